@@ -47,6 +47,10 @@ constexpr int32_t kInciteFlag = 3;
 // The test kind: members travel when they leave (leave mode 2), and it may be aimed at its own side.
 constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
 
+// Kinds whose members stay put when they leave (leave mode 0), or travel only off their side (mode 1).
+constexpr TypeKey kStayKind = TypeKey::Make(PlainMission::kTypeCode, 14);
+constexpr TypeKey kOffSideKind = TypeKey::Make(PlainMission::kTypeCode, 15);
+
 constexpr TypeKey kInciteKind = TypeKey::Make(mission_kind::kIncite, 11);
 constexpr TypeKey kSubdueKind = TypeKey::Make(mission_kind::kSubdue, 12);
 constexpr TypeKey kVelariKind = TypeKey::Make(mission_kind::kVelariTraining, 13);
@@ -77,6 +81,8 @@ class MissionMgrTest : public test::MissionCast {
  protected:
   MissionMgrTest()
       : MissionCast({{kPlainKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 2}}},
+                     {kStayKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 0}}},
+                     {kOffSideKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 1}}},
                      {mission_key::kTravel, {}},
                      {mission_key::kReturnTrip, {}},
                      {mission_key::kAutoroute, {}},
@@ -393,6 +399,39 @@ TEST_F(MissionMgrTest, AGroupOfCaptivesOnlyIsReleased) {
 
 // Stranded members are dealt with one by one: a captive is released and goes home alone, not as an implied
 // team, a free one is left stranded with its routing flag cleared, and a destroyed one is sent nowhere.
+TEST_F(MissionMgrTest, AMemberLeavingAConcludedMissionTravelsAsTheKindsLeaveModeSays) {
+  struct Case {
+    const char* what;
+    TypeKey kind;
+    bool concluded;
+    bool off_side;  // the side-2 recruit at side 1's place rather than the side-1 commander
+    int32_t leaves;
+    int32_t travels;
+    int32_t alone;
+  };
+  const Case cases[] = {
+      {"a running mission keeps its members", kPlainKind, false, false, 0, 0, 0},
+      {"mode 0 leaves them where they stand", kStayKind, true, true, 1, 0, 0},
+      {"mode 1 at its own side's place", kOffSideKind, true, false, 1, 0, 0},
+      {"mode 1 at the other side's place", kOffSideKind, true, true, 1, 1, 1},
+      {"mode 2 always, with the others", kPlainKind, true, false, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mission* mission = Running(c.kind);
+    ASSERT_NE(mission, nullptr);
+    if (c.concluded) ASSERT_EQ(mission->SetCompletionStatus(1, kCtx), 1);
+    const Role& member = c.off_side ? *recruit_ : *commander_;
+    int32_t leaves = -1;
+    int32_t travels = -1;
+    int32_t alone = -1;
+    EXPECT_EQ(mission->GetMemberLeaveState(member, &leaves, &travels, &alone), 1);
+    EXPECT_EQ(leaves, c.leaves);
+    EXPECT_EQ(travels, c.travels);
+    EXPECT_EQ(alone, c.alone);
+  }
+}
+
 TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone) {
   ASSERT_EQ(imsa_->SetCaptured(1, kCtx), 1);
   ASSERT_EQ(commandos_->SetDestroyed(1, kCtx), 1);
