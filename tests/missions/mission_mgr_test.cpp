@@ -432,6 +432,26 @@ TEST_F(MissionMgrTest, AMemberLeavingAConcludedMissionTravelsAsTheKindsLeaveMode
   }
 }
 
+TEST_F(MissionMgrTest, AMemberGoesBackWhereItStoodBeforeTheMissionOnlyIfItMayMoveThere) {
+  GameObj* enemy_place = cast_.AddPlace(2);
+  ASSERT_NE(enemy_place, nullptr);
+  Mission* mission = Running(kPlainKind, {commander_});
+  ASSERT_NE(mission, nullptr);
+
+  ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+  ObjectKey back = ObjectKey::Null();
+  EXPECT_EQ(manager_->FindMemberReturnDestination(*commander_, *mission, 0, &back), 1);
+  EXPECT_EQ(back, elsewhere_->GetKey());
+
+  // The other side's system refuses the move: the search looks elsewhere, whatever it finds.
+  ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(enemy_place->GetKey(), kCtx), 1);
+  CheckResult move;
+  ASSERT_EQ(rules_->CheckObjectMove(*commander_, enemy_place->GetKey(), &move), 1);
+  ASSERT_TRUE(move.IsRefused());
+  manager_->FindMemberReturnDestination(*commander_, *mission, 0, &back);
+  EXPECT_NE(back, enemy_place->GetKey());
+}
+
 TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone) {
   ASSERT_EQ(imsa_->SetCaptured(1, kCtx), 1);
   ASSERT_EQ(commandos_->SetDestroyed(1, kCtx), 1);
