@@ -423,6 +423,26 @@ TEST_F(StoryArcsDriverTest, APalaceRescueThatNobodyCarriesOffLeavesTheRescuersPr
   EXPECT_EQ(imsa->GetCanEscape(), 0);
 }
 
+TEST_F(FinalBattleDriverTest, VantorWinningOnTheAlliancesGroundTakesTheThreeHomeForTheEmpire) {
+  ASSERT_NO_FATAL_FAILURE(SetTheStage(-1));
+  {
+    CampaignScope scope(game_->campaign());
+    const std::vector<System*> alliance = SystemsOf(1);
+    ASSERT_FALSE(alliance.empty());
+    for (ObjectKey key : {kTarvoKey, kMajorChar35Key, kMajorChar34Key}) {
+      ASSERT_EQ(FindGameObj(key)->MoveTo(alliance.front()->GetKey(), kCtx), 1);
+    }
+  }
+  ASSERT_EQ(StepUntil([] { return FindMissionMgr()->GetFinalBattle() != 0; }), 1);
+  CampaignScope scope(game_->campaign());
+  EXPECT_EQ(FindTarvo()->GetCaptured(), 1);
+  const Mission* home = MissionOf(kMajorChar35Key, type_code::kMission41);
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->GetControlKind(), 2);
+  EXPECT_EQ(home->IsMember(kMajorChar34Key), 1);
+  EXPECT_EQ(home->IsMember(kTarvoKey), 1);
+}
+
 // What an order of a story kind is told: one thing wrong, or none. A null objective or target is the
 // member's own place.
 struct StoryOrderCase {
