@@ -476,6 +476,24 @@ TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone)
   EXPECT_EQ(commandos_->GetMissionKey(), ObjectKey::Null());
 }
 
+// A role told it is stranded while finding its way home, at a place still its side's, is stranded no
+// longer: it stops looking and stays; a role that was not looking is left as it was.
+TEST_F(MissionMgrTest, ARoleStrandedAmongItsOwnSideStopsFindingItsWayHome) {
+  ASSERT_EQ(officer_->SetAutorouting(1, kCtx), 1);
+  ASSERT_EQ(commander_->GetAutorouting(), 0);
+  ASSERT_EQ(commander_->GetAdrift(), 0);
+
+  EXPECT_EQ(manager_->OnRoleStranded(commander_->GetKey(), kCtx), 1);
+  EXPECT_EQ(manager_->OnRoleStranded(officer_->GetKey(), kCtx), 1);
+  EXPECT_EQ(officer_->GetAutorouting(), 0);
+  for (const Role* role : std::vector<const Role*>{officer_, commander_}) {
+    EXPECT_EQ(role->GetParent(), place_);
+    EXPECT_FALSE(role->GetMissionKey().IsValid());
+  }
+  // A key that names no role has nothing to strand.
+  EXPECT_EQ(manager_->OnRoleStranded(elsewhere_->GetKey(), kCtx), 0);
+}
+
 // A free member stranded with no way home is held by the other side from then on: its trip goes to that
 // side's role container, as that side's implied autoroute. (Without the containers the game's set-up makes,
 // the trip has no objective and is not made.)
