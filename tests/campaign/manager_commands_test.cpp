@@ -196,6 +196,7 @@ TEST_F(ManagerCommandsTest, AManufactureCommandRefusesEntriesItCouldNotHaveBeenG
       {"another kind's order", Regiments(1), 0x211, 1, General(kReasonCommandNotAccepted)},
       {"the other side", Regiments(1), 0x212, 2, General(kReasonMixedAllegiance)},
       {"two types", {{home, bq::kRegiment}, {home, bq::kFighters}}, 0x212, 1, General(kReasonCommandNotAccepted)},
+      {"as many units as a run may build", Regiments(ManagerCommand::kMaxUnits), 0x212, 1, kAccepted},
       {"too many units", Regiments(ManagerCommand::kMaxUnits + 1), 0x212, 1, General(kReasonTooManyObjects)},
       {"a missing carrier", {{ObjectKey::Make(0x90, 0x7FFF), bq::kRegiment}}, 0x212, 1, General(kReasonTargetGone)},
       {"the other side's carrier", {{world_.Enemy()->GetKey(), bq::kRegiment}}, 0x212, 1,

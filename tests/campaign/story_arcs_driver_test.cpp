@@ -423,7 +423,27 @@ TEST_F(StoryArcsDriverTest, APalaceRescueThatNobodyCarriesOffLeavesTheRescuersPr
   EXPECT_EQ(imsa->GetCanEscape(), 0);
 }
 
-// What an order of a story kind is told, each with one thing wrong. A null objective or target is the
+TEST_F(FinalBattleDriverTest, VantorWinningOnTheAlliancesGroundTakesTheThreeHomeForTheEmpire) {
+  ASSERT_NO_FATAL_FAILURE(SetTheStage(-1));
+  {
+    CampaignScope scope(game_->campaign());
+    const std::vector<System*> alliance = SystemsOf(1);
+    ASSERT_FALSE(alliance.empty());
+    for (ObjectKey key : {kTarvoKey, kMajorChar35Key, kMajorChar34Key}) {
+      ASSERT_EQ(FindGameObj(key)->MoveTo(alliance.front()->GetKey(), kCtx), 1);
+    }
+  }
+  ASSERT_EQ(StepUntil([] { return FindMissionMgr()->GetFinalBattle() != 0; }), 1);
+  CampaignScope scope(game_->campaign());
+  EXPECT_EQ(FindTarvo()->GetCaptured(), 1);
+  const Mission* home = MissionOf(kMajorChar35Key, type_code::kMission41);
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->GetControlKind(), 2);
+  EXPECT_EQ(home->IsMember(kMajorChar34Key), 1);
+  EXPECT_EQ(home->IsMember(kTarvoKey), 1);
+}
+
+// What an order of a story kind is told: one thing wrong, or none. A null objective or target is the
 // member's own place.
 struct StoryOrderCase {
   const char* name;
@@ -433,13 +453,19 @@ struct StoryOrderCase {
   ObjectKey objective;
   ObjectKey target;
   int32_t reason;
+  ObjectKey held_at_palace = ObjectKey::Null();  // a prisoner at the palace besides Doskel
 };
 
 class StoryOrderCheck : public StoryArcsDriverTest, public ::testing::WithParamInterface<StoryOrderCase> {};
 
-TEST_P(StoryOrderCheck, RefusesWhatTheKindDoesNotTake) {
+TEST_P(StoryOrderCheck, TakesOnlyWhatTheKindTakes) {
   const StoryOrderCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(HoldDoskelAtThePalace());
+  if (c.held_at_palace.IsValid()) {
+    ASSERT_NO_FATAL_FAILURE(PlaceAt(c.held_at_palace, mission_key::kPalaceContainer));
+    CampaignScope scope(game_->campaign());
+    ASSERT_EQ(FindCharacter(c.held_at_palace)->Capture(ObjectKey::Null(), kCtx), 1);
+  }
   CampaignScope scope(game_->campaign());
   Character* member = FindCharacter(c.member);
   ASSERT_NE(member, nullptr);
@@ -474,6 +500,10 @@ TEST_P(StoryOrderCheck, RefusesWhatTheKindDoesNotTake) {
   CheckResult out;
   int32_t code = 0;
   ASSERT_EQ(functions.check(args, &out, &code), 1);
+  if (c.reason == CheckResult::kNoObjection) {
+    EXPECT_EQ(out, CheckResult::Accepted());
+    return;
+  }
   EXPECT_EQ(out.domain, kMissionDomain);
   EXPECT_EQ(out.reason, c.reason);
   EXPECT_EQ(code, -1) << "an order's refusal never ends a running mission";
@@ -488,6 +518,14 @@ INSTANTIATE_TEST_SUITE_P(
                        mission_key::kPalaceContainer, kMissionStoryObjectiveDoskel},
         StoryOrderCase{"PalaceTargetElsewhere", mission_key::kPalace, kTarvoKey, false, kImsaKey, kHere,
                        kMissionPalaceTargetElsewhere},
+        StoryOrderCase{"PalaceTakesTarvo", mission_key::kPalace, kTarvoKey, false, kImsaKey,
+                       mission_key::kPalaceContainer, CheckResult::kNoObjection, kImsaKey},
+        StoryOrderCase{"PalaceTakesGrummal", mission_key::kPalace, mission_key::kGrummal, false, kImsaKey,
+                       mission_key::kPalaceContainer, CheckResult::kNoObjection, kImsaKey},
+        StoryOrderCase{"PalaceTakesImsa", mission_key::kPalace, kImsaKey, false, kTarvoKey,
+                       mission_key::kPalaceContainer, CheckResult::kNoObjection, kTarvoKey},
+        StoryOrderCase{"PalaceTakesOnlyItsRescuers", mission_key::kPalace, kMajorChar35Key, false, kImsaKey,
+                       mission_key::kPalaceContainer, kMissionStoryMemberNotRescuer, kImsaKey},
         StoryOrderCase{"ZelvothElsewhere", mission_key::kZelvoth, kTarvoKey, false, mission_key::kVacationContainer,
                        mission_key::kVacationContainer, kMissionZelvothObjectiveElsewhere},
         StoryOrderCase{"ZelvothTakesOnlyTarvo", mission_key::kZelvoth, kImsaKey, false,

@@ -26,6 +26,7 @@
 #include "support/factory_table_scope.h"
 #include "support/plain_mission.h"
 #include "support/rank_classes.h"
+#include "support/saved_form.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_notify_context.h"
 #include "world/character.h"
@@ -45,6 +46,10 @@ constexpr int32_t kInciteFlag = 3;
 
 // The test kind: members travel when they leave (leave mode 2), and it may be aimed at its own side.
 constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
+
+// Kinds whose members stay put when they leave (leave mode 0), or travel only off their side (mode 1).
+constexpr TypeKey kStayKind = TypeKey::Make(PlainMission::kTypeCode, 14);
+constexpr TypeKey kOffSideKind = TypeKey::Make(PlainMission::kTypeCode, 15);
 
 constexpr TypeKey kInciteKind = TypeKey::Make(mission_kind::kIncite, 11);
 constexpr TypeKey kSubdueKind = TypeKey::Make(mission_kind::kSubdue, 12);
@@ -76,6 +81,8 @@ class MissionMgrTest : public test::MissionCast {
  protected:
   MissionMgrTest()
       : MissionCast({{kPlainKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 2}}},
+                     {kStayKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 0}}},
+                     {kOffSideKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 1}}},
                      {mission_key::kTravel, {}},
                      {mission_key::kReturnTrip, {}},
                      {mission_key::kAutoroute, {}},
@@ -163,6 +170,27 @@ TEST_F(MissionMgrTest, TheKindTableIsTheMastersAloneAndIsNeverSaved) {
   EXPECT_EQ(words[3], manager_->GetBountyTimer()->GetChangeCount());
   EXPECT_EQ(words[4], manager_->GetBountyTimer()->GetPackedWord());
 
+}
+
+TEST_F(MissionMgrTest, ACutSavedFormFailsAtEveryLength) {
+  const std::vector<uint8_t> bytes = test::SavedBytes(*manager_);
+  ASSERT_GT(bytes.size(), 16u);
+  // The copies read back take the manager's key: it steps aside for the while.
+  UnregisterObject(manager_);
+  {
+    MissionMgr whole;
+    io::MemoryReader reader(bytes);
+    EXPECT_EQ(whole.Read(reader), 1);
+    UnregisterObject(&whole);
+  }
+  // Down to the last byte of the story timers' settings, which end the form.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    MissionMgr cut;
+    io::MemoryReader reader(std::span<const uint8_t>(bytes).first(length));
+    EXPECT_EQ(cut.Read(reader), 0) << length;
+    UnregisterObject(&cut);
+  }
+  RegisterObject(manager_);
 }
 
 TEST_F(MissionMgrTest, ANewManagerRunsBothStoryTimersAndRefusesEveryOrder) {
@@ -371,6 +399,59 @@ TEST_F(MissionMgrTest, AGroupOfCaptivesOnlyIsReleased) {
 
 // Stranded members are dealt with one by one: a captive is released and goes home alone, not as an implied
 // team, a free one is left stranded with its routing flag cleared, and a destroyed one is sent nowhere.
+TEST_F(MissionMgrTest, AMemberLeavingAConcludedMissionTravelsAsTheKindsLeaveModeSays) {
+  struct Case {
+    const char* what;
+    TypeKey kind;
+    bool concluded;
+    bool off_side;  // the side-2 recruit at side 1's place rather than the side-1 commander
+    int32_t leaves;
+    int32_t travels;
+    int32_t alone;
+  };
+  const Case cases[] = {
+      {"a running mission keeps its members", kPlainKind, false, false, 0, 0, 0},
+      {"mode 0 leaves them where they stand", kStayKind, true, true, 1, 0, 0},
+      {"mode 1 at its own side's place", kOffSideKind, true, false, 1, 0, 0},
+      {"mode 1 at the other side's place", kOffSideKind, true, true, 1, 1, 1},
+      {"mode 2 always, with the others", kPlainKind, true, false, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mission* mission = Running(c.kind);
+    ASSERT_NE(mission, nullptr);
+    if (c.concluded) ASSERT_EQ(mission->SetCompletionStatus(1, kCtx), 1);
+    const Role& member = c.off_side ? *recruit_ : *commander_;
+    int32_t leaves = -1;
+    int32_t travels = -1;
+    int32_t alone = -1;
+    EXPECT_EQ(mission->GetMemberLeaveState(member, &leaves, &travels, &alone), 1);
+    EXPECT_EQ(leaves, c.leaves);
+    EXPECT_EQ(travels, c.travels);
+    EXPECT_EQ(alone, c.alone);
+  }
+}
+
+TEST_F(MissionMgrTest, AMemberGoesBackWhereItStoodBeforeTheMissionOnlyIfItMayMoveThere) {
+  GameObj* enemy_place = cast_.AddPlace(2);
+  ASSERT_NE(enemy_place, nullptr);
+  Mission* mission = Running(kPlainKind, {commander_});
+  ASSERT_NE(mission, nullptr);
+
+  ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+  ObjectKey back = ObjectKey::Null();
+  EXPECT_EQ(manager_->FindMemberReturnDestination(*commander_, *mission, 0, &back), 1);
+  EXPECT_EQ(back, elsewhere_->GetKey());
+
+  // The other side's system refuses the move: the search looks elsewhere, whatever it finds.
+  ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(enemy_place->GetKey(), kCtx), 1);
+  CheckResult move;
+  ASSERT_EQ(rules_->CheckObjectMove(*commander_, enemy_place->GetKey(), &move), 1);
+  ASSERT_TRUE(move.IsRefused());
+  manager_->FindMemberReturnDestination(*commander_, *mission, 0, &back);
+  EXPECT_NE(back, enemy_place->GetKey());
+}
+
 TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone) {
   ASSERT_EQ(imsa_->SetCaptured(1, kCtx), 1);
   ASSERT_EQ(commandos_->SetDestroyed(1, kCtx), 1);
@@ -393,6 +474,24 @@ TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone)
   EXPECT_EQ(released->CountPersonMembers(), 1) << "each goes alone";
   EXPECT_EQ(released->GetImpliedTeam(), 0);
   EXPECT_EQ(commandos_->GetMissionKey(), ObjectKey::Null());
+}
+
+// A role told it is stranded while finding its way home, at a place still its side's, is stranded no
+// longer: it stops looking and stays; a role that was not looking is left as it was.
+TEST_F(MissionMgrTest, ARoleStrandedAmongItsOwnSideStopsFindingItsWayHome) {
+  ASSERT_EQ(officer_->SetAutorouting(1, kCtx), 1);
+  ASSERT_EQ(commander_->GetAutorouting(), 0);
+  ASSERT_EQ(commander_->GetAdrift(), 0);
+
+  EXPECT_EQ(manager_->OnRoleStranded(commander_->GetKey(), kCtx), 1);
+  EXPECT_EQ(manager_->OnRoleStranded(officer_->GetKey(), kCtx), 1);
+  EXPECT_EQ(officer_->GetAutorouting(), 0);
+  for (const Role* role : std::vector<const Role*>{officer_, commander_}) {
+    EXPECT_EQ(role->GetParent(), place_);
+    EXPECT_FALSE(role->GetMissionKey().IsValid());
+  }
+  // A key that names no role has nothing to strand.
+  EXPECT_EQ(manager_->OnRoleStranded(elsewhere_->GetKey(), kCtx), 0);
 }
 
 // A free member stranded with no way home is held by the other side from then on: its trip goes to that

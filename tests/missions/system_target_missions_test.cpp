@@ -50,6 +50,7 @@ constexpr int32_t kDiplomacyGain = 3;
 constexpr int32_t kOwnLoyaltyGain = 7;
 constexpr int32_t kNeutralLoyaltyGain = 5;
 constexpr int32_t kSubdueGain = 4;
+constexpr int32_t kEspionageGain = 2;
 
 class SystemTargetMissionTest : public test::MissionCast {
  protected:
@@ -77,6 +78,7 @@ class SystemTargetMissionTest : public test::MissionCast {
                                   .SetGeneral(param::kInciteRatingGain, kInciteGain)
                                   .SetGeneral(param::kEspionageDetailBase, 5)
                                   .SetGeneral(param::kEspionageDetailSpread, 0)
+                                  .SetGeneral(param::kEspionageRatingGain, kEspionageGain)
                                   .SetGeneral(param::kDiplomacyRatingGain, kDiplomacyGain)
                                   .SetGeneral(param::kSubdueRatingGain, kSubdueGain)
                                   .SetGeneral(param::kDiplomacyGainOwnBase, kOwnLoyaltyGain)
@@ -295,6 +297,30 @@ TEST_F(SystemTargetMissionTest, SubdueReportsAChanceOfZeroAsAFailedStep) {
   // Without its table the chance is 0 too.
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules()), 1);
   EXPECT_EQ(mission->GetSuccessChance(*commander_, &percent), 0);
+}
+
+TEST_F(SystemTargetMissionTest, EspionageSucceedsAndTeachesItsMembersOnlyAgainstAnotherSide) {
+  const struct Case {
+    const char* what;
+    int32_t controller;
+    int32_t gain;
+  } cases[] = {
+      {"the other side's", 2, kEspionageGain},
+      {"its own side's", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    System* system = SystemOf(c.controller, 40);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(system->SetControlKind(c.controller, kCtx), 1);
+    auto* mission = AimedAt<MissionEspionage>(kEspionageKind, system, system, {commander_});
+    ASSERT_NE(mission, nullptr);
+    const int32_t espionage = commander_->GetBaseEspionage();
+    ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1);
+    EXPECT_EQ(mission->GetTaskStatus(), 3);
+    EXPECT_EQ(commander_->GetBaseEspionage(), espionage + c.gain);
+    ASSERT_EQ(mission->RemoveMember(commander_->GetKey(), 0, kCtx), 1);
+  }
 }
 
 TEST_F(SystemTargetMissionTest, EspionageShowsItsSideEachExtraSystemAndSavesTheLast) {

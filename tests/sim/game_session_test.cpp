@@ -712,6 +712,16 @@ TEST_F(GameSessionTest, ASessionWithoutItsControllersDoesNotSave) {
   EXPECT_EQ(empty.Save(writer.Stream()), 0);
 }
 
+// A shell that makes no controller of the kind leaves the slot empty, and says so.
+TEST_F(GameSessionTest, AControllerTheShellCannotMakeIsNotInstalled) {
+  GameSession session(DefaultGameShell());
+  EXPECT_EQ(session.CreateController(PlayerController::kAiKind, 1), 0);
+  EXPECT_EQ(session.CreateController(PlayerController::kHumanKind, 0), 0);
+  EXPECT_EQ(session.GetController(1), nullptr);
+  EXPECT_EQ(session.GetController(2), nullptr);
+  EXPECT_EQ(session.GetLocalHuman(), nullptr);
+}
+
 // The headless shell: no controllers, the classic AI on both sides, the timer always due, the screen
 // always ready, no LAN, and through its platform part the headless texts, modules, folder and log.
 TEST_F(GameSessionTest, TheHeadlessShellAnswersAsARunWithoutAnInterface) {

@@ -8,10 +8,14 @@
 #include "core/objects/object_registry.h"
 #include "sim/object_change_events.h"
 #include "sim/object_change_events_listeners.h"
+#include "sim/campaign_game.h"
+#include "support/synthetic_character_mgr.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
+#include "world/character.h"
+#include "world/character_mgr.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
-#include "sim/campaign_game.h"
 
 namespace qor {
 namespace {
@@ -144,6 +148,52 @@ TEST_F(ObjectChangeEventsWorldTest, AnEndedBlockadeSwingsTowardTheSideThatHeldIt
   ValueEvent(0x305, *system_, 0, 1)->Execute();
   EXPECT_TRUE(recorder.calls.empty());
   SetChangeListeners(CurrentCampaign(), nullptr);
+}
+
+// ---- the character manager's listeners, reached through the running root's fixed objects ----
+
+TEST(ObjectChangeEventsCharacterMgrTest, AnEscapeAttemptOnACaptiveIsResolvedByTheRunningManager) {
+  struct Case {
+    const char* label;
+    bool running_manager;
+    int32_t attempt;
+    int32_t state;
+  };
+  const Case kCases[] = {
+      {"an attempt lets the unguarded captive escape", true, 1, kStateEscaped},
+      {"a cleared attempt leaves it held", true, 0, kStateCaptured},
+      {"without a running manager nothing resolves it", false, 1, kStateCaptured},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    test::CharacterMgrWorld w;
+    // The commander's Enhanced combat 60 and espionage 36 make the key 96 when nobody guards him.
+    w.rules().SetIntTable(44, {{95, 0}, {96, 100}, {97, 0}});
+    ASSERT_EQ(w.ApplyRules(), 1);
+    if (c.running_manager) w.RunRoot();
+    System* seat = w.AddSystem(test::mgr_cast::kSeat, 2);
+    ASSERT_NE(seat, nullptr);
+    Character* captive = w.AddCharacter(test::mgr_cast::kCommander, seat);
+    ASSERT_NE(captive, nullptr);
+    ASSERT_EQ(captive->SetState(kStateCaptured, test::kCtx), 1);
+
+    ValueEvent(0x317, *captive, 1 - c.attempt, c.attempt)->Execute();
+    EXPECT_EQ(captive->GetState(), c.state);
+  }
+}
+
+TEST(ObjectChangeEventsCharacterMgrTest, TheRegentBecomingUsableAtTheSeatGivesItsPower) {
+  test::CharacterMgrWorld w;
+  w.RunRoot();
+  System* seat = w.AddSystem(test::mgr_cast::kSeat, 2);
+  ASSERT_NE(seat, nullptr);
+  Character* regent = w.AddCharacter(test::mgr_cast::kRegent, seat);
+  ASSERT_NE(regent, nullptr);
+  ASSERT_EQ(regent->GetUsable(), 1);
+  ASSERT_EQ(w.manager().GetSeatOfPower(), 0);
+
+  ValueEvent(0x301, *regent, 0, 1)->Execute();
+  EXPECT_EQ(w.manager().GetSeatOfPower(), 1);
 }
 
 }  // namespace

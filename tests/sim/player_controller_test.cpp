@@ -120,6 +120,7 @@ TEST_F(PlayerQueueTest, MessagesReachTheGameInIdOrderAndStaleOnesAreDropped) {
   EXPECT_EQ(controller_.Messages().Size(), 3u);
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
   controller_.Enqueue(Order(4));  // below the last handed over: stale
+  controller_.Enqueue(Order(5));  // the last handed over, sent again: stale too
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
   EXPECT_EQ(controller_.ProcessNextMessage(), 1);
