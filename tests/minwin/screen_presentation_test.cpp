@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,13 +195,18 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, c.width);
       const std::vector<RECT> caret = CaretDrawArea();
+      // Plain pointers in the per-pixel loop: a vector's iterator is a call of its own in the sanitized build.
+      const RECT* const caret_rects = caret.data();
+      const std::size_t caret_count = caret.size();
+      const uint32_t* const colors = mwgdi::CurrentSystemPalette()->colors.data();
       int wrong = 0;
       for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
           const int lx = x / factor;
           const int ly = y / factor;
-          uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[ly * 640 + lx]];
-          for (const RECT& r : caret) {
+          uint32_t expected = colors[surface.pixels[ly * 640 + lx]];
+          for (std::size_t i = 0; i < caret_count; ++i) {
+            const RECT& r = caret_rects[i];
             if (lx >= r.left && lx < r.right && ly >= r.top && ly < r.bottom) expected ^= 0xFFFFFF;
           }
           uint8_t red = 0, green = 0, blue = 0, alpha = 0;
@@ -260,6 +266,10 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, 640 * scale * times);
       const std::vector<RECT> caret = CaretDrawArea();
+      // Plain pointers in the per-pixel loop: a vector's iterator is a call of its own in the sanitized build.
+      const RECT* const caret_rects = caret.data();
+      const std::size_t caret_count = caret.size();
+      const uint8_t* const scaled = screen.scaled().data();
       const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
       int wrong = 0;
       for (int y = 0; y < 480 * scale * times; ++y) {
@@ -267,8 +277,9 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
         const int sy = y / times;
         for (int x = 0; x < 640 * scale * times; ++x) {
           const int sx = x / times;
-          uint32_t expected = colors[screen.scaled()[static_cast<size_t>(sy) * 640 * scale + sx]];
-          for (const RECT& r : caret) {
+          uint32_t expected = colors[scaled[static_cast<size_t>(sy) * 640 * scale + sx]];
+          for (std::size_t i = 0; i < caret_count; ++i) {
+            const RECT& r = caret_rects[i];
             if (sx / scale >= r.left && sx / scale < r.right && sy / scale >= r.top && sy / scale < r.bottom) {
               expected ^= 0xFFFFFF;
             }

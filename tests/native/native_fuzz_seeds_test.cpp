@@ -16,6 +16,7 @@
 #include "native/space_battle/space_battle_demo.h"
 #include "native/space_battle/sprite_pack.h"
 #include "native_picture_dir.h"
+#include "support/file_bytes.h"
 #include "support/fuzz_battle_snapshot.h"
 #include "support/qoi_file.h"
 #include "support/wave_builder.h"
@@ -78,8 +79,7 @@ std::vector<Seed> NativeFuzzSeeds() {
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::ReadFileBytes(path);
 }
 
 TEST(NativeFuzzSeeds, TheKeptCorporaHoldTheFixturesBuiltHere) {

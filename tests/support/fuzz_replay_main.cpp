@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/fuzz_targets.h"
 
 namespace {
@@ -38,9 +39,7 @@ std::vector<KeptInput> LoadCorpus(const char* dir) {
     if (entry.is_regular_file()) paths.push_back(entry.path());
   std::sort(paths.begin(), paths.end());  // a fixed order keeps runs repeatable
   for (const auto& path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    inputs.push_back({path.filename().string(),
-                      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+    inputs.push_back({path.filename().string(), qor::test::ReadFileBytes(path)});
   }
   return inputs;
 }

@@ -2,6 +2,7 @@
 #include "support/pe_image_builder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qor::test {
 namespace {
@@ -126,6 +127,17 @@ Bytes PeImageBuilder::BuildResourceSection() const {
       data_entries += static_cast<uint32_t>(name.languages.size());
     }
   Bytes out(tables + 16 * data_entries, 0);
+  // Room for the names and the data up front: grown as it goes, an art library of megabytes is copied
+  // over and over, and the sanitized build copies a byte at a time.
+  size_t room = out.size();
+  for (const Type& type : types_) {
+    room += 2 + 2 * type.name.text.size();
+    for (const Name& name : type.names) {
+      room += 2 + 2 * name.name.text.size();
+      for (const Language& language : name.languages) room += 3 + language.data.size();
+    }
+  }
+  out.reserve(room);
   const uint32_t rva = ResourceRva();
 
   auto write_table = [&out](uint32_t at, uint16_t named, uint16_t ids) {
@@ -193,9 +205,10 @@ Bytes PeImageBuilder::BuildResourceSection() const {
 }
 
 Bytes PeImageBuilder::Build() const {
-  const Bytes resources = no_resources_ ? Bytes() : BuildResourceSection();
+  Bytes resources = no_resources_ ? Bytes() : BuildResourceSection();
+  const auto resources_size = static_cast<uint32_t>(resources.size());
   std::vector<Section> sections = sections_;
-  if (!no_resources_) sections.push_back(Section{ResourceRva(), static_cast<uint32_t>(resources.size()), resources});
+  if (!no_resources_) sections.push_back(Section{ResourceRva(), resources_size, std::move(resources)});
 
   Bytes out(kHeadersSize, 0);
   out[0] = 'M';
@@ -227,9 +240,12 @@ Bytes PeImageBuilder::Build() const {
   PutU32(out, directories - 4, 16);  // NumberOfRvaAndSizes
   if (!no_resources_) {
     PutU32(out, directories + 16, ResourceRva());
-    PutU32(out, directories + 20, static_cast<uint32_t>(resources.size()));
+    PutU32(out, directories + 20, resources_size);
   }
   const uint32_t table = opt + OptionalSize();
+  size_t file_size = kHeadersSize;
+  for (const Section& section : sections) file_size += AlignUp(static_cast<uint32_t>(section.raw.size()), kFileAlignment);
+  out.reserve(file_size);
   uint32_t raw_offset = kHeadersSize;
   for (size_t i = 0; i < sections.size(); ++i) {
     const Section& section = sections[i];

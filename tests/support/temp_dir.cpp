@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -32,8 +31,15 @@ std::string TempDir::Write(const std::string& name, const std::string& text) con
 }
 
 std::vector<unsigned char> TempDir::Read(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(File(name), std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  // One read, not a stream iterator's call per byte.
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
+  return bytes;
 }
 
 }  // namespace qor::test

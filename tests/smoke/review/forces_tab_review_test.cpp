@@ -17,6 +17,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
+#include "support/file_bytes.h"
 #include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
@@ -124,8 +125,8 @@ TEST_F(ForcesTabReviewTest, OverHdTabArtEveryLookOfBothPanelsIsCapturedAndTheGal
   for (const std::string& name : test::FileNamesIn(folder_)) {
     EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder_) / name), 14745654u) << name;
   }
-  std::ifstream in(std::filesystem::path(folder_) / "forces-side-1-weapons-normal.bmp", std::ios::binary);
-  const std::vector<uint8_t> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> capture =
+      test::ReadFileBytes(std::filesystem::path(folder_) / "forces-side-1-weapons-normal.bmp");
   // The side-1 panel over the galaxy screen, its weapons tab in its full-tab HD picture.
   EXPECT_EQ(Fnv1a64(std::span<const uint8_t>(capture)), 0xb21e2c4de7d57812ull);
 }

@@ -18,6 +18,7 @@
 #include "minwin/screen_surface.h"
 #include "support/art_library.h"
 #include "support/colour_picture.h"
+#include "support/file_bytes.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
@@ -262,8 +263,7 @@ TEST_F(NativeHdReviewTest, NineTargetsOfAGroupFillTwoPagesTheLastWithOnePairInSl
 
 // A 24-bit bottom-up BMP as the review writes it, read into a picture.
 test::ColourPicture ReadCapture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
   test::ColourPicture picture;
   if (bytes.size() < 54) return picture;
   picture.width = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 18));

@@ -18,6 +18,7 @@
 #include "app/qorvessan_application.h"
 #include "minwin/config_store.h"
 #include "smoke/ui/native_ui_smoke.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/toolkit/popup_menu_window.h"
@@ -32,8 +33,7 @@ using test::ThrownText;
 constexpr int32_t kArtSlot = 8;
 
 std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::ReadFileText(path);
 }
 
 UiSmokeGroup Cockpit() { return UiSmokeGroup{kCockpitGroup, "cockpit", RunCockpitAiMenu}; }

@@ -16,6 +16,7 @@
 #include "core/objects/typed_lookup.h"
 #include "minwin/little_endian.h"
 #include "support/art_library.h"
+#include "support/file_bytes.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
@@ -88,8 +89,7 @@ TEST(FacilityTransitPictures, TheReviewImageOfAFortyByThirtyPictureAtScaleFourIs
   ASSERT_TRUE(transit->SetHighResPixels(4, hd, 0));
   const std::filesystem::path path = std::filesystem::path(fixture.toolkit().folder()) / "made" / "transit.bmp";
   EXPECT_EQ(ThrownText([&] { WriteTransitReviewImage(path, *stationary, *transit); }), "");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = test::ReadFileBytes(path);
   ASSERT_EQ(bytes.size(), 54u + 320u * 3u * 120u);
   EXPECT_EQ(minwin::ReadLe32(bytes.data() + 18), 320u);
   EXPECT_EQ(static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 22)), 120);

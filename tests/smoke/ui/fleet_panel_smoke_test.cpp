@@ -16,6 +16,7 @@
 #include "core/objects/typed_lookup.h"
 #include "minwin/screen_surface.h"
 #include "smoke/ui/object_words.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 
@@ -42,8 +43,7 @@ TEST(FleetPanelSmoke, PassesOnTheSideOneGameAndLeavesTheEnhancementsOn) {
 }
 
 std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::ReadFileText(path);
 }
 
 // The PPM's header for the screen at its scale, and the size it must have with its pixels.

@@ -18,6 +18,7 @@
 #include "core/objects/typed_lookup.h"
 #include "minwin/screen_surface.h"
 #include "smoke/ui/object_words.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "world/role.h"
@@ -142,8 +143,7 @@ TEST(MissionPanelSmoke, APortraitAsTallAsTheRowLeavesNoRoomForTheCaptionsSecondL
 }
 
 std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::ReadFileText(path);
 }
 
 TEST_F(MissionPanelSmokeTest, TheImageVariableWritesTheEnRouteAndArrivedPanelsAsPpms) {

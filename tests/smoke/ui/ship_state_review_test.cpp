@@ -20,6 +20,7 @@
 #include "minwin/little_endian.h"
 #include "minwin/palette.h"
 #include "support/art_library.h"
+#include "support/file_bytes.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
@@ -76,8 +77,7 @@ TEST(ShipStatePictures, AnOverlayMayOnlyAddDetailWhereTheShipIsTransparent) {
 
 // The 24-bit BMP's top row as 0x00RRGGBB words.
 std::vector<uint32_t> TopRow(const std::filesystem::path& path, int32_t* width, int32_t* height) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
   if (bytes.size() < 54) return {};
   *width = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 18));
   *height = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 22));
