@@ -116,7 +116,7 @@ size_t OrdersSize(const std::vector<UnitOrder>& orders) {
 size_t PayloadSize(const BattleCommand& c) {
   switch (static_cast<CommandKind>(c.kind)) {
     case CommandKind::kAttack:
-      return 4 + 4 * std::get<std::vector<int32_t>>(c.payload).size();
+      return 4 + 4 * std::get<IdList>(c.payload).size();
     case CommandKind::kMove:
     case CommandKind::kDeploy:
       return std::get<PointOrder>(c.payload).hasHeading ? 13 : 9;
