@@ -420,6 +420,15 @@ TEST(SavedBattleState, EveryIndexReadBackIsCheckedAgainstItsList) {
        [](World& w) { w.units[kSquadron].flightDoctrine.escortTarget = -2; }},
       {"a group protecting a unit past the units",
        [](World& w) { w.groups.front().flightDoctrine.escortTarget = kPastTheUnits; }},
+      {"a group on no side", [](World& w) { w.groups.front().side = kSideCount; }},
+      {"an empty group whose number is not its place",
+       [](World& w) {
+         Group extra = w.groups.back();
+         extra.members.clear();
+         extra.orders.clear();
+         extra.id = static_cast<int32_t>(w.groups.size()) + 1;
+         w.groups.push_back(extra);
+       }},
       {"an override bit past the doctrine settings", [](World& w) { w.units[kShip].overrideMask = 1u << 13; }},
       {"a squadron's slot past the squadrons", [](World& w) { w.units[kSquadron].slot = 99; }},
       {"a squadron on another squadron's record", [](World& w) { w.units[kSquadron].slot = 1; }},

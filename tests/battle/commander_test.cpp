@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -411,6 +412,32 @@ TEST(DefaultCommanderDecisions, SignalsGoJumpFirstThenHoldTheLineAndNeverAtPaceZ
       EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).signal, c.expected);
       EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).target, -1);
     }
+  }
+}
+
+// The hull that leaves a ship of `hullMax` exactly `fraction` of it, as the engine divides.
+float HullAtFraction(float fraction, float hullMax) {
+  float hull = fraction * hullMax;
+  for (int i = 0; i < 16 && hull / hullMax < fraction; ++i) hull = std::nextafter(hull, hullMax);
+  for (int i = 0; i < 16 && hull / hullMax > fraction; ++i) hull = std::nextafter(hull, 0.0f);
+  return hull;
+}
+
+TEST(DefaultCommanderDecisions, HoldTheLineWaitsForAShipBelowSixtyPercentHull) {
+  for (const float fraction : {0.6f, 0.59f}) {
+    SCOPED_TRACE(fraction);
+    auto battle = Battle::Create(Skirmish(), Options(1, 2));
+    World& world = CloseIn(*battle);
+    // The enemy as damaged, so that the side is not behind.
+    const float hull = HullAtFraction(fraction, world.classes[0].hullMax);
+    world.ShipOf(0)->hull = world.ShipOf(2)->hull = hull;
+    ASSERT_EQ(world.HullFraction(0), fraction);
+    DefaultCommander commander(0, {1, 2});
+    const auto signals = OfKind(Decide(*battle, commander), CommandKind::kSignal);
+    const bool holds = std::any_of(signals.begin(), signals.end(), [](const BattleCommand& c) {
+      return std::get<SignalOrder>(c.payload).signal == kHoldTheLineSignal;
+    });
+    EXPECT_EQ(holds, fraction < 0.6f);
   }
 }
 

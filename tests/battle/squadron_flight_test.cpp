@@ -192,6 +192,22 @@ TEST(SquadronDecision, ReturnRulesAndOrdersSendASquadronHome) {
   }
 }
 
+TEST(SquadronDecision, ADockedSquadronShowsItIsRearmingUntilItsLastRearmingTick) {
+  const struct {
+    int32_t rearmTicks;
+    uint8_t activity;
+  } cases[] = {{0, activity::kDocked}, {1, activity::kRearming}, {40, activity::kRearming}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rearmTicks);
+    FlightWorld f;
+    f.Q(f.ours).state = static_cast<uint8_t>(SquadronState::kDocked);
+    f.Q(f.ours).rearmTicks = c.rearmTicks;
+    f.Decide();
+    EXPECT_EQ(f.U(f.ours).activity, c.activity);
+    EXPECT_EQ(f.U(f.ours).activityTarget, f.carrier);
+  }
+}
+
 TEST(SquadronDecision, ASquadronWithNoHangarLeftFightsOnAsOneThatNeverWantedHome) {
   struct Outcome {
     uint8_t mission;
