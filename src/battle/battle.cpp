@@ -13,6 +13,9 @@ namespace qor::battle {
 
 namespace {
 
+constexpr size_t kLoggedCommandsPerUnit = 4;
+constexpr size_t kOrdersKeptInPlace = 2;
+
 // What no battle can be made of: a unit without a payload, and a NaN or infinite ratio, length or angle.
 bool RefuseInput(const BattleSetup& setup, const BattleOptions& options, std::string* error) {
   const auto refuse = [error](std::string reason) {
@@ -80,7 +83,26 @@ std::unique_ptr<Battle> Battle::Create(const BattleSetup& setup, const BattleOpt
   if (world == nullptr) return nullptr;
   std::unique_ptr<Battle> battle(new Battle(std::move(world)));
   for (uint8_t side = 0; side < kSideCount; ++side) battle->commanders_[side] = battle->MakeCommander(side);
+  battle->ReserveCommandRoom();
   return battle;
+}
+
+void Battle::ReserveCommandRoom() {
+  World& world = *world_;
+  const size_t units = world.units.size();
+  const size_t groups = world.groups.size();
+  // A commander gives few commands a unit over a whole battle (its doctrine changes, a recall, a
+  // withdrawal); a battle fought to its end logs under three a unit and group.
+  world.commandLog.reserve(std::max(world.commandLog.size(), kLoggedCommandsPerUnit * (units + groups) + 64));
+  // One decision gives at most a withdrawal and a recall for each unit, a doctrine for each group, and the
+  // station's shot, the attack run and a signal.
+  decided_.reserve(2 * units + groups + 8);
+  due_.reserve(16);
+  commandUnits_.reserve(units);
+  // Room in every queue for an order and one queued behind it: a command that replaces orders then
+  // only writes into room the queue has.
+  for (Unit& unit : world.units) unit.orders.reserve(kOrdersKeptInPlace);
+  for (Group& group : world.groups) group.orders.reserve(kOrdersKeptInPlace);
 }
 
 bool Battle::SubmitCommand(const BattleCommand& command) {
@@ -88,7 +110,7 @@ bool Battle::SubmitCommand(const BattleCommand& command) {
   if (world.finished || world.result != 0) return false;
   BattleCommand stamped = command;
   stamped.tick = std::max(stamped.tick, world.tick);
-  if (!CheckCommand(world, stamped)) return false;
+  if (!CheckCommand(world, stamped, commandUnits_)) return false;
   world.commandLog.push_back(stamped);
   if (stamped.tick > world.tick) {
     // After every command of the same or an earlier tick, so one tick's commands keep their order.
@@ -96,7 +118,7 @@ bool Battle::SubmitCommand(const BattleCommand& command) {
                                      [](int64_t tick, const BattleCommand& queued) { return tick < queued.tick; });
     world.pendingCommands.insert(at, std::move(stamped));
   } else {
-    ApplyCommand(world, stamped);
+    ApplyCommand(world, stamped, commandUnits_);
   }
   return true;
 }
@@ -104,9 +126,9 @@ bool Battle::SubmitCommand(const BattleCommand& command) {
 void Battle::AskCommanders() {
   for (uint8_t side = 0; side < kSideCount; ++side) {
     if (world_->options.aiControlled[side] != 1 || commanders_[side] == nullptr) continue;
-    std::vector<BattleCommand> commands;
-    commanders_[side]->Decide(*this, side, commands);
-    for (BattleCommand& command : commands) {
+    decided_.clear();
+    commanders_[side]->Decide(*this, side, decided_);
+    for (BattleCommand& command : decided_) {
       command.side = side;
       SubmitCommand(command);
     }
@@ -117,11 +139,11 @@ void Battle::ApplyDueCommands() {
   World& world = *world_;
   const auto end = std::find_if(world.pendingCommands.begin(), world.pendingCommands.end(),
                                 [&world](const BattleCommand& queued) { return queued.tick > world.tick; });
-  std::vector<BattleCommand> due(std::make_move_iterator(world.pendingCommands.begin()), std::make_move_iterator(end));
+  due_.assign(std::make_move_iterator(world.pendingCommands.begin()), std::make_move_iterator(end));
   world.pendingCommands.erase(world.pendingCommands.begin(), end);
-  for (const BattleCommand& command : due) {
+  for (const BattleCommand& command : due_) {
     // The world may have moved on since the command was accepted: one that no longer passes is dropped.
-    if (CheckCommand(world, command)) ApplyCommand(world, command);
+    if (CheckCommand(world, command, commandUnits_)) ApplyCommand(world, command, commandUnits_);
   }
 }
 
@@ -203,6 +225,7 @@ std::unique_ptr<Battle> Battle::RestoreState(const BattleSetup& setup, const Bat
   }
   if (!rest.empty()) return fail("bytes are left after the saved battle");
   bytes = rest;
+  battle->ReserveCommandRoom();
   return battle;
 }
 

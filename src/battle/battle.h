@@ -78,11 +78,19 @@ class Battle {
   // The world of Create steps 1 to 4: defaults, setup and options copies, set-up.
   static std::unique_ptr<World> BuildWorld(const BattleSetup& setup, const BattleOptions& options, std::string* error);
   std::unique_ptr<Commander> MakeCommander(uint8_t side) const;
+  // Makes room for what the battle's commands hold over its course, from its size, so that a battle under
+  // way allocates nothing for the commands its commanders give.
+  void ReserveCommandRoom();
 
   std::unique_ptr<World> world_;
   std::array<std::unique_ptr<Commander>, kSideCount> commanders_;
   // Only what the last fill left for the next to reuse; never part of the battle's state.
   mutable ScreenFrameScratch frameScratch_;
+  // Working room of the command passes, never part of the battle's state: a commander's decision, the
+  // queued commands that have come due, and the units a command addresses.
+  std::vector<BattleCommand> decided_;
+  std::vector<BattleCommand> due_;
+  std::vector<int32_t> commandUnits_;
 };
 
 }  // namespace qor::battle

@@ -145,7 +145,7 @@ bool KindAccepts(const World& world, const BattleCommand& command, const std::ve
   const auto enemyShip = [&](int32_t t) { return IsEnemy(world, side, t) && IsKind(world, t, UnitKind::kShip); };
   switch (static_cast<CommandKind>(command.kind)) {
     case CommandKind::kAttack: {
-      const auto& targets = std::get<std::vector<int32_t>>(command.payload);
+      const auto& targets = std::get<IdList>(command.payload);
       return AnyOf(e, shipOrSquadron) && !targets.empty() &&
              std::all_of(targets.begin(), targets.end(), enemyShipOrSquadron);
     }
@@ -231,7 +231,7 @@ bool CancelsWithdrawal(const BattleCommand& command, OrderKind kind) {
   }
 }
 
-UnitOrder MakeOrder(OrderKind kind, std::vector<int32_t> targets = {}) {
+UnitOrder MakeOrder(OrderKind kind, IdList targets = {}) {
   UnitOrder order;
   order.kind = static_cast<uint8_t>(kind);
   order.targets = std::move(targets);
@@ -429,24 +429,29 @@ bool CommandWellFormed(const World& world, const BattleCommand& command) {
 }
 
 bool CheckCommand(const World& world, const BattleCommand& command) {
+  std::vector<int32_t> units;
+  return CheckCommand(world, command, units);
+}
+
+bool CheckCommand(const World& world, const BattleCommand& command, std::vector<int32_t>& units) {
   if (world.finished || !CommandWellFormed(world, command)) return false;
   // No command applies at or past the tick limit, nor past the last tick a battle may reach: one for
   // those ticks would only wait in the queue for ever.
   if (command.tick > world.tick && (command.tick >= world.options.tickLimit || command.tick > kTickCeiling)) {
     return false;
   }
-  return KindAccepts(world, command, ExpandCommandUnits(world, command));
+  ExpandCommandUnits(world, command, units);
+  return KindAccepts(world, command, units);
 }
 
-std::vector<int32_t> ExpandCommandUnits(const World& world, const BattleCommand& command) {
-  std::vector<int32_t> units = command.units;
+void ExpandCommandUnits(const World& world, const BattleCommand& command, std::vector<int32_t>& out) {
+  out.assign(command.units.begin(), command.units.end());
   for (int32_t index : command.groups) {
     const Group* group = world.GroupAt(index);
-    if (group != nullptr) units.insert(units.end(), group->members.begin(), group->members.end());
+    if (group != nullptr) out.insert(out.end(), group->members.begin(), group->members.end());
   }
-  std::sort(units.begin(), units.end());
-  units.erase(std::unique(units.begin(), units.end()), units.end());
-  return units;
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 void AssignOrder(World& world, const BattleCommand& command, UnitOrder order, OrderReceivers receivers) {
@@ -492,11 +497,17 @@ void AssignOrder(World& world, const BattleCommand& command, UnitOrder order, Or
 }
 
 void ApplyCommand(World& world, const BattleCommand& command) {
-  const std::vector<int32_t> e = ExpandCommandUnits(world, command);
-  const auto one = [&command] { return std::vector<int32_t>{UnitPayload(command)}; };
+  std::vector<int32_t> units;
+  ApplyCommand(world, command, units);
+}
+
+void ApplyCommand(World& world, const BattleCommand& command, std::vector<int32_t>& units) {
+  ExpandCommandUnits(world, command, units);
+  const std::vector<int32_t>& e = units;
+  const auto one = [&command] { return IdList{UnitPayload(command)}; };
   switch (static_cast<CommandKind>(command.kind)) {
     case CommandKind::kAttack:
-      AssignOrder(world, command, MakeOrder(OrderKind::kAttack, std::get<std::vector<int32_t>>(command.payload)),
+      AssignOrder(world, command, MakeOrder(OrderKind::kAttack, std::get<IdList>(command.payload)),
                   OrderReceivers::kShipsAndSquadrons);
       break;
     case CommandKind::kMove:
@@ -586,7 +597,7 @@ void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point refere
         drop = head.targets.empty() || gone(head.targets.front());
         break;
       case OrderKind::kAttack:
-        std::erase_if(head.targets, gone);
+        head.targets.EraseIf(gone);
         drop = head.targets.empty();
         break;
       case OrderKind::kMove:

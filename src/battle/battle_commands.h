@@ -20,13 +20,17 @@ enum class OrderReceivers : uint8_t { kShipsAndSquadrons, kSquadrons, kTractorUn
 bool CommandWellFormed(const World& world, const BattleCommand& command);
 // Whether the command may be logged and applied now: well formed, the battle not finished, a tick at
 // which commands are still applied, and what its kind needs of the addressed units and its targets.
+// `units` is working room, left holding the command's expanded units.
+bool CheckCommand(const World& world, const BattleCommand& command, std::vector<int32_t>& units);
 bool CheckCommand(const World& world, const BattleCommand& command);
 // Carries out a checked command on the world's units and groups; the addressed units and their groups
-// reconsider at once.
+// reconsider at once. `units` is working room, left holding the command's expanded units.
+void ApplyCommand(World& world, const BattleCommand& command, std::vector<int32_t>& units);
 void ApplyCommand(World& world, const BattleCommand& command);
 
-// The listed units followed by the members of every listed group that exists, ascending, no repeats.
-std::vector<int32_t> ExpandCommandUnits(const World& world, const BattleCommand& command);
+// Puts in `out` the listed units followed by the members of every listed group that exists, ascending, no
+// repeats.
+void ExpandCommandUnits(const World& world, const BattleCommand& command, std::vector<int32_t>& out);
 // Puts the order on the command's groups and on its listed units that are receivers; unless the command
 // is queued it replaces their orders.
 void AssignOrder(World& world, const BattleCommand& command, UnitOrder order, OrderReceivers receivers);

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "battle/id_list.h"
 #include "battle/unit_class.h"
 
 namespace qor::battle {
@@ -232,10 +233,10 @@ struct SignalOrder {
   friend bool operator==(const SignalOrder&, const SignalOrder&) = default;
 };
 
-// The payload of a command; which alternative a kind carries is PayloadIndexFor. The vector is the
+// The payload of a command; which alternative a kind carries is PayloadIndexFor. The list is the
 // target list of Attack; the int32 is the unit or group of Escort, Tractor, AttackRun, Regroup and
 // FireNullbeam; the uint8 is the power of SetPower.
-using CommandPayload = std::variant<std::monostate, std::vector<int32_t>, PointOrder, EngageOrder, int32_t, uint8_t,
+using CommandPayload = std::variant<std::monostate, IdList, PointOrder, EngageOrder, int32_t, uint8_t,
                                     ShipDoctrineChange, FlightDoctrineChange, SignalOrder>;
 
 // The variant index a command of `kind` carries; -1 for a kind outside 0..18.
@@ -246,8 +247,8 @@ int PayloadIndexFor(uint8_t kind);
 struct BattleCommand {
   int64_t tick = 0;
   uint8_t side = 0;
-  std::vector<int32_t> units;
-  std::vector<int32_t> groups;
+  IdList units;
+  IdList groups;
   CommandPayload payload;
   uint8_t kind = 0;
   uint8_t queued = 0;  // 1: append behind the receivers' orders; 0: replace them
@@ -282,7 +283,7 @@ inline constexpr int kOrderKindCount = 11;
 // An entry of a unit's or a group's order queue; the first entry is the one in force.
 struct UnitOrder {
   uint8_t kind = 0;  // OrderKind
-  std::vector<int32_t> targets;
+  IdList targets;
   float x = 0;
   float y = 0;
   float heading = 0;

@@ -77,7 +77,7 @@ class Put {
     w_.F32(p.y);
   }
   void Str(const std::string& text) { w_.String(text); }
-  void Ints(const std::vector<int32_t>& values) { w_.IntList(values); }
+  void Ints(std::span<const int32_t> values) { w_.IntList(values); }
   void Withdraw(WithdrawRule rule) { w_.U8(static_cast<uint8_t>(rule)); }
   void Masks(uint32_t setMask, uint32_t clearMask) { w_.U32(PackMasks(setMask, clearMask)); }
   template <class T, class Each>
@@ -123,6 +123,7 @@ class Get {
   }
   void Str(std::string& text) { text = r_.String(); }
   void Ints(std::vector<int32_t>& values) { values = r_.IntList(); }
+  void Ints(IdList& values) { values = r_.IntList(); }
   void Withdraw(WithdrawRule& rule) {
     const uint8_t raw = r_.U8();
     if (raw > static_cast<uint8_t>(WithdrawRule::kOnOrder)) r_.Fail();
@@ -440,7 +441,7 @@ template <class C, class P>
 void PayloadRecord(C& c, P& payload, uint8_t kind) {
   switch (PayloadIndexFor(kind)) {
     case 1: {
-      auto&& list = c.template Alternative<std::vector<int32_t>>(payload);
+      auto&& list = c.template Alternative<IdList>(payload);
       c.Ints(list);
       break;
     }
@@ -930,7 +931,7 @@ void StateWriter::String(const std::string& text) {
   out_.insert(out_.end(), text.begin(), text.end());
 }
 
-void StateWriter::IntList(const std::vector<int32_t>& values) {
+void StateWriter::IntList(std::span<const int32_t> values) {
   Count(values.size());
   for (int32_t value : values) U32(static_cast<uint32_t>(value));
 }

@@ -40,7 +40,7 @@ class StateWriter {
   void Flag(uint8_t value) { U8(value != 0 ? 1 : 0); }
   void Count(size_t count) { U32(static_cast<uint32_t>(count)); }
   void String(const std::string& text);
-  void IntList(const std::vector<int32_t>& values);
+  void IntList(std::span<const int32_t> values);
 
  private:
   void Bytes(uint64_t value, int count) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "battle/world.h"
 #include "battle_ui/plane/plane_frame.h"
@@ -19,7 +20,7 @@ constexpr float kDragThreshold = 5;
 constexpr float kFitWiden = 1500;
 constexpr float kFitMargin = 0.08f;
 
-bool Has(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool Has(std::span<const int32_t> ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 uint8_t KeyOf(BattleKey key) { return static_cast<uint8_t>(key); }
 
@@ -656,7 +657,7 @@ void BattleScreen::AddMarker(const BattleCommand& command, Vec2 point) {
   CommandMarker marker{point, clock_, 0};
   int32_t target = -1;
   if (command.kind == static_cast<uint8_t>(battle::CommandKind::kAttack)) {
-    if (const auto* targets = std::get_if<std::vector<int32_t>>(&command.payload); targets && !targets->empty()) {
+    if (const auto* targets = std::get_if<battle::IdList>(&command.payload); targets && !targets->empty()) {
       target = targets->front();
     }
   } else if (command.kind == static_cast<uint8_t>(battle::CommandKind::kEngage)) {

@@ -472,7 +472,10 @@ TEST_F(BattleCommands, ExpandedUnitsAreSortedWithoutRepeats) {
   expected.push_back(kShip);
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  EXPECT_EQ(ExpandCommandUnits(world_, command), expected);
+  // The working list is cleared of what it held before.
+  std::vector<int32_t> units = {99, 98};
+  ExpandCommandUnits(world_, command, units);
+  EXPECT_EQ(units, expected);
 }
 
 TEST_F(BattleCommands, DoctrineChangesTouchTheListedGroupsAndUnitsOnly) {

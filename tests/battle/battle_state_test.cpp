@@ -116,7 +116,7 @@ size_t OrdersSize(const std::vector<UnitOrder>& orders) {
 size_t PayloadSize(const BattleCommand& c) {
   switch (static_cast<CommandKind>(c.kind)) {
     case CommandKind::kAttack:
-      return 4 + 4 * std::get<std::vector<int32_t>>(c.payload).size();
+      return 4 + 4 * std::get<IdList>(c.payload).size();
     case CommandKind::kMove:
     case CommandKind::kDeploy:
       return std::get<PointOrder>(c.payload).hasHeading ? 13 : 9;
@@ -420,6 +420,15 @@ TEST(SavedBattleState, EveryIndexReadBackIsCheckedAgainstItsList) {
        [](World& w) { w.units[kSquadron].flightDoctrine.escortTarget = -2; }},
       {"a group protecting a unit past the units",
        [](World& w) { w.groups.front().flightDoctrine.escortTarget = kPastTheUnits; }},
+      {"a group on no side", [](World& w) { w.groups.front().side = kSideCount; }},
+      {"an empty group whose number is not its place",
+       [](World& w) {
+         Group extra = w.groups.back();
+         extra.members.clear();
+         extra.orders.clear();
+         extra.id = static_cast<int32_t>(w.groups.size()) + 1;
+         w.groups.push_back(extra);
+       }},
       {"an override bit past the doctrine settings", [](World& w) { w.units[kShip].overrideMask = 1u << 13; }},
       {"a squadron's slot past the squadrons", [](World& w) { w.units[kSquadron].slot = 99; }},
       {"a squadron on another squadron's record", [](World& w) { w.units[kSquadron].slot = 1; }},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -261,6 +262,54 @@ TEST(DefaultCommanderDecisions, AnOutgunnedSideWithdrawsEveryUnitOneCommandEach)
   EXPECT_EQ(run->GetWorld().ShipOf(1)->withdrawing, 1);
 }
 
+TEST(DefaultCommanderDecisions, ACommanderAskedForASideOutsideTheBattleGivesNothingAndDoesNotStart) {
+  auto battle = Battle::Create(Skirmish(100), Options(1, 1));
+  ASSERT_NE(battle, nullptr);
+  for (const uint8_t side : {uint8_t{2}, uint8_t{255}}) {
+    SCOPED_TRACE(int{side});
+    DefaultCommander commander(0, {1, 1});
+    EXPECT_TRUE(Decide(*battle, commander, side).empty());
+    EXPECT_FALSE(commander.Started());
+    EXPECT_EQ(commander.NextDecisionTick(), 0);
+    EXPECT_TRUE(commander.WithdrawCandidates().empty());
+  }
+}
+
+TEST(DefaultCommanderDecisions, AGeneralWithdrawalBegunAtTheFirstTickJumpsAndLeavesDamagedShipsToIt) {
+  // A badly damaged carrier with its squadron out, the side outgunned from the start.
+  BattleSetupBuilder builder;
+  const int32_t carrier = builder.AddShip(0, 0, "", 200);
+  const int32_t squadron = builder.AddSquadron(0, carrier);
+  builder.AddShip(0);
+  builder.AddShip(1);
+  builder.Setup().sideParams[0].canRetreat = 1;
+  builder.Setup().sideParams[0].withdrawRatio = 10;
+  BattleOptions options = Options(1, 1);
+  options.aiControlled = {1, 0};
+  auto battle = Battle::Create(builder.Setup(), options);
+  ASSERT_NE(battle, nullptr);
+  World& world = const_cast<World&>(battle->GetWorld());
+  world.SquadronOf(squadron)->state = static_cast<uint8_t>(SquadronState::kInSpace);
+  world.units[squadron].inPlay = 1;
+  world.sides[0].signalsLeft = 2;
+  world.sides[0].command = 1;
+  battle->Step();
+  const auto* commander = dynamic_cast<const DefaultCommander*>(battle->GetCommander(0));
+  ASSERT_NE(commander, nullptr);
+  EXPECT_EQ(commander->WithdrawalTick(), 0);
+  const std::vector<BattleCommand> first(battle->GetCommandLog().begin(), battle->GetCommandLog().end());
+  const auto signals = OfKind(first, CommandKind::kSignal);
+  ASSERT_EQ(signals.size(), 1u);
+  EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).signal, kJumpSignal);
+  // The carriers wait for the squadron called home under the general withdrawal; the damaged-ship rule,
+  // which would take the damaged one for a candidate of its own, stays out of it.
+  const auto docks = OfKind(first, CommandKind::kDock);
+  ASSERT_EQ(docks.size(), 1u);
+  EXPECT_EQ(docks[0].units, std::vector<int32_t>{squadron});
+  battle->StepTicks(10);
+  EXPECT_TRUE(commander->WithdrawCandidates().empty());
+}
+
 TEST(DefaultCommanderDecisions, ADamagedCarrierWaitsForItsSquadronsUnlessAboutToDie) {
   BattleSetupBuilder builder;
   const int32_t carrier = builder.AddShip(0, 0, "", 100);
@@ -363,6 +412,32 @@ TEST(DefaultCommanderDecisions, SignalsGoJumpFirstThenHoldTheLineAndNeverAtPaceZ
       EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).signal, c.expected);
       EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).target, -1);
     }
+  }
+}
+
+// The hull that leaves a ship of `hullMax` exactly `fraction` of it, as the engine divides.
+float HullAtFraction(float fraction, float hullMax) {
+  float hull = fraction * hullMax;
+  for (int i = 0; i < 16 && hull / hullMax < fraction; ++i) hull = std::nextafter(hull, hullMax);
+  for (int i = 0; i < 16 && hull / hullMax > fraction; ++i) hull = std::nextafter(hull, 0.0f);
+  return hull;
+}
+
+TEST(DefaultCommanderDecisions, HoldTheLineWaitsForAShipBelowSixtyPercentHull) {
+  for (const float fraction : {0.6f, 0.59f}) {
+    SCOPED_TRACE(fraction);
+    auto battle = Battle::Create(Skirmish(), Options(1, 2));
+    World& world = CloseIn(*battle);
+    // The enemy as damaged, so that the side is not behind.
+    const float hull = HullAtFraction(fraction, world.classes[0].hullMax);
+    world.ShipOf(0)->hull = world.ShipOf(2)->hull = hull;
+    ASSERT_EQ(world.HullFraction(0), fraction);
+    DefaultCommander commander(0, {1, 2});
+    const auto signals = OfKind(Decide(*battle, commander), CommandKind::kSignal);
+    const bool holds = std::any_of(signals.begin(), signals.end(), [](const BattleCommand& c) {
+      return std::get<SignalOrder>(c.payload).signal == kHoldTheLineSignal;
+    });
+    EXPECT_EQ(holds, fraction < 0.6f);
   }
 }
 
@@ -644,6 +719,15 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
          ASSERT_NE(d, nullptr);
          EXPECT_EQ(d->mission, 1);
          EXPECT_EQ(d->escortTarget, 1);
+       }},
+      {"multirole craft escort the first bomber squadron even when it is the battle's first unit", 0, 1, 1,
+       [](RoleFleet& f) { f.Bombers(0), f.Multirole(0), f.Bombers(0), f.Line(0), f.Line(1), f.Interceptors(1); },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         const FlightDoctrine* d = FlightChangeFor(w, c, 1);
+         ASSERT_NE(d, nullptr);
+         EXPECT_EQ(d->mission, 1);
+         EXPECT_EQ(d->escortTarget, kFirst);
        }},
       {"multirole craft intercept when the enemy brings no capital ship", 0, 1, 1,
        [](RoleFleet& f) { f.Multirole(0), f.Line(0), f.Interceptors(1); }, none, false,

@@ -242,6 +242,18 @@ TEST(ShipDecision, TheActivityShownFollowsTheFirstRuleThatApplies) {
   }
 }
 
+TEST(ShipDecision, AShipClosingOnTheBattlesFirstUnitShowsItAsItsTarget) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[1];
+  ASSERT_EQ(m.units[0], 0);
+  m.Place(ship, 0, 5000);
+  m.S(ship).goal = {0, 5000};
+  m.S(ship).target = 0;
+  m.world.DecideShip(m.SlotOf(ship));
+  EXPECT_EQ(m.U(ship).activity, 2);
+  EXPECT_EQ(m.U(ship).activityTarget, 0);
+}
+
 TEST(ShipMotion, ShipsTurnAtTheirRateAccelerateAndBrakeTwiceAsFast) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];

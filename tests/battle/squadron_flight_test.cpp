@@ -192,6 +192,52 @@ TEST(SquadronDecision, ReturnRulesAndOrdersSendASquadronHome) {
   }
 }
 
+TEST(SquadronDecision, ADockedSquadronShowsItIsRearmingUntilItsLastRearmingTick) {
+  const struct {
+    int32_t rearmTicks;
+    uint8_t activity;
+  } cases[] = {{0, activity::kDocked}, {1, activity::kRearming}, {40, activity::kRearming}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rearmTicks);
+    FlightWorld f;
+    f.Q(f.ours).state = static_cast<uint8_t>(SquadronState::kDocked);
+    f.Q(f.ours).rearmTicks = c.rearmTicks;
+    f.Decide();
+    EXPECT_EQ(f.U(f.ours).activity, c.activity);
+    EXPECT_EQ(f.U(f.ours).activityTarget, f.carrier);
+  }
+}
+
+TEST(SquadronDecision, ASquadronWithNoHangarLeftFightsOnAsOneThatNeverWantedHome) {
+  struct Outcome {
+    uint8_t mission;
+    int32_t target;
+    uint8_t activity;
+    Point anchor;
+    bool operator==(const Outcome&) const = default;
+  };
+  // Half lost under the half-losses rule, or ordered to dock, with or without a hangar to go to.
+  const auto decide = [](uint8_t returnRule, bool dockOrder, bool noHangar) {
+    FlightWorld f;
+    f.D(f.ours).mission = 2;
+    f.D(f.ours).returnRule = returnRule;
+    for (int32_t i = 0; i < 12; ++i) f.F(f.ours, i).alive = i < 5 ? 1 : 0;
+    f.Q(f.ours).alive = 5;
+    f.Q(f.ours).noHangar = noHangar ? 1 : 0;
+    if (dockOrder) {
+      UnitOrder dock;
+      dock.kind = static_cast<uint8_t>(OrderKind::kDock);
+      f.U(f.ours).orders = {dock};
+    }
+    f.Decide();
+    return Outcome{f.Q(f.ours).mission, f.Q(f.ours).target, f.U(f.ours).activity, f.Q(f.ours).anchor};
+  };
+  const Outcome fighting = decide(2, false, false);
+  EXPECT_NE(fighting.mission, 5);
+  EXPECT_EQ(decide(1, false, true), fighting);
+  EXPECT_EQ(decide(2, true, true), fighting);
+}
+
 TEST(SquadronDecision, ASquadronWhoseCarrierIsGoneLooksForTheNearestOneWithRoom) {
   BattleSetupBuilder builder;
   const int32_t lost = builder.AddShip(0);

@@ -206,6 +206,24 @@ TEST_F(TaskForceTargets, AnAutoShipLeavesATargetTheFireAlreadyOnItDestroysWithin
   }
 }
 
+TEST_F(TaskForceTargets, ConcentratedFireTakesOneTargetForTheGroupWhereSpreadFireLetsEachShipTakeItsOwn) {
+  Build(2, 2);
+  // Two pairs far apart: each ship has the enemy ahead of it as its own best target.
+  Place(own_[1], 0, 8000, 0);
+  Place(enemies_[1], 3000, 8000, std::numbers::pi_v<float>);
+  world_.BuildGroupTargets(group_);
+  TaskForce().shipDoctrine.fireDistribution = 2;
+  world_.DecideGroupTargets(group_);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, enemies_[0]);
+  EXPECT_EQ(world_.ShipOf(own_[1])->target, enemies_[1]);
+  TaskForce().shipDoctrine.fireDistribution = 1;
+  world_.DecideGroupTargets(group_);
+  const int32_t focus = TaskForce().target;
+  EXPECT_TRUE(focus == enemies_[0] || focus == enemies_[1]) << focus;
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, focus);
+  EXPECT_EQ(world_.ShipOf(own_[1])->target, focus);
+}
+
 TEST_F(TaskForceTargets, ATurnToBringTheBestArcToBearLowersTheScore) {
   Build(1, 1);
   world_.BuildGroupTargets(group_);

@@ -262,7 +262,7 @@ TEST_F(ScreenTest, RightClicksBuildAttackEscortAndMoveCommands) {
     EXPECT_EQ(command.queued, c.queued) << c.unit;
     EXPECT_EQ(command.units, (std::vector<int32_t>{0}));
     if (c.kind == 0) {
-      EXPECT_EQ(std::get<std::vector<int32_t>>(command.payload), (std::vector<int32_t>{2}));
+      EXPECT_EQ(std::get<battle::IdList>(command.payload), (std::vector<int32_t>{2}));
     } else if (c.kind == 4) {
       EXPECT_EQ(std::get<int32_t>(command.payload), 1);
     } else {

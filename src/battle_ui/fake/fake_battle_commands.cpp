@@ -31,7 +31,7 @@ float WrapAngle(float angle) {
 }  // namespace
 
 bool FakeBattle::ExpandUnits(const BattleCommand& command, bool strict, std::vector<int32_t>& out) const {
-  out = command.units;
+  out.assign(command.units.begin(), command.units.end());
   for (int32_t group : command.groups) {
     if (!IsGroup(group)) {
       if (strict) return false;
@@ -136,7 +136,7 @@ bool FakeBattle::SubmitCommand(const BattleCommand& command) {
 bool FakeBattle::ApplyUnitOrder(const BattleCommand& command) {
   std::vector<int32_t> list;
   if (!ExpandUnits(command, false, list) || list.empty()) return false;
-  const auto* targets = std::get_if<std::vector<int32_t>>(&command.payload);
+  const auto* targets = std::get_if<battle::IdList>(&command.payload);
   const auto* point = std::get_if<battle::PointOrder>(&command.payload);
   const auto* engage = std::get_if<battle::EngageOrder>(&command.payload);
   if (Is(command, CommandKind::kAttack) &&

@@ -92,7 +92,8 @@ void CommandHud::BeginPick(uint8_t mode) {
     return;
   }
   BattleCommand targets = SelectionTargets(selection);
-  pendingOrder = PendingOrder{mode, std::move(targets.units), std::move(targets.groups), 0, selection};
+  pendingOrder = PendingOrder{mode, std::vector<int32_t>(targets.units.begin(), targets.units.end()),
+                              std::vector<int32_t>(targets.groups.begin(), targets.groups.end()), 0, selection};
 }
 
 void CommandHud::IssueOrder(HudOrder order) {

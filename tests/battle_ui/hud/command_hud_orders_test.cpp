@@ -54,7 +54,7 @@ TEST_F(HudOrdersTest, AttackWithCtrlKeepsPickingAndQueuesEveryTargetAfterTheFirs
     EXPECT_EQ(Sent()[i].queued, i == 0 ? 0 : 1) << i;
     EXPECT_EQ(Sent()[i].units, (std::vector<int32_t>{0, 1}));
   }
-  EXPECT_EQ(std::get<std::vector<int32_t>>(Sent()[2].payload), (std::vector<int32_t>{14}));
+  EXPECT_EQ(std::get<battle::IdList>(Sent()[2].payload), (std::vector<int32_t>{14}));
   EXPECT_EQ(hud.pendingOrder.mode, 1);
   EXPECT_EQ(hud.pendingOrder.picks, 3);
   // A click without Ctrl submits and ends the mode.
