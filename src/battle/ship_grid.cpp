@@ -44,6 +44,9 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
       if (cell >= 0) heads_[static_cast<size_t>(cell)] = -1;
     }
   } else {
+    // The cell count changes when the largest hull leaves play; room for the finest table up front keeps
+    // that change from allocating in the middle of a battle.
+    heads_.reserve(static_cast<size_t>(most) * static_cast<size_t>(most));
     heads_.assign(cells, -1);
   }
   next_.assign(count, -1);

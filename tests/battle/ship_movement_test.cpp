@@ -15,6 +15,7 @@
 #include "battle/threat_list.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
+#include "support/allocation_count.h"
 #include "support/battle_setup_builder.h"
 #include "support/ship_movement_reference.h"
 
@@ -477,6 +478,21 @@ TEST(ShipGridSearch, FollowsAShipMovedWithinItsCell) {
   found.clear();
   grid.Collect({90, 100}, 50, found);
   EXPECT_TRUE(found.empty());
+}
+
+TEST(ShipGridSearch, ARebuildWithFinerCellsOnceTheLargestHullIsGoneAllocatesNothing) {
+  ASSERT_TRUE(qor::test::AllocationCountingWorks());
+  MovementWorld m(2);
+  // A huge hull makes the cells few and wide; with it gone the grid goes to its finest table.
+  m.world.classes[static_cast<size_t>(m.units[0])].radius = 20000;
+  ShipGrid grid(m.world);
+  m.world.classes[static_cast<size_t>(m.units[0])].radius = 300;
+  const int64_t before = qor::test::AllocationsSoFar();
+  grid.Rebuild(m.world);
+  EXPECT_EQ(qor::test::AllocationsSoFar() - before, 0);
+  std::vector<int32_t> found;
+  grid.Collect(m.U(m.units[1]).position, 50, found);
+  EXPECT_NE(std::find(found.begin(), found.end(), 1), found.end());
 }
 
 }  // namespace
