@@ -236,6 +236,44 @@ TEST_F(TaskForceTargets, ATurnToBringTheBestArcToBearLowersTheScore) {
   EXPECT_EQ(ScoreTargetForUnit(world_, own_[0], TaskForce().targets[0]), 0);
 }
 
+// A member's reach falls off past its anti-craft weapons' range for a squadron and past its anti-ship
+// weapons' for a ship: here the guns reach 4000 against ships and 1000 against craft.
+TEST(TaskForceTargetScore, ASquadronIsScoredAgainstTheMembersReachAtCraftAndAShipAgainstItsReachAtShips) {
+  BattleSetupBuilder builder;
+  const int32_t own = builder.AddShip(0);
+  const int32_t ship = builder.AddShip(1);
+  const int32_t squadron = builder.AddSquadron(1);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  const int32_t group = world.AddGroup(0, false, "Task Force 9");
+  world.MoveToGroup(own, group);
+  UnitClass& cls = world.classes[static_cast<size_t>(own)];
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{0, 0, 1, 4000, 10, 0};
+  cls.weapons[1] = ClassWeapon{0, 0, 1, 1000, 0, 10};
+  const auto scoreAt = [&](int32_t target, float x) {
+    for (const int32_t unit : {ship, squadron}) {
+      world.units[static_cast<size_t>(unit)].position = {unit == target ? x : -90000.0f, 0};
+    }
+    world.units[static_cast<size_t>(own)].position = {0, 0};
+    world.units[static_cast<size_t>(own)].heading = 0;
+    world.BuildGroupTargets(group);
+    for (const TargetEntry& entry : world.groups[static_cast<size_t>(group)].targets) {
+      if (entry.unit == target) return ScoreTargetForUnit(world, own, entry);
+    }
+    ADD_FAILURE() << "no entry for " << target;
+    return 0.0f;
+  };
+  const float squadronNear = scoreAt(squadron, 600);
+  const float squadronFar = scoreAt(squadron, 3000);
+  const float shipNear = scoreAt(ship, 600);
+  const float shipFar = scoreAt(ship, 3000);
+  EXPECT_GT(squadronNear, 0);
+  EXPECT_GT(shipNear, 0);
+  EXPECT_LT(squadronFar, squadronNear);
+  EXPECT_EQ(shipFar, shipNear);
+}
+
 // The first battery of the ship's class that fits, -1 when none does.
 int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapon&)) {
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
