@@ -480,6 +480,22 @@ TEST(ShipGridSearch, FollowsAShipMovedWithinItsCell) {
   EXPECT_TRUE(found.empty());
 }
 
+TEST(ShipGridSearch, FollowsAShipMovedIntoAnotherCell) {
+  MovementWorld m(2);
+  m.Place(m.units[0], 100, 100);
+  m.Place(m.units[1], -20000, -20000);
+  ShipGrid grid(m.world);
+  // Far enough to leave its cell: a search where it went finds it, one where it was does not.
+  m.Place(m.units[0], 12000, 9000);
+  grid.Move(0, m.U(m.units[0]).position);
+  std::vector<int32_t> found;
+  grid.Collect({12000, 9000}, 50, found);
+  EXPECT_EQ(found, std::vector<int32_t>{0});
+  found.clear();
+  grid.Collect({100, 100}, 50, found);
+  EXPECT_TRUE(found.empty());
+}
+
 TEST(ShipGridSearch, ARebuildWithFinerCellsOnceTheLargestHullIsGoneAllocatesNothing) {
   ASSERT_TRUE(qor::test::AllocationCountingWorks());
   MovementWorld m(2);
