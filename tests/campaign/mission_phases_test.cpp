@@ -240,6 +240,35 @@ TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndFor
   EXPECT_EQ(Current()->GetDestroyed(), 1);
 }
 
+// At a distant target the members are still on their way in phase 5; entering phase 6 ends their journey.
+TEST_F(MissionPhaseRoadTest, PhaseSixEndsTheMembersJourneyAtADistantTarget) {
+  Mission* mission = NewMission(target_);
+  ASSERT_NO_FATAL_FAILURE(Launch(mission, 2));
+  const auto enroute = [this] {
+    std::vector<int32_t> flags;
+    for (ObjectKey member : members_) flags.push_back(FindRole(member)->GetEnrouteActive());
+    return flags;
+  };
+  // Runs the game one unit at a time, across steps, until the mission has entered the phase.
+  bool in_step = false;
+  const auto reach = [&](int32_t phase) {
+    GameManager& manager = game_->manager();
+    for (int32_t i = 0; i < 100000 && Current()->GetPhase() < phase; ++i) {
+      if (!in_step) manager.AdvanceTick();
+      in_step = true;
+      if (manager.Step() != 0) {
+        FinishStep();
+        in_step = false;
+      }
+    }
+    ASSERT_EQ(Current()->GetPhase(), phase);
+  };
+  ASSERT_NO_FATAL_FAILURE(reach(5));
+  EXPECT_EQ(enroute(), (std::vector<int32_t>{1, 1}));
+  ASSERT_NO_FATAL_FAILURE(reach(6));
+  EXPECT_EQ(enroute(), (std::vector<int32_t>{0, 0}));
+}
+
 TEST_F(MissionPhaseRoadTest, ATeamAlreadyAtItsTargetPassesPhaseFourAtOnce) {
   Mission* mission = NewMission(origin_);
   ASSERT_NO_FATAL_FAILURE(Launch(mission, 2));

@@ -225,6 +225,32 @@ TEST_F(MissionOutcomeTest, AViewStillShowingAnObjectiveThatLeftTheTargetIsTakenF
   EXPECT_EQ(view->GetParent()->IsSideRoot(), 1);
 }
 
+// A place as the objective is shown only as far as the target's own reveal goes: whether it is explored,
+// not its resources.
+TEST_F(MissionOutcomeTest, APlaceObjectiveIsShownOnlyByTheTargetsReveal) {
+  auto* neutral = dynamic_cast<System*>(cast_.AddPlace(3));
+  ASSERT_NE(neutral, nullptr);
+  auto* view = static_cast<System*>(neutral->GetView(kAllianceView));
+  ASSERT_NE(view, nullptr);
+  view->SetVisibilityMode(kVisibilityFrozen);
+  const int32_t energy = view->GetSystemEnergy();
+  ASSERT_EQ(view->GetExplored(), 0);
+  ASSERT_EQ(neutral->SetExplored(1, kCtx), 1);
+  ASSERT_EQ(neutral->SetSystemEnergy(energy + 6, kCtx), 1);
+  ASSERT_EQ(view->GetSystemEnergy(), energy);
+  ASSERT_EQ(view->GetExplored(), 0);
+  auto* mission = NewMission<RecordingRuleMission>(kRuleKind);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetOriginLocationKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetTargetLocationKey(neutral->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetTargetKey(neutral->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetObjectiveKey(neutral->GetKey(), kCtx), 1);
+  mission->GetMissionData()->SetLastPhase(10);
+  EXPECT_EQ(mission->RefreshTargetViews(kCtx), 1);
+  EXPECT_EQ(view->GetExplored(), 1);
+  EXPECT_EQ(view->GetSystemEnergy(), energy);
+}
+
 TEST_F(MissionOutcomeTest, OnlyTheRuleKindsAreAtTheirTaskInPhaseNine) {
   auto* rule = NewMission<RecordingRuleMission>(kRuleKind);
   auto* travel = NewMission<PlainMission>(kPlainKind);

@@ -339,7 +339,10 @@ TEST_F(MissionStartTest, AMissionStartsWithItsKindsTimersAndTheCommonLevels) {
 TEST_F(MissionStartTest, QueriesReadTheMembersAndThePlaces) {
   SetLeadership(officer_, 50);
   SetLeadership(commandos_, 81);
+  // A mission without members averages 0; one member is its own average.
+  EXPECT_EQ(mission_->AverageMemberLeadership(), 0);
   ASSERT_EQ(mission_->AddMember(officer_->GetKey(), 0, kCtx), 1);
+  EXPECT_EQ(mission_->AverageMemberLeadership(), 50);
   ASSERT_EQ(mission_->AddMember(commandos_->GetKey(), 1, kCtx), 1);
   // Integer average: (50 + 81) / 2.
   EXPECT_EQ(mission_->AverageMemberLeadership(), 65);

@@ -66,7 +66,10 @@ class SystemTargetMissionTest : public test::MissionCast {
                      {kInciteKind, test::kOpenMissionKind}}) {}
 
   void SetUp() override {
-    cast_.builder().AddFamilies({{0x10, 0x14, {{test::forces::kRegiment, test::ForceRecordWords(test::forces::kRegiment)}}}});
+    cast_.builder().AddFamilies(
+        {{0x08, 0x10, {{test::forces::kFleet, test::ForceRecordWords(test::forces::kFleet)}}},
+         {0x10, 0x14, {{test::forces::kRegiment, test::ForceRecordWords(test::forces::kRegiment)}}},
+         {0x14, 0x1C, {{test::forces::kCruiser, test::ForceRecordWords(test::forces::kCruiser)}}}});
     MissionCast::SetUp();
     if (HasFatalFailure()) return;
     // Every table answers a sure success, so an outcome turns on the kind's own rules.
@@ -254,6 +257,30 @@ TEST_F(SystemTargetMissionTest, ReconShowsTheTargetsForcesAndEspionageItsPeopleT
   ASSERT_NE(lost, nullptr);
   ASSERT_EQ(lost->ApplyEffects(kCtx), 1);
   EXPECT_EQ(lost->GetTaskStatus(), 2);
+}
+
+// A successful spy sees into the fleets at the target too, down to the troops aboard their ships.
+TEST_F(SystemTargetMissionTest, EspionageShowsWhatTheFleetsAtTheTargetCarry) {
+  System* enemy = SystemOf(2, 30);
+  ASSERT_NE(enemy, nullptr);
+  GameObj* fleet = test::PlaceNewObject(CreateObjectFromKey(test::forces::kFleet), enemy, 2);
+  ASSERT_NE(fleet, nullptr);
+  GameObj* ship = test::PlaceNewObject(CreateObjectFromKey(test::forces::kCruiser), fleet, 2);
+  ASSERT_NE(ship, nullptr);
+  GameObj* regiment = test::PlaceNewObject(CreateObjectFromKey(test::forces::kRegiment), ship, 2);
+  ASSERT_NE(regiment, nullptr);
+  for (GameObj* unit : {fleet, ship, regiment}) test::SyntheticCharacters::Reveal(unit);
+  auto* regiment_view = static_cast<TroopReg*>(regiment->GetView(kAllianceView));
+  ASSERT_NE(regiment_view, nullptr);
+  regiment_view->SetVisibilityMode(kVisibilityFrozen);
+  ASSERT_EQ(static_cast<TroopReg*>(regiment)->SetWithdrawPercent(40, kCtx), 1);
+  ASSERT_NE(regiment_view->GetWithdrawPercent(), 40);
+
+  auto* spy = AimedAt<MissionEspionage>(kEspionageKind, enemy, enemy, {});
+  ASSERT_NE(spy, nullptr);
+  ASSERT_EQ(spy->SetTaskStatus(3, kCtx), 1);
+  ASSERT_EQ(spy->ApplyEffects(kCtx), 1);
+  EXPECT_EQ(regiment_view->GetWithdrawPercent(), 40);
 }
 
 TEST_F(SystemTargetMissionTest, SubdueWithoutAnUprisingFailsEveryMemberWithoutADraw) {

@@ -364,6 +364,16 @@ TEST_F(ObjectOrderTest, TheCarrierMovePointsEachCommandAtItsCarrier) {
   EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
 }
 
+// The carrier move places its ships at the target as a move does: a ship sent into another ship finds no
+// room there.
+TEST_F(ObjectOrderTest, TheCarrierMoveRefusesATargetWithoutRoom) {
+  std::unique_ptr<Order270> order = Order<Order270>({ships_[0]->GetKey()}, ships_[1]->GetKey());
+  CheckResult result;
+  EXPECT_EQ(order->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result.domain, CheckResult::kGeneralDomain);
+  EXPECT_TRUE(result.reason == kReasonNoRoom || result.reason == kReasonNoCapacity) << result.reason;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Arrival estimates
 

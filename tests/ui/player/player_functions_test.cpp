@@ -1,6 +1,6 @@
 // The human player as the running session's local human: the function layer reaches it, its mission
-// repeat calls answer nothing with the enhancements setting off, and its poll shows notices while the
-// game is not held.
+// repeat calls answer nothing with the enhancements setting off, its poll shows notices while the game
+// is not held, and the step waits for its notice queue.
 #include "ui/player/player_functions.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +113,19 @@ TEST_F(PlayerFunctionsTest, ThePollShowsNoticesOnlyWhileNeitherThePlayerNorTheDr
   human->ReleaseHold(1);
   human->Poll();
   EXPECT_EQ(parts_.queue->shown, 2);
+}
+
+// The step waits for the human's notice queue to have nothing left to show before it asks whether the
+// players are in step.
+TEST_F(PlayerFunctionsTest, TheStepWaitsUntilTheHumansNoticeQueueIsIdle) {
+  ASSERT_NE(NewSession(1), nullptr);
+  driver_->SetCycleState(GameStepDriver::kHumanQueue);
+  parts_.queue->idle = 0;
+  for (int i = 0; i < 3; ++i) driver_->CycleStep(nullptr);
+  EXPECT_EQ(driver_->GetCycleState(), GameStepDriver::kHumanQueue);
+  parts_.queue->idle = 1;
+  driver_->CycleStep(nullptr);
+  EXPECT_EQ(driver_->GetCycleState(), GameStepDriver::kPlayersInStep);
 }
 
 }  // namespace
