@@ -1,20 +1,12 @@
 #include "support/font_folder.h"
 
-#include <fstream>
+#include "support/file_bytes.h"
 
 namespace qor::test {
 
 std::vector<unsigned char> LiberationFont(const std::string& name) {
-  std::ifstream in(std::string(kLiberationFolder) + "/" + name, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  // One read of the whole file: byte by byte through a stream iterator, the sanitized build spends
-  // a tenth of a second a face, and most text tests copy two faces in.
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
-  return bytes;
+  // One read of the whole file: most text tests copy two faces in.
+  return ReadFileBytes(std::string(kLiberationFolder) + "/" + name);
 }
 
 bool FontFolder::AddLiberation(const std::string& regular_name, const std::string& bold_name) const {

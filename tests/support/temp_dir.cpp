@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "support/file_bytes.h"
+
 namespace qor::test {
 
 TempDir::TempDir() {
@@ -30,16 +32,6 @@ std::string TempDir::Write(const std::string& name, const std::string& text) con
   return Write(name, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
-std::vector<unsigned char> TempDir::Read(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  // One read, not a stream iterator's call per byte.
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
-  return bytes;
-}
+std::vector<unsigned char> TempDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
 
 }  // namespace qor::test
