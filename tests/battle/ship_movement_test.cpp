@@ -463,37 +463,29 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
   }
 }
 
-TEST(ShipGridSearch, FollowsAShipMovedWithinItsCell) {
-  MovementWorld m(2);
-  m.Place(m.units[0], 100, 100);
-  m.Place(m.units[1], -20000, -20000);
-  ShipGrid grid(m.world);
-  // A short step keeps the ship in its cell: a search about where it went must still find it, and one
-  // about where it was must not.
-  m.Place(m.units[0], 400, 100);
-  grid.Move(0, m.U(m.units[0]).position);
-  std::vector<int32_t> found;
-  grid.Collect({420, 100}, 50, found);
-  EXPECT_EQ(found, std::vector<int32_t>{0});
-  found.clear();
-  grid.Collect({90, 100}, 50, found);
-  EXPECT_TRUE(found.empty());
-}
-
-TEST(ShipGridSearch, FollowsAShipMovedIntoAnotherCell) {
-  MovementWorld m(2);
-  m.Place(m.units[0], 100, 100);
-  m.Place(m.units[1], -20000, -20000);
-  ShipGrid grid(m.world);
-  // Far enough to leave its cell: a search where it went finds it, one where it was does not.
-  m.Place(m.units[0], 12000, 9000);
-  grid.Move(0, m.U(m.units[0]).position);
-  std::vector<int32_t> found;
-  grid.Collect({12000, 9000}, 50, found);
-  EXPECT_EQ(found, std::vector<int32_t>{0});
-  found.clear();
-  grid.Collect({100, 100}, 50, found);
-  EXPECT_TRUE(found.empty());
+TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
+  struct Case {
+    const char* name;
+    Point to;
+  };
+  // A short step keeps the ship in its cell; a long one takes it into another.
+  const Case cases[] = {{"within its cell", {400, 100}}, {"into another cell", {12000, 9000}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(2);
+    m.Place(m.units[0], 100, 100);
+    m.Place(m.units[1], -20000, -20000);
+    ShipGrid grid(m.world);
+    m.Place(m.units[0], c.to.x, c.to.y);
+    grid.Move(0, m.U(m.units[0]).position);
+    // A search about where it went finds it, one about where it was does not.
+    std::vector<int32_t> found;
+    grid.Collect({c.to.x + 20, c.to.y}, 50, found);
+    EXPECT_EQ(found, std::vector<int32_t>{0});
+    found.clear();
+    grid.Collect({90, 100}, 50, found);
+    EXPECT_TRUE(found.empty());
+  }
 }
 
 TEST(ShipGridSearch, ARebuildWithFinerCellsOnceTheLargestHullIsGoneAllocatesNothing) {
