@@ -36,6 +36,16 @@ ArtLibrary& ArtLibrary::Wave(uint16_t id, const std::vector<uint8_t>& bytes) {
   return *this;
 }
 
+ArtLibrary& ArtLibrary::Add(const ArtLibrary& other) {
+  for (const auto& [id, dib] : other.bitmaps_) bitmaps_[id] = dib;
+  for (const auto& [name, dib] : other.named_bitmaps_) named_bitmaps_[name] = dib;
+  for (const auto& [id, bytes] : other.rcdata_) rcdata_[id] = bytes;
+  for (const auto& [id, text] : other.strings_) strings_[id] = text;
+  for (const auto& [key, bytes] : other.others_) others_[key] = bytes;
+  for (const auto& [id, bytes] : other.waves_) waves_[id] = bytes;
+  return *this;
+}
+
 minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
   PeImageBuilder builder;
   for (const auto& [id, dib] : bitmaps_) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, dib);
@@ -59,7 +69,8 @@ std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<ui
   BmpSpec spec;
   spec.width = width;
   spec.height = -height;
-  spec.palette = GreyPalette();
+  static const std::vector<uint32_t> grey = GreyPalette();
+  spec.palette = grey;
   spec.pixels = pixels;
   return PackedDib(spec);
 }

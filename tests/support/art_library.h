@@ -23,6 +23,8 @@ class ArtLibrary {
   ArtLibrary& Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes);
   // A sound, under the classic libraries' named type "WAVE".
   ArtLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
+  // Every resource of `other`, replacing those of the same type and id here.
+  ArtLibrary& Add(const ArtLibrary& other);
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
   // The bitmaps by id, each as the packed DIB the library stores.
@@ -38,6 +40,31 @@ class ArtLibrary {
   std::map<uint16_t, std::vector<uint8_t>> waves_;
   std::vector<minwin::HMODULE> opened_;
 };
+
+// What `Build` puts into an art library and a text library, built once per process and copied into the
+// caller's: the builders make the same bytes every time, and under the sanitizers remaking them was most of
+// an interface test's set-up. Each fixture still gets libraries of its own to add to and open.
+template <void (*Build)(ArtLibrary& art, ArtLibrary& texts)>
+void AddBuiltOnce(ArtLibrary& art, ArtLibrary& texts) {
+  struct Built {
+    Built() { Build(art, texts); }
+    ArtLibrary art;
+    ArtLibrary texts;
+  };
+  static const Built built;
+  art.Add(built.art);
+  texts.Add(built.texts);
+}
+
+template <void (*Build)(ArtLibrary& art)>
+void AddBuiltOnce(ArtLibrary& art) {
+  struct Built {
+    Built() { Build(art); }
+    ArtLibrary art;
+  };
+  static const Built built;
+  art.Add(built.art);
+}
 
 // An 8-bit packed DIB over the grey palette, top-down rows from the top given as one byte a pixel.
 std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels);
