@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,16 +29,23 @@ class ArtLibrary {
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
   // The bitmaps by id, each as the packed DIB the library stores.
-  const std::map<uint16_t, std::vector<uint8_t>>& Bitmaps() const { return bitmaps_; }
+  const std::map<uint16_t, std::vector<uint8_t>>& Bitmaps() const { return resources_.bitmaps; }
   ~ArtLibrary();
 
  private:
-  std::map<uint16_t, std::vector<uint8_t>> bitmaps_;
-  std::map<std::string, std::vector<uint8_t>> named_bitmaps_;
-  std::map<uint16_t, std::vector<uint8_t>> rcdata_;
-  std::map<uint32_t, std::string> strings_;
-  std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others_;
-  std::map<uint16_t, std::vector<uint8_t>> waves_;
+  struct Resources {
+    std::map<uint16_t, std::vector<uint8_t>> bitmaps;
+    std::map<std::string, std::vector<uint8_t>> named_bitmaps;
+    std::map<uint16_t, std::vector<uint8_t>> rcdata;
+    std::map<uint32_t, std::string> strings;
+    std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others;
+    std::map<uint16_t, std::vector<uint8_t>> waves;
+    bool operator==(const Resources&) const = default;
+  };
+  // The DLL image of the resources as they stand.
+  std::shared_ptr<const std::vector<uint8_t>> Image() const;
+
+  Resources resources_;
   std::vector<minwin::HMODULE> opened_;
 };
 
