@@ -52,10 +52,7 @@ std::vector<uint8_t> BandedDib(int32_t width, int32_t height) {
   return GreyDib(width, height, pixels);
 }
 
-}  // namespace
-
-ArtLibrary DialogLibraryArt() {
-  ArtLibrary art;
+void BuildDialogLibraryArt(ArtLibrary& art) {
   art.Bitmap(10621, FramedDib(412, 176, 80, 180))
       .Bitmap(10622, FramedDib(412, 176, 60, 180))
       .Bitmap(10623, FramedDib(412, 176, 40, 180))
@@ -76,11 +73,19 @@ ArtLibrary DialogLibraryArt() {
       .String(6413, "Vote")
       .String(6416, "Understood")
       .String(6417, "Understood");
+}
+
+}  // namespace
+
+ArtLibrary DialogLibraryArt() {
+  ArtLibrary art;
+  AddBuiltOnce<&BuildDialogLibraryArt>(art);
   return art;
 }
 
-ArtLibrary CommonTextArt() {
-  ArtLibrary art;
+namespace {
+
+void BuildCommonTextArt(ArtLibrary& art) {
   art.String(4096, "Kelvorath: Qorvessan");
   const char* tooltips[] = {"Galaxy size", "Play the Alliance", "Play the Empire", "Two players", "Saved games",
                             "Quit",        "Easy",              "Medium",          "Hard",        "Victory rule",
@@ -91,11 +96,19 @@ ArtLibrary CommonTextArt() {
   for (uint32_t id = 4112; id <= 4146; ++id) art.String(id, "t" + std::to_string(id));
   for (uint32_t id = 4631; id <= 4639; ++id) art.String(id, "t" + std::to_string(id));
   art.String(4108, "Version ").String(4864, "OK");
+}
+
+}  // namespace
+
+ArtLibrary CommonTextArt() {
+  ArtLibrary art;
+  AddBuiltOnce<&BuildCommonTextArt>(art);
   return art;
 }
 
-ArtLibrary CommonPictureArt() {
-  ArtLibrary art;
+namespace {
+
+void BuildCommonPictureArt(ArtLibrary& art) {
   art.Bitmap(20001, BandedDib(640, 480))
       .Bitmap(10001, ButtonDib(44, 47, 90))
       .Bitmap(10002, ButtonDib(44, 47, 100))
@@ -131,6 +144,13 @@ ArtLibrary CommonPictureArt() {
   for (uint16_t id = 10049; id <= 10051; ++id) art.Bitmap(id, ButtonDib(41, 20, static_cast<uint8_t>(145 + 20 * (id - 10049))));
   art.Bitmap(10052, ButtonDib(150, 20, 90)).Bitmap(10053, ButtonDib(150, 20, 95)).Bitmap(10054, ButtonDib(10, 16, 230));
   for (uint16_t id = 10055; id <= 10057; ++id) art.Bitmap(id, ButtonDib(32, 18, static_cast<uint8_t>(200 + 10 * (id - 10055))));
+}
+
+}  // namespace
+
+ArtLibrary CommonPictureArt() {
+  ArtLibrary art;
+  AddBuiltOnce<&BuildCommonPictureArt>(art);
   return art;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,21 +24,55 @@ class ArtLibrary {
   ArtLibrary& Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes);
   // A sound, under the classic libraries' named type "WAVE".
   ArtLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
+  // Every resource of `other`, replacing those of the same type and id here.
+  ArtLibrary& Add(const ArtLibrary& other);
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
   // The bitmaps by id, each as the packed DIB the library stores.
-  const std::map<uint16_t, std::vector<uint8_t>>& Bitmaps() const { return bitmaps_; }
+  const std::map<uint16_t, std::vector<uint8_t>>& Bitmaps() const { return resources_.bitmaps; }
   ~ArtLibrary();
 
  private:
-  std::map<uint16_t, std::vector<uint8_t>> bitmaps_;
-  std::map<std::string, std::vector<uint8_t>> named_bitmaps_;
-  std::map<uint16_t, std::vector<uint8_t>> rcdata_;
-  std::map<uint32_t, std::string> strings_;
-  std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others_;
-  std::map<uint16_t, std::vector<uint8_t>> waves_;
+  struct Resources {
+    std::map<uint16_t, std::vector<uint8_t>> bitmaps;
+    std::map<std::string, std::vector<uint8_t>> named_bitmaps;
+    std::map<uint16_t, std::vector<uint8_t>> rcdata;
+    std::map<uint32_t, std::string> strings;
+    std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others;
+    std::map<uint16_t, std::vector<uint8_t>> waves;
+    bool operator==(const Resources&) const = default;
+  };
+  // The DLL image of the resources as they stand.
+  std::shared_ptr<const std::vector<uint8_t>> Image() const;
+
+  Resources resources_;
   std::vector<minwin::HMODULE> opened_;
 };
+
+// What `Build` puts into an art library and a text library, built once per process and copied into the
+// caller's: the builders make the same bytes every time, and under the sanitizers remaking them was most of
+// an interface test's set-up. Each fixture still gets libraries of its own to add to and open.
+template <void (*Build)(ArtLibrary& art, ArtLibrary& texts)>
+void AddBuiltOnce(ArtLibrary& art, ArtLibrary& texts) {
+  struct Built {
+    Built() { Build(art, texts); }
+    ArtLibrary art;
+    ArtLibrary texts;
+  };
+  static const Built built;
+  art.Add(built.art);
+  texts.Add(built.texts);
+}
+
+template <void (*Build)(ArtLibrary& art)>
+void AddBuiltOnce(ArtLibrary& art) {
+  struct Built {
+    Built() { Build(art); }
+    ArtLibrary art;
+  };
+  static const Built built;
+  art.Add(built.art);
+}
 
 // An 8-bit packed DIB over the grey palette, top-down rows from the top given as one byte a pixel.
 std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels);

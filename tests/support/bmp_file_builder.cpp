@@ -1,5 +1,6 @@
 #include "support/bmp_file_builder.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace qor::test {
@@ -15,67 +16,100 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-std::vector<uint8_t> HeaderAndTable(const BmpSpec& spec) {
-  std::vector<uint8_t> out;
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(spec.width));
-  Put32(out, static_cast<uint32_t>(spec.height));
-  Put16(out, 1);
-  Put16(out, spec.bit_count);
-  Put32(out, spec.compression);
-  Put32(out, 0);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, spec.colours_used);
-  Put32(out, 0);
-  for (const uint32_t colour : spec.palette) Put32(out, colour & 0xFFFFFF);
-  return out;
+void Store16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-std::vector<uint8_t> StoredRows(const BmpSpec& spec) {
-  if (spec.raw_pixels) return *spec.raw_pixels;
+void Store32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+size_t RowCount(const BmpSpec& spec) {
   const int64_t rows = spec.height < 0 ? -int64_t{spec.height} : spec.height;
-  if (rows > 0x10000) return {};
+  return rows > 0x10000 ? 0 : static_cast<size_t>(rows);
+}
+
+size_t Stride(const BmpSpec& spec) {
+  return ((static_cast<size_t>(spec.width) * spec.bit_count + 31) / 8) & ~size_t{3};
+}
+
+size_t StoredSize(const BmpSpec& spec) {
+  return spec.raw_pixels ? spec.raw_pixels->size() : Stride(spec) * RowCount(spec);
+}
+
+// Written in place into a buffer sized up front: the fixtures make hundreds of these, and byte-by-byte
+// appends made that most of an interface test's set-up under the sanitizers.
+void AppendHeaderAndTable(const BmpSpec& spec, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  out.resize(start + 40 + 4 * spec.palette.size());
+  uint8_t* at = out.data() + start;
+  Store32(at, 40);
+  Store32(at + 4, static_cast<uint32_t>(spec.width));
+  Store32(at + 8, static_cast<uint32_t>(spec.height));
+  Store16(at + 12, 1);
+  Store16(at + 14, spec.bit_count);
+  Store32(at + 16, spec.compression);
+  Store32(at + 20, 0);
+  Store32(at + 24, 2835);
+  Store32(at + 28, 2835);
+  Store32(at + 32, spec.colours_used);
+  Store32(at + 36, 0);
+  at += 40;
+  for (const uint32_t colour : spec.palette) {
+    Store32(at, colour & 0xFFFFFF);
+    at += 4;
+  }
+}
+
+void AppendStoredRows(const BmpSpec& spec, std::vector<uint8_t>& out) {
+  if (spec.raw_pixels) {
+    out.insert(out.end(), spec.raw_pixels->begin(), spec.raw_pixels->end());
+    return;
+  }
+  const size_t rows = RowCount(spec);
   const size_t row_bytes = static_cast<size_t>(spec.width) * (spec.bit_count / 8);
-  const size_t stride = ((static_cast<size_t>(spec.width) * spec.bit_count + 31) / 8) & ~size_t{3};
-  std::vector<uint8_t> out(stride * static_cast<size_t>(rows), 0);
-  for (int64_t row = 0; row < rows; ++row) {
-    const int64_t stored = spec.height < 0 ? row : rows - 1 - row;
-    const size_t from = static_cast<size_t>(row) * row_bytes;
+  const size_t stride = Stride(spec);
+  const size_t start = out.size();
+  out.resize(start + stride * rows, 0);
+  for (size_t row = 0; row < rows; ++row) {
+    const size_t stored = spec.height < 0 ? row : rows - 1 - row;
+    const size_t from = row * row_bytes;
     if (row_bytes > 0 && from + row_bytes <= spec.pixels.size()) {
-      std::memcpy(out.data() + static_cast<size_t>(stored) * stride, spec.pixels.data() + from, row_bytes);
+      std::memcpy(out.data() + start + stored * stride, spec.pixels.data() + from, row_bytes);
     }
   }
-  return out;
 }
 
 }  // namespace
 
 std::vector<uint8_t> PackedDib(const BmpSpec& spec) {
-  std::vector<uint8_t> out = HeaderAndTable(spec);
-  const std::vector<uint8_t> rows = StoredRows(spec);
-  out.insert(out.end(), rows.begin(), rows.end());
+  std::vector<uint8_t> out;
+  out.reserve(40 + 4 * spec.palette.size() + StoredSize(spec));
+  AppendHeaderAndTable(spec, out);
+  AppendStoredRows(spec, out);
   return out;
 }
 
 std::vector<uint8_t> BmpFile(const BmpSpec& spec) {
-  const std::vector<uint8_t> head = HeaderAndTable(spec);
-  const std::vector<uint8_t> rows = StoredRows(spec);
-  const uint32_t offset = static_cast<uint32_t>(14 + head.size() + spec.gap);
-  const uint32_t size = static_cast<uint32_t>(offset + rows.size());
+  const size_t head = 40 + 4 * spec.palette.size();
+  const uint32_t offset = static_cast<uint32_t>(14 + head + spec.gap);
+  const uint32_t size = static_cast<uint32_t>(offset + StoredSize(spec));
   std::vector<uint8_t> out;
+  out.reserve(size_t{offset} + StoredSize(spec));
   Put16(out, 0x4D42);
   Put32(out, spec.file_size.value_or(size));
   Put32(out, 0);
   Put32(out, spec.pixel_offset.value_or(offset));
-  out.insert(out.end(), head.begin(), head.end());
+  AppendHeaderAndTable(spec, out);
   out.insert(out.end(), spec.gap, 0xEE);
-  out.insert(out.end(), rows.begin(), rows.end());
+  AppendStoredRows(spec, out);
   return out;
 }
 
 std::vector<uint32_t> GreyPalette(int32_t count) {
   std::vector<uint32_t> out;
+  out.reserve(count > 0 ? static_cast<size_t>(count) : 0);
   for (int32_t i = 0; i < count; ++i) out.push_back(static_cast<uint32_t>(i) * 0x010101u);
   return out;
 }

@@ -52,9 +52,7 @@ void AddBattleDialogArt(ArtLibrary& art, ArtLibrary& texts) {
   }
 }
 
-}  // namespace
-
-void AddDialogArt(ArtLibrary& art, ArtLibrary& texts) {
+void BuildDialogArt(ArtLibrary& art, ArtLibrary& texts) {
   // The order confirmation: the sides' backgrounds, accept and decline, and two order pictures.
   art.Bitmap(11125, Banded(424, 331, 40, 16)).Bitmap(11126, Banded(424, 331, 70, 24));
   art.Bitmap(10926, KeyedFace(51, 35, 150)).Bitmap(10927, KeyedFace(51, 35, 160));
@@ -66,5 +64,9 @@ void AddDialogArt(ArtLibrary& art, ArtLibrary& texts) {
   texts.String(6656, "A battle is being fought");
   AddBattleDialogArt(art, texts);
 }
+
+}  // namespace
+
+void AddDialogArt(ArtLibrary& art, ArtLibrary& texts) { AddBuiltOnce<&BuildDialogArt>(art, texts); }
 
 }  // namespace qor::test

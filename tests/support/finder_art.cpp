@@ -44,7 +44,9 @@ std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
   return GreyDib(width, height, pixels);
 }
 
-void AddFinderArt(ArtLibrary& art, ArtLibrary& texts) {
+namespace {
+
+void BuildFinderArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(10335, RingFrame(470, 330, 60, 6)).Bitmap(10336, RingFrame(470, 330, 66, 6));
   for (const uint16_t id : {10522, 10524, 10525, 10526, 10527, 10536, 10537, 10538, 10539, 10540, 10541}) {
     art.Bitmap(id, Pattern(400, 304, static_cast<uint8_t>(20 + (id - 10520) * 2)));
@@ -67,7 +69,7 @@ void AddFinderArt(ArtLibrary& art, ArtLibrary& texts) {
                   {34818, "commander"}});
 }
 
-void AddForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts) {
+void BuildForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(10577, Pattern(235, 304, 20)).Bitmap(11165, Pattern(235, 304, 30));
   art.Bitmap(10578, RingFrame(70, 70, 240, 2)).Bitmap(10579, RingFrame(70, 70, 230, 2));
   art.Bitmap(11127, RingFrame(90, 50, 240, 2)).Bitmap(11128, RingFrame(90, 50, 230, 2));
@@ -84,6 +86,14 @@ void AddForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts) {
   Strings(texts, {{5952, "Shields"}, {5953, "Batteries"}, {5954, "Fighters"}, {5955, "Troops"},
                   {5956, "Personnel"}, {6471, "Troops needed: "}, {34048, "Team"}, {34049, "Decoys"},
                   {34081, "Target"}, {34085, "Missions at "}, {34087, "Unknown"}});
+}
+
+}  // namespace
+
+void AddFinderArt(ArtLibrary& art, ArtLibrary& texts) { AddBuiltOnce<&BuildFinderArt>(art, texts); }
+
+void AddForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts) {
+  AddBuiltOnce<&BuildForcesAndMissionsArt>(art, texts);
 }
 
 }  // namespace qor::test

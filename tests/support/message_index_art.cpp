@@ -30,9 +30,7 @@ void Faces(ArtLibrary& art, std::initializer_list<uint16_t> ids, int32_t width, 
   for (const uint16_t id : ids) art.Bitmap(id, KeyedFace(width, height, static_cast<uint8_t>(100 + id % 120)));
 }
 
-}  // namespace
-
-void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
+void BuildMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
   // The message index: panels, the list and detail backgrounds, the tabs, buttons, icons and the tile;
   // the go-to faces 10518-10521 and the chat picture 1041 are the finders' and the object pictures'.
   art.Bitmap(10820, Striped(58, 331, 30, 9)).Bitmap(10821, Striped(58, 331, 36, 11));
@@ -71,5 +69,9 @@ void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
     texts.String(id, text);
   }
 }
+
+}  // namespace
+
+void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) { AddBuiltOnce<&BuildMessageIndexArt>(art, texts); }
 
 }  // namespace qor::test

@@ -85,14 +85,16 @@ uint8_t ObjectPictureLevel(uint16_t id) {
   return 0;
 }
 
-void AddObjectMarkArt(ArtLibrary& strategy) {
+namespace {
+
+void BuildObjectMarkArt(ArtLibrary& strategy) {
   for (const StrategyPicture& picture : kStrategyPictures) {
     strategy.Bitmap(picture.id, GreyDib(kObjectPictureWidth, kObjectPictureHeight,
                                         Picture(picture.region, ObjectPictureLevel(picture.id))));
   }
 }
 
-void AddFleetListArt(ArtLibrary& strategy) {
+void BuildFleetListArt(ArtLibrary& strategy) {
   for (const FleetListPicture& picture : kFleetListPictures) {
     const bool contents = picture.id == 10420 || picture.id == 10470;
     const bool overlay = contents || picture.id == 10401 || picture.id == 10451;
@@ -110,6 +112,8 @@ void AddFleetListArt(ArtLibrary& strategy) {
     strategy.Bitmap(picture.id, GreyDib(width, height, pixels));
   }
 }
+
+}  // namespace
 
 void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission, uint8_t key) {
   for (uint16_t offset : kUnitOffsets) {
@@ -133,10 +137,8 @@ std::vector<uint8_t> FleetWindowFace(int32_t width, int32_t height, uint8_t leve
   return GreyDib(width, height, pixels);
 }
 
-}  // namespace
-
 // The fleet window's own art beside the object pictures and the fleet list's art, in one strategy library.
-void AddFleetWindowArt(ArtLibrary& art) {
+void BuildFleetWindowArt(ArtLibrary& art) {
   std::vector<uint8_t> backdrop(235 * 304);
   for (int32_t y = 0; y < 304; ++y) {
     for (int32_t x = 0; x < 235; ++x) backdrop[static_cast<size_t>(y * 235 + x)] = static_cast<uint8_t>(20 + (x + y) % 8);
@@ -158,5 +160,13 @@ void AddFleetWindowArt(ArtLibrary& art) {
   const uint16_t bars[] = {10200, 10201, 10299, 10302, 10303, 10304};
   for (const uint16_t id : bars) art.Bitmap(id, SolidGreyDib(231, 18, static_cast<uint8_t>(id % 97 + 30)));
 }
+
+}  // namespace
+
+void AddObjectMarkArt(ArtLibrary& art) { AddBuiltOnce<&BuildObjectMarkArt>(art); }
+
+void AddFleetListArt(ArtLibrary& art) { AddBuiltOnce<&BuildFleetListArt>(art); }
+
+void AddFleetWindowArt(ArtLibrary& art) { AddBuiltOnce<&BuildFleetWindowArt>(art); }
 
 }  // namespace qor::test

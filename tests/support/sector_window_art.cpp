@@ -23,9 +23,7 @@ std::vector<uint8_t> CornerMark(uint8_t level) {
   return GreyDib(20, 16, pixels);
 }
 
-}  // namespace
-
-void AddSectorWindowArt(ArtLibrary& art, ArtLibrary& texts) {
+void BuildSectorWindowArt(ArtLibrary& art, ArtLibrary& texts) {
   for (uint16_t id = 10212; id <= 10216; ++id) art.Bitmap(id, KeyedFace(20, 16, static_cast<uint8_t>(id - 10100)));
   art.Bitmap(10240, KeyedFace(20, 16, 60));
   for (uint16_t id = 10771; id <= 10790; ++id) {
@@ -37,5 +35,9 @@ void AddSectorWindowArt(ArtLibrary& art, ArtLibrary& texts) {
   texts.String(0x1822, "Energy").String(0x1823, "Raw").String(0x1824, ": ").String(0x1825, " of ");
   texts.String(0x1821, "Loyalty");
 }
+
+}  // namespace
+
+void AddSectorWindowArt(ArtLibrary& art, ArtLibrary& texts) { AddBuiltOnce<&BuildSectorWindowArt>(art, texts); }
 
 }  // namespace qor::test

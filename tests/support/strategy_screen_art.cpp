@@ -52,9 +52,7 @@ std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
 }
 
 
-}  // namespace
-
-void AddStrategyScreenArt(ArtLibrary& art, ArtLibrary& texts) {
+void BuildStrategyScreenArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(900, Frame(1)).Bitmap(901, Frame(2)).Bitmap(902, Galaxy(40)).Bitmap(903, Galaxy(70));
   for (uint16_t id = 10001; id <= 10028; ++id) art.Bitmap(id, Face(27, 16, static_cast<uint8_t>(id % 2 == 0 ? 200 : 230)));
   for (uint16_t id = 10030; id <= 10068; ++id) art.Bitmap(id, Face(27, 22, static_cast<uint8_t>(id < 10050 ? 100 : 60)));
@@ -63,5 +61,9 @@ void AddStrategyScreenArt(ArtLibrary& art, ArtLibrary& texts) {
   for (uint32_t id = 5392; id <= 5394; ++id) texts.String(id, "Counter " + std::to_string(id));
   texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector").String(4866, "Overflow");
 }
+
+}  // namespace
+
+void AddStrategyScreenArt(ArtLibrary& art, ArtLibrary& texts) { AddBuiltOnce<&BuildStrategyScreenArt>(art, texts); }
 
 }  // namespace qor::test
