@@ -201,8 +201,8 @@ void DefaultCommander::Decide(const Battle& battle, uint8_t side, std::vector<Ba
   const World& world = battle.GetWorld();
   if (side >= kSideCount) return;
   // Room for every ship once, so that no decision of the battle grows these lists.
-  if (withdrawCandidates_.capacity() < world.ships.size()) withdrawCandidates_.reserve(world.ships.size());
-  if (fleetFire_.capacity() < world.ships.size()) fleetFire_.reserve(world.ships.size());
+  withdrawCandidates_.reserve(world.ships.size());
+  fleetFire_.reserve(world.ships.size());
   if (started_ == 0) {
     started_ = 1;
     const bool commanded = std::any_of(world.commandLog.begin(), world.commandLog.end(),
