@@ -104,12 +104,15 @@ endfunction()
 
 # qor_add_test_suites(<target>): after <target> links, list its cases and add
 # one CTest entry per suite ("Suite.*"). A process per case would spend most
-# of its time starting and stopping the sanitizer runtime.
+# of its time starting and stopping the sanitizer runtime. A program whose
+# QOR_ONE_SHUFFLED_PROCESS property is on gets one entry instead, <target>_shuffled:
+# every case in one process, in a shuffled order, twice over.
 function(qor_add_test_suites target)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
             ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${out}
+            -DSHUFFLED=$<BOOL:$<TARGET_PROPERTY:${target},QOR_ONE_SHUFFLED_PROCESS>>
             -DRESULTS=${PROJECT_BINARY_DIR}/test-results -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}
             -DSRCDIR=${PROJECT_SOURCE_DIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/QorTestSuites.cmake

@@ -30,6 +30,17 @@ if(NOT suites)
   message(FATAL_ERROR "${program} lists no test suites")
 endif()
 
+if(SHUFFLED)
+  # One process, every case twice over in a shuffled order, so a case that leans on what another left
+  # in a process-wide table fails; a process per suite as well would run each case a third time.
+  # The seed varies from run to run; the log names it.
+  string(APPEND script
+    "add_test([==[${program}_shuffled]==] [==[${EXE}]==] --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0"
+    " [==[--gtest_output=xml:${RESULTS}/${program}.shuffled.xml]==])\n"
+    "set_tests_properties([==[${program}_shuffled]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+    " ENVIRONMENT [==[QOR_TEST_SRCDIR=${SRCDIR}]==] LABELS [==[${program}]==] COST 10000)\n")
+  set(suites "")
+endif()
 foreach(suite IN LISTS suites)
   # GoogleTest skips disabled suites unless asked; so does CTest.
   if(suite MATCHES "^DISABLED_")
