@@ -242,7 +242,7 @@ class AiSectorEvalSet : public AiWalkedSet {
   // side; count; each evaluation; the set-up cursors. Reading links each evaluation to the systems' and
   // the model and stops at the first failure; 1 when all was read.
   int32_t Read(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
-  int32_t Write(io::ostream& out) const { return Save(out); }
+  int32_t Write(io::ostream& out) const override { return Save(out); }
 };
 
 }  // namespace qor

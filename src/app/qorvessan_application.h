@@ -146,7 +146,7 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void PerformSideSwitch();
   // The pending switch may run: see PerformSideSwitch.
   bool SideSwitchCanRun() const;
-  void RefreshStatusPanel();
+  void RefreshStatusPanel() override;
   ui::QorWindow* MainChild() const { return main_child_; }
   ui::QorWindow* MovieWindow() const { return movie_window_.get(); }
   ui::QorWindow* GalaxyScreen() const { return galaxy_screen_.get(); }
@@ -158,7 +158,7 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   size_t RetiredWindowCount() const { return retired_.size(); }
 
   // ---- the services (app_services.cpp) ----
-  void ShowVoteNotice();
+  void ShowVoteNotice() override;
   void AnswerVote();
   void ShowWaitDialogIfMultiplayer();
   int32_t OpenHelp();

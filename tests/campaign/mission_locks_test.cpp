@@ -123,7 +123,7 @@ class MissionLocksTest : public ::testing::Test {
   EventPump pump_{campaign_.campaign()};
   Role* first_ = nullptr;
   Role* second_ = nullptr;
-  const NotifyContext ctx_;
+  const NotifyContext ctx_{};
 };
 
 TEST_F(MissionLocksTest, ARoleChangingMissionMovesItsLockAndTheCampaignCountsEveryLock) {

@@ -181,7 +181,7 @@ class MissionPhaseGameTest : public ::testing::Test {
     return fired;
   }
 
-  const NotifyContext ctx_;
+  const NotifyContext ctx_{};
   std::unique_ptr<DatRecord> repeating_record_;
   std::unique_ptr<test::ManagedGame> game_;
   std::unique_ptr<CampaignScope> scope_;

@@ -156,11 +156,11 @@ TEST_F(CharacterMissionTest, EachSabotageKindRefusesTheObjectivesOfTheOther) {
     CheckResult verdict;
   } cases[] = {
       {"sabotage of the battle station", &CheckSabotageMission, kSabotageKind, station_,
-       CheckResult(kMissionDomain, kMissionObjectiveIsBattleStation)},
+       (CheckResult{kMissionDomain, kMissionObjectiveIsBattleStation})},
       {"sabotage of a character", &CheckSabotageMission, kSabotageKind, recruit_,
-       CheckResult(kMissionDomain, kMissionObjectiveIsCharacter)},
+       (CheckResult{kMissionDomain, kMissionObjectiveIsCharacter})},
       {"battle-station sabotage of a character", &CheckOssSabotageMission, kOssSabotageKind, recruit_,
-       CheckResult(kMissionDomain, kMissionObjectiveNotBattleStation)},
+       (CheckResult{kMissionDomain, kMissionObjectiveNotBattleStation})},
       {"battle-station sabotage of the battle station", &CheckOssSabotageMission, kOssSabotageKind, station_,
        CheckResult::Accepted()},
   };

@@ -187,7 +187,7 @@ TEST_F(SystemTargetMissionTest, DiplomacyStopsOnceTheSystemIsWhollyLoyalToTheMis
   EXPECT_TRUE(verdict.IsAccepted());
   ASSERT_EQ(place_->SetLoyaltyToward(100, 1, kCtx), 1);
   ASSERT_EQ(CheckDiplomacyMission(args, &verdict, &code), 1);
-  EXPECT_EQ(verdict, CheckResult(kMissionDomain, kMissionLoyaltyComplete));
+  EXPECT_EQ(verdict, (CheckResult{kMissionDomain, kMissionLoyaltyComplete}));
   EXPECT_EQ(code, 15);
   // Side 2 sees the same system at loyalty 0: there is still everything to win.
   args.side = 2;
@@ -422,14 +422,14 @@ TEST_F(SystemTargetMissionTest, ResearchChecksTheMembersRatingsThePlacesFaciliti
   SetShipyardRating(imsa_, 0);
   int32_t code = 0;
   EXPECT_EQ(Check(&CheckResearchMission, kShipyardResearchKind, {commander_, imsa_}, &code),
-            CheckResult(kMissionDomain, kMissionNoResearchRating));
+            (CheckResult{kMissionDomain, kMissionNoResearchRating}));
   EXPECT_EQ(code, -1);
   // `place_` has no shipyard: the order is refused, and a running mission would finish with 12.
   EXPECT_EQ(Check(&CheckResearchMission, kShipyardResearchKind, {commander_}, &code),
-            CheckResult(kMissionDomain, kMissionNoResearchFacility));
+            (CheckResult{kMissionDomain, kMissionNoResearchFacility}));
   EXPECT_EQ(code, 12);
   EXPECT_EQ(Check(&CheckResearchMission, kShipyardResearchKind, {imsa_}, &code, 0),
-            CheckResult(kMissionDomain, kMissionNoResearchFacility));
+            (CheckResult{kMissionDomain, kMissionNoResearchFacility}));
   // A record key that names no line of research cannot be judged.
   int32_t answer = 1;
   Check(&CheckResearchMission, kOddResearchKind, {commander_}, &code, 1, &answer);
@@ -441,11 +441,11 @@ TEST_F(SystemTargetMissionTest, RecruitmentTakesMajorCharactersAndEndsWhenNoOneI
   if (HasFatalFailure()) return;
   int32_t code = 0;
   EXPECT_EQ(Check(&CheckRecruitMission, kRecruitKind, {commander_, officer_}, &code),
-            CheckResult(kMissionDomain, kMissionNotMajorCharacter));
+            (CheckResult{kMissionDomain, kMissionNotMajorCharacter}));
   EXPECT_EQ(Check(&CheckRecruitMission, kRecruitKind, {commander_, imsa_}, &code), CheckResult::Accepted());
   ASSERT_EQ(side1_->SetRecruitmentDone(1, kCtx), 1);
   EXPECT_EQ(Check(&CheckRecruitMission, kRecruitKind, {commander_}, &code),
-            CheckResult(kMissionDomain, kMissionRecruitmentDone));
+            (CheckResult{kMissionDomain, kMissionRecruitmentDone}));
   EXPECT_EQ(code, 16);
   auto* mission = AimedAt<MissionRecruit>(kRecruitKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
@@ -460,7 +460,7 @@ TEST_F(SystemTargetMissionTest, AVelariTrainingOrderNeedsATeacherAndPupilsBelowI
   int32_t code = 0;
   // At Vyre 20 nobody reaches the teaching threshold.
   EXPECT_EQ(Check(&CheckVelariTrainingMission, kVelariKind, {commander_, imsa_}, &code),
-            CheckResult(kMissionDomain, kMissionNoTeacher));
+            (CheckResult{kMissionDomain, kMissionNoTeacher}));
   ASSERT_EQ(commander_->SetVyreTraining(commander_->GetVyreTraining() + 10, kCtx), 1);
   ASSERT_EQ(commander_->GetVyre(), 30);
   const struct Case {
@@ -469,14 +469,14 @@ TEST_F(SystemTargetMissionTest, AVelariTrainingOrderNeedsATeacherAndPupilsBelowI
     CheckResult verdict;
   } cases[] = {
       {"a pupil below the teacher", {commander_, imsa_}, CheckResult::Accepted()},
-      {"a pupil without Vyre", {commander_, unaware}, CheckResult(kMissionDomain, kMissionNoVyre)},
-      {"the teacher alone", {commander_}, CheckResult(kMissionDomain, kMissionTeamTooSmall)},
+      {"a pupil without Vyre", {commander_, unaware}, (CheckResult{kMissionDomain, kMissionNoVyre})},
+      {"the teacher alone", {commander_}, (CheckResult{kMissionDomain, kMissionTeamTooSmall})},
   };
   for (const Case& c : cases) EXPECT_EQ(Check(&CheckVelariTrainingMission, kVelariKind, c.team, &code), c.verdict) << c.what;
   ASSERT_EQ(imsa_->SetVyreTraining(imsa_->GetVyreTraining() + 10, kCtx), 1);
   // Imsa now teaches as well as the commander: the commander, first in key order, teaches.
   EXPECT_EQ(Check(&CheckVelariTrainingMission, kVelariKind, {commander_, imsa_}, &code),
-            CheckResult(kMissionDomain, kMissionVyreNotBelowTeacher));
+            (CheckResult{kMissionDomain, kMissionVyreNotBelowTeacher}));
 }
 
 TEST_F(SystemTargetMissionTest, AVelariPupilGainsPartOfTheGapToItsTeacher) {

@@ -11,7 +11,16 @@ std::atomic<int64_t> g_allocations{0};
 
 }  // namespace
 
+// GCC says it builds with the address sanitizer by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define QOR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QOR_ADDRESS_SANITIZER)
 // Under the address sanitizer, which owns the allocator, its allocation hook counts instead of a replaced
 // operator new (its header does not come with every compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),

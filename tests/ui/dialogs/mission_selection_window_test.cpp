@@ -452,7 +452,7 @@ TEST_F(MissionKindsTest, ATeamMovedWhollyToTheDecoysIsSubmittedEmptyAndItsValida
   EXPECT_EQ(order.CoLocated().Size(), 2u);
   CheckResult verdict;
   order.ValidateForExecution(&verdict);
-  EXPECT_EQ(verdict, CheckResult(kMissionDomain, kMissionNoTeam)) << verdict.domain << " " << verdict.reason;
+  EXPECT_EQ(verdict, (CheckResult{kMissionDomain, kMissionNoTeam})) << verdict.domain << " " << verdict.reason;
 }
 
 }  // namespace
