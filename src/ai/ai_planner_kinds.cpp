@@ -56,11 +56,12 @@ bool IsSector(ObjectKey key) { return type_range::kSectors.Contains(key); }
 bool IsCharacter(ObjectKey key) { return type_range::kCharacters.Contains(key); }
 bool IsValidType(ObjectKey key) { return key.GetTypeCode() != 0 && key.GetTypeCode() != 0xFF; }
 
-// The best of the lists by summed rank, the first the candidates; the selector cleared after.
-template <class... Lists>
-ObjectKey PickBestOfAll(AiRankedSelector& selector, Lists... lists) {
+// The best of the lists the rankings make by summed rank, the first the candidates (MakeRankingsLastFirst:
+// each is a callable, so the order the lists are made in is fixed); the selector cleared before and after.
+template <class... Rankings>
+ObjectKey PickBestOfAll(AiRankedSelector& selector, Rankings&&... rankings) {
   selector.Clear();
-  (selector.AddList(std::move(lists)), ...);
+  for (std::unique_ptr<AiRankedList>& list : MakeRankingsLastFirst(rankings...)) selector.AddList(std::move(list));
   const ObjectKey best = selector.PickBest();
   selector.Clear();
   return best;
@@ -307,12 +308,14 @@ ObjectKey AiDiplomacyPlanner::PickSystem() {
     if (IsSystem(found)) return found;
   }
   const AiEvalFilter wide = SectorFilter(kSectorBits, Bit(4));
-  sector = PickBestOfAll(selector, model->RankSectors(wide, 3, 1), model->RankSectors(wide, 5, 1),
-                         model->RankSectorsAtRandom(wide, 1));
+  sector = PickBestOfAll(
+      selector, [&] { return model->RankSectors(wide, 3, 1); }, [&] { return model->RankSectors(wide, 5, 1); },
+      [&] { return model->RankSectorsAtRandom(wide, 1); });
   ObjectKey found = selector.PickBestOf(model->RankSectorSystemsAtRandom(sector, unheld, 1));
   if (IsSystem(found)) return found;
-  sector = PickBestOfAll(selector, model->RankSectors(SectorFilter(kSectorBits), 3, 1),
-                         model->RankSectorsAtRandom(SectorFilter(Bit(5)), 1));
+  sector = PickBestOfAll(
+      selector, [&] { return model->RankSectors(SectorFilter(kSectorBits), 3, 1); },
+      [&] { return model->RankSectorsAtRandom(SectorFilter(Bit(5)), 1); });
   return selector.PickBestOf(model->RankSectorSystemsAtRandom(sector, open, 1));
 }
 
@@ -420,8 +423,9 @@ int32_t AiIncitePlanner::ChooseTarget() {
     SetTargetSystem(Selector().PickBestOf(model->RankSectorSystemsByDistance(sector, staging, enemy, 2)));
   }
   if (!IsSystem(GetTargetSystem())) {
-    const ObjectKey sector =
-        PickBestOfAll(Selector(), model->RankSectors(sectors, 4, 1), model->RankSectorsAtRandom(sectors, 1));
+    const ObjectKey sector = PickBestOfAll(
+        Selector(), [&] { return model->RankSectors(sectors, 4, 1); },
+        [&] { return model->RankSectorsAtRandom(sectors, 1); });
     SetTargetSystem(Selector().PickBestOf(model->RankSectorSystems(sector, enemy, 0, 1)));
   }
   if (!IsSystem(GetTargetSystem())) return 0;

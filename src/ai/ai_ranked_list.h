@@ -2,9 +2,14 @@
 // every choice the AI makes among objects goes through them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "core/base/base_node.h"
 #include "core/base/object_key.h"
@@ -122,5 +127,22 @@ class AiRankedSelector {
   int32_t next_priority_ = 1;
   std::list<std::unique_ptr<AiRankedList>> lists_;
 };
+
+// The lists the rankings (callables answering a list) make, in the rankings' order, made the last first.
+// Making a list draws for its ties, so which ranking runs first is part of the game and must not be left to
+// the order a call evaluates its arguments in, which compilers differ on: the seeds' pinned games made them
+// last first.
+template <class... Rankings>
+  requires(std::is_invocable_r_v<std::unique_ptr<AiRankedList>, Rankings&> && ...)
+std::array<std::unique_ptr<AiRankedList>, sizeof...(Rankings)> MakeRankingsLastFirst(Rankings&&... rankings) {
+  constexpr size_t kCount = sizeof...(Rankings);
+  std::array<std::unique_ptr<AiRankedList>, kCount> lists;
+  const auto made = std::forward_as_tuple(rankings...);
+  // A comma fold runs left to right, so the indices count down.
+  [&]<size_t... kAt>(std::index_sequence<kAt...>) {
+    ((lists[kCount - 1 - kAt] = std::get<kCount - 1 - kAt>(made)()), ...);
+  }(std::make_index_sequence<kCount>{});
+  return lists;
+}
 
 }  // namespace qor

@@ -184,6 +184,34 @@ TEST_F(AiRankedListTest, AReloadedSelectorKeepsItsPrioritiesListsAndPositions) {
   }
 }
 
+// Making a list draws for its ties, so which ranking runs first is part of the game: the last one runs
+// first, whatever order a compiler gives a call's arguments, and each list comes back in its ranking's
+// place with the draws that order gave it.
+TEST_F(AiRankedListTest, RankingsAreMadeLastFirstAndEachListComesBackInItsRankingsPlace) {
+  const std::vector<std::pair<uint32_t, int32_t>> tied{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
+  UseGenerator(17);
+  std::vector<std::vector<uint32_t>> expected(3);
+  for (int32_t index = 2; index >= 0; --index) expected[size_t(index)] = Instances(*List(1, tied));
+  const int32_t state_after = generator_.GetState();
+  ASSERT_NE(expected[0], expected[2]) << "the seed must tell the orders apart";
+
+  UseGenerator(17);
+  std::vector<int32_t> made;
+  auto ranking = [&](int32_t index) {
+    return [&made, &tied, index] {
+      made.push_back(index);
+      return List(1, tied);
+    };
+  };
+  const auto lists = MakeRankingsLastFirst(ranking(0), ranking(1), ranking(2));
+  EXPECT_EQ(made, (std::vector<int32_t>{2, 1, 0}));
+  for (size_t index = 0; index < lists.size(); ++index) {
+    ASSERT_NE(lists[index], nullptr);
+    EXPECT_EQ(Instances(*lists[index]), expected[index]) << "ranking " << index;
+  }
+  EXPECT_EQ(generator_.GetState(), state_after);
+}
+
 TEST_F(AiRankedListTest, ALoadRefusesCountsBeyondItsBounds) {
   for (const std::vector<int32_t>& words : std::vector<std::vector<int32_t>>{
            {1, int32_t(AiRankedSelector::kMaxReadCount) + 1},       // lists

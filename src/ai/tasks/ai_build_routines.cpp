@@ -96,11 +96,8 @@ void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int
   }
 }
 
-ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> first,
-                 std::unique_ptr<AiRankedList> second, std::unique_ptr<AiRankedList> third) {
-  selector.AddList(std::move(first));
-  selector.AddList(std::move(second));
-  selector.AddList(std::move(third));
+ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> list) {
+  selector.AddList(std::move(list));
   const ObjectKey best = selector.PickBest();
   selector.Clear();
   return best;
@@ -195,11 +192,12 @@ int32_t AiBuildContext::ChooseSite(const AiBuildProfile& profile) {
   if (site_key->IsValid()) return 1;
 
   const AiEvalFilter sectors{profile.SectorFlags(), 0, 0, 0};
-  const ObjectKey sector =
-      PickOf(*selector, model->RankSectors(sectors, profile.SectorColumn(), 1),
-             sites->Empty() ? nullptr : model->RankSectors(sectors, 4, 2));
-  *site_key = PickOf(*selector, model->RankSectorSystems(sector, SiteSystems(profile), profile.SystemColumn(), 1),
-                     sites->Empty() ? nullptr : model->RankSectorSystems(sector, SiteSystems(profile), 51, 1));
+  const ObjectKey sector = PickOf(
+      *selector, [&] { return model->RankSectors(sectors, profile.SectorColumn(), 1); },
+      [&] { return sites->Empty() ? nullptr : model->RankSectors(sectors, 4, 2); });
+  *site_key = PickOf(
+      *selector, [&] { return model->RankSectorSystems(sector, SiteSystems(profile), profile.SystemColumn(), 1); },
+      [&] { return sites->Empty() ? nullptr : model->RankSectorSystems(sector, SiteSystems(profile), 51, 1); });
   if (!IsSystemKey(*site_key)) return 0;
   AiSystemEval* system = model->FindSystemEval(*site_key);
   if (system == nullptr) return 1;

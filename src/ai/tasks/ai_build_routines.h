@@ -6,16 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "ai/ai_orders.h"
+#include "ai/ai_ranked_list.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
 #include "sim/order_base.h"
 
 namespace qor {
 
-class AiRankedList;
-class AiRankedSelector;
 class AiSystemEval;
 class AiWorldModel;
 class ChildIterator;
@@ -87,9 +87,18 @@ int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
 // Nothing to buy (count 0) unless the cost is known and the product a real type key (above 0xffffff);
 // otherwise the count lowered to what the allowance buys when it costs more.
 void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count);
-// Adds the lists to the selector, takes its best key and clears it.
-ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> first,
-                 std::unique_ptr<AiRankedList> second = nullptr, std::unique_ptr<AiRankedList> third = nullptr);
+// Adds the list to the selector, takes its best key and clears it.
+ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> list);
+// The same over the lists the rankings make, the first the candidates (MakeRankingsLastFirst: each is a
+// callable, so the order the lists are made in is fixed).
+template <class... Rankings>
+  requires(sizeof...(Rankings) >= 2)
+ObjectKey PickOf(AiRankedSelector& selector, Rankings&&... rankings) {
+  for (std::unique_ptr<AiRankedList>& list : MakeRankingsLastFirst(rankings...)) selector.AddList(std::move(list));
+  const ObjectKey best = selector.PickBest();
+  selector.Clear();
+  return best;
+}
 }  // namespace ai_build
 
 // What a building task hands the routines on each call: the model, its side and share, and pointers into

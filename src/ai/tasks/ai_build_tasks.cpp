@@ -198,12 +198,14 @@ std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
         return nullptr;
       }
       const AiEvalFilter sectors = Flags(0xe0);
-      site_key_ = PickOf(selector_, model.RankSectors(sectors, 21, 1), model.RankSectors(sectors, 17, 1),
-                         model.RankSectors(sectors, 19, 1));
+      site_key_ = PickOf(
+          selector_, [&] { return model.RankSectors(sectors, 21, 1); },
+          [&] { return model.RankSectors(sectors, 17, 1); }, [&] { return model.RankSectors(sectors, 19, 1); });
       const AiEvalFilter systems = Flags(0, 0x1, 0x3e00000);
-      site_key_ =
-          PickOf(selector_, model.RankSectorSystems(site_key_, systems, 6, 1),
-                 model.RankSectorSystems(site_key_, systems, 4, 1), model.RankSectorSystems(site_key_, systems, 5, 1));
+      site_key_ = PickOf(
+          selector_, [&] { return model.RankSectorSystems(site_key_, systems, 6, 1); },
+          [&] { return model.RankSectorSystems(site_key_, systems, 4, 1); },
+          [&] { return model.RankSectorSystems(site_key_, systems, 5, 1); });
       SetStage(IsSystemKey(site_key_) ? 2 : 3);
       return nullptr;
     }
@@ -296,10 +298,13 @@ int32_t AiTask2::ChooseSite() {
     cap_ = system->GetColumn(50);
   }
   if (site_key_.IsValid()) return 1;
-  site_key_ = PickOf(selector_, model.RankSectors(Flags(128), 21, 1), model.RankSectors(Flags(128), 4, 2));
+  site_key_ = PickOf(
+      selector_, [&] { return model.RankSectors(Flags(128), 21, 1); },
+      [&] { return model.RankSectors(Flags(128), 4, 2); });
   const AiEvalFilter systems = Flags(0, 0x1, 0x3800003, 0x40000000);
-  site_key_ = PickOf(selector_, model.RankSectorSystems(site_key_, systems, 6, 1),
-                     site_set_.Empty() ? nullptr : model.RankSectorSystems(site_key_, systems, 51, 1));
+  site_key_ = PickOf(
+      selector_, [&] { return model.RankSectorSystems(site_key_, systems, 6, 1); },
+      [&] { return site_set_.Empty() ? nullptr : model.RankSectorSystems(site_key_, systems, 51, 1); });
   if (!IsSystemKey(site_key_)) return 0;
   AiSystemEval* system = Model()->FindSystemEval(site_key_);
   if (system != nullptr && site_set_.InsertKey(site_key_) != 0) {

@@ -238,8 +238,9 @@ bool AiTask3::ChooseWorkingSystem() {
   } else if ((ai_build::FlagsA(*capital) & 0x40000000u) != 0 || capital->GetColumn(6) < model.GetSummary(122)) {
     return true;
   }
-  working_system_ = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x4000}, 28, 1),
-                                     model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x4000}, 2));
+  working_system_ = ai_build::PickOf(
+      selector_, [&] { return model.RankSectors(AiEvalFilter{0x4000}, 28, 1); },
+      [&] { return model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x4000}, 2); });
   working_system_ = ai_build::PickOf(
       selector_, model.RankSectorSystems(working_system_, AiEvalFilter{0x4000, 1, 0x4000003}, 37, 2));
   bool fallback = false;
@@ -310,8 +311,9 @@ std::unique_ptr<OrderBase> AiTask3::DefenceScrap() {
     const ObjectKey sector = ai_build::PickOf(
         selector_, model.RankSectors(AiEvalFilter{excluded != 0 ? 0x200e0u : 0x20000u}, 3, 1));
     const AiEvalFilter systems = AiEvalFilter{0, 1, excluded, 0x40000000};
-    working_system_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, systems, 7, 1),
-                                       model.RankSectorSystems(sector, systems, 11, 1));
+    working_system_ = ai_build::PickOf(
+        selector_, [&] { return model.RankSectorSystems(sector, systems, 7, 1); },
+        [&] { return model.RankSectorSystems(sector, systems, 11, 1); });
   }
   const GameObj* view = SystemView(GetSide(), working_system_);
   if (view == nullptr) return nullptr;
@@ -342,8 +344,9 @@ std::unique_ptr<OrderBase> AiTask7::NextOrder() {
 bool AiTask7::ChooseSquadronDestination(bool with_systems) {
   AiWorldModel& model = *Model();
   for (const uint32_t required : {0x100009u, 0x100005u}) {
-    working_system_ = ai_build::PickOf(selector_, model.RankFleetsByDistance(builder_key_, required, 2, 2),
-                                       model.RankFleets(required, 2, 23, 1));
+    working_system_ = ai_build::PickOf(
+        selector_, [&] { return model.RankFleetsByDistance(builder_key_, required, 2, 2); },
+        [&] { return model.RankFleets(required, 2, 23, 1); });
     if (working_system_.GetTypeCode() == kFleetType) return true;
   }
   if (with_systems) {

@@ -112,13 +112,15 @@ bool AiTask1::PlanFirstSite() {
   AiWorldModel& model = *Model();
   limit_ = 0;
   if (!site_set_.Empty()) return false;
-  ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x2000}, 4, 2),
-                                      model.RankSectors(AiEvalFilter{0x2000}, 21, 1),
-                                      model.RankSectors(AiEvalFilter{0x2000}, 8, 1));
+  ObjectKey sector = ai_build::PickOf(
+      selector_, [&] { return model.RankSectors(AiEvalFilter{0x2000}, 4, 2); },
+      [&] { return model.RankSectors(AiEvalFilter{0x2000}, 21, 1); },
+      [&] { return model.RankSectors(AiEvalFilter{0x2000}, 8, 1); });
   const AiEvalFilter yards = AiEvalFilter{kIdleYard, kRoleOwn, 0x3800000};
-  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, yards, 6, 1),
-                               model.RankSectorSystems(sector, yards, 0, 1),
-                               model.RankSectorSystems(sector, yards, 51, 1));
+  site_key_ = ai_build::PickOf(
+      selector_, [&] { return model.RankSectorSystems(sector, yards, 6, 1); },
+      [&] { return model.RankSectorSystems(sector, yards, 0, 1); },
+      [&] { return model.RankSectorSystems(sector, yards, 51, 1); });
   if (!ai_build::IsSystemKey(site_key_)) {
     sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0, 0x4}, 20, 1));
     site_key_ =
@@ -154,13 +156,15 @@ bool AiTask1::ChooseSite() {
     cap_ = system->GetColumn(51);
   }
   if (site_key_.IsValid()) return true;
-  const ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x80}, 4, 2),
-                                            model.RankSectors(AiEvalFilter{0x80}, 21, 1),
-                                            model.RankSectors(AiEvalFilter{0x80}, 8, 1));
+  const ObjectKey sector = ai_build::PickOf(
+      selector_, [&] { return model.RankSectors(AiEvalFilter{0x80}, 4, 2); },
+      [&] { return model.RankSectors(AiEvalFilter{0x80}, 21, 1); },
+      [&] { return model.RankSectors(AiEvalFilter{0x80}, 8, 1); });
   const AiEvalFilter sites = AiEvalFilter{0, kRoleOwn, 0x3800003, 0x40000000};
-  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, sites, 6, 1),
-                               model.RankSectorSystems(sector, sites, 0, 1),
-                               model.RankSectorSystems(sector, sites, 51, 1));
+  site_key_ = ai_build::PickOf(
+      selector_, [&] { return model.RankSectorSystems(sector, sites, 6, 1); },
+      [&] { return model.RankSectorSystems(sector, sites, 0, 1); },
+      [&] { return model.RankSectorSystems(sector, sites, 51, 1); });
   if (!ai_build::IsSystemKey(site_key_)) return false;
   if (AiSystemEval* system = model.FindSystemEval(site_key_); system != nullptr) {
     site_set_.InsertKey(site_key_);
@@ -190,11 +194,13 @@ int32_t AiTask1::CheckQuota() {
 
 bool AiTask1::ChooseProductionSite2D() {
   AiWorldModel& model = *Model();
-  const ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x200}, 7, 1),
-                                            model.RankSectors(AiEvalFilter{0x200}, 9, 1));
+  const ObjectKey sector = ai_build::PickOf(
+      selector_, [&] { return model.RankSectors(AiEvalFilter{0x200}, 7, 1); },
+      [&] { return model.RankSectors(AiEvalFilter{0x200}, 9, 1); });
   const AiEvalFilter sites = AiEvalFilter{0x100, kRoleOwn, 0x3e00003};
-  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, sites, 15, 1),
-                               model.RankSectorSystems(sector, sites, 0, 1));
+  site_key_ = ai_build::PickOf(
+      selector_, [&] { return model.RankSectorSystems(sector, sites, 15, 1); },
+      [&] { return model.RankSectorSystems(sector, sites, 0, 1); });
   if (!ai_build::IsSystemKey(site_key_)) {
     const ObjectKey near =
         ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x400}, 2));
@@ -206,12 +212,14 @@ bool AiTask1::ChooseProductionSite2D() {
 
 bool AiTask1::ChooseProductionSite2C() {
   AiWorldModel& model = *Model();
-  const ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x100}, 7, 1),
-                                            model.RankSectors(AiEvalFilter{0x100}, 10, 1),
-                                            model.RankSectors(AiEvalFilter{0x100}, 9, 1));
-  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, AiEvalFilter{0x80}, 14, 1),
-                               model.RankSectorSystems(sector, AiEvalFilter{0x80}, 0, 1),
-                               model.RankSectorSystems(sector, AiEvalFilter{0x80}, 15, 1));
+  const ObjectKey sector = ai_build::PickOf(
+      selector_, [&] { return model.RankSectors(AiEvalFilter{0x100}, 7, 1); },
+      [&] { return model.RankSectors(AiEvalFilter{0x100}, 10, 1); },
+      [&] { return model.RankSectors(AiEvalFilter{0x100}, 9, 1); });
+  site_key_ = ai_build::PickOf(
+      selector_, [&] { return model.RankSectorSystems(sector, AiEvalFilter{0x80}, 14, 1); },
+      [&] { return model.RankSectorSystems(sector, AiEvalFilter{0x80}, 0, 1); },
+      [&] { return model.RankSectorSystems(sector, AiEvalFilter{0x80}, 15, 1); });
   if (!ai_build::IsSystemKey(site_key_)) {
     const ObjectKey near =
         ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x800}, 2));

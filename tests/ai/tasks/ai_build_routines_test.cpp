@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_system_eval.h"
@@ -180,6 +182,33 @@ TEST(AiBuildRoutinesFitTest, ACountWithoutAClassToBuyIsZeroAndOtherwiseWhatTheAl
     EXPECT_EQ(count, c.fitted) << "allowance " << c.allowance << ", cost " << c.cost << ", product "
                                << std::hex << c.product.Value();
   }
+}
+
+// The building tasks' pick over several rankings makes the last list first (each may draw for its ties) and
+// takes its candidates from the first; the selector is left empty.
+TEST(AiBuildRoutinesPickTest, APickOverSeveralRankingsMakesTheLastListFirstAndTakesTheFirstsCandidates) {
+  const auto list = [](const std::vector<std::pair<uint32_t, int32_t>>& items) {
+    auto made = std::make_unique<AiRankedList>(1);
+    for (const auto& [instance, score] : items) made->Add(ObjectKey::Make(0x30, instance), score);
+    made->NumberPositions();
+    return made;
+  };
+  AiRankedSelector selector;
+  std::vector<int32_t> made;
+  // Both keys sum to 3 positions; the tie goes to the first in the candidates' order, 1 in the first list.
+  const ObjectKey best = ai_build::PickOf(
+      selector,
+      [&] {
+        made.push_back(0);
+        return list({{1, 10}, {2, 20}});
+      },
+      [&] {
+        made.push_back(1);
+        return list({{2, 10}, {1, 20}});
+      });
+  EXPECT_EQ(made, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(best, ObjectKey::Make(0x30, 1));
+  EXPECT_TRUE(selector.Empty());
 }
 
 // Planned sites without room leave the set and lose their mark; a site with a usable manufacturing
