@@ -461,7 +461,35 @@ void World::DecideGroupTargets(int32_t index) {
   }
 }
 
-bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
+namespace {
+
+// The edges of a battery arc widened by a thousandth of a radian, far more than the rounding of a
+// bearing, a heading and their difference: the cosine and sine of kArcReach + 0.001.
+constexpr double kWideArcCos = 0.6420212409083952;
+constexpr double kWideArcSin = 0.766686850169249;
+
+// Whether no point within `radius` of `centre` can pass the arc test of a battery on `from` whose heading
+// has the direction `heading`: the disk lies wholly beyond one edge of the widened arc, by a unit and a
+// hundredth of the radius more than rounding could move a point or the edge. False when unsure.
+bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radius) {
+  const Point axis = plane::ArcAxis(arc, heading);
+  const double x = static_cast<double>(centre.x) - from.x;
+  const double y = static_cast<double>(centre.y) - from.y;
+  const double reach = 1.01 * static_cast<double>(radius) + 1;
+  // The left edge: the axis turned counter-clockwise; the arc lies to its right.
+  const double leftX = axis.x * kWideArcCos - axis.y * kWideArcSin;
+  const double leftY = axis.x * kWideArcSin + axis.y * kWideArcCos;
+  if (leftX * y - leftY * x > reach) return true;
+  // The right edge: the axis turned clockwise; the arc lies to its left.
+  const double rightX = axis.x * kWideArcCos + axis.y * kWideArcSin;
+  const double rightY = -axis.x * kWideArcSin + axis.y * kWideArcCos;
+  return rightY * x - rightX * y > reach;
+}
+
+// InBatteryReach; with `extentsHold` a squadron in space has its centroid and radius from this tick's
+// craft, every live craft within the radius, so one lying wholly beyond the arc is passed over unlooked.
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
+                    bool extentsHold) {
   craft = -1;
   if (!world.ValidUnit(shooter) || !world.InPlay(target) || battery < 0 || battery >= kMaxClassWeapons) return false;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
@@ -475,6 +503,10 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   const Squadron* squadron = world.SquadronOf(target);
   if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
       plane::Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
+    return false;
+  }
+  if (extentsHold && squadron->state == 1 &&
+      ClearOfArc(weapon.arc, plane::Direction(from.heading), from.position, squadron->centroid, squadron->radius)) {
     return false;
   }
   const CraftRun run = CraftRunOf(world, *squadron);
@@ -491,6 +523,12 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
     }
   }
   return craft != -1;
+}
+
+}  // namespace
+
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
+  return InBatteryReach(world, battery, shooter, target, craft, false);
 }
 
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
@@ -554,17 +592,18 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
   std::vector<int32_t> candidates;
   GatherBatteryCandidates(world, unit, candidates);
-  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit));
+  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit), false);
 }
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
-                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine) {
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine, bool extentsHold) {
   craft = -1;
   const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
   int32_t reached = -1;
   if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
-      world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
+      world.ShieldFraction(ship->target) <= 0 &&
+      InBatteryReach(world, battery, unit, ship->target, reached, extentsHold)) {
     craft = reached;
     return ship->target;
   }
@@ -591,7 +630,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
     if (entry.unit == ship->target) score *= kOrderedFactor;
     if (ConcentrateFireOn(world, side, entry.unit)) score *= kOrderedFactor;
     // Only a better score can win, so the reach (the costly part) is asked only then.
-    if (!(score > best) || !InBatteryReach(world, battery, unit, entry.unit, reached)) continue;
+    if (!(score > best) || !InBatteryReach(world, battery, unit, entry.unit, reached, extentsHold)) continue;
     best = score;
     winner = entry.unit;
     craft = reached;

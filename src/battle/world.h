@@ -587,6 +587,8 @@ struct World {
   void FlyFighters();
   void UpdateSquadronCentroids();
   void ResolveShots();
+  // Asks that the squadrons' centroids and radii be those of the craft where they stand (the centroid
+  // update ran since the craft last moved), as within a tick.
   void FireShipBatteries();
   // The group's targets as the batteries' range test sees them, filled once per batteries' pass.
   std::span<const ReachEntry> GroupReach(int32_t group);
