@@ -520,8 +520,12 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   float bestScore = 0;
   for (const Ship& enemy : world.ships) {
     if (!world.InPlay(enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
+    // What the rates ask of the enemy, looked up once for the whole fleet: a ship, shields up or down.
+    const Ship* target = world.ShipOf(enemy.unit);
+    const auto kind = target != nullptr ? SteadyDamageRates::TargetKind::kShip : SteadyDamageRates::TargetKind::kOther;
+    const bool shieldsUp = target != nullptr && target->shields > 0;
     float total = 0;
-    for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit);
+    for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit, kind, 0, shieldsUp);
     // A ship the fleet destroys within the horizon anyway is not worth the signal.
     if (world.HitPoints(enemy.unit) <= (total - world.ShieldRecharge(enemy.unit)) * kConcentrateHorizonSeconds) {
       continue;
