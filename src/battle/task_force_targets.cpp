@@ -209,6 +209,7 @@ class TargetScorer {
     bestArcShips_ = BestArc(cls.arcFirepower);
     bestArcCraft_ = BestArc(cls.arcAntiFighter);
     turn_ = std::max(world.TurnRate(unit), kSlowestTurn);
+    heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
   }
 
   float Score(const TargetEntry& entry) const { return ScoreAbove(entry, std::numeric_limits<float>::quiet_NaN()); }
@@ -250,6 +251,12 @@ class TargetScorer {
     const float reached = base * falloff;
     if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
+    // A target clearly within the best arc needs no turn: the quotient below is then by exactly 1 (for a
+    // turn rate that is a number), and the bearing is not asked.
+    if (!std::isnan(turn_) &&
+        plane::CompareArc(best, heading_, plane::Sub(at, self.position)) == plane::AngleSide::kWithin) {
+      return reached;
+    }
     const float off =
         std::fabs(WrapAngle(RelativeBearing(self, at) - ArcDirection(best))) - kArcHalfWidth;
     // A ten-second turn to bring the best arc to bear halves the score.
@@ -269,6 +276,8 @@ class TargetScorer {
   uint8_t bestArcShips_ = 0;
   uint8_t bestArcCraft_ = 0;
   float turn_ = kSlowestTurn;
+  // The direction of the ship's heading.
+  Point heading_;
   SteadyDamageRates damage_;
 };
 
