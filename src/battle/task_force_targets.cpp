@@ -137,42 +137,71 @@ void World::BuildGroupTargets(int32_t index) {
     for (int32_t member : group->members) memberFire.emplace_back(*this, member);
   }
 
-  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    const Unit& unit = units[static_cast<size_t>(u)];
-    const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
-                           unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
-    if (unit.side == group->side || !unit.inPlay || !fightable) continue;
-    TargetEntry entry;
-    entry.unit = u;
-    const UnitStanding& standing = StandingOf(u);
-    entry.facts = standing.status;
-    const int32_t aimsAt = OwnTarget(*this, u);
-    if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
-      entry.facts |= kThreateningBit;
+  // While the task forces of a tick decide, the units' standing holds for all of them, and what the
+  // enemies aim at holds until a task force of theirs decides (DecideGroups forgets the list then): every
+  // group of a side under one priority sparing the same ships lists the same entries but for the
+  // finish-off rule. Those are worked out once and kept for the side.
+  SideTargets* kept = nullptr;
+  if (scratch.fireRatesOpen && group->side < kSideCount) {
+    kept = &scratch.sideTargets[group->side];
+    if (!kept->filled || !(kept->priority == priority) || kept->shielded != shielded) {
+      kept->filled = false;
+      kept->shielded.assign(shielded.begin(), shielded.end());
     }
-    const float match = MatchPriority(priority, entry.facts, entry.matchedRank, entry.matchedCategory);
-    // A target at full strength weighs 1, a wreck up to 1.5.
-    const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
-    float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
-    if (priority.finishOff == 1) {
-      // What the members' rates ask of the target, looked up once for all of them.
-      SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
-      float agility = 0;
-      bool shieldsUp = false;
-      if (SquadronOf(u) != nullptr) {
-        kind = SteadyDamageRates::TargetKind::kSquadron;
-        agility = Agility(u);
-      } else if (const Ship* ship = ShipOf(u)) {
-        kind = SteadyDamageRates::TargetKind::kShip;
-        shieldsUp = ship->shields > 0;
+  }
+  if (kept == nullptr || !kept->filled) {
+    std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
+    plain.clear();
+    for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+      const Unit& unit = units[static_cast<size_t>(u)];
+      const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
+                             unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+      if (unit.side == group->side || !unit.inPlay || !fightable) continue;
+      PlainTarget target;
+      target.unit = u;
+      const UnitStanding& standing = StandingOf(u);
+      target.facts = standing.status;
+      const int32_t aimsAt = OwnTarget(*this, u);
+      if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
+        target.facts |= kThreateningBit;
       }
+      target.match = MatchPriority(priority, target.facts, target.matchedRank, target.matchedCategory);
+      // A target at full strength weighs 1, a wreck up to 1.5.
+      const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
+      target.weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
+      // What the members' rates ask of the target, looked up once for all of them.
+      if (SquadronOf(u) != nullptr) {
+        target.kind = SteadyDamageRates::TargetKind::kSquadron;
+        target.agility = Agility(u);
+      } else if (const Ship* ship = ShipOf(u)) {
+        target.kind = SteadyDamageRates::TargetKind::kShip;
+        target.shieldsUp = ship->shields > 0;
+      }
+      plain.push_back(target);
+    }
+    if (kept != nullptr) {
+      kept->priority = priority;
+      kept->filled = true;
+    }
+  }
+  const std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
+  for (const PlainTarget& target : plain) {
+    TargetEntry entry;
+    entry.unit = target.unit;
+    entry.facts = target.facts;
+    entry.matchedRank = target.matchedRank;
+    entry.matchedCategory = target.matchedCategory;
+    float weight = target.weight;
+    if (priority.finishOff == 1) {
       float fire = 0;
-      for (const SteadyDamageRates& member : memberFire) fire += member.At(u, kind, agility, shieldsUp);
-      const float seconds = TimeToKill(u, fire);
+      for (const SteadyDamageRates& member : memberFire) {
+        fire += member.At(entry.unit, target.kind, target.agility, target.shieldsUp);
+      }
+      const float seconds = TimeToKill(entry.unit, fire);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
     entry.weight = weight;
-    entry.score = match * weight;
+    entry.score = target.match * weight;
     group->targets.push_back(entry);
   }
   // Highest score first, equal scores in unit order (the order the list was filled in).

@@ -366,6 +366,41 @@ TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoThe
   }
 }
 
+// Task forces of a side deciding in one tick under one priority, sparing the same ship, list the same
+// entries; an enemy whose task force decided in between and now aims at that ship shows as threatening
+// in the lists built after it, not in those built before.
+TEST_F(TaskForceTargets, TaskForcesDecidingInOneTickSeeWhatTheEnemiesThatDecidedBeforeThemAimAt) {
+  Build(3, 1);
+  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
+  const int32_t before = world_.AddGroup(0, false, "Task Force 1");
+  const int32_t enemy = world_.AddGroup(1, false, "Task Force 2");
+  const int32_t after = world_.AddGroup(0, false, "Task Force 3");
+  const int32_t alike = world_.AddGroup(0, false, "Task Force 4");
+  const int32_t spared = own_[0];
+  world_.MoveToGroup(own_[0], before);
+  world_.MoveToGroup(enemies_[0], enemy);
+  world_.MoveToGroup(own_[1], after);
+  world_.MoveToGroup(own_[2], alike);
+  for (int32_t g : {before, enemy, after, alike}) world_.groups[static_cast<size_t>(g)].nextDecisionTick = 0;
+  for (int32_t g : {before, after, alike}) world_.groups[static_cast<size_t>(g)].shipDoctrine.escortTarget = spared;
+  world_.groups[static_cast<size_t>(enemy)].orders = {Order(OrderKind::kAttack, {spared})};
+  ASSERT_EQ(world_.ShipOf(enemies_[0])->target, -1);
+  world_.tick = 0;
+  world_.DecideGroups();
+  ASSERT_EQ(world_.ShipOf(enemies_[0])->target, spared);
+  const auto factsOf = [this](int32_t group) -> uint32_t {
+    for (const TargetEntry& entry : world_.groups[static_cast<size_t>(group)].targets) {
+      if (entry.unit == enemies_[0]) return entry.facts;
+    }
+    ADD_FAILURE() << "no entry for the enemy in group " << group;
+    return 0;
+  };
+  const uint32_t threatening = CategoryBit(TargetCategory::kThreatening);
+  EXPECT_EQ(factsOf(before) & threatening, 0u);
+  EXPECT_NE(factsOf(after) & threatening, 0u);
+  EXPECT_EQ(world_.groups[static_cast<size_t>(alike)].targets, world_.groups[static_cast<size_t>(after)].targets);
+}
+
 TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
   Build(1, 2);
   const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
