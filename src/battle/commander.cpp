@@ -225,9 +225,10 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   nextDecisionTick_ = world.tick + kDecisionInterval[pace_];
   // 2. General withdrawal, never called off once begun.
   const float ratio = params.human != 0 ? world.options.autoWithdrawRatio : params.withdrawRatio;
+  // Decide passes only a side of the battle.
   const std::array<float, kSideCount> strength = world.SideStrengths();
-  const float ownStrength = side < kSideCount ? strength[side] : 0.0f;
-  const float enemyStrength = enemySide < kSideCount ? strength[enemySide] : 0.0f;
+  const float ownStrength = strength[side];
+  const float enemyStrength = strength[enemySide];
   if (withdrawalTick_ == -1 && enemyStrength > 0 && params.canRetreat != 0 && ratio > 0 &&
       ownStrength < ratio * enemyStrength) {
     withdrawalTick_ = world.tick;
