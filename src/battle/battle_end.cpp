@@ -1,6 +1,7 @@
 // The bookkeeping at the end of every tick: each side's command state, the end check with its result
 // texts, the outcome record, and the destruction of a unit that the end check and the damage passes share.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -56,15 +57,17 @@ void World::UpdateCommandState() {
       }
     }
     for (int32_t& ticks : state.signalTicks) ticks = std::max(ticks - 1, 0);
-    state.strength = SideStrength(side);
   }
+  const std::array<float, kSideCount> strength = SideStrengths();
+  for (size_t side = 0; side < strength.size(); ++side) sides[side].strength = strength[side];
 }
 
 void World::CheckEnd() {
   if (finished || result != 0) return;
+  const std::array<float, kSideCount> hulls = SideHulls();
   for (int side = 0; side < kSideCount; ++side) {
     SideState& state = sides[static_cast<size_t>(side)];
-    const float hull = SideHull(side);
+    const float hull = hulls[static_cast<size_t>(side)];
     if (hull <= state.lastSideHull - std::max(kLossFraction * state.lastSideHull, kLossFloor)) {
       state.lastSideHull = hull;
       lastLossTick = tick;
@@ -122,7 +125,8 @@ void World::CheckEnd() {
       result = 1;
     }
   }
-  for (int side = 0; side < kSideCount; ++side) sides[static_cast<size_t>(side)].strength = SideStrength(side);
+  const std::array<float, kSideCount> strength = SideStrengths();
+  for (size_t side = 0; side < strength.size(); ++side) sides[side].strength = strength[side];
   finished = aftermathTicks == 0 ? 1 : 0;
   endTick = aftermathTicks + tick;
   if (result == 2) {

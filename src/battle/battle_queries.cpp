@@ -3,6 +3,7 @@
 #include "battle/battle_queries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "battle/craft_run.h"
@@ -288,46 +289,60 @@ float World::MatchPriority(const TargetPriority& list, uint32_t categories, uint
   return kNoMatchWeight;
 }
 
-float World::SideStrength(int side) const {
-  float fire = 0;
-  float hits = 0;
+std::array<float, kSideCount> World::SideStrengths() const {
+  // Both sides in one walk, each adding up in the order a walk of its own would.
+  std::array<float, kSideCount> fire{};
+  std::array<float, kSideCount> hits{};
   for (const BatterySite& site : batterySites) {
-    if (site.side == side) fire += site.power * (site.ion != 0 ? 0.5f : 1.0f);
+    if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
   }
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    if (units[u].side != side || !TakesPart(u)) continue;
+    const uint8_t side = units[u].side;
+    if (side >= kSideCount || !TakesPart(u)) continue;
     const UnitClass& cls = classes[u];
     switch (static_cast<UnitKind>(units[u].kind)) {
       case UnitKind::kShip:
-        fire += cls.firepower * WeaponFactor(u);
+        fire[side] += cls.firepower * WeaponFactor(u);
         break;
       case UnitKind::kSquadron:
-        fire += cls.firepower * HullFraction(u);
+        fire[side] += cls.firepower * HullFraction(u);
         break;
       case UnitKind::kStation:
-        fire += cls.firepower;
+        fire[side] += cls.firepower;
         break;
       default:
         continue;
     }
-    hits += HitPoints(u);
+    hits[side] += HitPoints(u);
   }
-  return std::sqrt(std::max(0.0f, fire * hits));
+  std::array<float, kSideCount> strength{};
+  for (size_t side = 0; side < strength.size(); ++side) strength[side] = std::sqrt(std::max(0.0f, fire[side] * hits[side]));
+  return strength;
 }
 
-float World::SideHull(int side) const {
-  float hull = 0;
+float World::SideStrength(int side) const {
+  return side >= 0 && side < kSideCount ? SideStrengths()[static_cast<size_t>(side)] : 0.0f;
+}
+
+std::array<float, kSideCount> World::SideHulls() const {
+  std::array<float, kSideCount> hull{};
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    if (units[u].side != side || !TakesPart(u)) continue;
+    const uint8_t side = units[u].side;
+    if (side >= kSideCount || !TakesPart(u)) continue;
+    float& sum = hull[side];
     if (const Ship* ship = ShipOf(u)) {
-      hull += ship->hull;
+      sum += ship->hull;
     } else if (const Squadron* squadron = SquadronOf(u)) {
-      ForEachLiveFighter(*this, *squadron, [&hull](const Fighter& craft) { hull += craft.hull; });
+      ForEachLiveFighter(*this, *squadron, [&sum](const Fighter& craft) { sum += craft.hull; });
     } else if (const Station* station = StationOf(u)) {
-      hull += station->hull;
+      sum += station->hull;
     }
   }
   return hull;
+}
+
+float World::SideHull(int side) const {
+  return side >= 0 && side < kSideCount ? SideHulls()[static_cast<size_t>(side)] : 0.0f;
 }
 
 bool World::SidePresent(int side) const {

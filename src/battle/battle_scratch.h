@@ -56,6 +56,30 @@ class CraftDirections {
   std::vector<Point> direction_;
 };
 
+// An entry of a task force's target list as far as it is the same for every group of the side with the
+// same priority sparing the same ships: the entry with its weight before the finish-off rule, its
+// priority weight, and what the members' damage rates ask of the target.
+struct PlainTarget {
+  int32_t unit = -1;
+  uint32_t facts = 0;
+  uint8_t matchedRank = 255;
+  uint8_t matchedCategory = 18;
+  float weight = 0;
+  float match = 0;
+  SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
+  float agility = 0;
+  bool shieldsUp = false;
+};
+
+// A side's plain target entries for the task forces deciding in one tick, under `priority` and sparing
+// `shielded`.
+struct SideTargets {
+  bool filled = false;
+  TargetPriority priority;
+  std::vector<int32_t> shielded;
+  std::vector<PlainTarget> entries;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -98,6 +122,10 @@ struct BattleScratch {
   std::vector<int32_t> batteryCandidates;
   std::vector<std::vector<ReachEntry>> groupReach;
   std::vector<uint8_t> groupReachFilled;
+  // A task force's target list before its finish-off weights: per side while the task forces of a tick
+  // decide (kept only through that pass), else for the one list.
+  std::array<SideTargets, 2> sideTargets;
+  std::vector<PlainTarget> plainTargets;
   // Every unit as the range test sees it, for the whole pass.
   std::vector<ReachEntry> unitReach;
   bool unitReachFilled = false;

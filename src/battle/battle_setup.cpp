@@ -622,6 +622,11 @@ void ReserveWorkingLists(World& world) {
   s.standing.reserve(units);
   for (std::vector<int32_t>& list : s.enemiesInPlay) list.reserve(units);
   s.entryViews.reserve(units);
+  for (SideTargets& kept : s.sideTargets) {
+    kept.entries.reserve(units);
+    kept.shielded.reserve(units);
+  }
+  s.plainTargets.reserve(units);
   s.entryHitPoints.reserve(units);
   s.entryRecharge.reserve(units);
   s.fireRates.reserve(ships);

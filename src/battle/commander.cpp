@@ -225,8 +225,10 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   nextDecisionTick_ = world.tick + kDecisionInterval[pace_];
   // 2. General withdrawal, never called off once begun.
   const float ratio = params.human != 0 ? world.options.autoWithdrawRatio : params.withdrawRatio;
-  const float ownStrength = world.SideStrength(side);
-  const float enemyStrength = world.SideStrength(enemySide);
+  // Decide passes only a side of the battle.
+  const std::array<float, kSideCount> strength = world.SideStrengths();
+  const float ownStrength = strength[side];
+  const float enemyStrength = strength[enemySide];
   if (withdrawalTick_ == -1 && enemyStrength > 0 && params.canRetreat != 0 && ratio > 0 &&
       ownStrength < ratio * enemyStrength) {
     withdrawalTick_ = world.tick;
@@ -519,8 +521,12 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   float bestScore = 0;
   for (const Ship& enemy : world.ships) {
     if (!world.InPlay(enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
+    // What the rates ask of the enemy, looked up once for the whole fleet: a ship, shields up or down.
+    const Ship* target = world.ShipOf(enemy.unit);
+    const auto kind = target != nullptr ? SteadyDamageRates::TargetKind::kShip : SteadyDamageRates::TargetKind::kOther;
+    const bool shieldsUp = target != nullptr && target->shields > 0;
     float total = 0;
-    for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit);
+    for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit, kind, 0, shieldsUp);
     // A ship the fleet destroys within the horizon anyway is not worth the signal.
     if (world.HitPoints(enemy.unit) <= (total - world.ShieldRecharge(enemy.unit)) * kConcentrateHorizonSeconds) {
       continue;

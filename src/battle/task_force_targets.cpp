@@ -137,42 +137,71 @@ void World::BuildGroupTargets(int32_t index) {
     for (int32_t member : group->members) memberFire.emplace_back(*this, member);
   }
 
-  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    const Unit& unit = units[static_cast<size_t>(u)];
-    const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
-                           unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
-    if (unit.side == group->side || !unit.inPlay || !fightable) continue;
-    TargetEntry entry;
-    entry.unit = u;
-    const UnitStanding& standing = StandingOf(u);
-    entry.facts = standing.status;
-    const int32_t aimsAt = OwnTarget(*this, u);
-    if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
-      entry.facts |= kThreateningBit;
+  // While the task forces of a tick decide, the units' standing holds for all of them, and what the
+  // enemies aim at holds until a task force of theirs decides (DecideGroups forgets the list then): every
+  // group of a side under one priority sparing the same ships lists the same entries but for the
+  // finish-off rule. Those are worked out once and kept for the side.
+  SideTargets* kept = nullptr;
+  if (scratch.fireRatesOpen && group->side < kSideCount) {
+    kept = &scratch.sideTargets[group->side];
+    if (!kept->filled || !(kept->priority == priority) || kept->shielded != shielded) {
+      kept->filled = false;
+      kept->shielded.assign(shielded.begin(), shielded.end());
     }
-    const float match = MatchPriority(priority, entry.facts, entry.matchedRank, entry.matchedCategory);
-    // A target at full strength weighs 1, a wreck up to 1.5.
-    const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
-    float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
-    if (priority.finishOff == 1) {
-      // What the members' rates ask of the target, looked up once for all of them.
-      SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
-      float agility = 0;
-      bool shieldsUp = false;
-      if (SquadronOf(u) != nullptr) {
-        kind = SteadyDamageRates::TargetKind::kSquadron;
-        agility = Agility(u);
-      } else if (const Ship* ship = ShipOf(u)) {
-        kind = SteadyDamageRates::TargetKind::kShip;
-        shieldsUp = ship->shields > 0;
+  }
+  if (kept == nullptr || !kept->filled) {
+    std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
+    plain.clear();
+    for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+      const Unit& unit = units[static_cast<size_t>(u)];
+      const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
+                             unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+      if (unit.side == group->side || !unit.inPlay || !fightable) continue;
+      PlainTarget target;
+      target.unit = u;
+      const UnitStanding& standing = StandingOf(u);
+      target.facts = standing.status;
+      const int32_t aimsAt = OwnTarget(*this, u);
+      if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
+        target.facts |= kThreateningBit;
       }
+      target.match = MatchPriority(priority, target.facts, target.matchedRank, target.matchedCategory);
+      // A target at full strength weighs 1, a wreck up to 1.5.
+      const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
+      target.weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
+      // What the members' rates ask of the target, looked up once for all of them.
+      if (SquadronOf(u) != nullptr) {
+        target.kind = SteadyDamageRates::TargetKind::kSquadron;
+        target.agility = Agility(u);
+      } else if (const Ship* ship = ShipOf(u)) {
+        target.kind = SteadyDamageRates::TargetKind::kShip;
+        target.shieldsUp = ship->shields > 0;
+      }
+      plain.push_back(target);
+    }
+    if (kept != nullptr) {
+      kept->priority = priority;
+      kept->filled = true;
+    }
+  }
+  const std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
+  for (const PlainTarget& target : plain) {
+    TargetEntry entry;
+    entry.unit = target.unit;
+    entry.facts = target.facts;
+    entry.matchedRank = target.matchedRank;
+    entry.matchedCategory = target.matchedCategory;
+    float weight = target.weight;
+    if (priority.finishOff == 1) {
       float fire = 0;
-      for (const SteadyDamageRates& member : memberFire) fire += member.At(u, kind, agility, shieldsUp);
-      const float seconds = TimeToKill(u, fire);
+      for (const SteadyDamageRates& member : memberFire) {
+        fire += member.At(entry.unit, target.kind, target.agility, target.shieldsUp);
+      }
+      const float seconds = TimeToKill(entry.unit, fire);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
     entry.weight = weight;
-    entry.score = match * weight;
+    entry.score = target.match * weight;
     group->targets.push_back(entry);
   }
   // Highest score first, equal scores in unit order (the order the list was filled in).
@@ -209,6 +238,7 @@ class TargetScorer {
     bestArcShips_ = BestArc(cls.arcFirepower);
     bestArcCraft_ = BestArc(cls.arcAntiFighter);
     turn_ = std::max(world.TurnRate(unit), kSlowestTurn);
+    heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
   }
 
   float Score(const TargetEntry& entry) const { return ScoreAbove(entry, std::numeric_limits<float>::quiet_NaN()); }
@@ -250,6 +280,12 @@ class TargetScorer {
     const float reached = base * falloff;
     if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
+    // A target clearly within the best arc needs no turn: the quotient below is then by exactly 1 (for a
+    // turn rate that is a number), and the bearing is not asked.
+    if (!std::isnan(turn_) &&
+        plane::CompareArc(best, heading_, plane::Sub(at, self.position)) == plane::AngleSide::kWithin) {
+      return reached;
+    }
     const float off =
         std::fabs(WrapAngle(RelativeBearing(self, at) - ArcDirection(best))) - kArcHalfWidth;
     // A ten-second turn to bring the best arc to bear halves the score.
@@ -269,6 +305,8 @@ class TargetScorer {
   uint8_t bestArcShips_ = 0;
   uint8_t bestArcCraft_ = 0;
   float turn_ = kSlowestTurn;
+  // The direction of the ship's heading.
+  Point heading_;
   SteadyDamageRates damage_;
 };
 
@@ -461,7 +499,35 @@ void World::DecideGroupTargets(int32_t index) {
   }
 }
 
-bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
+namespace {
+
+// The edges of a battery arc widened by a thousandth of a radian, far more than the rounding of a
+// bearing, a heading and their difference: the cosine and sine of kArcReach + 0.001.
+constexpr double kWideArcCos = 0.6420212409083952;
+constexpr double kWideArcSin = 0.766686850169249;
+
+// Whether no point within `radius` of `centre` can pass the arc test of a battery on `from` whose heading
+// has the direction `heading`: the disk lies wholly beyond one edge of the widened arc, by a unit and a
+// hundredth of the radius more than rounding could move a point or the edge. False when unsure.
+bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radius) {
+  const Point axis = plane::ArcAxis(arc, heading);
+  const double x = static_cast<double>(centre.x) - from.x;
+  const double y = static_cast<double>(centre.y) - from.y;
+  const double reach = 1.01 * static_cast<double>(radius) + 1;
+  // The left edge: the axis turned counter-clockwise; the arc lies to its right.
+  const double leftX = axis.x * kWideArcCos - axis.y * kWideArcSin;
+  const double leftY = axis.x * kWideArcSin + axis.y * kWideArcCos;
+  if (leftX * y - leftY * x > reach) return true;
+  // The right edge: the axis turned clockwise; the arc lies to its left.
+  const double rightX = axis.x * kWideArcCos + axis.y * kWideArcSin;
+  const double rightY = -axis.x * kWideArcSin + axis.y * kWideArcCos;
+  return rightY * x - rightX * y > reach;
+}
+
+// InBatteryReach; with `extentsHold` a squadron in space has its centroid and radius from this tick's
+// craft, every live craft within the radius, so one lying wholly beyond the arc is passed over unlooked.
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
+                    bool extentsHold) {
   craft = -1;
   if (!world.ValidUnit(shooter) || !world.InPlay(target) || battery < 0 || battery >= kMaxClassWeapons) return false;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
@@ -475,6 +541,10 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   const Squadron* squadron = world.SquadronOf(target);
   if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
       plane::Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
+    return false;
+  }
+  if (extentsHold && squadron->state == 1 &&
+      ClearOfArc(weapon.arc, plane::Direction(from.heading), from.position, squadron->centroid, squadron->radius)) {
     return false;
   }
   const CraftRun run = CraftRunOf(world, *squadron);
@@ -491,6 +561,12 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
     }
   }
   return craft != -1;
+}
+
+}  // namespace
+
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
+  return InBatteryReach(world, battery, shooter, target, craft, false);
 }
 
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
@@ -554,17 +630,18 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
   std::vector<int32_t> candidates;
   GatherBatteryCandidates(world, unit, candidates);
-  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit));
+  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit), false);
 }
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
-                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine) {
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine, bool extentsHold) {
   craft = -1;
   const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
   int32_t reached = -1;
   if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
-      world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
+      world.ShieldFraction(ship->target) <= 0 &&
+      InBatteryReach(world, battery, unit, ship->target, reached, extentsHold)) {
     craft = reached;
     return ship->target;
   }
@@ -591,7 +668,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
     if (entry.unit == ship->target) score *= kOrderedFactor;
     if (ConcentrateFireOn(world, side, entry.unit)) score *= kOrderedFactor;
     // Only a better score can win, so the reach (the costly part) is asked only then.
-    if (!(score > best) || !InBatteryReach(world, battery, unit, entry.unit, reached)) continue;
+    if (!(score > best) || !InBatteryReach(world, battery, unit, entry.unit, reached, extentsHold)) continue;
     best = score;
     winner = entry.unit;
     craft = reached;

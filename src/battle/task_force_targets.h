@@ -23,9 +23,11 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
 // the target is a squadron, else -1.
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft);
 // The same over `candidates`, the positions in the group's target list that GatherBatteryCandidates gave
-// for the ship since anything last moved, with the ship's effective doctrine.
+// for the ship since anything last moved, with the ship's effective doctrine. `extentsHold` says every
+// squadron in space has its centroid and radius from its craft where they stand now (the batteries' pass
+// of a tick): a squadron wholly beyond a battery's arc is then passed over without a look at its craft.
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
-                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine, bool extentsHold);
 // Replaces `out` with the positions in the ship's group target list that lie within the longest range of
 // its guns, in list order: no battery can reach the others, so its batteries look only at these.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out);

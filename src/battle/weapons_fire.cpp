@@ -166,7 +166,8 @@ void World::FireShipBatteries() {
       }
       gathered = true;
       int32_t craft = -1;
-      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates, doctrine);
+      // The squadrons' centroids and radii were taken after the craft flew this tick.
+      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates, doctrine, true);
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;

@@ -347,12 +347,17 @@ void World::DecideGroups() {
     if (!scratch.fireRatesOpen) {
       scratch.fireRates.assign(ships.size(), FireRate{});
       scratch.standing.assign(units.size(), UnitStanding{});
+      for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.fireRatesOpen = true;
     }
     const auto group = static_cast<int32_t>(i);
     BuildGroupTargets(group);
     DecideGroupTargets(group);
     ManoeuvreGroup(group);
+    // The side's ships aim anew: the other side's lists, which mark who threatens what they spare, go.
+    for (size_t side = 0; side < scratch.sideTargets.size(); ++side) {
+      if (side != groups[i].side) scratch.sideTargets[side].filled = false;
+    }
   }
   scratch.fireRatesOpen = false;
 }

@@ -510,6 +510,9 @@ struct World {
   static float MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category);
   float SideStrength(int side) const;
   float SideHull(int side) const;
+  // Both sides' strength and hull in one walk of the units.
+  std::array<float, kSideCount> SideStrengths() const;
+  std::array<float, kSideCount> SideHulls() const;
   bool SidePresent(int side) const;
   bool SideHasUnitInPlay(int side) const;
   bool HasCompanion(int32_t unit) const;
@@ -584,6 +587,8 @@ struct World {
   void FlyFighters();
   void UpdateSquadronCentroids();
   void ResolveShots();
+  // Asks that the squadrons' centroids and radii be those of the craft where they stand (the centroid
+  // update ran since the craft last moved), as within a tick.
   void FireShipBatteries();
   // The group's targets as the batteries' range test sees them, filled once per batteries' pass.
   std::span<const ReachEntry> GroupReach(int32_t group);

@@ -250,6 +250,11 @@ TEST_F(BattleQueriesTest, SideStrengthCombinesFirepowerAndHitPoints) {
   EXPECT_FLOAT_EQ(world_.SideStrength(0), std::sqrt(fire * 1500));
   EXPECT_FLOAT_EQ(world_.SideStrength(1), std::sqrt(world_.classes[1].firepower * 1500));
   EXPECT_FLOAT_EQ(world_.SideHull(0), 1000);
+  // A side outside the battle has neither.
+  for (int side : {-1, 2, 255}) {
+    EXPECT_EQ(world_.SideStrength(side), 0.0f);
+    EXPECT_EQ(world_.SideHull(side), 0.0f);
+  }
   EXPECT_TRUE(world_.SideHasBatteries(0));
   EXPECT_FALSE(world_.SideHasBatteries(1));
 }

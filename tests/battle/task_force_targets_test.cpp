@@ -311,6 +311,96 @@ TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndA
   EXPECT_EQ(craft, -1);
 }
 
+// The batteries' pass passes over a squadron lying wholly beyond a battery's arc without looking at its
+// craft; one whose centre lies beyond the arc but whose spread reaches into it is still fired on there.
+TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoTheArcFromBeyondIt) {
+  struct Case {
+    const char* name;
+    float degrees[3];  // bearings of the three craft from the ship, 2000, 2100 and 2200 away
+    int expectedCraft;  // which craft the battery fires at, -1 none
+  };
+  const Case cases[] = {
+      {"within the arc", {0, 10, -10}, 0},
+      {"centre beyond, one craft within", {80, 70, 40}, 2},
+      {"one craft just within the edge", {49.9f, 80, 90}, 0},
+      {"wholly beyond", {70, 80, 90}, -1},
+      {"astern", {180, 170, -170}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleSetupBuilder builder;
+    const int32_t shooter = builder.AddShip(0);
+    const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    const int32_t group = world.AddGroup(0, false, "Task Force 2");
+    world.MoveToGroup(shooter, group);
+    world.groups[static_cast<size_t>(group)].targets = {
+        TargetEntry{squadron, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+    world.units[static_cast<size_t>(shooter)].position = {0, 0};
+    world.units[static_cast<size_t>(shooter)].heading = 0;
+    UnitClass& cls = world.classes[static_cast<size_t>(shooter)];
+    cls.weaponCount = 1;
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};  // fore, fifty degrees either side
+    Ship& ship = *world.ShipOf(shooter);
+    ship.batteryCooldown.fill(0);
+    ship.batteryTarget.fill(-1);
+    const Squadron& flight = *world.SquadronOf(squadron);
+    ASSERT_EQ(flight.state, 1);
+    for (int k = 0; k < 3; ++k) {
+      const float bearing = c.degrees[k] * std::numbers::pi_v<float> / 180;
+      const float distance = 2000.0f + 100.0f * static_cast<float>(k);
+      world.fighters[static_cast<size_t>(flight.firstFighter + k)].position = {distance * std::cos(bearing),
+                                                                                 distance * std::sin(bearing)};
+    }
+    world.UpdateSquadronCentroids();
+    world.FireShipBatteries();
+    if (c.expectedCraft < 0) {
+      EXPECT_TRUE(world.shots.empty());
+      EXPECT_EQ(ship.batteryTarget[0], -1);
+      continue;
+    }
+    ASSERT_EQ(world.shots.size(), 1u);
+    EXPECT_EQ(ship.batteryTarget[0], squadron);
+    EXPECT_EQ(world.shots.front().targetFighter, flight.firstFighter + c.expectedCraft);
+  }
+}
+
+// Task forces of a side deciding in one tick under one priority, sparing the same ship, list the same
+// entries; an enemy whose task force decided in between and now aims at that ship shows as threatening
+// in the lists built after it, not in those built before.
+TEST_F(TaskForceTargets, TaskForcesDecidingInOneTickSeeWhatTheEnemiesThatDecidedBeforeThemAimAt) {
+  Build(3, 1);
+  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
+  const int32_t before = world_.AddGroup(0, false, "Task Force 1");
+  const int32_t enemy = world_.AddGroup(1, false, "Task Force 2");
+  const int32_t after = world_.AddGroup(0, false, "Task Force 3");
+  const int32_t alike = world_.AddGroup(0, false, "Task Force 4");
+  const int32_t spared = own_[0];
+  world_.MoveToGroup(own_[0], before);
+  world_.MoveToGroup(enemies_[0], enemy);
+  world_.MoveToGroup(own_[1], after);
+  world_.MoveToGroup(own_[2], alike);
+  for (int32_t g : {before, enemy, after, alike}) world_.groups[static_cast<size_t>(g)].nextDecisionTick = 0;
+  for (int32_t g : {before, after, alike}) world_.groups[static_cast<size_t>(g)].shipDoctrine.escortTarget = spared;
+  world_.groups[static_cast<size_t>(enemy)].orders = {Order(OrderKind::kAttack, {spared})};
+  ASSERT_EQ(world_.ShipOf(enemies_[0])->target, -1);
+  world_.tick = 0;
+  world_.DecideGroups();
+  ASSERT_EQ(world_.ShipOf(enemies_[0])->target, spared);
+  const auto factsOf = [this](int32_t group) -> uint32_t {
+    for (const TargetEntry& entry : world_.groups[static_cast<size_t>(group)].targets) {
+      if (entry.unit == enemies_[0]) return entry.facts;
+    }
+    ADD_FAILURE() << "no entry for the enemy in group " << group;
+    return 0;
+  };
+  const uint32_t threatening = CategoryBit(TargetCategory::kThreatening);
+  EXPECT_EQ(factsOf(before) & threatening, 0u);
+  EXPECT_NE(factsOf(after) & threatening, 0u);
+  EXPECT_EQ(world_.groups[static_cast<size_t>(alike)].targets, world_.groups[static_cast<size_t>(after)].targets);
+}
+
 TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
   Build(1, 2);
   const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
