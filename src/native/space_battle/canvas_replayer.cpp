@@ -162,22 +162,22 @@ bool RasterisesByBox(SDL_Renderer* renderer) {
          mode == SDL_LOGICAL_PRESENTATION_DISABLED;
 }
 
-// The run of thin triangles strip by strip; leaves the last strip as the clip.
+// The run of thin triangles (at most kMaxThinRun) strip by strip; leaves the last strip as the clip.
 void RenderThinRun(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count,
                    const PixelBox& area) {
   // Strip height from the run's slant: taller strips for steep triangles, lower ones for flat.
   const double width = static_cast<double>(area.x1 - area.x0);
   const double height = static_cast<double>(area.y1 - area.y0);
   const auto step = static_cast<int64_t>(std::min(height, std::max(kMinStrip, std::sqrt(kStripCost * height / width))));
+  Corners corners[kMaxThinRun];
+  for (size_t i = 0; i < count; ++i) CornersOf(&vertices[3 * i], corners[i]);
   for (int64_t top = area.y0; top < area.y1; top += step) {
     const int64_t bottom = std::min(top + step, area.y1);
     // The centres of the strip's pixels lie within its rows' edges.
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     for (size_t i = 0; i < count; ++i) {
-      Corners c;
-      CornersOf(&vertices[3 * i], c);
-      WidenBySlab(c, static_cast<double>(top), static_cast<double>(bottom), lo, hi);
+      WidenBySlab(corners[i], static_cast<double>(top), static_cast<double>(bottom), lo, hi);
     }
     if (!(lo <= hi)) continue;
     // A pixel in column x holds its centre x + 0.5; a pixel either side covers any rounding of the crossings.
