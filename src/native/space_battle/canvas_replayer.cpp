@@ -67,9 +67,9 @@ int ClipEdge(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPi
 
 // SDL's software renderer truncates each corner to a whole pixel, then tests the centre of every pixel in the
 // triangle's bounding box (within the clip). A long thin triangle at a slant, a diagonal line's edge or a slice
-// of a wide ring, has a box hundreds of times its area, so it is drawn strip of rows by strip under clip
-// rectangles that hold only that strip's share of it. SDL works each pixel out from its position and the
-// corners alone, whatever the clip, and the strips never overlap: the pixels are the same.
+// of a wide ring, has a box hundreds of times its area, so it is drawn a strip of rows at a time under clip
+// rectangles that each hold only that strip's share of it. SDL works each pixel out from its position and
+// the corners alone, whatever the clip, and the strips never overlap: the pixels are the same.
 constexpr int64_t kThinBox = 2048;  // a smaller box costs less than a strip's calls
 constexpr int64_t kThinRatio = 2;   // box over doubled area: a box over four times the triangle
 constexpr double kStripCost = 500;  // a strip's calls, counted in tested pixels
