@@ -29,6 +29,35 @@
 namespace qor::minwin {
 namespace {
 
+// The window's pixels (an XRGB8888 surface) that differ from the frame they show: each frame pixel enlarged
+// to `times` window pixels a side, through the palette, inverted under each caret rectangle (in logical
+// pixels, `caret_scale` frame pixels a side). Each frame row's colours are worked out once, for all the
+// window rows it makes.
+int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_width, int frame_height, int times,
+                     const uint32_t* colors, const std::vector<RECT>& caret, int caret_scale) {
+  std::vector<uint32_t> expected(static_cast<std::size_t>(frame_width));
+  uint32_t* const want = expected.data();
+  int wrong = 0;
+  for (int sy = 0; sy < frame_height; ++sy) {
+    const uint8_t* const source = frame + static_cast<std::size_t>(sy) * frame_width;
+    for (int sx = 0; sx < frame_width; ++sx) want[sx] = colors[source[sx]];
+    for (const RECT& r : caret) {
+      if (sy / caret_scale < r.top || sy / caret_scale >= r.bottom) continue;
+      const int left = std::max(0, r.left * caret_scale);
+      const int right = std::min(frame_width, r.right * caret_scale);
+      for (int sx = left; sx < right; ++sx) want[sx] ^= 0xFFFFFF;
+    }
+    for (int y = sy * times; y < (sy + 1) * times; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
+      for (int sx = 0; sx < frame_width; ++sx) {
+        const uint32_t colour = want[sx];
+        for (int t = 0; t < times; ++t) wrong += (*row++ & 0xFFFFFF) != colour;
+      }
+    }
+  }
+  return wrong;
+}
+
 class PresentationTest : public test::HostWindowFixture {
  protected:
   void SetUp() override {
@@ -194,26 +223,11 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
       SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, c.width);
-      const std::vector<RECT> caret = CaretDrawArea();
-      // Plain pointers in the per-pixel loop: a vector's iterator is a call of its own in the sanitized build.
-      const RECT* const caret_rects = caret.data();
-      const std::size_t caret_count = caret.size();
-      const uint32_t* const colors = mwgdi::CurrentSystemPalette()->colors.data();
-      int wrong = 0;
-      for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-          const int lx = x / factor;
-          const int ly = y / factor;
-          uint32_t expected = colors[surface.pixels[ly * 640 + lx]];
-          for (std::size_t i = 0; i < caret_count; ++i) {
-            const RECT& r = caret_rects[i];
-            if (lx >= r.left && lx < r.right && ly >= r.top && ly < r.bottom) expected ^= 0xFFFFFF;
-          }
-          uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-          SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
-          if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
-        }
-      }
+      SDL_Surface* pixels = SDL_ConvertSurface(shown, SDL_PIXELFORMAT_XRGB8888);
+      ASSERT_NE(pixels, nullptr);
+      const int wrong = CountWrongPixels(pixels, surface.pixels, 640, 480, factor,
+                                         mwgdi::CurrentSystemPalette()->colors.data(), CaretDrawArea(), 1);
+      SDL_DestroySurface(pixels);
       SDL_DestroySurface(shown);
       EXPECT_EQ(wrong, 0) << "frame " << frame;
     }
@@ -265,28 +279,8 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
       SDL_DestroySurface(read);
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, 640 * scale * times);
-      const std::vector<RECT> caret = CaretDrawArea();
-      // Plain pointers in the per-pixel loop: a vector's iterator is a call of its own in the sanitized build.
-      const RECT* const caret_rects = caret.data();
-      const std::size_t caret_count = caret.size();
-      const uint8_t* const scaled = screen.scaled().data();
-      const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
-      int wrong = 0;
-      for (int y = 0; y < 480 * scale * times; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
-        const int sy = y / times;
-        for (int x = 0; x < 640 * scale * times; ++x) {
-          const int sx = x / times;
-          uint32_t expected = colors[scaled[static_cast<size_t>(sy) * 640 * scale + sx]];
-          for (std::size_t i = 0; i < caret_count; ++i) {
-            const RECT& r = caret_rects[i];
-            if (sx / scale >= r.left && sx / scale < r.right && sy / scale >= r.top && sy / scale < r.bottom) {
-              expected ^= 0xFFFFFF;
-            }
-          }
-          if ((row[x] & 0xFFFFFF) != expected) ++wrong;
-        }
-      }
+      const int wrong = CountWrongPixels(shown, screen.scaled().data(), 640 * scale, 480 * scale, times,
+                                         mwgdi::CurrentSystemPalette()->colors.data(), CaretDrawArea(), scale);
       SDL_DestroySurface(shown);
       EXPECT_EQ(wrong, 0) << step;
     };

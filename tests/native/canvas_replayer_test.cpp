@@ -530,6 +530,75 @@ TEST_F(CanvasReplayerTest, AGlyphWithoutRoomInAFullAtlasDrawsFromTheNextReplayOn
   EXPECT_GT(brightest, 200u);
 }
 
+// Long thin triangles at a slant, drawn straight to SDL's software renderer, go through clip strips; through
+// the recording seam each batch is one call. Both give the same pixels, under a clip and without.
+TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
+  constexpr int kW = 512;
+  constexpr int kH = 384;
+  SDL_Texture* large = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+  ASSERT_NE(large, nullptr);
+  AddSprite(3, 64, 2, 8, 0);
+  Canvas canvas;
+  const auto shapes = [&](float shift) {
+    canvas.Line({-2000 + shift, -1500}, {3000 + shift, 2200}, 0xC0FFC080, {1, 0, 0, 0, 0});
+    canvas.Line({5 + shift, 380}, {507, 3 + shift}, 0xA080FFFF, {2.5f, 0, 0, 0, 1.5f});
+    canvas.Line({20 + shift, 10}, {60 + shift, 370}, 0xFFFFFFFF, {4, 0, 0, 0, 0});
+    canvas.Line({0, 200 + shift}, {511, 160 + shift}, 0x80FF8040, {1.5f, 0, 0, 0, 0}, true);
+    canvas.Line({30, 20 + shift}, {480, 360}, 0xFF40A0FF, {2, 9, 5, 3, 0});
+    canvas.Glow({400 + shift, 300}, 350, 0x6040C0FF);
+    canvas.FillRingSectorGradient({-40 + shift, 200}, 120, 420, -0.6f, 1.9f, 0x00FFFFFF, 0x9020A0FF);
+    canvas.FillCircle({250, 190 + shift}, 170, 0x3020FF20);
+    canvas.StrokeCircle({256, 192}, 180 + shift, 0xE0FFFFFF, {1.5f, 0, 0, 0, 1});
+    canvas.FillPolygon({{256 + shift, 10}, {270, 180}, {500, 192}, {270, 204}, {256, 374}, {242, 204}, {12, 192},
+                        {242, 180}},
+                       0x70C08040);
+    canvas.Text("Fleet", {200, 100 + shift}, 13, kWhite, 0, 0, false, 0);
+    canvas.FillRect({300, 40 + shift, 60, 30}, 0x80FF0000);
+    canvas.Triangles({{{10, 10 + shift}, 0xFF0000FF},
+                      {{500, 300}, 0x00FF00FF},
+                      {{505, 310 + shift}, 0x0000FFFF},
+                      {{400, 5}, 0xFFFFFFFF},
+                      {{100 + shift, 380}, 0x80FFFFFF},
+                      {{96, 383}, 0x40FFFFFF}});
+    battle_ui::SpriteCmd beam = Sprite(3, {256 + shift, 192}, 0.5f, 420);
+    beam.tint = 0xC0FFFFFF;
+    canvas.Commands().emplace_back(beam);
+  };
+  shapes(0);
+  canvas.PushClip({100.5f, 50.5f, 200, 150});
+  shapes(7);
+  canvas.PopClip();
+  canvas.Line({511, 0}, {0, 383}, 0xFFFFFFFF, {1, 0, 0, 0, 0});
+
+  const auto draw = [&](GeometrySink* sink) {
+    SDL_SetRenderTarget(renderer_, large);
+    SDL_SetRenderClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    replayer_.SetGeometrySink(sink);
+    replayer_.Replay(renderer_, canvas);
+    EXPECT_FALSE(SDL_RenderClipEnabled(renderer_));
+    return test::ReadTarget(renderer_).value_or(test::ColourPicture{});
+  };
+  const test::ColourPicture strips = draw(nullptr);
+  const test::ColourPicture whole = draw(&recorder_);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_DestroyTexture(large);
+  ASSERT_EQ(strips.width, kW);
+  ASSERT_EQ(whole.width, kW);
+  EXPECT_TRUE(strips.pixels == whole.pixels);
+  int32_t lit = 0;
+  int32_t differ = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      lit += whole.At(x, y) != kBlack;
+      differ += strips.At(x, y) != whole.At(x, y);
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(lit, kW * kH / 2);
+}
+
 TEST_F(CanvasReplayerTest, WithoutAFontTextDrawsNothingAndShapesStillDraw) {
   TextAtlas fontless(test::NoFontFiles());
   testing::internal::CaptureStderr();

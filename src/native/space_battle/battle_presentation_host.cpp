@@ -94,9 +94,9 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Writes the RGBA32 surface as an 8-bit RGBA PNG; false with the reason in `write.error`. No object with
-// a destructor lives across the jump.
-bool WriteRgbaPng(const char* path, const SDL_Surface* surface, PngWrite& write) {
+// Writes the surface, its rows red first (or blue first when `bgr`), as an 8-bit RGBA PNG; false with the
+// reason in `write.error`. No object with a destructor lives across the jump.
+bool WriteRgbaPng(const char* path, const SDL_Surface* surface, bool bgr, PngWrite& write) {
   write.file = std::fopen(path, "wb");
   if (write.file == nullptr) {
     std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
@@ -116,9 +116,14 @@ bool WriteRgbaPng(const char* path, const SDL_Surface* surface, PngWrite& write)
     return false;
   }
   png_init_io(png, write.file);
+  // Shots are written for speed: the row-above filter alone and zlib's quickest level encode about four
+  // times faster than trying every filter at the default level, for files about a third larger.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
   png_set_IHDR(png, info, static_cast<png_uint_32>(surface->w), static_cast<png_uint_32>(surface->h), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  if (bgr) png_set_bgr(png);
   const auto* pixels = static_cast<const uint8_t*>(surface->pixels);
   for (int y = 0; y < surface->h; ++y) png_write_row(png, pixels + static_cast<ptrdiff_t>(y) * surface->pitch);
   png_write_end(png, nullptr);
@@ -130,16 +135,18 @@ bool WriteRgbaPng(const char* path, const SDL_Surface* surface, PngWrite& write)
   return true;
 }
 
-// The surface as a PNG file, converted to RGBA first.
+// The surface as a PNG file. Four-byte rows with alpha last go as they are (libpng swaps blue-first ones as
+// it writes); any other layout is converted to RGBA first.
 bool SaveSurfacePng(SDL_Surface* surface, const std::string& path, std::string* error) {
-  SDL_Surface* rgba = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
+  const bool direct = surface->format == SDL_PIXELFORMAT_RGBA32 || surface->format == SDL_PIXELFORMAT_BGRA32;
+  SDL_Surface* rgba = direct ? surface : SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
   if (rgba == nullptr) {
     *error = SDL_GetError();
     return false;
   }
   PngWrite write;
-  const bool saved = WriteRgbaPng(path.c_str(), rgba, write);
-  SDL_DestroySurface(rgba);
+  const bool saved = WriteRgbaPng(path.c_str(), rgba, rgba->format == SDL_PIXELFORMAT_BGRA32, write);
+  if (rgba != surface) SDL_DestroySurface(rgba);
   if (!saved) {
     *error = write.error;
     // Nothing half-written is left behind.
@@ -474,7 +481,7 @@ bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canva
                                                   const std::string& path) {
   SDL_Renderer* renderer = minwin::GetHostRenderer();
   if (renderer == nullptr) return false;
-  SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  SDL_Texture* target = EnsureOffscreenTarget(renderer, width, height);
   if (target == nullptr) {
     std::fprintf(stderr, "space battle: cannot create a %dx%d capture target: %s\n", width, height, SDL_GetError());
     return false;
@@ -483,7 +490,6 @@ bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canva
   ReplayToTarget(renderer, canvas);
   SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
   SDL_SetRenderTarget(renderer, nullptr);
-  SDL_DestroyTexture(target);
   if (surface == nullptr) {
     std::fprintf(stderr, "space battle: cannot read the capture back: %s\n", SDL_GetError());
     return false;
@@ -497,21 +503,24 @@ bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canva
 
 void BattlePresentationHost::RenderDrawListOffscreen(const battle_ui::Canvas& canvas, int width, int height) {
   SDL_Renderer* renderer = minwin::GetHostRenderer();
-  if (renderer == nullptr) return;
-  float w = 0;
-  float h = 0;
-  if (offscreen_ == nullptr || !SDL_GetTextureSize(offscreen_, &w, &h) || w != static_cast<float>(width) ||
-      h != static_cast<float>(height)) {
-    DestroyOffscreenTarget();
-    offscreen_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (offscreen_ == nullptr) return;
-  }
+  if (renderer == nullptr || EnsureOffscreenTarget(renderer, width, height) == nullptr) return;
   SDL_SetRenderTarget(renderer, offscreen_);
   ReplayToTarget(renderer, canvas);
   // Reading one pixel makes the renderer finish the work.
   const SDL_Rect corner{0, 0, 1, 1};
   if (SDL_Surface* pixel = SDL_RenderReadPixels(renderer, &corner)) SDL_DestroySurface(pixel);
   SDL_SetRenderTarget(renderer, nullptr);
+}
+
+SDL_Texture* BattlePresentationHost::EnsureOffscreenTarget(SDL_Renderer* renderer, int width, int height) {
+  float w = 0;
+  float h = 0;
+  if (offscreen_ == nullptr || !SDL_GetTextureSize(offscreen_, &w, &h) || w != static_cast<float>(width) ||
+      h != static_cast<float>(height)) {
+    DestroyOffscreenTarget();
+    offscreen_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  }
+  return offscreen_;
 }
 
 void BattlePresentationHost::DestroyOffscreenTarget() {

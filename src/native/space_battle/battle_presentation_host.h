@@ -138,8 +138,8 @@ class BattlePresentationHost final : public BattlePresentation, public minwin::t
   // Replays the list at that size offscreen and writes it as a PNG file; false without a renderer
   // (silently) or when the target, the read-back or the file fails (with a line on standard error).
   bool CaptureDrawListToPng(const battle_ui::Canvas& canvas, int width, int height, const std::string& path);
-  // Replays the list offscreen at that size and waits for the renderer, for timing; the target is kept
-  // for the next call of the same size.
+  // Replays the list offscreen at that size and waits for the renderer, for timing; the target (the
+  // captures' too) is kept for the next call of the same size.
   void RenderDrawListOffscreen(const battle_ui::Canvas& canvas, int width, int height);
 
   TextAtlas& SharedTextAtlas() { return atlas_; }
@@ -166,6 +166,8 @@ class BattlePresentationHost final : public BattlePresentation, public minwin::t
   CanvasReplayer& Replayer();
   // Clears the renderer's current target to black and replays the list on it.
   void ReplayToTarget(SDL_Renderer* renderer, const battle_ui::Canvas& canvas);
+  // The kept offscreen target, made anew for another size; null when none can be made.
+  SDL_Texture* EnsureOffscreenTarget(SDL_Renderer* renderer, int width, int height);
   void DestroyOffscreenTarget();
 
   uint8_t buttons_ = 0;

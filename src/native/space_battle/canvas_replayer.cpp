@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -63,6 +65,132 @@ Vec2 OnCircle(Vec2 centre, float radius, float angle) {
 
 int ClipEdge(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit)); }
 
+// SDL's software renderer truncates each corner to a whole pixel, then tests the centre of every pixel in the
+// triangle's bounding box (within the clip). A long thin triangle at a slant, a diagonal line's edge or a slice
+// of a wide ring, has a box hundreds of times its area, so it is drawn a strip of rows at a time under clip
+// rectangles that each hold only that strip's share of it. SDL works each pixel out from its position and
+// the corners alone, whatever the clip, and the strips never overlap: the pixels are the same.
+constexpr int64_t kThinBox = 2048;  // a smaller box costs less than a strip's calls
+constexpr int64_t kThinRatio = 2;   // box over doubled area: a box over four times the triangle
+constexpr double kStripCost = 500;  // a strip's calls, counted in tested pixels
+constexpr double kMinStrip = 4;
+constexpr size_t kMaxThinRun = 8;   // a line's bands go together, a ring's slices not all at once
+constexpr float kCornerLimit = 1 << 28;
+
+// A triangle's corners in SDL's whole pixels.
+struct Corners {
+  int64_t x[3];
+  int64_t y[3];
+};
+
+// Pixels [x0, x1) x [y0, y1).
+struct PixelBox {
+  int64_t x0 = 0;
+  int64_t y0 = 0;
+  int64_t x1 = 0;
+  int64_t y1 = 0;
+  int64_t Area() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
+};
+
+PixelBox Meet(const PixelBox& a, const PixelBox& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+PixelBox Join(const PixelBox& a, const PixelBox& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// False for corners too far out to truncate as SDL does.
+bool CornersOf(const SDL_Vertex* v, Corners& c) {
+  for (int i = 0; i < 3; ++i) {
+    const float x = v[i].position.x;
+    const float y = v[i].position.y;
+    if (!(std::fabs(x) < kCornerLimit && std::fabs(y) < kCornerLimit)) return false;
+    c.x[i] = static_cast<int>(x);
+    c.y[i] = static_cast<int>(y);
+  }
+  return true;
+}
+
+// The box SDL scans: a pixel at the largest corner's column or row has its centre outside.
+PixelBox BoxOf(const Corners& c) {
+  return {std::min({c.x[0], c.x[1], c.x[2]}), std::min({c.y[0], c.y[1], c.y[2]}), std::max({c.x[0], c.x[1], c.x[2]}),
+          std::max({c.y[0], c.y[1], c.y[2]})};
+}
+
+// Thin: its box, within the limit, is large and many times its area. A flat one draws nothing either way.
+bool IsThin(const SDL_Vertex* v, const PixelBox& limit, PixelBox& box) {
+  Corners c;
+  if (!CornersOf(v, c)) return false;
+  box = BoxOf(c);
+  const int64_t doubled = std::abs((c.x[1] - c.x[0]) * (c.y[2] - c.y[0]) - (c.y[1] - c.y[0]) * (c.x[2] - c.x[0]));
+  return doubled > 0 && box.Area() > kThinRatio * doubled && Meet(box, limit).Area() >= kThinBox;
+}
+
+// Widens [lo, hi] by the x of every point of the triangle with top <= y <= bottom: its corners there and where
+// its edges cross the two lines.
+void WidenBySlab(const Corners& c, double top, double bottom, double& lo, double& hi) {
+  for (int i = 0; i < 3; ++i) {
+    const double xi = static_cast<double>(c.x[i]);
+    const double yi = static_cast<double>(c.y[i]);
+    if (yi >= top && yi <= bottom) {
+      lo = std::min(lo, xi);
+      hi = std::max(hi, xi);
+    }
+    const int j = (i + 1) % 3;
+    const double xj = static_cast<double>(c.x[j]);
+    const double yj = static_cast<double>(c.y[j]);
+    for (const double line : {top, bottom}) {
+      if ((yi - line) * (yj - line) < 0) {
+        const double x = xi + (line - yi) * (xj - xi) / (yj - yi);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+  }
+}
+
+// SDL's own software renderer at one pixel a unit, the one the strips are worked out for.
+bool RasterisesByBox(SDL_Renderer* renderer) {
+  const char* name = SDL_GetRendererName(renderer);
+  if (name == nullptr || SDL_strcmp(name, SDL_SOFTWARE_RENDERER) != 0) return false;
+  float scaleX = 0;
+  float scaleY = 0;
+  SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
+  return SDL_GetRenderScale(renderer, &scaleX, &scaleY) && scaleX == 1 && scaleY == 1 &&
+         SDL_GetRenderLogicalPresentation(renderer, nullptr, nullptr, &mode) &&
+         mode == SDL_LOGICAL_PRESENTATION_DISABLED;
+}
+
+// The run of thin triangles (at most kMaxThinRun) strip by strip; leaves the last strip as the clip.
+void RenderThinRun(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count,
+                   const PixelBox& area) {
+  // Strip height from the run's slant: taller strips for steep triangles, lower ones for flat.
+  const double width = static_cast<double>(area.x1 - area.x0);
+  const double height = static_cast<double>(area.y1 - area.y0);
+  const auto step = static_cast<int64_t>(std::min(height, std::max(kMinStrip, std::sqrt(kStripCost * height / width))));
+  Corners corners[kMaxThinRun];
+  for (size_t i = 0; i < count; ++i) CornersOf(&vertices[3 * i], corners[i]);
+  for (int64_t top = area.y0; top < area.y1; top += step) {
+    const int64_t bottom = std::min(top + step, area.y1);
+    // The centres of the strip's pixels lie within its rows' edges.
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (size_t i = 0; i < count; ++i) {
+      WidenBySlab(corners[i], static_cast<double>(top), static_cast<double>(bottom), lo, hi);
+    }
+    if (!(lo <= hi)) continue;
+    // A pixel in column x holds its centre x + 0.5; a pixel either side covers any rounding of the crossings.
+    const int64_t left = std::max(static_cast<int64_t>(std::floor(lo)) - 1, area.x0);
+    const int64_t right = std::min(static_cast<int64_t>(std::ceil(hi)) + 1, area.x1);
+    if (left >= right) continue;
+    const SDL_Rect strip{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                         static_cast<int>(bottom - top)};
+    SDL_SetRenderClipRect(renderer, &strip);
+    SDL_RenderGeometry(renderer, texture, vertices, static_cast<int>(3 * count), nullptr, 0);
+  }
+}
+
 }  // namespace
 
 GeometrySink::~GeometrySink() = default;
@@ -72,6 +200,12 @@ CanvasReplayer::CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprit
 
 void CanvasReplayer::Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
   renderer_ = renderer;
+  strips_ = RasterisesByBox(renderer);
+  clip_.reset();
+  if (SDL_RenderClipEnabled(renderer)) {
+    SDL_Rect rect;
+    if (SDL_GetRenderClipRect(renderer, &rect)) clip_ = rect;
+  }
   atlas_.BeginReplay();
   white_ = TextAtlas::WhiteTexel();
   batchTexture_ = nullptr;
@@ -130,10 +264,60 @@ void CanvasReplayer::Flush() {
   const int count = static_cast<int>(batch_.size());
   if (sink_ != nullptr) {
     sink_->RenderGeometry(renderer_, texture, batch_.data(), count);
+  } else if (strips_ && texture != nullptr) {
+    RenderInStrips(texture);
   } else {
     SDL_RenderGeometry(renderer_, texture, batch_.data(), count, nullptr, 0);
   }
   batch_.clear();
+}
+
+void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
+  const int count = static_cast<int>(batch_.size());
+  SDL_Rect viewport{};
+  SDL_GetRenderViewport(renderer_, &viewport);
+  PixelBox limit{0, 0, viewport.w, viewport.h};
+  if (clip_.has_value()) limit = Meet(limit, {clip_->x, clip_->y, clip_->x + clip_->w, clip_->y + clip_->h});
+  // SDL picks one texture address mode for a call from all its coordinates: a batch reaching outside its
+  // texture stays one call, as does one with nothing to draw.
+  const bool inside = std::all_of(batch_.begin(), batch_.end(), [](const SDL_Vertex& v) {
+    return v.tex_coord.x >= 0 && v.tex_coord.x <= 1 && v.tex_coord.y >= 0 && v.tex_coord.y <= 1;
+  });
+  if (!inside || limit.Area() == 0) {
+    SDL_RenderGeometry(renderer_, texture, batch_.data(), count, nullptr, 0);
+    return;
+  }
+  // A thin triangle is never half of a rectangle SDL would fill as one, so cutting the batch at thin triangles
+  // leaves SDL's pairing of the rest as it was.
+  const size_t triangles = batch_.size() / 3;
+  size_t plain = 0;
+  size_t t = 0;
+  PixelBox box;
+  while (t < triangles) {
+    if (!IsThin(&batch_[3 * t], limit, box)) {
+      ++t;
+      continue;
+    }
+    if (t > plain) {
+      SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (t - plain)), nullptr, 0);
+    }
+    // The bands of one line share a box: they take the same strips.
+    size_t end = t + 1;
+    PixelBox run = box;
+    const int64_t first = box.Area();
+    PixelBox next;
+    while (end < triangles && end - t < kMaxThinRun && IsThin(&batch_[3 * end], limit, next) &&
+           Join(run, next).Area() <= 2 * first) {
+      run = Join(run, next);
+      ++end;
+    }
+    RenderThinRun(renderer_, texture, &batch_[3 * t], end - t, Meet(run, limit));
+    SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
+    plain = t = end;
+  }
+  if (triangles > plain) {
+    SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (triangles - plain)), nullptr, 0);
+  }
 }
 
 void CanvasReplayer::UseAtlas(bool additive) {
@@ -382,6 +566,7 @@ void CanvasReplayer::DrawText(const battle_ui::TextCmd& command) {
 void CanvasReplayer::DrawClip(const battle_ui::ClipCmd& command) {
   Flush();
   if (!command.enabled) {
+    clip_.reset();
     SDL_SetRenderClipRect(renderer_, nullptr);
     return;
   }
@@ -390,6 +575,7 @@ void CanvasReplayer::DrawClip(const battle_ui::ClipCmd& command) {
   const int x1 = ClipEdge(std::ceil(static_cast<double>(command.rect.x) + command.rect.w));
   const int y1 = ClipEdge(std::ceil(static_cast<double>(command.rect.y) + command.rect.h));
   const SDL_Rect rect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+  clip_ = rect;
   SDL_SetRenderClipRect(renderer_, &rect);
 }
 

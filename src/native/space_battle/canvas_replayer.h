@@ -7,6 +7,7 @@
 #include <SDL3/SDL_render.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "battle_ui/battle_screen_contracts.h"
@@ -46,6 +47,8 @@ class CanvasReplayer {
 
  private:
   void Flush();
+  // The batch on SDL's software renderer, its long thin triangles through clip strips; see the source.
+  void RenderInStrips(SDL_Texture* texture);
   // Untextured geometry of the blend: flushes a sprite batch or one of the other blend first.
   void UseAtlas(bool additive);
   void AddVertex(battle_ui::Vec2 p, const SDL_FColor& colour);
@@ -76,6 +79,8 @@ class CanvasReplayer {
   bool batchAdditive_ = false;
   SDL_FPoint white_{2, 2};
   GeometrySink* sink_ = nullptr;
+  bool strips_ = false;            // the renderer rasterises triangles by their bounding boxes
+  std::optional<SDL_Rect> clip_;   // as last set by the list
   // Scratch lists reused from command to command.
   std::vector<battle_ui::Vec2> kept_;
   std::vector<battle_ui::Vec2> segmentNormals_;

@@ -54,8 +54,8 @@ HudReviewScene::~HudReviewScene() {
 
 void HudReviewScene::Settle() {
   screen_->Tick(0);
-  battle_ui::Canvas discarded;
-  screen_->Draw(discarded);
+  settled_.Clear();
+  screen_->Draw(settled_);
 }
 
 void HudReviewScene::Shot(std::string_view name) { recorder_->Shot(prefix_ + std::string(name)); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle_ui/battle_screen.h"
+#include "battle_ui/canvas.h"
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud_preferences.h"
 #include "native/space_battle/review_recorder.h"
@@ -64,6 +65,7 @@ class HudReviewScene {
   std::unique_ptr<battle_ui::BattleScreen> screen_;
   battle_ui::CommandHud* hud_ = nullptr;
   std::unique_ptr<ReviewRecorder> recorder_;
+  battle_ui::Canvas settled_;  // the settling draws', cleared each time, its room kept
 };
 
 // The review's sizes: QOR_SPACE_BATTLE_REVIEW_SIZE's alone when given, else 1920 x 1080 and 1280 x 720 at

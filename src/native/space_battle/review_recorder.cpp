@@ -41,7 +41,8 @@ ReviewSize ReviewSizeOf(const char* sizeText) {
 // ---- the recorder ----
 
 void ReviewRecorder::Shot(std::string_view name) {
-  battle_ui::Canvas canvas;
+  battle_ui::Canvas& canvas = canvas_;
+  canvas.Clear();
   screen_.Draw(canvas);
   const std::filesystem::path path = folder_ / (std::string(name) + ".png");
   const bool written = host_.CaptureDrawListToPng(canvas, width_, height_, path.string());
@@ -57,7 +58,8 @@ void ReviewRecorder::MeasureFrames(int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) {
     Step();
     const double start = host_.Now();
-    battle_ui::Canvas canvas;
+    battle_ui::Canvas& canvas = canvas_;
+    canvas.Clear();
     screen_.Draw(canvas);
     const double built = host_.Now();
     host_.RenderDrawListOffscreen(canvas, width_, height_);

@@ -76,6 +76,7 @@ class ReviewRecorder {
   int32_t height_ = 1080;
   uint8_t buttons_ = 0;
   int32_t failures_ = 0;
+  battle_ui::Canvas canvas_;  // cleared for each frame, its room kept
 };
 
 // The first in-play unit of the kind on the side, in table order; -1 for none.

@@ -1,9 +1,11 @@
 #include "smoke/review/screen_capture.h"
 
+#include <SDL3/SDL_surface.h>
+
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "minwin/palette.h"
 #include "minwin/screen_presentation.h"
@@ -19,6 +21,29 @@ void RepaintWindowTree(ui::QorWindow& window) {
   window.Children().ForEach([](ui::QorWindow& child) { RepaintWindowTree(child); });
 }
 
+namespace {
+
+// The screen's indices through the palette (0x00RRGGBB colours) into XRGB rows, by SDL's blitter: many
+// times faster than a loop of the sanitized build. False when SDL cannot make the surfaces.
+bool ConvertScreen(const minwin::mwgdi::Surface& view, const uint32_t* palette, uint32_t* frame) {
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = {static_cast<Uint8>(palette[i] >> 16), static_cast<Uint8>(palette[i] >> 8),
+                  static_cast<Uint8>(palette[i]), 255};
+  }
+  SDL_Surface* indexed = SDL_CreateSurfaceFrom(view.width, view.height, SDL_PIXELFORMAT_INDEX8, view.pixels, view.pitch);
+  SDL_Surface* rows = SDL_CreateSurfaceFrom(view.width, view.height, SDL_PIXELFORMAT_XRGB8888, frame, view.width * 4);
+  SDL_Palette* table = indexed != nullptr ? SDL_CreateSurfacePalette(indexed) : nullptr;
+  const bool converted = table != nullptr && rows != nullptr && SDL_SetPaletteColors(table, colours, 0, 256) &&
+                         SDL_SetSurfaceBlendMode(indexed, SDL_BLENDMODE_NONE) &&
+                         SDL_BlitSurface(indexed, nullptr, rows, nullptr);
+  SDL_DestroySurface(rows);
+  SDL_DestroySurface(indexed);
+  return converted;
+}
+
+}  // namespace
+
 void WriteScreenCapture(const std::filesystem::path& path) {
   uint32_t palette[256] = {};
   minwin::mwgdi::GetSystemPalette(palette, nullptr);
@@ -26,14 +51,12 @@ void WriteScreenCapture(const std::filesystem::path& path) {
   const std::string narrow = path.string();
   bool saved = false;
   if (view.pixels != nullptr && view.width > 0 && view.height > 0) {
-    std::vector<uint32_t> frame(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
-    for (int32_t y = 0; y < view.height; ++y) {
-      const uint8_t* row = view.pixels + static_cast<size_t>(y) * static_cast<size_t>(view.pitch);
-      uint32_t* out = frame.data() + static_cast<size_t>(y) * static_cast<size_t>(view.width);
-      for (int32_t x = 0; x < view.width; ++x) out[x] = palette[row[x]];
+    // Every pixel is written below: no zeroing first.
+    const std::unique_ptr<uint32_t[]> frame(new uint32_t[static_cast<size_t>(view.width) * static_cast<size_t>(view.height)]);
+    if (ConvertScreen(view, palette, frame.get())) {
+      minwin::PresentFrame(frame.get(), view.width, view.height);
+      saved = minwin::SavePixelsBmp(frame.get(), view.width, view.height, narrow.c_str());
     }
-    minwin::PresentFrame(frame.data(), view.width, view.height);
-    saved = minwin::SavePixelsBmp(frame.data(), view.width, view.height, narrow.c_str());
   }
   if (!saved) throw std::runtime_error("Native HD review: failed to write " + narrow);
 }
