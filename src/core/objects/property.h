@@ -428,17 +428,22 @@ struct PropertyTable {
   }
 
 // The row functions have declared types, so the class's lists find every line wherever they are used.
+// Each member reads its row as a constant: built per call, as an unoptimised build does, the row cost
+// more than the field it reads, in the checksum's every step.
 #define QOR_PROPERTY_MEMBERS_(access, Type, Prop)                                                         \
   Type Get##Prop() const {                                                                                \
     static_assert(std::is_same_v<PropertyClass, std::remove_cvref_t<decltype(*this)>>,                    \
                   "the class's property lines follow its own QOR_PROPERTIES");                            \
-    return Prop##Property().Get(*this);                                                                   \
+    static constexpr auto kRow = Prop##Property();                                                        \
+    return kRow.Get(*this);                                                                               \
   }                                                                                                       \
   QOR_SETTER_BEGIN_##access int32_t Set##Prop(Type value, const ::qor::NotifyContext& ctx) {              \
-    return Prop##Property().Set(*this, value, ctx);                                                       \
+    static constexpr auto kRow = Prop##Property();                                                        \
+    return kRow.Set(*this, value, ctx);                                                                   \
   }                                                                                                       \
   QOR_SETTER_END_##access int32_t Sync##Prop(const ::qor::NotifyContext& ctx) {                           \
-    return Prop##Property().Sync(*this, ctx);                                                             \
+    static constexpr auto kRow = Prop##Property();                                                        \
+    return kRow.Sync(*this, ctx);                                                                         \
   }                                                                                                       \
   static constexpr decltype(Prop##Property()) PropertyStepAt(::qor::property_detail::LineTag<__LINE__>) { \
     return Prop##Property();                                                                              \
