@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <map>
 #include <string>
@@ -310,6 +311,9 @@ std::vector<uint8_t> MaskedResetWords(std::vector<uint8_t> saved) {
 // The offset of the first byte in which the two differ (the shorter one's end when one is a prefix of the
 // other); -1 when they are equal.
 int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  // Equal forms are the rule: one block compare, where an element walk of this unoptimised test takes
+  // seconds over the run.
+  if (a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)) return -1;
   const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   if (left == a.end() && right == b.end()) return -1;
   return left - a.begin();
