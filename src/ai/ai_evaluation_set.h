@@ -243,6 +243,10 @@ class AiSectorEvalSet : public AiWalkedSet {
   // the model and stops at the first failure; 1 when all was read.
   int32_t Read(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
   int32_t Write(io::ostream& out) const override { return Save(out); }
+
+ private:
+  // The plain read would leave the evaluations unlinked: kept out of reach of the set's users.
+  using AiWalkedSet::Read;
 };
 
 }  // namespace qor

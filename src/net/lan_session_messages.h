@@ -89,7 +89,7 @@ struct LanCampaignSettings {
   uint32_t victory = 1;
   uint32_t seed = 0;
   uint32_t resume = 0;
-  std::string resumeName;
+  std::string resumeName{};
   uint32_t resumeTick = 0;
 
   bool operator==(const LanCampaignSettings&) const = default;

@@ -14,7 +14,7 @@ namespace {
 
 template <class T>
 void Exercise(const uint8_t* data, size_t size) {
-  auto form = qor::test::ReadWriteForm<T>([size](T& table) {
+  auto form = qor::test::ReadWriteForm<T>([=](T& table) {
     qor::Crc32 crc;
     table.AddToCrc(crc);
     if constexpr (std::is_same_v<T, qor::Table>) table.FindFloorEntry(int32_t(size));

@@ -52,7 +52,8 @@ TEST(GameSettingsTest, EqualityNeedsAllFourValues) {
   }
   GameSettings copy;
   copy = base;
-  copy = copy;
+  const GameSettings& same = copy;  // assigned to itself
+  copy = same;
   EXPECT_EQ(copy, base);
 }
 

@@ -52,7 +52,8 @@ TEST(ControlDataTest, FieldSettersKeepTheOtherFields) {
   EXPECT_EQ(data.GetG(), 2);
   ControlData copy = data;
   EXPECT_EQ(copy, data);
-  copy = copy;
+  const ControlData& same = copy;  // assigned to itself
+  copy = same;
   EXPECT_EQ(copy.Value(), 0x26);
   copy.SetG(0);
   EXPECT_FALSE(copy == data);

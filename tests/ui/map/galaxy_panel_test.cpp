@@ -504,7 +504,7 @@ TEST_F(GalaxyPanelTest, TheScreenInstallsTheCommonAcceleratorTableThatGivesTheCo
   } recorder(nullptr, "QorAcceleratorProbe", 0, 0, 0, 10, 10, nullptr, "", {}, {}, {}, {}, 0);
   ASSERT_TRUE(recorder.Create(false));
   for (const minwin::WPARAM key : {minwin::WPARAM{0x6B}, minwin::WPARAM{0x6D}, minwin::WPARAM{'Q'}}) {
-    minwin::MSG message{recorder.Handle(), minwin::WM_KEYDOWN, key, 0, 0, {}};
+    minwin::MSG message{recorder.Handle(), minwin::WM_KEYDOWN, key, 0, 0, {}, 0};
     EXPECT_NE(minwin::TranslateAcceleratorA(recorder.Handle(), table, &message), 0);
   }
   EXPECT_EQ(recorder.ids, (std::vector<int32_t>{3002, 3003, 3029}));
