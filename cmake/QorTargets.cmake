@@ -211,8 +211,8 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
   add_executable(fuzz_replay ${sources} "${table}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp")
   target_link_libraries(fuzz_replay PRIVATE ${ARG_LIBS} qortest_support)
   qor_fixed_address(fuzz_replay)
-  get_property(pch_host GLOBAL PROPERTY QOR_PCH_HOST)
-  qor_batch(fuzz_replay NO_UNITY PCH_FROM ${pch_host})
+  # The replays compile as the test programs do, so they take the tests' precompiled headers.
+  qor_batch(fuzz_replay NO_UNITY PCH_FROM qortest_pch)
   # Writes the seeds of the targets that read whole files (tests/support/fuzz_seeds.h) into the corpora.
   add_executable(fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/support/fuzz_seeds_main.cpp")
   target_link_libraries(fuzz_seeds PRIVATE ${ARG_LIBS} qortest_support)
@@ -297,6 +297,6 @@ function(qor_optimize_sources flag)
       message(FATAL_ERROR "qor_optimize_sources: no ${item}")
     endif()
     set_source_files_properties("${path}" TARGET_DIRECTORY ${target}
-      PROPERTIES COMPILE_OPTIONS "${flag}" SKIP_UNITY_BUILD_INCLUSION ON)
+      PROPERTIES COMPILE_OPTIONS "${flag}" SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   endforeach()
 endfunction()
