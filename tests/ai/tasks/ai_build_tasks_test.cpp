@@ -145,6 +145,34 @@ TEST_F(AiBuildTasksTest, TheProductionFacilityTaskOrdersARefineryOrAMine) {
   }
 }
 
+// Behind the other side in facilities (summary 0 below 1), the facility build looks for a site: the best
+// sector by its columns 21, 17 and 19, then within it the system with the highest sum of positions over
+// columns 6 (the candidates), 4 and 5, each ranked highest first. A leads on columns 6 and 4, B on 5.
+TEST_F(AiBuildTasksTest, BehindTheOtherSideTheFacilityBuildTakesTheSystemRankedHighestOverItsColumns) {
+  System* a = galaxy_->SystemAt(2, 0);
+  System* b = galaxy_->SystemAt(2, 1);
+  AiSectorEval& sector = SectorEval(2, {a, b});
+  sector.SetFlagWord(0xe0);
+  const struct {
+    System* system;
+    int32_t column6, column4, column5;
+  } rows[] = {{a, 9, 7, 1}, {b, 2, 3, 8}};
+  for (const auto& row : rows) {
+    AiSystemEval& eval = Eval(row.system);
+    eval.SetRole(0x1);
+    eval.SetColumn(6, row.column6);
+    eval.SetColumn(4, row.column4);
+    eval.SetColumn(5, row.column5);
+  }
+  model_->SetSummary(0, 10);
+  model_->SetSummary(1, 50);
+  AiTask2 task(1);
+  Ready(task, AiTask2::kBuildMine, 1);
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetSiteKey(), a->GetKey());
+  EXPECT_EQ(task.GetStage(), 2);
+}
+
 // A planned site that lost flag word B bit 0 or its mark leaves the set and loses the mark; without a site
 // that can build, the task goes to the build activity.
 TEST_F(AiBuildTasksTest, APlannedSiteThatLostItsPlanLeavesTheSet) {

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "ai/ai_evaluation_set.h"
+#include "ai/ai_sector_eval.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_world_model.h"
 #include "ai/tasks/ai_facility_task.h"
@@ -421,6 +423,45 @@ TEST_F(AiForceTasksTest, TheProductionSiteTaskClearsOnlyUnmarkedSites) {
   int32_t left = 0;
   for (GameObj* facility : ManufacturingFacilityIterator::Existing(site)) left += facility != nullptr ? 1 : 0;
   EXPECT_EQ(left, 0);
+}
+
+// With no planned site the production site task plans its first: the sector with the highest sum of
+// positions over column 4 (the candidates, lowest first), 21 and 8 (highest first), then within it the
+// own system with an idle yard ranked highest over columns 6, 0 and 51 (highest first). Sector 2 leads on
+// columns 21 and 8, sector 1 on column 4; in sector 2, A leads on columns 6 and 51, B on 0 (and on 52).
+TEST_F(AiForceTasksTest, TheFirstProductionSiteIsTheSystemRankedHighestInTheSectorRankedHighest) {
+  const struct {
+    int32_t sector;
+    int32_t column4, column21, column8;
+  } sectors[] = {{1, 3, 1, 2}, {2, 5, 9, 7}};
+  const struct {
+    int32_t sector, slot;
+    int32_t column6, column0, column51, column52;
+  } systems[] = {{1, 0, 9, 9, 9, 9}, {2, 0, 8, 1, 6, 0}, {2, 1, 2, 4, 3, 9}};
+  for (const auto& row : sectors) {
+    AiSectorEval* sector = model_->SectorEvals().AddEval(galaxy_->SectorAt(row.sector)->GetKey());
+    ASSERT_NE(sector, nullptr);
+    sector->SetFlagWord(0x2000);
+    sector->SetColumn(4, row.column4);
+    sector->SetColumn(21, row.column21);
+    sector->SetColumn(8, row.column8);
+  }
+  for (const auto& row : systems) {
+    AiSystemEval& eval = Eval(galaxy_->SystemAt(row.sector, row.slot));
+    eval.SetRole(0x1);
+    ai_build::SetFlagsA(eval, 0x800);
+    eval.SetColumn(6, row.column6);
+    eval.SetColumn(0, row.column0);
+    eval.SetColumn(51, row.column51);
+    eval.SetColumn(52, row.column52);
+    model_->FindSectorEval(galaxy_->SectorAt(row.sector)->GetKey())->AddSystem(&eval);
+  }
+  AiTask1 task(1);
+  Ready(task, 0, 0);
+  task.NextOrder();
+  const ObjectKey a = galaxy_->SystemAt(2, 0)->GetKey();
+  EXPECT_EQ(task.GetSiteKey(), a);
+  EXPECT_NE(task.SiteSet().Find(a), nullptr);
 }
 
 // A product key below 0x1000000 at the manufacture stage ends the activity without an order.
