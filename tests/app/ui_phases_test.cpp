@@ -683,7 +683,9 @@ TEST_F(StrategicScreenTest, StrategicPlayRefreshesThePanelAndTheNextSidesScreenS
   const HumanSeat* seat = Session()->GetLocalSeat();
   ASSERT_NE(seat, nullptr);
   EXPECT_EQ(second->SpeedLevel(), seat->GetSpeedLevel());
-  if (CurrentGameDay() != 0) EXPECT_EQ(second->DayLabel().Text(), std::to_string(CurrentGameDay()));
+  if (CurrentGameDay() != 0) {
+    EXPECT_EQ(second->DayLabel().Text(), std::to_string(CurrentGameDay()));
+  }
 }
 
 TEST_F(StrategicScreenTest, ASideSwitchWaitsForOrderTargetingAndTheNoticeWaitToEnd) {
@@ -742,7 +744,9 @@ TEST_F(StrategicScreenTest, TheNoticeWaitStepsTheGameOnceForEachRoundAWindowStil
       ui::CaptureMouse(holder->Handle());
     }
     screen->WindowProc(1128, 28, 0);
-    if (holder != nullptr) EXPECT_EQ(holder->cancels, rounds) << "asked each round until it let go";
+    if (holder != nullptr) {
+      EXPECT_EQ(holder->cancels, rounds) << "asked each round until it let go";
+    }
     EXPECT_EQ(asked, rounds) << "one game step after each round";
     EXPECT_EQ(driver->GetCycleState(), GameStepDriver::kTickGate);
     if (holder != nullptr) screen->QorWindow::CloseChild(holder->Id());

@@ -420,7 +420,9 @@ TEST_F(MissionMgrTest, AMemberLeavingAConcludedMissionTravelsAsTheKindsLeaveMode
     SCOPED_TRACE(c.what);
     Mission* mission = Running(c.kind);
     ASSERT_NE(mission, nullptr);
-    if (c.concluded) ASSERT_EQ(mission->SetCompletionStatus(1, kCtx), 1);
+    if (c.concluded) {
+      ASSERT_EQ(mission->SetCompletionStatus(1, kCtx), 1);
+    }
     const Role& member = c.off_side ? *recruit_ : *commander_;
     int32_t leaves = -1;
     int32_t travels = -1;

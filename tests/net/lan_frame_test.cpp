@@ -30,7 +30,9 @@ TEST(LanFrameCutterTest, AFrameThatWouldPassTheReceiveLimitStaysUncutAndOneThatF
       ASSERT_EQ(queue.size(), fits ? 1u : 0u);
       EXPECT_EQ(bytes, fits ? kMaxLanQueuedBytes : queued);
       EXPECT_EQ(cutter.Unread(), fits ? 0u : 26u);
-      if (fits) EXPECT_EQ(queue[0].payload, Bytes(10, 0xAB));
+      if (fits) {
+        EXPECT_EQ(queue[0].payload, Bytes(10, 0xAB));
+      }
     }
   }
 }

@@ -787,7 +787,9 @@ TEST(LanGameStepTest, OnlyAHostWithAUsableLinkOrAStepUnderWayStepsACampaign) {
   for (const auto& c : cases) {
     HostAndRawGuest link;
     ASSERT_TRUE(link.Connect());
-    if (c.linked) ASSERT_TRUE(link.SayHello());
+    if (c.linked) {
+      ASSERT_TRUE(link.SayHello());
+    }
     LanGameState& s = link.host.game->Record();
     s.hosting = c.hosting;
     s.campaignRunning = c.campaign;
@@ -797,7 +799,9 @@ TEST(LanGameStepTest, OnlyAHostWithAUsableLinkOrAStepUnderWayStepsACampaign) {
     link.host.app.step_in_progress = c.mid_step;
     EXPECT_EQ(link.host.game->CanStepGame(), c.steps) << c.name;
     link.host.app.flow_state = 6;
-    if (c.mid_step && !c.awaiting_ack && c.hosting && c.campaign && !c.linked) EXPECT_FALSE(link.host.game->CanStepGame()) << c.name;
+    if (c.mid_step && !c.awaiting_ack && c.hosting && c.campaign && !c.linked) {
+      EXPECT_FALSE(link.host.game->CanStepGame()) << c.name;
+    }
   }
 }
 

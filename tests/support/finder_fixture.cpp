@@ -78,7 +78,9 @@ GameObj* FinderFixture::Named(uint32_t code, int32_t side, uint16_t n, const std
   GameObj* object = world_.Object(code, side, n, 1, parent);
   // The other side's objects are seen as they are; seen first, so the name reaches the view.
   if (object != nullptr && side != 1) Reveal(object);
-  if (object != nullptr && !name.empty()) EXPECT_EQ(object->SetName(name, NotifyContext{}), 1);
+  if (object != nullptr && !name.empty()) {
+    EXPECT_EQ(object->SetName(name, NotifyContext{}), 1);
+  }
   return object;
 }
 

@@ -47,7 +47,9 @@ TEST(FacilityTransitPages, EachManufacturingTypeHasItsPageAndNoOtherTypeHasOne) 
 std::unique_ptr<ui::DibBitmap> HdPicture(std::vector<uint8_t> logical, std::vector<uint8_t> hd, int32_t width = 2) {
   auto picture = test::GreyBitmap(width, 1, std::move(logical));
   picture->SetKeyIndex(0);
-  if (!hd.empty()) EXPECT_TRUE(picture->SetHighResPixels(2, std::move(hd), 0));
+  if (!hd.empty()) {
+    EXPECT_TRUE(picture->SetHighResPixels(2, std::move(hd), 0));
+  }
   return picture;
 }
 
@@ -183,7 +185,9 @@ class FacilityTransitHdGroup : public ::testing::Test {
     ui::QorApp::UnloadResourceModule(10);
     ASSERT_NE(units.Open(fixture_.sim().install(), ui::StartupText(ui::StartupAssetId::kUnitpictDllName)), nullptr);
     ASSERT_EQ(test::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
-    if (shield_hd) ASSERT_EQ(test::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 11509, 11510), 2);
+    if (shield_hd) {
+      ASSERT_EQ(test::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 11509, 11510), 2);
+    }
   }
   std::string Run() {
     const test::ScopedEnvironment set("QOR_FACILITY_TRANSIT_REVIEW_DIR", folder_.c_str());

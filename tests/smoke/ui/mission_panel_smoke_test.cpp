@@ -48,8 +48,12 @@ void SendOnMission(Role& view, uint32_t mission, bool hidden, bool decoy) {
   const NotifyContext ctx{};
   ASSERT_EQ(master->SetMissionSeedKey(kSeed, ctx), 1);
   ASSERT_EQ(master->SetMissionKey(ObjectKey::Make(0x51, mission), ctx), 1);
-  if (hidden) ASSERT_EQ(master->SetOnHiddenMission(1, ctx), 1);
-  if (decoy) ASSERT_EQ(master->SetDecoy(1, ctx), 1);
+  if (hidden) {
+    ASSERT_EQ(master->SetOnHiddenMission(1, ctx), 1);
+  }
+  if (decoy) {
+    ASSERT_EQ(master->SetDecoy(1, ctx), 1);
+  }
 }
 
 // What the group may change of the character, on both copies.

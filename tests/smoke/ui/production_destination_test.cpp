@@ -133,7 +133,9 @@ TEST_F(ProductionDestinationTest, ASideWithoutABuildQueueOfARowsKindFailsTheMana
     for (auto* system = SideFirstInTypeRange<System>(1, lookup_range::kSystem, 1); system != nullptr;
          system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
       const ManuMgr* view = system->FindManuMgr(2);
-      if (view != nullptr) ASSERT_EQ(FindManuMgr(view->GetKey())->SetControlKind(2, ctx), 1);
+      if (view != nullptr) {
+        ASSERT_EQ(FindManuMgr(view->GetKey())->SetControlKind(2, ctx), 1);
+      }
     }
   }
   EXPECT_EQ(Run(), "Native UI smoke: production destination: production destination manager exists");

@@ -82,7 +82,9 @@ TEST_F(ProductionStateViewsTest, ASideWithoutAQueueServedByAnUnsuspendedFacility
          system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
       for (GameObj* facility : ManufacturingFacilityIterator::AnyState(system)) {
         ProcFacil* master = FindProcFacil(facility->GetKey());
-        if (master != nullptr) ASSERT_TRUE(master->SetSuspended(1, ctx));
+        if (master != nullptr) {
+          ASSERT_TRUE(master->SetSuspended(1, ctx));
+        }
       }
     }
   }

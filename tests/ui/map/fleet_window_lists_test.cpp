@@ -132,7 +132,9 @@ TEST_F(FleetTreeTest, AShipsStatusFlagsSayWhatItCarriesAndHowItStands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameObj* ship = Ship(fleet);
-    if (c.aboard != 0) ASSERT_NE(world_.Object(c.aboard, 1, 0x102, 1, ship), nullptr);
+    if (c.aboard != 0) {
+      ASSERT_NE(world_.Object(c.aboard, 1, 0x102, 1, ship), nullptr);
+    }
     if (c.flags_on != 0) test::ObjectWindowFixture::Set(ship, c.flags_on);
     if (c.flags_off != 0) test::ObjectWindowFixture::Set(ship, c.flags_off, 0);
     EXPECT_EQ(UnitStatusFlags(*ship) & ~kUnitCannotTravel, c.expected);

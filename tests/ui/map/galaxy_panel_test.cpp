@@ -464,7 +464,9 @@ TEST_F(GalaxyPanelTest, TheFiguresMenusShowTheHumansEntriesCheckedAndEnabledAsOf
     window.OpenStageMenu(200, 200, c.animator);
     ASSERT_NE(ui::PopupMenus().open, nullptr);
     EXPECT_EQ(Human().calls.front(), c.fetch);
-    if (c.animator == 57005) EXPECT_EQ(Human().calls.back(), "PokeAdvisor") << "the advisor's menu wakes the advisor";
+    if (c.animator == 57005) {
+      EXPECT_EQ(Human().calls.back(), "PokeAdvisor") << "the advisor's menu wakes the advisor";
+    }
     const auto& entries = ui::PopupMenus().open->Entries().GetItems();
     ASSERT_EQ(entries.size(), 1u);
     const auto& entry = static_cast<const ui::MenuItem&>(*entries.begin()->second);

@@ -781,7 +781,9 @@ TEST_F(GalaxyMapViewTest, ThePersonnelViewsCountReadyAndBusyPeopleAtTheSystemAnd
   const auto person = [&](uint32_t code, GameObj* parent, bool busy) {
     auto* role = static_cast<Role*>(made(code, parent));
     EXPECT_NE(role->GetUsable(), 0);
-    if (busy) EXPECT_EQ(role->SetMovingBetweenMissions(1, kCtx), 1);
+    if (busy) {
+      EXPECT_EQ(role->SetMovingBetweenMissions(1, kCtx), 1);
+    }
     test::SyntheticGalaxy::ShowToBothSides(role);
   };
   person(0x30, staffed, false);

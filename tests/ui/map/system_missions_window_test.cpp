@@ -55,7 +55,9 @@ class SystemMissionsTest : public ::testing::Test {
     auto* role = static_cast<Role*>(f_.Named(code, side, 0x100, ""));
     EXPECT_EQ(role->SetMissionSeedKey(kSeed, kCtx), 1);
     EXPECT_EQ(role->SetMissionKey(mission->GetKey(), kCtx), 1);
-    if (decoy) EXPECT_EQ(role->SetDecoy(1, kCtx), 1);
+    if (decoy) {
+      EXPECT_EQ(role->SetDecoy(1, kCtx), 1);
+    }
     return role;
   }
   static std::vector<uint32_t> Keys(ui::QorListItemList& items) {

@@ -97,7 +97,9 @@ TEST_F(GalaxyCallsTest, BattlesFinishedPostsThePendingPhaseElseResumesOnceUnless
     EXPECT_EQ(window_.log(), c.posted) << c.name;
     EXPECT_FALSE(window_.resume_pending) << c.name;
     GalaxyBattlesFinished();
-    if (c.phase == 0) EXPECT_EQ(window_.log(), c.posted) << c.name << ": the resume goes once";
+    if (c.phase == 0) {
+      EXPECT_EQ(window_.log(), c.posted) << c.name << ": the resume goes once";
+    }
   }
   window_.resume_suppressed = false;
   GalaxySuppressResume();
