@@ -109,8 +109,12 @@ class LanSmokeRun {
     const SteadyClock::time_point start = SteadyClock::now();
     Connect();
     deadline_ = SteadyClock::now() + std::chrono::seconds(config_.timeout_seconds);
-    next_heartbeat_ = start + kHeartbeatPeriod;
-    while (Pass()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The first heartbeat comes with the first pass, after the host started listening: the watching script
+    // starts the guest when it sees it.
+    next_heartbeat_ = start;
+    // A short rest between passes: both programs wait on each other's frames, and a longer one paced the
+    // campaign rather than its work.
+    while (Pass()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     return Finish();
   }
 
@@ -307,7 +311,8 @@ class LanSmokeRun {
       final_check_at_ = now + kFinalCheckWait;
       final_check_set_ = true;
     }
-    if (now < final_check_at_) return false;
+    // A guest that left has seen what it waited for: the check need not wait for it.
+    if (now < final_check_at_ && lan_.IsLinkUp()) return false;
     final_checked_ = true;
     const CheckpointCount count = CountCheckpoints(lan_);
     if (!count.manual.empty()) report_.checkpoint = count.manual.front();

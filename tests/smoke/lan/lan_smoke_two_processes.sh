@@ -130,20 +130,19 @@ expect resumed guest 0 '"success": true,' '"movie_state": 18,'
   fail "resumed: the host took the first run's checkpoint for its own"
 
 # A resume file that does not exist ends the host at the campaign's start; its guest waits to its deadline.
-TIMEOUT=10
+# A guest alone ends at its deadline; a host side other than 1 or 2 is the report's error at once. These
+# runs only wait, so they run together.
+TIMEOUT=3
 launch missing host 47635 "QOR_LAN_SMOKE_RESUME=$WORK/no-such-checkpoint.qcp"
 hosting missing
 launch missing guest 47635
-wait
-expect missing host 1 '"success": false,' '"error": "requested resume checkpoint does not exist",' '"resumed": false,'
-expect missing guest 1 '"error": "timed out waiting for the LAN campaign smoke phases",'
-
-# A guest alone ends at its deadline; a host side other than 1 or 2 is the report's error at once.
 TIMEOUT=2
 launch alone guest 47636
 launch side host 47637 QOR_LAN_SMOKE_HOST_SIDE=3
 launch side0 host 47638 QOR_LAN_SMOKE_HOST_SIDE=0
 wait
+expect missing host 1 '"success": false,' '"error": "requested resume checkpoint does not exist",' '"resumed": false,'
+expect missing guest 1 '"error": "timed out waiting for the LAN campaign smoke phases",'
 expect alone guest 1 '"success": false,' '"error": "timed out waiting for the LAN campaign smoke phases",'
 grep -q "^LAN smoke guest failed: timed out waiting for the LAN campaign smoke phases, tick 0, accepted orders 0\$" \
   "$WORK/alone/guest.out" || fail "alone: the guest's result line"
