@@ -29,8 +29,6 @@ constexpr uint32_t kCentred = 1;
 constexpr uint16_t kFrame[2] = {10335, 10336};
 constexpr uint16_t kStrip[2] = {10820, 10821};
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 }  // namespace
 
 uint32_t BattleSideColour(int32_t side) { return side == 1 ? kSideOneText : kSideTwoText; }
@@ -38,7 +36,7 @@ uint32_t BattleSideColour(int32_t side) { return side == 1 ? kSideOneText : kSid
 std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id) {
   auto bitmap = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kArtSlot), id,
                                                        ui::kBitmapFromResource | ui::kBitmapCallerFlag);
-  return Loaded(bitmap.get()) ? std::move(bitmap) : nullptr;
+  return ui::IsLoaded(bitmap.get()) ? std::move(bitmap) : nullptr;
 }
 
 std::string BattleText(uint16_t id) { return ui::LoadAppTextRef(kTextSlotBits | id); }
@@ -120,18 +118,18 @@ BattleBackgroundPainter::~BattleBackgroundPainter() {
 
 std::unique_ptr<ui::DibBitmap> BattleBackgroundPainter::Compose(const ui::DibBitmap* frame, const ui::DibBitmap* page,
                                                                 const ui::DibBitmap* strip) {
-  if (!Loaded(frame)) return nullptr;
+  if (!ui::IsLoaded(frame)) return nullptr;
   auto background = ui::DibBitmap::ConstructDibSectionLike(frame->Width(), frame->AbsHeight(), frame, dc_);
-  if (!Loaded(background.get())) return nullptr;
-  if (Loaded(page)) ui::DibBitmap::CopyTo(page, background.get(), kPageX, kPageY, 0, 0, 0, 0);
+  if (!ui::IsLoaded(background.get())) return nullptr;
+  if (ui::IsLoaded(page)) ui::DibBitmap::CopyTo(page, background.get(), kPageX, kPageY, 0, 0, 0, 0);
   ui::DibBitmap::CopyTransparent(frame, background.get(), 0, 0);
-  if (Loaded(strip)) ui::DibBitmap::CopyTransparent(strip, background.get(), kStripX, 0);
+  if (ui::IsLoaded(strip)) ui::DibBitmap::CopyTransparent(strip, background.get(), kStripX, 0);
   return background;
 }
 
 void BattleBackgroundPainter::Text(ui::DibBitmap* target, const std::string& text, int32_t x, int32_t y, int32_t width,
                                    int32_t font, uint32_t format, uint32_t colour) {
-  if (!Loaded(target) || dc_ == 0 || text.empty()) return;
+  if (!ui::IsLoaded(target) || dc_ == 0 || text.empty()) return;
   ui::TextLabel label(text.c_str(), x, y, width, 0, format, ui::kLabelFixedWidth);
   label.SetFont(font);
   label.SetColour(colour, 0);
@@ -145,7 +143,7 @@ void BattleBackgroundPainter::Text(ui::DibBitmap* target, const std::string& tex
 std::unique_ptr<ui::DibBitmap> CentredPictureCell(const ui::DibBitmap& picture, int32_t width, int32_t height,
                                                   int32_t* top) {
   auto cell = ui::DibBitmap::ConstructBlankLike(width, height, &picture);
-  if (!Loaded(cell.get())) return nullptr;
+  if (!ui::IsLoaded(cell.get())) return nullptr;
   ui::DibBitmap::FillRect(cell.get(), 0, 0, width, height, picture.KeyIndex());
   *top = (height - picture.AbsHeight()) / 2;
   ui::DibBitmap::CopyTransparent(&picture, cell.get(), (width - picture.Width()) / 2, *top);
@@ -189,7 +187,7 @@ void DrawTabTooltip(ui::TextLabel& label, ui::HDC dc, const ui::QorStrobeButton*
 
 std::unique_ptr<ui::DibBitmap> CopyOfPicture(const ui::DibBitmap& bitmap) {
   auto copy = ui::DibBitmap::ConstructBlankLike(bitmap.Width(), bitmap.AbsHeight(), &bitmap);
-  if (Loaded(copy.get())) {
+  if (ui::IsLoaded(copy.get())) {
     ui::DibBitmap::CopyTo(&bitmap, copy.get(), 0, 0, 0, 0, 0, 0);
     copy->SetKeyIndex(bitmap.KeyIndex());
   }

@@ -95,7 +95,6 @@ constexpr uint16_t kNoneDestroyedText = 6465;
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
 bool InRange(ObjectKey key, TypeCodeRange range) {
   const uint32_t code = key.GetTypeCode();
@@ -145,7 +144,7 @@ std::unique_ptr<ui::ObjectListItem> MakeForceObjectItem(const ForceCells& cells,
   item->caption_format = static_cast<int32_t>(kCentred);
   const auto picture = map::BuildObjectListItem(cells.pictures, key, object, cells.large, 1);
   // Without a picture the name stands over an empty cell.
-  if (!Loaded(picture.get())) return item;
+  if (!ui::IsLoaded(picture.get())) return item;
   int32_t top = 0;
   auto cell = CentredPictureCell(*picture, cells.cell_width, cells.cell_height, &top);
   if (cell == nullptr) return item;
@@ -183,7 +182,7 @@ void AddForceRows(const ForceCells& cells, const std::vector<ForceColumn>& colum
 
 void TakeFirstPictureKey(ui::QorDragList& list, const ui::QorListItemList& items) {
   for (const ui::QorListItem* item : items.AllItems()) {
-    if (Loaded(item->NormalBitmap())) {
+    if (ui::IsLoaded(item->NormalBitmap())) {
       list.SetFillIndex(item->NormalBitmap()->KeyIndex());
       return;
     }

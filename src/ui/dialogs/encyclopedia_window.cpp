@@ -128,8 +128,6 @@ const TopicTab* FindTopic(int32_t id) {
   return nullptr;
 }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 int32_t EntryNumberOf(const DatRecord* record) {
   return record != nullptr ? static_cast<int32_t>(0x1000 | (record->GetNameText() & 0xFFF)) : 0;
 }
@@ -245,18 +243,18 @@ void EncyclopediaWindow::BuildBackgrounds() {
   const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
   const int32_t side = Side();
   const auto frame = ui::DibBitmap::ConstructFromResourceId(art, kFrame[side - 1], ui::kBitmapFromResource);
-  if (!Loaded(frame.get())) return;
+  if (!ui::IsLoaded(frame.get())) return;
   const auto strip = ui::DibBitmap::ConstructFromResourceId(art, kStrip[side - 1], ui::kBitmapFromResource);
   for (const auto& [id, inner, y] : {std::tuple{kArticleBackground, uint16_t{10337}, 14},
                                      std::tuple{kIndexBackground, uint16_t{10338}, 13}}) {
     const ui::HDC dc = minwin::GetDC(Handle());
     auto made = ui::DibBitmap::ConstructDibSectionLike(frame->Width(), frame->AbsHeight(), frame.get(), dc);
     minwin::ReleaseDC(Handle(), dc);
-    if (!Loaded(made.get())) continue;
+    if (!ui::IsLoaded(made.get())) continue;
     const auto piece = ui::DibBitmap::ConstructFromResourceId(art, inner, ui::kBitmapFromResource);
-    if (Loaded(piece.get())) ui::DibBitmap::CopyTo(piece.get(), made.get(), 12, y, 0, 0, 0, 0);
+    if (ui::IsLoaded(piece.get())) ui::DibBitmap::CopyTo(piece.get(), made.get(), 12, y, 0, 0, 0, 0);
     ui::DibBitmap::CopyTransparent(frame.get(), made.get(), 0, 0);
-    if (Loaded(strip.get())) ui::DibBitmap::CopyTo(strip.get(), made.get(), 412, 0, 0, 0, 0, 0);
+    if (ui::IsLoaded(strip.get())) ui::DibBitmap::CopyTo(strip.get(), made.get(), 412, 0, 0, 0, 0, 0);
     if (id == kIndexBackground && BeginOffscreenDraw(made.get())) {
       DrawStringResource(6211, ui::RECT{36, 48, 386, 64}, 4, kWhite, minwin::DT_SINGLELINE);
       EndOffscreenDraw();
@@ -649,7 +647,7 @@ ui::LRESULT EncyclopediaWindow::WindowProc(uint32_t message, ui::WPARAM wParam, 
 }
 
 void EncyclopediaWindow::Paint(ui::HDC dc) {
-  if (mode_ == kArticleView && Loaded(picture_.get())) {
+  if (mode_ == kArticleView && ui::IsLoaded(picture_.get())) {
     ui::DibBitmap::DrawToDc(picture_.get(), dc, 0, minwin::SRCCOPY, 12, 31, 0, 0, picture_->Width(),
                             picture_->AbsHeight());
   } else if (caption_ != nullptr) {

@@ -57,8 +57,6 @@ constexpr int32_t kBoxStep = 28;
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 // The tabs of the control in id order.
 std::vector<ui::QorStrobeButton*> TabsInOrder(ui::QorTabControl& tabs) {
   std::vector<ui::QorStrobeButton*> out;
@@ -329,16 +327,16 @@ void FinderWindow::Centre() {
 void FinderWindow::AddFramedBackground(int32_t id, uint16_t background, uint16_t panel, TextRef title,
                                        TextRef subtitle) {
   const auto frame = ui::DibBitmap::ConstructFromResourceId(Art(), kFrame[LocalSide() - 1], ui::kBitmapFromResource);
-  if (!Loaded(frame.get())) return;
+  if (!ui::IsLoaded(frame.get())) return;
   const ui::HDC dc = minwin::GetDC(Handle());
   auto made = ui::DibBitmap::ConstructDibSectionLike(frame->Width(), frame->AbsHeight(), frame.get(), dc);
   minwin::ReleaseDC(Handle(), dc);
-  if (!Loaded(made.get())) return;
+  if (!ui::IsLoaded(made.get())) return;
   const auto inner = ui::DibBitmap::ConstructFromResourceId(Art(), background, ui::kBitmapFromResource);
-  if (Loaded(inner.get())) ui::DibBitmap::CopyTo(inner.get(), made.get(), 12, 13, 0, 0, 0, 0);
+  if (ui::IsLoaded(inner.get())) ui::DibBitmap::CopyTo(inner.get(), made.get(), 12, 13, 0, 0, 0, 0);
   ui::DibBitmap::CopyTransparent(frame.get(), made.get(), 0, 0);
   const auto right = ui::DibBitmap::ConstructFromResourceId(Art(), panel, ui::kBitmapFromResource);
-  if (Loaded(right.get())) ui::DibBitmap::CopyTo(right.get(), made.get(), 412, 0, 0, 0, 0, 0);
+  if (ui::IsLoaded(right.get())) ui::DibBitmap::CopyTo(right.get(), made.get(), 412, 0, 0, 0, 0, 0);
   if (BeginOffscreenDraw(made.get())) {
     DrawStringResource(title & 0xFFFF, ui::RECT{36, 14, 386, 34}, 5, kWhite, minwin::DT_CENTER | minwin::DT_SINGLELINE);
     DrawStringResource(subtitle & 0xFFFF, ui::RECT{36, 48, 386, 64}, 4, kWhite, minwin::DT_SINGLELINE);
@@ -470,7 +468,7 @@ void FinderWindow::AddLocationRow(ui::QorListItemList& list, const GameObj& plac
   item->name = DescribeFleet(place);
   Watch(key);
   auto picture = ui::DibBitmap::ConstructDibSectionLike(width, height, CurrentBackground(), row_dc_);
-  if (Loaded(picture.get()) && row_dc_ != 0) {
+  if (ui::IsLoaded(picture.get()) && row_dc_ != 0) {
     ui::DibBitmap::FillRect(picture.get(), 0, 0, width, height, 0);
     const minwin::HGDIOBJ previous = minwin::SelectObject(row_dc_, picture->DibSectionHandle());
     const ui::HPALETTE palette = minwin::SelectPalette(row_dc_, ui::Toolkit().game_palette, 0);

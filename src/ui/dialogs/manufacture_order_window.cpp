@@ -53,8 +53,6 @@ constexpr uint32_t kCaptionColour = 0x2f0fbff;
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 std::string Capped(int32_t value) { return std::to_string(std::min(value, kNumberCap)); }
 
 }  // namespace
@@ -124,7 +122,7 @@ ManufactureOrderWindow::ManufactureOrderWindow(ui::HMODULE module, map::GalaxyWi
       const auto picture_id = static_cast<uint16_t>(record->GetNameStringId() & 0xFFF);
       const auto picture = ui::DibBitmap::ConstructFromResourceId(pictures_, picture_id, ui::kBitmapFromResource);
       int32_t top = 0;
-      if (Loaded(picture.get())) {
+      if (ui::IsLoaded(picture.get())) {
         auto cell = CentredPictureCell(*picture, kKindWidth, kKindHeight, &top);
         if (cell != nullptr) {
           auto selected = CopyOfPicture(*cell);
@@ -157,7 +155,7 @@ void ManufactureOrderWindow::CreateControls() {
     kind_box_->text_format = minwin::DT_CENTER | minwin::DT_NOCLIP;
     kind_box_->text_colour = kLabelColour;
     kind_box_->item_height = 70;
-    if (const ui::QorListItem* first = kind_items_.FirstVisibleItem(); first != nullptr && Loaded(first->NormalBitmap())) {
+    if (const ui::QorListItem* first = kind_items_.FirstVisibleItem(); first != nullptr && ui::IsLoaded(first->NormalBitmap())) {
       kind_box_->fill_index = first->NormalBitmap()->KeyIndex();
     }
     kind_box_->SetItems(kind_items_);

@@ -125,8 +125,6 @@ uint16_t CategoryIconId(uint32_t category, int32_t side) {
   return 0;
 }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 bool IsShown(const ui::QorWindow* window) { return window != nullptr && minwin::IsWindowVisible(window->Handle()) != 0; }
 
 // Where the index reopens after the report window that it handed a message to.
@@ -164,11 +162,11 @@ uint8_t* PixelRow(ui::DibBitmap& bitmap, int32_t y) {
 }  // namespace
 
 std::unique_ptr<ui::DibBitmap> RepeatIconImage(const ui::DibBitmap* face) {
-  if (!Loaded(face) || face->BitCount() != 8) return nullptr;
+  if (!ui::IsLoaded(face) || face->BitCount() != 8) return nullptr;
   const int32_t w = face->Width();
   const int32_t h = face->AbsHeight();
   auto copy = ui::DibBitmap::ConstructBlankLike(w, h, face);
-  if (!Loaded(copy.get()) || w <= 0 || h <= 0) return nullptr;
+  if (!ui::IsLoaded(copy.get()) || w <= 0 || h <= 0) return nullptr;
   ui::DibBitmap::CopyTo(face, copy.get(), 0, 0, 0, 0, 0, 0);
   const uint8_t key = copy->TakeKeyFromFirstPixel();
   int32_t counts[256] = {};
@@ -377,28 +375,28 @@ void MessageIndexWindow::CreateControls() {
 void MessageIndexWindow::BuildBackgrounds() {
   const int32_t side = Side();
   const auto frame = ui::DibBitmap::ConstructFromResourceId(art_, kFrame[side - 1], ui::kBitmapFromResource);
-  if (!Loaded(frame.get())) return;
+  if (!ui::IsLoaded(frame.get())) return;
   const auto panel = ui::DibBitmap::ConstructFromResourceId(art_, kPanel[side - 1], ui::kBitmapFromResource);
   auto compose = [&](std::initializer_list<std::pair<uint16_t, minwin::POINT>> pieces) {
     const ui::HDC dc = minwin::GetDC(Handle());
     auto made = ui::DibBitmap::ConstructDibSectionLike(frame->Width(), frame->AbsHeight(), frame.get(), dc);
     minwin::ReleaseDC(Handle(), dc);
-    if (!Loaded(made.get())) return made;
+    if (!ui::IsLoaded(made.get())) return made;
     for (const auto& [id, at] : pieces) {
       const auto piece = ui::DibBitmap::ConstructFromResourceId(art_, id, ui::kBitmapFromResource);
-      if (Loaded(piece.get())) ui::DibBitmap::CopyTo(piece.get(), made.get(), at.x, at.y, 0, 0, 0, 0);
+      if (ui::IsLoaded(piece.get())) ui::DibBitmap::CopyTo(piece.get(), made.get(), at.x, at.y, 0, 0, 0, 0);
     }
     ui::DibBitmap::CopyTransparent(frame.get(), made.get(), 0, 0);
-    if (Loaded(panel.get())) ui::DibBitmap::CopyTransparent(panel.get(), made.get(), 412, 0);
+    if (ui::IsLoaded(panel.get())) ui::DibBitmap::CopyTransparent(panel.get(), made.get(), 412, 0);
     return made;
   };
   ShowBackgroundBitmap(compose({{10822, {12, 13}}}), kListBackground);
   AddBackgroundBitmap(compose({{10823, {12, 13}}}), kListBackgroundSource);
   const ui::DibBitmap* source = FindBackgroundBitmap(kListBackgroundSource);
   const auto strip_size = ui::DibBitmap::ConstructFromResourceId(art_, kStripSize, ui::kBitmapFromResource);
-  if (Loaded(source) && Loaded(strip_size.get())) {
+  if (ui::IsLoaded(source) && ui::IsLoaded(strip_size.get())) {
     strip_ = ui::DibBitmap::ConstructBlankLike(strip_size->Width(), strip_size->AbsHeight(), source);
-    if (Loaded(strip_.get())) {
+    if (ui::IsLoaded(strip_.get())) {
       ui::DibBitmap::CopyTo(source, strip_.get(), 0, 0, kStripX, kStripY, strip_->Width(), strip_->AbsHeight());
     }
   }
@@ -790,10 +788,10 @@ void MessageIndexWindow::FillList(int32_t keep_selection) {
   const auto compose = [&](uint16_t icon_id) {
     CategoryPictures pictures;
     const auto icon = ui::DibBitmap::ConstructFromResourceId(art_, icon_id, ui::kBitmapFromResource);
-    if (!Loaded(icon.get())) return pictures;
+    if (!ui::IsLoaded(icon.get())) return pictures;
     pictures.normal = ui::DibBitmap::ConstructBlankLike(icon->Width(), icon->AbsHeight(), icon.get());
     ui::DibBitmap::CopyTo(icon.get(), pictures.normal.get(), 1, 1, 0, 0, 0, 0);
-    if (Loaded(tile.get())) {
+    if (ui::IsLoaded(tile.get())) {
       pictures.selected = ui::DibBitmap::ConstructBlankLike(tile->Width(), tile->AbsHeight(), tile.get());
       ui::DibBitmap::CopyTo(tile.get(), pictures.selected.get(), 0, 0, 0, 0, 0, 0);
       ui::DibBitmap::CopyTo(icon.get(), pictures.selected.get(), 1, 1, 0, 0, 0, 0);
@@ -949,8 +947,8 @@ void MessageIndexWindow::UpdateNavButtons() {
 std::unique_ptr<ui::DibBitmap> MessageIndexWindow::LoadPicture(int32_t id) {
   if (id <= 0 || id > 0xFFFF) return nullptr;
   auto picture = ui::DibBitmap::ConstructFromResourceId(art_, static_cast<uint16_t>(id), ui::kBitmapFromResource);
-  if (!Loaded(picture.get())) picture = LoadEncyclopediaPicture(id, EncyclopediaPictureLibrary());
-  return Loaded(picture.get()) ? std::move(picture) : nullptr;
+  if (!ui::IsLoaded(picture.get())) picture = LoadEncyclopediaPicture(id, EncyclopediaPictureLibrary());
+  return ui::IsLoaded(picture.get()) ? std::move(picture) : nullptr;
 }
 
 void MessageIndexWindow::DrawPictures(int32_t subject_picture, int32_t main_picture) {
@@ -986,7 +984,7 @@ void MessageIndexWindow::Paint(ui::HDC dc) {
       if (caption_ != nullptr) caption_->Draw(dc);
       break;
     case kDetailView:
-      if (shown_ != nullptr && Loaded(shown_->NormalBitmap())) {
+      if (shown_ != nullptr && ui::IsLoaded(shown_->NormalBitmap())) {
         ui::DibBitmap::DrawToDc(shown_->NormalBitmap(), dc, 0, minwin::SRCCOPY, 19, 15, 0, 0,
                                 shown_->NormalBitmap()->Width(), shown_->NormalBitmap()->AbsHeight());
       }

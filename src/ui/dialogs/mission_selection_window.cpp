@@ -52,8 +52,6 @@ constexpr uint32_t kGrey = 0x808080;
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 // A team list leaves Enter to the window, which submits the order from the team page as from the kinds
 // page: a drag list would take Enter as a double click and move its current character across.
 class TeamList final : public ui::QorDragList {
@@ -115,7 +113,7 @@ void MissionSelectionWindow::CreateBackgrounds(int32_t side) {
   std::unique_ptr<ui::DibBitmap> strip;
   if (art != nullptr) {
     strip = ui::DibBitmap::ConstructBlankLike(art->Width() + 30, art->AbsHeight(), art.get());
-    if (Loaded(strip.get())) {
+    if (ui::IsLoaded(strip.get())) {
       ui::DibBitmap::CopyTo(art.get(), strip.get(), 0, 0, 0, 0, 0, 0);
       ui::DibBitmap::CopyTo(art.get(), strip.get(), 30, 0, 0, 0, 0, 0);
     }
@@ -125,7 +123,7 @@ void MissionSelectionWindow::CreateBackgrounds(int32_t side) {
     const auto loaded = LoadBattleArt(id);
     auto background = loaded != nullptr ? painter.Compose(loaded.get(), nullptr, nullptr) : nullptr;
     if (background == nullptr) return background;
-    if (Loaded(strip.get())) ui::DibBitmap::CopyTo(strip.get(), background.get(), 2, 2, 0, 0, 255, 16);
+    if (ui::IsLoaded(strip.get())) ui::DibBitmap::CopyTo(strip.get(), background.get(), 2, 2, 0, 0, 255, 16);
     painter.Text(background.get(), BattleText(34055), 5, 2, 0, 5, 0, kBlackText);
     return background;
   };
@@ -268,7 +266,7 @@ void MissionSelectionWindow::AddKinds(int32_t side) {
           static_cast<uint16_t>((record->GetNameStringId() & 0xFFF) + (side == 1 ? 0 : 0x1000));
       const auto picture = ui::DibBitmap::ConstructFromResourceId(pictures_, picture_id, ui::kBitmapFromResource);
       int32_t top = 0;
-      if (Loaded(picture.get())) {
+      if (ui::IsLoaded(picture.get())) {
         auto cell = CentredPictureCell(*picture, kKindWidth, kKindHeight, &top);
         if (cell != nullptr) {
           auto selected = CopyOfPicture(*cell);
@@ -279,7 +277,7 @@ void MissionSelectionWindow::AddKinds(int32_t side) {
     if (kind_items_.Insert(item.get()) != 0) item.release();
   }
   if (kind_box_ == nullptr) return;
-  if (const ui::QorListItem* first = kind_items_.FirstVisibleItem(); first != nullptr && Loaded(first->NormalBitmap())) {
+  if (const ui::QorListItem* first = kind_items_.FirstVisibleItem(); first != nullptr && ui::IsLoaded(first->NormalBitmap())) {
     kind_box_->fill_index = first->NormalBitmap()->KeyIndex();
   }
   kind_box_->SetItems(kind_items_);
@@ -293,7 +291,7 @@ void MissionSelectionWindow::AddMemberItem(ui::QorListItemList& items, ObjectKey
   // Without a picture the name stands over an empty cell.
   const auto picture = map::BuildObjectListItem(pictures_, key, &character, 0, 1);
   int32_t top = 0;
-  auto cell = Loaded(picture.get()) ? CentredPictureCell(*picture, kMemberWidth, kMemberHeight, &top) : nullptr;
+  auto cell = ui::IsLoaded(picture.get()) ? CentredPictureCell(*picture, kMemberWidth, kMemberHeight, &top) : nullptr;
   if (cell != nullptr) {
     if (fill != nullptr) *fill = picture->KeyIndex();
     auto selected = CopyOfPicture(*cell);
@@ -317,7 +315,7 @@ void MissionSelectionWindow::DrawTarget() {
   } else {
     picture = map::BuildObjectListItem(pictures_, key, target, 1, 1);
   }
-  if (!Loaded(picture.get())) return;
+  if (!ui::IsLoaded(picture.get())) return;
   ui::DibBitmap::CopyTransparent(picture.get(), background, 51 + (165 - picture->Width()) / 2,
                                  211 + (79 - picture->AbsHeight()) / 2);
   BattleBackgroundPainter painter(Handle());

@@ -33,8 +33,6 @@ constexpr int32_t kFont = 4;
 constexpr ui::WPARAM kEnterKey = 13;
 constexpr ui::WPARAM kEscapeKey = 27;
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 }  // namespace
 
 OrderConfirmWindow::OrderConfirmWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id,
@@ -58,12 +56,12 @@ void OrderConfirmWindow::CreateControls() {
   ui::DibBitmap* background = nullptr;
   {
     const auto loaded = ui::DibBitmap::ConstructFromResourceId(art, kSideBackground[side - 1], ui::kBitmapFromResource);
-    if (Loaded(loaded.get())) {
+    if (ui::IsLoaded(loaded.get())) {
       // A bitmap of its own with a DIB section, so the title can be drawn into it.
       const ui::HDC dc = minwin::GetDC(Handle());
       auto copy = ui::DibBitmap::ConstructDibSectionLike(loaded->Width(), loaded->AbsHeight(), loaded.get(), dc);
       minwin::ReleaseDC(Handle(), dc);
-      if (Loaded(copy.get())) {
+      if (ui::IsLoaded(copy.get())) {
         ui::DibBitmap::CopyTo(loaded.get(), copy.get(), 0, 0, 0, 0, 0, 0);
         background = copy.get();
         if (ShowBackgroundBitmap(std::move(copy), kBackgroundId) == 0) background = nullptr;
@@ -103,7 +101,7 @@ void OrderConfirmWindow::CreateControls() {
   if (notice_ != nullptr && ChildBackground() != nullptr) {
     const auto picture =
         ui::DibBitmap::ConstructFromResourceId(art, notice_->GetMedia().main_picture, ui::kBitmapFromResource);
-    if (Loaded(picture.get())) ui::DibBitmap::CopyTo(picture.get(), ChildBackground(), 12, 30, 0, 0, 0, 0);
+    if (ui::IsLoaded(picture.get())) ui::DibBitmap::CopyTo(picture.get(), ChildBackground(), 12, 30, 0, 0, 0, 0);
   }
   minwin::SetFocus(Handle());
 }

@@ -86,7 +86,6 @@ uint16_t BySide(int32_t side, uint16_t side1_id) {
   return side == 1 ? side1_id : static_cast<uint16_t>(side1_id + kSideArtStep);
 }
 
-bool IsLoaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
 dialogs::FleetListItem& Cell(ui::QorListItem* item) { return static_cast<dialogs::FleetListItem&>(*item); }
 
@@ -152,7 +151,7 @@ ui::LRESULT FleetWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPA
       ui::DibBitmap* background = CurrentBackground();
       const bool active = galaxy_ != nullptr && galaxy_->ActiveDialogId() == Id();
       const ui::DibBitmap* bar = active ? active_title_.get() : inactive_title_.get();
-      if (IsLoaded(background) && IsLoaded(bar)) {
+      if (ui::IsLoaded(background) && ui::IsLoaded(bar)) {
         ui::DibBitmap::CopyTo(bar, background, 2, 2, 0, 0, ClientWidth() - 4, 18);
       }
       break;
@@ -171,14 +170,14 @@ ui::LRESULT FleetWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPA
 }
 
 void FleetWindow::Paint(ui::HDC dc) {
-  if ((flags_ & kFleetOwnContents) != 0 && IsLoaded(own_art_.get())) {
+  if ((flags_ & kFleetOwnContents) != 0 && ui::IsLoaded(own_art_.get())) {
     ui::DibBitmap::DrawToDc(own_art_.get(), dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, kSideArtX, kSideArtY, 0,
                             0, 0, 0);
-  } else if ((flags_ & kFleetOtherContents) != 0 && IsLoaded(other_art_.get())) {
+  } else if ((flags_ & kFleetOtherContents) != 0 && ui::IsLoaded(other_art_.get())) {
     ui::DibBitmap::DrawToDc(other_art_.get(), dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, kSideArtX, kSideArtY,
                             0, 0, 0, 0);
   }
-  if (IsLoaded(panel_.get())) {
+  if (ui::IsLoaded(panel_.get())) {
     ui::DibBitmap::DrawToDc(panel_.get(), dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, kPanelX, kPanelY, 0, 0, 0,
                             0);
   }
@@ -243,7 +242,7 @@ void FleetWindow::CreateControls() {
   enhancements_ = app::EnhancementsEnabled();
   // The background, as a DIB section GDI can draw into.
   const auto art = LoadArt(kBackgroundId);
-  if (IsLoaded(art.get())) {
+  if (ui::IsLoaded(art.get())) {
     const ui::HDC dc = minwin::GetDC(Handle());
     auto background = ui::DibBitmap::ConstructDibSectionLike(art->Width(), art->AbsHeight(), art.get(), dc);
     minwin::ReleaseDC(Handle(), dc);
@@ -273,7 +272,7 @@ void FleetWindow::CreateControls() {
   close_button_ = dynamic_cast<ui::QorStrobeButton*>(FindControl(kFleetCloseButton));
   const auto minimise_face = LoadArt(10253);
   const int32_t close_x = close_button_ != nullptr ? close_button_->X() : ClientWidth() - 3;
-  AddStrobeButton(close_x - (IsLoaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, 10253, 10254,
+  AddStrobeButton(close_x - (ui::IsLoaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, 10253, 10254,
                   kFleetMinimiseButton, 0, 0, 0, 0, 0, 0, true);
   minimise_button_ = dynamic_cast<ui::QorStrobeButton*>(FindControl(kFleetMinimiseButton));
   for (ui::QorStrobeButton* button : {sector_button_, close_button_, minimise_button_}) {
@@ -654,7 +653,7 @@ void FleetWindow::RebuildContents() {
     ui::DibBitmap::CopyTransparent(picture.get(), panel_.get(), 0, 0);
   } else if (last != nullptr) {
     const auto art = LoadArt(BySide(contents_side, kFleetArt));
-    const int32_t x = IsLoaded(art.get()) ? (kPanelWidth - art->Width()) / 2 : 0;
+    const int32_t x = ui::IsLoaded(art.get()) ? (kPanelWidth - art->Width()) / 2 : 0;
     const GameObj* fleet =
         (last->flag_word & kFleetCellHeader) != 0 ? FindObjectView(last->key, galaxy_side_) : nullptr;
     if (fleet != nullptr && fleet->GetEnroute() != 0) {

@@ -92,8 +92,6 @@ constexpr VictoryConditionEntry kEmpireConditions[6] = {
     {1, 904, 0x1, 34693, 34694},     {2, 11028, 0x10, 34709, 34710},   {3, 11032, 0x20, 34705, 34706},
 };
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 int32_t OwnSide(int32_t side) { return side == 1 ? 1 : side == 2 ? 2 : 0; }
 
 std::string Padded(int32_t value, int32_t digits) {
@@ -222,7 +220,7 @@ void ObjectStatusWindow::ChooseBackground() {
     background_art_id_ = side == 1 ? kFirstBackground : kFirstBackground + 4;
   }
   const auto art = ui::DibBitmap::ConstructFromResourceId(Art(), background_art_id_, kResourceArt);
-  if (Loaded(art.get())) {
+  if (ui::IsLoaded(art.get())) {
     auto background = ui::DibBitmap::ConstructDibSectionLike(art->Width(), art->AbsHeight(), art.get(), memory_dc_);
     ui::DibBitmap::CopyTo(art.get(), background.get(), 0, 0, 0, 0, 0, 0);
     ShowBackgroundBitmap(std::move(background), kBackgroundSlotId);
@@ -327,7 +325,7 @@ bool ObjectStatusWindow::ShowSubjectPage() {
   const int32_t height = MeasureDetailRows(page, memory_dc_);
   if (height != 0) {
     auto rows = ui::DibBitmap::ConstructDibSectionLike(kRowWidth, height, ChildBackground(), memory_dc_);
-    if (Loaded(rows.get())) {
+    if (ui::IsLoaded(rows.get())) {
       ui::DibBitmap::FillRect(rows.get(), 0, 0, kRowWidth, height, 0);
       const minwin::HGDIOBJ previous = minwin::SelectObject(memory_dc_, rows->DibSectionHandle());
       const ui::HPALETTE previous_palette = minwin::SelectPalette(memory_dc_, ui::Toolkit().game_palette, 0);
@@ -345,7 +343,7 @@ bool ObjectStatusWindow::ShowSubjectPage() {
 }
 
 void ObjectStatusWindow::PutPicture(std::unique_ptr<ui::DibBitmap> picture) {
-  if (!Loaded(picture.get())) return;
+  if (!ui::IsLoaded(picture.get())) return;
   ui::DibBitmap::CopyTransparent(picture.get(), CurrentBackground(), kPictureX - picture->Width() / 2,
                                  kPictureY - picture->AbsHeight() / 2);
 }
@@ -455,9 +453,9 @@ void ObjectStatusWindow::AddVictoryConditionItems(const VictoryConditionEntry* e
   const VictoryConditionEntry& head = entries[0];
   auto head_picture =
       ui::DibBitmap::ConstructFromResourceId(Art(), static_cast<uint16_t>(head.picture_id), kCallerArt);
-  const int32_t width = Loaded(head_picture.get()) ? head_picture->Width() : 0;
-  const int32_t height = Loaded(head_picture.get()) ? head_picture->AbsHeight() : 0;
-  const uint8_t head_key = Loaded(head_picture.get()) ? head_picture->KeyIndex() : 0;
+  const int32_t width = ui::IsLoaded(head_picture.get()) ? head_picture->Width() : 0;
+  const int32_t height = ui::IsLoaded(head_picture.get()) ? head_picture->AbsHeight() : 0;
+  const uint8_t head_key = ui::IsLoaded(head_picture.get()) ? head_picture->KeyIndex() : 0;
   auto* head_item = new ui::QorListItem(head.item_id);
   head_item->flags = ui::kItemDisabled;
   head_item->name = text_of(head);
@@ -474,11 +472,11 @@ void ObjectStatusWindow::AddVictoryConditionItems(const VictoryConditionEntry* e
     auto* item = new ui::QorListItem(entry.item_id);
     item->flags = ui::kItemDisabled;
     item->name = text_of(entry);
-    if (Loaded(model) && width > 0 && height > 0) {
+    if (ui::IsLoaded(model) && width > 0 && height > 0) {
       auto picture = ui::DibBitmap::ConstructBlankLike(width, height, model);
-      const uint8_t fill = single && Loaded(art.get()) ? art->KeyIndex() : head_key;
+      const uint8_t fill = single && ui::IsLoaded(art.get()) ? art->KeyIndex() : head_key;
       ui::DibBitmap::FillRect(picture.get(), 0, 0, width, height, fill);
-      if (Loaded(art.get())) {
+      if (ui::IsLoaded(art.get())) {
         ui::DibBitmap::CopyTo(art.get(), picture.get(), (width - art->Width()) / 2, (height - art->AbsHeight()) / 2,
                               0, 0, 0, 0);
       }

@@ -91,8 +91,6 @@ std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id) {
   return bitmap;
 }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 bool InCode(ObjectKey key, uint32_t low, uint32_t high) {
   const uint32_t code = key.GetTypeCode();
   return code >= low && code <= high;
@@ -256,7 +254,7 @@ SectorIndicatorItem* FindIndicatorItemAt(const ui::QorListItemList& list, int32_
   for (ui::QorListItem* item : list.AllItems()) {
     auto* indicator = static_cast<SectorIndicatorItem*>(item);
     if (!Inside(indicator->rect, x, y)) continue;
-    if (indicator->Bits() == kMarkerIndicator && Loaded(indicator->NormalBitmap()) &&
+    if (indicator->Bits() == kMarkerIndicator && ui::IsLoaded(indicator->NormalBitmap()) &&
         ui::DibBitmap::IsOpaqueAt(indicator->NormalBitmap(), x - indicator->rect.left, y - indicator->rect.top) == 0) {
       continue;
     }
@@ -333,7 +331,7 @@ void SectorWindow::CreateControls() {
   const ui::HPALETTE previous = minwin::SelectPalette(dc, ui::Toolkit().game_palette, 0);
   memory_dc_ = minwin::CreateCompatibleDC(dc);
   const ui::DibBitmap* map = galaxy_ != nullptr ? galaxy_->Background() : nullptr;
-  if (Loaded(map)) {
+  if (ui::IsLoaded(map)) {
     auto background = ui::DibBitmap::ConstructDibSectionLike(Width(), Height(), map, dc);
     dim_table_ = ui::DibBitmap::BuildColourRemap(background.get(), [](uint32_t entry) {
       const uint32_t blue = (entry & 0xFF) / 6 + 50;
@@ -520,11 +518,11 @@ void SectorWindow::SetIndicator(SectorIndicatorItem* indicator, int32_t side, in
       indicator->state &= ~kIndicatorVisible;
     }
   }
-  if (Loaded(indicator->NormalBitmap())) {
+  if (ui::IsLoaded(indicator->NormalBitmap())) {
     GenerateIndicatorIconHighRes(indicator->NormalBitmap(), indicator->normal_bitmap_id);
     ++icons_generated_;
   }
-  if (Loaded(indicator->SelectedBitmap())) {
+  if (ui::IsLoaded(indicator->SelectedBitmap())) {
     GenerateIndicatorIconHighRes(indicator->SelectedBitmap(), indicator->selected_bitmap_id);
     ++icons_generated_;
   }
@@ -549,7 +547,7 @@ void SectorWindow::ComposePicture(SectorSystemItem& item, const System& system, 
   if (const auto overlay = LoadArt(uprising); overlay != nullptr) {
     ui::DibBitmap::CopyTransparent(overlay.get(), composed.get(), 0, 0);
   }
-  if (Loaded(item.map_overlay)) {
+  if (ui::IsLoaded(item.map_overlay)) {
     ui::DibBitmap::CopyTransparent(item.map_overlay, composed.get(), 0, height - item.map_overlay->AbsHeight());
   }
   item.SetBitmaps(nullptr, std::move(composed));
@@ -560,7 +558,7 @@ void SectorWindow::UpdateSystemItem(ObjectKey key, int32_t allegiance) {
   SectorSystemItem* item = SystemItem(key);
   System* system = SystemView(key);
   if (item == nullptr || system == nullptr) return;
-  const int32_t centre_width = item->composed && Loaded(item->SelectedBitmap()) ? item->SelectedBitmap()->Width() : 20;
+  const int32_t centre_width = item->composed && ui::IsLoaded(item->SelectedBitmap()) ? item->SelectedBitmap()->Width() : 20;
   const int32_t centre = item->rect.left + centre_width / 2;
   ui::RECT repaint = item->rect;
   repaint.left = std::min(repaint.left, centre - 50);
@@ -568,7 +566,7 @@ void SectorWindow::UpdateSystemItem(ObjectKey key, int32_t allegiance) {
   repaint.bottom = std::max(repaint.bottom, item->rect.top + item->name_offset + 30);
   if (Destroyed(*system)) {
     item->SetBitmaps(std::make_unique<ui::DibBitmap>(), LoadArt(kDestroyedPicture));
-    item->composed = Loaded(item->SelectedBitmap());
+    item->composed = ui::IsLoaded(item->SelectedBitmap());
     item->state_bits = kSystemDestroyed;
     item->name_colour = kNeutralName;
     InvalidateRect(repaint);
@@ -768,7 +766,7 @@ void SectorWindow::CollectSelection(ObjectKeyValueSet& keys, ui::QorWindow*) { k
 ObjectKey SectorWindow::ObjectKeyAt(int32_t x, int32_t y) {
   if (const SectorSystemItem* item = SystemItemAt(x, y); item != nullptr) return item->key;
   if (const SectorIndicatorItem* marker = Marker(); marker != nullptr && Inside(marker->rect, x, y) &&
-                                                     Loaded(marker->NormalBitmap()) &&
+                                                     ui::IsLoaded(marker->NormalBitmap()) &&
                                                      ui::DibBitmap::IsOpaqueAt(marker->NormalBitmap(),
                                                                                x - marker->rect.left,
                                                                                y - marker->rect.top) != 0) {
@@ -848,8 +846,8 @@ void SectorWindow::PaintWindow() {
   const ui::HPALETTE previous = minwin::SelectPalette(dc, ui::Toolkit().game_palette, 0);
   ui::DibBitmap* background = CurrentBackground();
   const ui::DibBitmap* map = galaxy_ != nullptr ? galaxy_->Background() : nullptr;
-  if (Loaded(background)) {
-    if (Loaded(map)) {
+  if (ui::IsLoaded(background)) {
+    if (ui::IsLoaded(map)) {
       minwin::POINT corner{0, 0};
       minwin::MapWindowPoints(Handle(), galaxy_->Handle(), &corner, 1);
       ui::DibBitmap::CopyTo(map, background, 0, 0, corner.x, corner.y, ClientWidth(), ClientHeight());
@@ -860,14 +858,14 @@ void SectorWindow::PaintWindow() {
                                       static_cast<int16_t>(ClientHeight()));
       background->SetRemapTable(nullptr);
     }
-    if (Loaded(FrameBitmap())) ui::DibBitmap::CopyTransparent(FrameBitmap(), background, 0, 0);
+    if (ui::IsLoaded(FrameBitmap())) ui::DibBitmap::CopyTransparent(FrameBitmap(), background, 0, 0);
     const minwin::HGDIOBJ previous_bitmap = minwin::SelectObject(memory_dc_, background->DibSectionHandle());
     const ui::HPALETTE previous_memory = minwin::SelectPalette(memory_dc_, ui::Toolkit().game_palette, 0);
     const minwin::HGDIOBJ previous_font = minwin::SelectObject(memory_dc_, ui::QorApp::GetFont(kNameFont));
     minwin::SetBkMode(memory_dc_, minwin::TRANSPARENT);
     for (ui::QorListItem* entry : system_items_.AllItems()) {
       auto* item = static_cast<SectorSystemItem*>(entry);
-      if (!item->composed || !Loaded(item->SelectedBitmap())) continue;
+      if (!item->composed || !ui::IsLoaded(item->SelectedBitmap())) continue;
       ui::DibBitmap::CopyTransparent(item->SelectedBitmap(), background, item->x, item->y);
       minwin::SetTextColor(memory_dc_, item->name_colour);
       const int32_t left = item->x + picture_width_ / 2 - kNameWidth / 2;
@@ -881,10 +879,10 @@ void SectorWindow::PaintWindow() {
     for (ui::QorListItem* entry : indicator_items_.AllItems()) {
       auto* indicator = static_cast<SectorIndicatorItem*>(entry);
       if (!indicator->IsVisible()) continue;
-      const ui::DibBitmap* image = (indicator->state & kIndicatorSelected) != 0 && Loaded(indicator->SelectedBitmap())
+      const ui::DibBitmap* image = (indicator->state & kIndicatorSelected) != 0 && ui::IsLoaded(indicator->SelectedBitmap())
                                        ? indicator->SelectedBitmap()
                                        : indicator->NormalBitmap();
-      if (Loaded(image)) ui::DibBitmap::CopyTransparent(image, background, indicator->rect.left, indicator->rect.top);
+      if (ui::IsLoaded(image)) ui::DibBitmap::CopyTransparent(image, background, indicator->rect.left, indicator->rect.top);
     }
     ui::DibBitmap::DrawToDc(background, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 0, 0, 0, 0, 0, 0);
   }

@@ -91,8 +91,6 @@ std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFr
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
 }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 int32_t SideIndex(int32_t side) { return side == 1 ? 0 : side == 2 ? 1 : 2; }
 
 std::unique_ptr<ui::TextLabel> MakeForcesLabel(int32_t y, int32_t width, int32_t height) {
@@ -154,10 +152,10 @@ void SystemForcesWindow::CreateControls() {
   ShowBackgroundBitmap(LoadArt(kBackground), kBackgroundId);
 
   const auto close_face = LoadArt(10108);
-  const int32_t close_x = ClientWidth() - (Loaded(close_face.get()) ? close_face->Width() : 0) - 3;
+  const int32_t close_x = ClientWidth() - (ui::IsLoaded(close_face.get()) ? close_face->Width() : 0) - 3;
   AddStrobeButton(close_x, 3, 10108, 10109, kForcesClose, 0, 0, 0, 0, 0, 0, true);
   const auto minimise_face = LoadArt(10253);
-  AddStrobeButton(close_x - (Loaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, 10253, 10254,
+  AddStrobeButton(close_x - (ui::IsLoaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, 10253, 10254,
                   kForcesMinimise, 0, 0, 0, 0, 0, 0, true);
   AddStrobeButton(3, 3, 10209, 10208, kForcesSector, 0, 0, 0, 0, 0, 0, true);
   for (const int32_t id : {kForcesClose, kForcesMinimise, kForcesSector}) {
@@ -166,7 +164,7 @@ void SystemForcesWindow::CreateControls() {
     }
   }
   const auto sector_face = LoadArt(10209);
-  Title().MoveTo(Loaded(sector_face.get()) ? sector_face->Width() + 5 : 2, 2);
+  Title().MoveTo(ui::IsLoaded(sector_face.get()) ? sector_face->Width() + 5 : 2, 2);
   Title().SetFont(5);
   Title().SetText(dialogs::DescribeFleet(*system).c_str());
   const ui::HDC dc = minwin::GetDC(Handle());
@@ -271,14 +269,14 @@ void SystemForcesWindow::ApplySideArt() {
 void SystemForcesWindow::SetItemPictures(ui::ObjectListItem& item, const GameObj* object) {
   std::unique_ptr<ui::DibBitmap> picture = BuildObjectListItem(pictures_, item.key, object, 0, 1);
   // A picture that cannot be made leaves an empty cell rather than no cell.
-  if (!Loaded(picture.get())) {
-    const ui::DibBitmap* model = Loaded(frame_.get()) ? frame_.get() : CurrentBackground();
+  if (!ui::IsLoaded(picture.get())) {
+    const ui::DibBitmap* model = ui::IsLoaded(frame_.get()) ? frame_.get() : CurrentBackground();
     picture = ui::DibBitmap::ConstructBlankLike(kCell, kCell, model);
-    if (!Loaded(picture.get())) return;
+    if (!ui::IsLoaded(picture.get())) return;
   }
   auto selected = ui::DibBitmap::ConstructBlankLike(picture->Width(), picture->AbsHeight(), picture.get());
   ui::DibBitmap::CopyTo(picture.get(), selected.get(), 0, 0, 0, 0, 0, 0);
-  if (Loaded(frame_.get())) ui::DibBitmap::CopyTransparent(frame_.get(), selected.get(), 0, 0);
+  if (ui::IsLoaded(frame_.get())) ui::DibBitmap::CopyTransparent(frame_.get(), selected.get(), 0, 0);
   if (list_ != nullptr) list_->SetFillIndex(picture->KeyIndex());
   item.SetBitmaps(std::move(picture), std::move(selected));
 }
@@ -437,7 +435,7 @@ uint16_t SystemForcesWindow::IconBitmapId() {
 void SystemForcesWindow::Paint(ui::HDC dc) {
   const bool active = galaxy_ != nullptr && galaxy_->ActiveDialogId() == Id();
   ui::DibBitmap* bar = active ? active_title_.get() : inactive_title_.get();
-  if (Loaded(bar)) ui::DibBitmap::DrawToDc(bar, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 2, 2, 0, 0, 0, 0);
+  if (ui::IsLoaded(bar)) ui::DibBitmap::DrawToDc(bar, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 2, 2, 0, 0, 0, 0);
   if (caption_ != nullptr) caption_->Draw(dc);
   Title().Draw(dc);
   if (troop_line_ != nullptr) troop_line_->Draw(dc);

@@ -69,8 +69,6 @@ std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFr
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
 }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 bool OnVisibleMission(const Role& role) {
   return role.GetMissionKey().IsValid() && role.GetOnHiddenMission() == 0;
 }
@@ -78,8 +76,8 @@ bool OnVisibleMission(const Role& role) {
 ui::QorStrobeButton* MakeButton(ui::QorWindow& parent, int32_t x, int32_t y, int32_t id, uint16_t normal,
                                 uint16_t pressed, ui::DibBitmap* background) {
   const auto face = LoadArt(normal);
-  const int32_t width = Loaded(face.get()) ? face->Width() : 1;
-  const int32_t height = Loaded(face.get()) ? face->AbsHeight() : 1;
+  const int32_t width = ui::IsLoaded(face.get()) ? face->Width() : 1;
+  const int32_t height = ui::IsLoaded(face.get()) ? face->AbsHeight() : 1;
   auto* button = new ui::QorStrobeButton(Art(), x, y, width, height, &parent, id, normal, pressed, background, 0, true);
   if (!parent.Children().Insert(button)) {
     delete button;
@@ -142,13 +140,13 @@ void SystemMissionsWindow::CreateControls() {
   title_x_ = 2;
   if (MakeButton(*this, 3, 3, kMissionsSector, 10209, 10208, ChildBackground()) != nullptr) {
     const auto face = LoadArt(10209);
-    if (Loaded(face.get())) title_x_ = face->Width() + 5;
+    if (ui::IsLoaded(face.get())) title_x_ = face->Width() + 5;
   }
   const auto close_face = LoadArt(10108);
-  const int32_t close_x = ClientWidth() - (Loaded(close_face.get()) ? close_face->Width() : 0) - 3;
+  const int32_t close_x = ClientWidth() - (ui::IsLoaded(close_face.get()) ? close_face->Width() : 0) - 3;
   MakeButton(*this, close_x, 3, kMissionsClose, 10108, 10109, ChildBackground());
   const auto minimise_face = LoadArt(10253);
-  MakeButton(*this, close_x - (Loaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, kMissionsMinimise, 10253,
+  MakeButton(*this, close_x - (ui::IsLoaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, kMissionsMinimise, 10253,
              10254, ChildBackground());
 
   mission_list_ = new ui::QorDragList(nullptr, 5, 24, 94, 275, this, CurrentBackground(), kMissionList, 90, 50, 10, 1,
@@ -238,8 +236,8 @@ void SystemMissionsWindow::ApplySideArt() {
   const DialogTitleBars bars = TitleBarsOfSide(MissionSideAtSystem(system, ViewingSide()));
   inactive_title_ = LoadArt(bars.inactive, kTitleLoad);
   active_title_ = LoadArt(bars.active, kTitleLoad);
-  const int32_t width = Loaded(inactive_title_.get()) ? inactive_title_->Width() : 0;
-  const int32_t height = Loaded(active_title_.get()) ? active_title_->AbsHeight() : 0;
+  const int32_t width = ui::IsLoaded(inactive_title_.get()) ? inactive_title_->Width() : 0;
+  const int32_t height = ui::IsLoaded(active_title_.get()) ? active_title_->AbsHeight() : 0;
   SetTitleRect(ui::RECT{2, 2, width + 2, height + 2});
   if (Handle() != 0) minwin::InvalidateRect(Handle(), &TitleRect(), 0);
 }
@@ -250,10 +248,10 @@ void SystemMissionsWindow::AddMissionItem(ObjectKey mission, TypeKey seed, int32
   auto* item = new ui::ObjectListItem(static_cast<int32_t>(mission.GetInstance()), mission);
   const auto picture_id = static_cast<uint16_t>(0x4000 + (side != 1 ? 0x1000 : 0) + (record->GetNameText() & 0xFFF));
   auto picture = ui::DibBitmap::ConstructFromResourceId(pictures_, picture_id, ui::kBitmapFromResource);
-  if (Loaded(picture.get())) {
+  if (ui::IsLoaded(picture.get())) {
     auto selected = ui::DibBitmap::ConstructBlankLike(picture->Width(), picture->AbsHeight(), picture.get());
     ui::DibBitmap::CopyTo(picture.get(), selected.get(), 0, 0, 0, 0, 0, 0);
-    if (Loaded(frame)) ui::DibBitmap::CopyTransparent(frame, selected.get(), 0, 0);
+    if (ui::IsLoaded(frame)) ui::DibBitmap::CopyTransparent(frame, selected.get(), 0, 0);
     *last_key = picture->KeyIndex();
     item->SetBitmaps(std::move(picture), std::move(selected));
   }
@@ -355,13 +353,13 @@ void SystemMissionsWindow::AddParticipantItem(const GameObj& role) {
   auto* item = new ui::ObjectListItem(static_cast<int32_t>(key.GetInstance()), key);
   const std::unique_ptr<ui::DibBitmap> picture = BuildObjectListItem(pictures_, key, &role, 0, 1);
   // A picture that cannot be made leaves the cell empty, filled with index 0.
-  const ui::DibBitmap* model = Loaded(picture.get()) ? picture.get() : CurrentBackground();
+  const ui::DibBitmap* model = ui::IsLoaded(picture.get()) ? picture.get() : CurrentBackground();
   auto cell = ui::DibBitmap::ConstructBlankLike(kParticipantWidth, kParticipantHeight, model);
-  const uint8_t key_index = Loaded(picture.get()) ? picture->KeyIndex() : 0;
+  const uint8_t key_index = ui::IsLoaded(picture.get()) ? picture->KeyIndex() : 0;
   int32_t bottom = kParticipantHeight;
-  if (Loaded(cell.get())) {
+  if (ui::IsLoaded(cell.get())) {
     ui::DibBitmap::FillRect(cell.get(), 0, 0, kParticipantWidth, kParticipantHeight, key_index);
-    if (Loaded(picture.get())) {
+    if (ui::IsLoaded(picture.get())) {
       const int32_t top = (kParticipantHeight - picture->AbsHeight()) / 2;
       ui::DibBitmap::CopyTo(picture.get(), cell.get(), (kParticipantWidth - picture->Width()) / 2, top, 0, 0, 0, 0);
       bottom = top + picture->AbsHeight();
@@ -424,7 +422,7 @@ void SystemMissionsWindow::ShowMissionTarget() {
         const int32_t large = lookup_range::kRole.Contains(target_key_) ? 0 : 1;
         picture = BuildObjectListItem(pictures_, target_key_, object, large, 1);
       }
-      if (Loaded(picture.get()) && Loaded(CurrentBackground())) {
+      if (ui::IsLoaded(picture.get()) && ui::IsLoaded(CurrentBackground())) {
         target_x_ = 108 + (122 - picture->Width()) / 2;
         target_y_ = 37 + (50 - picture->AbsHeight()) / 2;
         target_picture_ = ui::DibBitmap::ConstructBlankLike(picture->Width(), picture->AbsHeight(), CurrentBackground());
@@ -551,7 +549,7 @@ void SystemMissionsWindow::Paint(ui::HDC dc) {
   target_caption_->Draw(dc);
   const bool active = galaxy_ != nullptr && galaxy_->ActiveDialogId() == Id();
   ui::DibBitmap* bar = active ? active_title_.get() : inactive_title_.get();
-  if (Loaded(bar)) ui::DibBitmap::DrawToDc(bar, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 2, 2, 0, 0, 0, 0);
+  if (ui::IsLoaded(bar)) ui::DibBitmap::DrawToDc(bar, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 2, 2, 0, 0, 0, 0);
   const std::string title = ui::LoadAppTextRef(kTitlePrefix) + system->GetNameRef();
   ui::TextLabel label(title.c_str(), 2 + title_x_, 2, 235 - 3 * title_x_, 16,
                       minwin::DT_VCENTER | minwin::DT_SINGLELINE, ui::kLabelFixedWidth | ui::kLabelFixedHeight);

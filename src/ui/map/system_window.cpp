@@ -151,8 +151,6 @@ std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, ui::HMODULE module = nullptr
   return bitmap;
 }
 
-bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
-
 bool Inside(const ui::RECT& rect, int32_t x, int32_t y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
@@ -311,7 +309,7 @@ void SystemWindow::CreateControls() {
                                                  ui::kLabelFixedWidth);
   tab_caption_->SetFont(4);
   tab_caption_->SetColour(kWhite, 0);
-  if (auto panel = LoadArt(kCountsPanel); panel != nullptr && Loaded(CurrentBackground())) {
+  if (auto panel = LoadArt(kCountsPanel); panel != nullptr && ui::IsLoaded(CurrentBackground())) {
     counts_panel_ =
         ui::DibBitmap::ConstructDibSectionLike(panel->Width(), panel->AbsHeight(), CurrentBackground(), memory_dc_);
     ui::DibBitmap::CopyTo(CurrentBackground(), counts_panel_.get(), 0, 0, 6, 71, panel->Width(), panel->AbsHeight());
@@ -416,7 +414,7 @@ void SystemWindow::DrawItemBitmaps(FacilityItem& item, const ui::DibBitmap& icon
     bitmap->SetKeyIndex(icon.KeyIndex());
     ui::DibBitmap::CopyTo(&icon, bitmap, x, y, 0, 0, icon.Width(), icon.AbsHeight());
   }
-  if (Loaded(icon_overlay_.get())) ui::DibBitmap::CopyTransparent(icon_overlay_.get(), selected.get(), x, y);
+  if (ui::IsLoaded(icon_overlay_.get())) ui::DibBitmap::CopyTransparent(icon_overlay_.get(), selected.get(), x, y);
   item.SetBitmaps(std::move(normal), std::move(selected));
 }
 
@@ -835,15 +833,15 @@ ui::LRESULT SystemWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
 }
 
 void SystemWindow::ComposeRow(ProductionRow& row, ui::HDC dc) {
-  if (!Loaded(row_buffer_.get())) return;
-  if (Loaded(CurrentBackground())) {
+  if (!ui::IsLoaded(row_buffer_.get())) return;
+  if (ui::IsLoaded(CurrentBackground())) {
     ui::DibBitmap::CopyTo(CurrentBackground(), row_buffer_.get(), 0, 0, row.rect.left, row.rect.top,
                           row_buffer_->Width(), row_buffer_->AbsHeight());
   }
-  if (Loaded(row_frame_.get())) ui::DibBitmap::CopyTransparent(row_frame_.get(), row_buffer_.get(), 0, 0);
+  if (ui::IsLoaded(row_frame_.get())) ui::DibBitmap::CopyTransparent(row_frame_.get(), row_buffer_.get(), 0, 0);
   const ui::DibBitmap* face = (row.flags & 1) != 0 ? row_selected_.get() : row_unselected_.get();
-  if (Loaded(face)) ui::DibBitmap::CopyTransparent(face, row_buffer_.get(), 0, 0);
-  if (Loaded(row.picture.get()) && row.product.IsValid()) {
+  if (ui::IsLoaded(face)) ui::DibBitmap::CopyTransparent(face, row_buffer_.get(), 0, 0);
+  if (ui::IsLoaded(row.picture.get()) && row.product.IsValid()) {
     ui::DibBitmap::CopyTransparent(row.picture.get(), row_buffer_.get(), 40, 15);
   }
   const minwin::HGDIOBJ previous = minwin::SelectObject(memory_dc_, row_buffer_->DibSectionHandle());
@@ -865,14 +863,14 @@ void SystemWindow::Paint(ui::HDC dc) {
 
 void SystemWindow::PaintContents(ui::HDC dc, const ui::RECT& update) {
   const bool active = galaxy_ != nullptr && galaxy_->ActiveDialogId() == Id();
-  if (ui::DibBitmap* bar = active ? active_title_.get() : inactive_title_.get(); Loaded(bar)) {
+  if (ui::DibBitmap* bar = active ? active_title_.get() : inactive_title_.get(); ui::IsLoaded(bar)) {
     ui::DibBitmap::DrawToDc(bar, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 2, 2, 0, 0, 222, 16);
   }
   if (current_tab_ == kRowsTab) {
     for (ProductionRow& row : rows_) {
       if (Meets(row.rect, update)) ComposeRow(row, dc);
     }
-    if (Loaded(counts_panel_.get())) {
+    if (ui::IsLoaded(counts_panel_.get())) {
       ui::DibBitmap::DrawToDc(counts_panel_.get(), dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 6, 71, 0, 0, 0, 0);
     }
     const System* system = system_key_.IsValid() ? dynamic_cast<System*>(FindObjectView(system_key_, PlayerSide()))

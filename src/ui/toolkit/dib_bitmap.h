@@ -196,6 +196,9 @@ class DibBitmap {
   int32_t synced_screen_scale_ = 0;
 };
 
+// Whether there is a bitmap and it holds a picture: art a window reads from a library may be missing.
+inline bool IsLoaded(const DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
+
 // RLE8 pixel data decoded into width x height bytes, rows from the top; false (output empty) for data that
 // leaves the image or ends without its end-of-bitmap code.
 bool DecodeRle8(const uint8_t* data, size_t length, int32_t width, int32_t height, bool rows_from_top,
