@@ -11,7 +11,7 @@
 
 namespace qor::minwin {
 
-// Virtual keys the platform itself looks at.
+// Virtual keys the platform itself or the interface's windows look at.
 inline constexpr INT VK_LBUTTON = 0x01;
 inline constexpr INT VK_RBUTTON = 0x02;
 inline constexpr INT VK_MBUTTON = 0x04;
@@ -25,10 +25,13 @@ inline constexpr INT VK_CAPITAL = 0x14;
 inline constexpr INT VK_ESCAPE = 0x1B;
 inline constexpr INT VK_PRIOR = 0x21;
 inline constexpr INT VK_NEXT = 0x22;
+inline constexpr INT VK_END = 0x23;
+inline constexpr INT VK_HOME = 0x24;
 inline constexpr INT VK_LEFT = 0x25;
 inline constexpr INT VK_UP = 0x26;
 inline constexpr INT VK_RIGHT = 0x27;
 inline constexpr INT VK_DOWN = 0x28;
+inline constexpr INT VK_INSERT = 0x2D;
 inline constexpr INT VK_DELETE = 0x2E;
 inline constexpr INT VK_F10 = 0x79;
 inline constexpr INT VK_NUMLOCK = 0x90;

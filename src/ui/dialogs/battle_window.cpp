@@ -9,6 +9,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "media/music_tracks.h"
+#include "minwin/input_state.h"
 #include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_focus.h"
@@ -41,9 +42,6 @@ constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kClickSound = 608;
 constexpr uint16_t kScrollBar = 10653;
 constexpr int32_t kFleetKind = 4;
-constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kLeftKey = 37;
-constexpr uint32_t kRightKey = 39;
 constexpr uint32_t kCentred = 1;
 constexpr uint32_t kWrapped = 0x110;
 constexpr uint32_t kCentredUnclipped = 0x101;
@@ -526,12 +524,12 @@ void BattleWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 
 void BattleWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
   if (answered_) return;
-  if (wParam == kEscapeKey) {
+  if (wParam == minwin::VK_ESCAPE) {
     Acknowledge();
     return;
   }
-  if (wParam == kLeftKey || wParam == kRightKey) {
-    if (kind_tabs_ != nullptr) SelectNeighbourTab(*kind_tabs_, wParam == kRightKey);
+  if (wParam == minwin::VK_LEFT || wParam == minwin::VK_RIGHT) {
+    if (kind_tabs_ != nullptr) SelectNeighbourTab(*kind_tabs_, wParam == minwin::VK_RIGHT);
     return;
   }
   if (Parent() != nullptr) Parent()->WindowProc(minwin::WM_KEYDOWN, wParam, lParam);

@@ -7,6 +7,7 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
+#include "minwin/input_state.h"
 #include "minwin/palette.h"
 #include "ui/dialogs/fleet_description.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -45,12 +46,6 @@ constexpr uint32_t kGoToTooltip = 6483;
 constexpr uint16_t kClickSound = 608;
 constexpr uint16_t kScrollBar = 10653;
 constexpr uint32_t kWhite = 0x2FFFFFF;
-constexpr uint32_t kLeftKey = 37;
-constexpr uint32_t kUpKey = 38;
-constexpr uint32_t kRightKey = 39;
-constexpr uint32_t kDownKey = 40;
-constexpr uint32_t kTabKey = 9;
-constexpr uint32_t kEscapeKey = 27;
 constexpr int32_t kBoxWidth = 21;
 constexpr int32_t kBoxHeight = 16;
 constexpr int32_t kBoxStep = 28;
@@ -189,22 +184,22 @@ void DrawUnitCounts(const FinderBrushes& brushes, const GameObj& place, TypeCode
 void HandleFinderKey(ui::QorGameWindow& finder, ui::QorTabControl* tabs, ui::QorStringField* field,
                      ui::QorDragList* list, ui::WPARAM key, ui::LPARAM key_data, bool forward) {
   switch (key) {
-    case kTabKey:
+    case minwin::VK_TAB:
       return;
-    case kEscapeKey:
+    case minwin::VK_ESCAPE:
       finder.Close();
       return;
-    case kLeftKey:
-    case kRightKey:
-      if (tabs != nullptr) SelectNeighbourTab(*tabs, key == kRightKey);
+    case minwin::VK_LEFT:
+    case minwin::VK_RIGHT:
+      if (tabs != nullptr) SelectNeighbourTab(*tabs, key == minwin::VK_RIGHT);
       return;
-    case kUpKey:
+    case minwin::VK_UP:
       if (field != nullptr) minwin::SetFocus(field->Handle());
       return;
-    case kDownKey:
+    case minwin::VK_DOWN:
       if (list != nullptr && list->FirstVisibleItem() != nullptr) {
         minwin::SetFocus(list->Handle());
-        minwin::PostMessageA(list->Handle(), minwin::WM_KEYDOWN, kDownKey, key_data);
+        minwin::PostMessageA(list->Handle(), minwin::WM_KEYDOWN, minwin::VK_DOWN, key_data);
       }
       return;
     default:

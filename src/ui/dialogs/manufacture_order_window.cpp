@@ -9,6 +9,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "core/objects/game_root.h"
+#include "minwin/input_state.h"
 #include "minwin/text_draw.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/win32_messages.h"
@@ -43,8 +44,6 @@ constexpr int32_t kNumberCap = 9999;
 constexpr uint16_t kNoEstimateText = 14358;
 constexpr uint16_t kDaysText = 14357;
 constexpr int32_t kRepeat = 500;
-constexpr uint32_t kEnterKey = 13;
-constexpr uint32_t kEscapeKey = 27;
 constexpr uint32_t kNumpadPlus = 107;
 constexpr uint32_t kNumpadMinus = 109;
 constexpr uint32_t kGrey = 0x808080;
@@ -418,9 +417,9 @@ void ManufactureOrderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 
 void ManufactureOrderWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM) {
   if (done_ || order_ == nullptr) return;
-  if (wParam == kEnterKey) {
+  if (wParam == minwin::VK_RETURN) {
     Submit();
-  } else if (wParam == kEscapeKey) {
+  } else if (wParam == minwin::VK_ESCAPE) {
     Cancel();
   } else if (wParam == kNumpadPlus) {
     Step(1);

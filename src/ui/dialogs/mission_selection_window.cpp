@@ -8,6 +8,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
+#include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
@@ -44,10 +45,6 @@ constexpr int32_t kKindWidth = 200;
 constexpr int32_t kKindHeight = 113;
 constexpr int32_t kMemberWidth = 107;
 constexpr int32_t kMemberHeight = 59;
-constexpr uint32_t kEnterKey = 13;
-constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kLeftKey = 37;
-constexpr uint32_t kRightKey = 39;
 constexpr uint32_t kGrey = 0x808080;
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
@@ -58,7 +55,7 @@ class TeamList final : public ui::QorDragList {
  public:
   using QorDragList::QorDragList;
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
-    if (message == minwin::WM_KEYDOWN && wParam == kEnterKey && Parent() != nullptr) {
+    if (message == minwin::WM_KEYDOWN && wParam == minwin::VK_RETURN && Parent() != nullptr) {
       return Parent()->WindowProc(message, wParam, lParam);
     }
     return QorDragList::WindowProc(message, wParam, lParam);
@@ -433,11 +430,11 @@ void MissionSelectionWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 
 void MissionSelectionWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM) {
   if (done_ || order_ == nullptr) return;
-  if (wParam == kEnterKey) {
+  if (wParam == minwin::VK_RETURN) {
     Submit();
-  } else if (wParam == kEscapeKey) {
+  } else if (wParam == minwin::VK_ESCAPE) {
     OnCommand(kMissionCancel, 0);
-  } else if ((wParam == kLeftKey || wParam == kRightKey) && tabs_ != nullptr) {
+  } else if ((wParam == minwin::VK_LEFT || wParam == minwin::VK_RIGHT) && tabs_ != nullptr) {
     tabs_->SelectTab(page_ == kMissionKindPage ? kMissionTeamPage : kMissionKindPage, true);
   }
 }

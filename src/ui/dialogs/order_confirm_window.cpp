@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "minwin/input_state.h"
 #include "sim/message_base.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
@@ -30,8 +31,6 @@ constexpr int32_t kButtonX = 355;
 constexpr int32_t kButtonWidth = 51;
 constexpr int32_t kButtonHeight = 35;
 constexpr int32_t kFont = 4;
-constexpr ui::WPARAM kEnterKey = 13;
-constexpr ui::WPARAM kEscapeKey = 27;
 
 }  // namespace
 
@@ -133,9 +132,9 @@ void OrderConfirmWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 }
 
 void OrderConfirmWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (wParam == kEnterKey) {
+  if (wParam == minwin::VK_RETURN) {
     OnCommand(kOrderAccept, 0);
-  } else if (wParam == kEscapeKey) {
+  } else if (wParam == minwin::VK_ESCAPE) {
     OnCommand(kOrderDecline, 0);
   }
   (void)lParam;

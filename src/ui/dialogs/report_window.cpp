@@ -8,6 +8,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/ui_notice.h"
+#include "minwin/input_state.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_lifetime.h"
@@ -37,9 +38,6 @@ constexpr uint16_t kClickSound = 608;
 constexpr uint16_t kScrollBar = 10748;
 constexpr int32_t kFleetKind = 4;
 constexpr int32_t kReportNoticeType = 15;
-constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kLeftKey = 37;
-constexpr uint32_t kRightKey = 39;
 constexpr uint32_t kCentred = 1;
 constexpr uint32_t kWrapped = 0x110;
 constexpr int32_t kListX = 37;
@@ -345,12 +343,12 @@ void ReportWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 
 void ReportWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
   if (closed_) return;
-  if (wParam == kEscapeKey) {
+  if (wParam == minwin::VK_ESCAPE) {
     OnCommand(kReportClose, 0);
     return;
   }
-  if (wParam == kLeftKey || wParam == kRightKey) {
-    if (kind_tabs_ != nullptr) SelectNeighbourTab(*kind_tabs_, wParam == kRightKey);
+  if (wParam == minwin::VK_LEFT || wParam == minwin::VK_RIGHT) {
+    if (kind_tabs_ != nullptr) SelectNeighbourTab(*kind_tabs_, wParam == minwin::VK_RIGHT);
     return;
   }
   if (Parent() != nullptr) Parent()->WindowProc(minwin::WM_KEYDOWN, wParam, lParam);

@@ -8,6 +8,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
+#include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kListButtonDownMessage = 1038;
 // WM_COMMAND notification to the galaxy window: minimise the dialog of the id.
 constexpr uint32_t kMinimiseCommand = 0x466;
 constexpr int32_t kRenameFont = 10;
-constexpr uint32_t kEscapeKey = 27;
 constexpr uint32_t kMenuNormal = 0x02FFFFFF;
 constexpr uint32_t kMenuDisabled = 0x02808080;
 // Used when the start-up values name no class, so the dialogs still have a class of their own.
@@ -94,7 +94,7 @@ CustomDialogBox::~CustomDialogBox() {
 ui::LRESULT CustomDialogBox::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
   switch (message) {
     case minwin::WM_KEYDOWN:
-      if (wParam != kEscapeKey) break;
+      if (wParam != minwin::VK_ESCAPE) break;
       Close();
       return 0;
     case kEnterInFieldMessage:

@@ -14,6 +14,7 @@
 #include "minwin/device_context.h"
 #include "minwin/font_face.h"
 #include "minwin/gdi_object.h"
+#include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/text_draw.h"
@@ -70,7 +71,6 @@ constexpr int32_t kLoadingMode = 4;
 constexpr uint32_t kWhite = 0x02FFFFFF;
 constexpr uint32_t kSide1Label = 0x020000FF;
 constexpr uint32_t kSide2Label = 0x0200FF00;
-constexpr uint32_t kEscapeKey = 27;
 // The list areas in the window's client coordinates.
 constexpr ui::RECT kFleetArea{4, 29, 96, 296};
 constexpr ui::RECT kContentsArea{101, 127, 235, 292};
@@ -380,7 +380,7 @@ void FleetWindow::ToggleFleet(dialogs::FleetListItem& header) {
 }
 
 void FleetWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (wParam == kEscapeKey) {
+  if (wParam == minwin::VK_ESCAPE) {
     Close();
     return;
   }

@@ -15,6 +15,7 @@
 #include "core/tables/dat_record.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
+#include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/text_draw.h"
@@ -56,7 +57,6 @@ constexpr uint16_t kGameRootDisabledFace = 11612;
 constexpr uint32_t kGameRootDescription = 12563;
 constexpr uint32_t kNoSubjectDescription = 12564;
 constexpr uint32_t kActivateDialogMessage = 1127;
-constexpr ui::WPARAM kEscapeKey = 27;
 // Layout.
 constexpr int32_t kListX = 18;
 constexpr int32_t kListY = 47;
@@ -197,7 +197,7 @@ void ObjectStatusWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 }
 
 void ObjectStatusWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (wParam == kEscapeKey) {
+  if (wParam == minwin::VK_ESCAPE) {
     Close();
     return;
   }

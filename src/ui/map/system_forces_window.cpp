@@ -11,6 +11,7 @@
 #include "media/sound_request.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
+#include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/text_draw.h"
@@ -46,9 +47,6 @@ constexpr int32_t kBackgroundId = 50;
 constexpr uint16_t kScrollBar = 10700;
 constexpr uint16_t kOpeningSound = 606;
 constexpr int32_t kLoadingMode = 4;
-constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kLeftKey = 37;
-constexpr uint32_t kRightKey = 39;
 constexpr int32_t kListX = 7;
 constexpr int32_t kListY = 81;
 constexpr int32_t kCell = 70;
@@ -472,12 +470,12 @@ void SystemForcesWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 void SystemForcesWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (wParam == kEscapeKey) {
+  if (wParam == minwin::VK_ESCAPE) {
     Close();
     return;
   }
-  if (wParam == kLeftKey || wParam == kRightKey) {
-    if (tabs_ != nullptr && tabs_->SelectedTab() != nullptr) dialogs::SelectNeighbourTab(*tabs_, wParam == kRightKey);
+  if (wParam == minwin::VK_LEFT || wParam == minwin::VK_RIGHT) {
+    if (tabs_ != nullptr && tabs_->SelectedTab() != nullptr) dialogs::SelectNeighbourTab(*tabs_, wParam == minwin::VK_RIGHT);
     return;
   }
   if (Parent() != nullptr) Parent()->WindowProc(minwin::WM_KEYDOWN, wParam, lParam);

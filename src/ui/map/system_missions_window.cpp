@@ -14,6 +14,7 @@
 #include "media/sound_request.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
+#include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/text_draw.h"
@@ -48,7 +49,6 @@ constexpr int32_t kBackgroundId = 15;
 constexpr uint16_t kScrollBar = 10748;
 constexpr uint16_t kOpeningSound = 606;
 constexpr int32_t kLoadingMode = 4;
-constexpr uint32_t kEscapeKey = 27;
 constexpr TextRef kTitlePrefix = 0x20000 | 34085;
 constexpr TextRef kTargetCaption = 0x20000 | 34081;
 constexpr TextRef kNoTarget = 0x20000 | 34087;
@@ -597,7 +597,7 @@ void SystemMissionsWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 void SystemMissionsWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM) {
-  if (wParam == kEscapeKey) Close();
+  if (wParam == minwin::VK_ESCAPE) Close();
 }
 
 ui::LRESULT SystemMissionsWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {

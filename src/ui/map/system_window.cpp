@@ -58,11 +58,6 @@ constexpr uint32_t kDropCode = 0x29A;
 constexpr uint32_t kListActivated = 0x29B;
 constexpr uint32_t kMinimiseCode = 0x466;
 constexpr uint32_t kRenameEnter = 1031;
-constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kLeftKey = 0x25;
-constexpr uint32_t kUpKey = 0x26;
-constexpr uint32_t kRightKey = 0x27;
-constexpr uint32_t kDownKey = 0x28;
 constexpr int32_t kCloseCommand = 101;
 constexpr int32_t kTrayCommand = 100;
 constexpr int32_t kSectorCommand = 201;
@@ -940,11 +935,11 @@ void SystemWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 void SystemWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (wParam == kEscapeKey) {
+  if (wParam == minwin::VK_ESCAPE) {
     Close();
     return;
   }
-  if ((wParam == kLeftKey || wParam == kRightKey) && tabs_ != nullptr) {
+  if ((wParam == minwin::VK_LEFT || wParam == minwin::VK_RIGHT) && tabs_ != nullptr) {
     // The tabs in id order; the ends stay put.
     int32_t visible[6] = {};
     int32_t count = 0;
@@ -958,16 +953,16 @@ void SystemWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
     if (count == 0) return;
     int32_t next = 0;
     if (at >= 0) {
-      next = wParam == kLeftKey ? (at > 0 ? at - 1 : 0) : (at + 1 < count ? at + 1 : at);
+      next = wParam == minwin::VK_LEFT ? (at > 0 ? at - 1 : 0) : (at + 1 < count ? at + 1 : at);
     }
     tabs_->SelectTab(visible[next], true);
     return;
   }
-  if ((wParam == kUpKey || wParam == kDownKey) && current_tab_ == kRowsTab) {
+  if ((wParam == minwin::VK_UP || wParam == minwin::VK_DOWN) && current_tab_ == kRowsTab) {
     if (focused_row_ == 0) {
       SelectRow(1);
     } else {
-      const int32_t row = wParam == kUpKey ? (focused_row_ > 1 ? focused_row_ - 1 : 1)
+      const int32_t row = wParam == minwin::VK_UP ? (focused_row_ > 1 ? focused_row_ - 1 : 1)
                                                   : (focused_row_ < 3 ? focused_row_ + 1 : 3);
       DeselectRows(0);
       SelectRow(row);

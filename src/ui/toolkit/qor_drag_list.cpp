@@ -8,6 +8,7 @@
 #include "minwin/cursor_image.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
+#include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/rect_region.h"
@@ -29,17 +30,6 @@ constexpr int32_t kBlackBrush = 4;
 constexpr uint16_t kGameCursorId = 1001;
 constexpr uint32_t kButtonDownNotice = 1038;
 constexpr int32_t kDragThresholdSquared = 25;
-
-constexpr int32_t kKeyReturn = 0x0D;
-constexpr int32_t kKeyShift = 0x10;
-constexpr int32_t kKeyControl = 0x11;
-constexpr int32_t kKeyAlt = 0x12;
-constexpr int32_t kKeyPrior = 0x21;
-constexpr int32_t kKeyNext = 0x22;
-constexpr int32_t kKeyEnd = 0x23;
-constexpr int32_t kKeyHome = 0x24;
-constexpr int32_t kKeyUp = 0x26;
-constexpr int32_t kKeyDown = 0x28;
 
 const char* IntResource(uint16_t id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
 
@@ -793,36 +783,36 @@ void QorDragList::OnKeyDown(WPARAM key, LPARAM lParam) {
   const size_t page = cell_height_ > 0 ? static_cast<size_t>(std::max(ClientHeight() / cell_height_, 0)) : 0;
   size_t next = current;
   switch (static_cast<int32_t>(key)) {
-    case kKeyReturn:
+    case minwin::VK_RETURN:
       if ((cells[current]->flags & kItemSelected) == 0) {
         cells[current]->flags |= kItemSelected;
         RedrawItems();
       }
       Notify(kNotifyActivate, lParam);
       return;
-    case kKeyShift:
-    case kKeyControl:
-    case kKeyAlt:
+    case minwin::VK_SHIFT:
+    case minwin::VK_CONTROL:
+    case minwin::VK_MENU:
       QorWindow::WindowProc(minwin::WM_KEYDOWN, key, lParam);
       return;
-    case kKeyUp:
+    case minwin::VK_UP:
       if (current == 0) return;
       next = current - 1;
       break;
-    case kKeyDown:
+    case minwin::VK_DOWN:
       if (current == last) return;
       next = current + 1;
       break;
-    case kKeyPrior:
+    case minwin::VK_PRIOR:
       next = current > page ? current - page : 0;
       break;
-    case kKeyNext:
+    case minwin::VK_NEXT:
       next = std::min(current + page, last);
       break;
-    case kKeyHome:
+    case minwin::VK_HOME:
       next = 0;
       break;
-    case kKeyEnd:
+    case minwin::VK_END:
       next = last;
       break;
     default:

@@ -38,11 +38,6 @@ constexpr uint32_t kCaptureChanged = 0x215;
 constexpr uint32_t kListStates = kDragSingleSelection | kDragDisabled | kDragHoverHighlight;
 constexpr WPARAM kListSelectionChanged = (static_cast<WPARAM>(kNotifySelectionChanged) << 16) | kSelectionListId;
 
-constexpr WPARAM kKeyReturn = 0x0D;
-constexpr WPARAM kKeyEscape = 0x1B;
-constexpr WPARAM kKeyUp = 0x26;
-constexpr WPARAM kKeyDown = 0x28;
-
 bool Usable(const DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
 }  // namespace
@@ -190,12 +185,12 @@ void QorSelectionBox::SelectInDropDown(QorListItem* item) {
 int32_t QorSelectionBox::HandleKey(WPARAM key) {
   const QorListItemList::Items& all = items_.AllItems();
   switch (key) {
-    case kKeyReturn:
-    case kKeyEscape:
+    case minwin::VK_RETURN:
+    case minwin::VK_ESCAPE:
       if (drop_down_ == nullptr) return 0;
       CloseDropDown();
       return 1;
-    case kKeyUp: {
+    case minwin::VK_UP: {
       if (drop_down_ == nullptr) {
         minwin::PostMessageA(Handle(), minwin::WM_COMMAND, kSelectionToggleDropDown, 0);
         return 1;
@@ -208,7 +203,7 @@ int32_t QorSelectionBox::HandleKey(WPARAM key) {
       SelectInDropDown(next);
       return 1;
     }
-    case kKeyDown: {
+    case minwin::VK_DOWN: {
       if (drop_down_ == nullptr) {
         minwin::PostMessageA(Handle(), minwin::WM_COMMAND, kSelectionToggleDropDown, 0);
         return 1;

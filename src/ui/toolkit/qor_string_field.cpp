@@ -28,15 +28,6 @@ constexpr int32_t kHollowBrush = 5;
 constexpr uint32_t kMeasureFormat = 0xC24;
 constexpr uint32_t kDrawFormat = 0x824;
 
-constexpr int32_t kKeyBack = 0x08;
-constexpr int32_t kKeyReturn = 0x0D;
-constexpr int32_t kKeyEnd = 0x23;
-constexpr int32_t kKeyHome = 0x24;
-constexpr int32_t kKeyLeft = 0x25;
-constexpr int32_t kKeyRight = 0x27;
-constexpr int32_t kKeyInsert = 0x2D;
-constexpr int32_t kKeyDelete = 0x2E;
-
 // Letters for word selection: neither white space nor punctuation.
 bool IsLetter(char c) {
   const auto code = static_cast<unsigned char>(c);
@@ -214,7 +205,7 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
   const int32_t caret = caret_ < 0 ? length : caret_;
   bool deleted = false;
   switch (static_cast<int32_t>(key)) {
-    case kKeyBack:
+    case minwin::VK_BACK:
       if (HasSelection()) {
         DeleteSelection();
         deleted = true;
@@ -226,10 +217,10 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
         minwin::InvalidateRect(Handle(), nullptr, 0);
       }
       break;
-    case kKeyReturn:
+    case minwin::VK_RETURN:
       PostToParent(kEditEnterMessage, reinterpret_cast<LPARAM>(this));
       return;
-    case kKeyEnd:
+    case minwin::VK_END:
       if (!shift) {
         ClearSelection();
       } else if (caret < measured_length_) {
@@ -238,7 +229,7 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
       }
       caret_ = measured_length_;
       break;
-    case kKeyHome:
+    case minwin::VK_HOME:
       if (!shift) {
         ClearSelection();
       } else if (caret > 0) {
@@ -247,7 +238,7 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
       }
       caret_ = 0;
       break;
-    case kKeyLeft: {
+    case minwin::VK_LEFT: {
       const int32_t moved = std::max(caret - 1, 0);
       caret_ = moved;
       if (!shift) {
@@ -265,7 +256,7 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
       }
       break;
     }
-    case kKeyRight: {
+    case minwin::VK_RIGHT: {
       if (caret_ < 0 || caret >= length) {
         if (!shift) ClearSelection();
         break;
@@ -285,10 +276,10 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
       }
       break;
     }
-    case kKeyInsert:
+    case minwin::VK_INSERT:
       flags ^= kFieldOverwrite;
       return;
-    case kKeyDelete:
+    case minwin::VK_DELETE:
       if (HasSelection()) {
         DeleteSelection();
         deleted = true;

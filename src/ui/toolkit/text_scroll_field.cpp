@@ -7,6 +7,7 @@
 #include "minwin/device_context.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/gdi_object.h"
+#include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/text_draw.h"
@@ -29,19 +30,6 @@ constexpr int32_t kDefaultFontSlot = 4;
 constexpr uint32_t kMeasureFormat = minwin::DT_WORDBREAK | minwin::DT_CALCRECT | minwin::DT_EDITCONTROL;
 // IDC_ARROW.
 const char* const kArrowCursor = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x7F00));
-
-constexpr int32_t kKeyBack = 0x08;
-constexpr int32_t kKeyReturn = 0x0D;
-constexpr int32_t kKeyPrior = 0x21;
-constexpr int32_t kKeyNext = 0x22;
-constexpr int32_t kKeyEnd = 0x23;
-constexpr int32_t kKeyHome = 0x24;
-constexpr int32_t kKeyLeft = 0x25;
-constexpr int32_t kKeyUp = 0x26;
-constexpr int32_t kKeyRight = 0x27;
-constexpr int32_t kKeyDown = 0x28;
-constexpr int32_t kKeyInsert = 0x2D;
-constexpr int32_t kKeyDelete = 0x2E;
 
 bool Separates(char c) { return c == '\n' || c == ' ' || c == '\t'; }
 
@@ -410,7 +398,7 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
   const int32_t half_char = metrics_.tmAveCharWidth / 2;
   const auto length = static_cast<int32_t>(text.size());
   switch (static_cast<int32_t>(key)) {
-    case kKeyBack:
+    case minwin::VK_BACK:
       if (!editing) break;
       if (caret_index_ > 0) {
         const int32_t width = Width(caret_index_ - 1, 1);
@@ -421,14 +409,14 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
         RepaintFromCaretLine();
       }
       return;
-    case kKeyDelete:
+    case minwin::VK_DELETE:
       if (!editing) break;
       if (caret_index_ < length) {
         text.erase(static_cast<size_t>(caret_index_), 1);
         RepaintFromCaretLine();
       }
       return;
-    case kKeyReturn: {
+    case minwin::VK_RETURN: {
       if (!editing) break;
       const char* newline = StartupText(StartupAssetId::kNewlineString);
       if (newline[0] == '\0') return;
@@ -445,7 +433,7 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
       minwin::InvalidateRect(Handle(), nullptr, 0);
       return;
     }
-    case kKeyLeft: {
+    case minwin::VK_LEFT: {
       if (!editing) break;
       if (caret_index_ == 0) return;
       --caret_index_;
@@ -466,14 +454,14 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
       PlaceCaret();
       return;
     }
-    case kKeyRight:
+    case minwin::VK_RIGHT:
       if (!editing) break;
       if (caret_index_ < length) {
         ++caret_index_;
         minwin::InvalidateRect(Handle(), nullptr, 0);
       }
       return;
-    case kKeyUp:
+    case minwin::VK_UP:
       if (caret_y_ < line_height) {
         PopLine();
         Relayout();
@@ -483,7 +471,7 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
         PlaceCaret();
       }
       return;
-    case kKeyDown: {
+    case minwin::VK_DOWN: {
       int32_t probe_y = caret_y_ + line_height / 2;
       if (caret_y_ + 2 * line_height <= ClientHeight()) {
         probe_y = caret_y_ + line_height + line_height / 2;
@@ -495,22 +483,22 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
       PlaceCaret();
       return;
     }
-    case kKeyHome:
+    case minwin::VK_HOME:
       while (caret_x_ > left_margin && caret_index_ > 0) caret_x_ -= Width(--caret_index_, 1);
       caret_x_ = left_margin;
       PlaceCaret();
       return;
-    case kKeyEnd:
+    case minwin::VK_END:
       HitTest(wrap_width_, caret_y_);
       PlaceCaret();
       return;
-    case kKeyPrior:
+    case minwin::VK_PRIOR:
       PageUp();
       break;
-    case kKeyNext:
+    case minwin::VK_NEXT:
       PageDown();
       break;
-    case kKeyInsert:
+    case minwin::VK_INSERT:
       flags_ ^= kTextFieldInsert;
       return;
     default:

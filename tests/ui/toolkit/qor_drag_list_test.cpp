@@ -28,13 +28,6 @@ namespace {
 constexpr uint32_t kChildVisible = 0x50000000;
 constexpr int32_t kArtSlot = 8;
 constexpr int32_t kListId = 55;
-constexpr int32_t kKeyReturn = 0x0D;
-constexpr int32_t kKeyNext = 0x22;
-constexpr int32_t kKeyEnd = 0x23;
-constexpr int32_t kKeyHome = 0x24;
-constexpr int32_t kKeyUp = 0x26;
-constexpr int32_t kKeyDown = 0x28;
-constexpr int32_t kKeyLeft = 0x25;
 
 // The dialog the list reports to.
 class Panel : public QorGameWindow {
@@ -311,45 +304,45 @@ TEST_F(DragListTest, ARightClickReachesTheParentWithTheListAndPassedInputGoesToT
   Mouse(minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, 50, 5);
   EXPECT_TRUE(Selected().empty());
   EXPECT_TRUE(panel_->downs.empty());
-  Key(kKeyDown);
-  EXPECT_EQ(panel_->keys, (std::vector<int32_t>{kKeyDown}));
+  Key(minwin::VK_DOWN);
+  EXPECT_EQ(panel_->keys, (std::vector<int32_t>{minwin::VK_DOWN}));
 }
 
 TEST_F(DragListTest, KeysMoveTheSelectionAndPageByTheCellsThatFit) {
   QorDragList& list = List(10);
-  Key(kKeyReturn);
+  Key(minwin::VK_RETURN);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{1}));
   ASSERT_EQ(panel_->Codes(), (std::vector<uint32_t>{kNotifyActivate}));
   EXPECT_EQ(panel_->commands[0].second, 0x1234);
   panel_->commands.clear();
-  Key(kKeyNext);
+  Key(minwin::VK_NEXT);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{6}));
   EXPECT_EQ(panel_->Codes(), (std::vector<uint32_t>{kNotifySelectionChanged}));
   // Cell 6 ends at 120: scrolled into view by 20.
   EXPECT_EQ(list.ScrollPosition(), 20);
-  Key(kKeyNext);
+  Key(minwin::VK_NEXT);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{10}));
-  Key(kKeyNext);
+  Key(minwin::VK_NEXT);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{10}));
-  Key(kKeyDown);
+  Key(minwin::VK_DOWN);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{10}));
-  Key(kKeyUp);
+  Key(minwin::VK_UP);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{9}));
-  Key(kKeyHome);
+  Key(minwin::VK_HOME);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{1}));
   EXPECT_EQ(list.ScrollPosition(), 0);
-  Key(kKeyEnd);
+  Key(minwin::VK_END);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{10}));
   EXPECT_EQ(list.ScrollPosition(), 100) << "the cell's bottom at the view's bottom";
   EXPECT_TRUE(panel_->keys.empty());
-  Key(kKeyLeft);
-  EXPECT_EQ(panel_->keys, (std::vector<int32_t>{kKeyLeft}));
+  Key(minwin::VK_LEFT);
+  EXPECT_EQ(panel_->keys, (std::vector<int32_t>{minwin::VK_LEFT}));
 }
 
 TEST_F(DragListTest, AnEmptyListPassesKeysToItsParent) {
   List(0);
-  for (int32_t key : {kKeyReturn, kKeyDown, kKeyNext}) Key(key);
-  EXPECT_EQ(panel_->keys, (std::vector<int32_t>{kKeyReturn, kKeyDown, kKeyNext}));
+  for (int32_t key : {minwin::VK_RETURN, minwin::VK_DOWN, minwin::VK_NEXT}) Key(key);
+  EXPECT_EQ(panel_->keys, (std::vector<int32_t>{minwin::VK_RETURN, minwin::VK_DOWN, minwin::VK_NEXT}));
   EXPECT_TRUE(panel_->commands.empty());
 }
 

@@ -30,10 +30,6 @@ constexpr uint32_t kChildVisible = 0x50000000;
 constexpr int32_t kArtSlot = 8;
 constexpr uint8_t kPanelGrey = 30;
 constexpr uint16_t kArrowId = 101;
-constexpr WPARAM kKeyReturn = 0x0D;
-constexpr WPARAM kKeyEscape = 0x1B;
-constexpr WPARAM kKeyUp = 0x26;
-constexpr WPARAM kKeyDown = 0x28;
 
 // The dialog the box reports to.
 class Panel : public QorGameWindow {
@@ -193,7 +189,7 @@ TEST_F(SelectionBoxTest, SelectingByIdChangesAndReportsOnlyANewNonzeroIdButAlway
 
 TEST_F(SelectionBoxTest, DownOnAClosedBoxOpensItWithoutChangingTheSelection) {
   QorSelectionBox& box = Box(10, 100, 3);
-  KeyUp(kKeyDown);
+  KeyUp(minwin::VK_DOWN);
   ASSERT_NE(box.DropDown(), nullptr);
   EXPECT_EQ(SelectedId(), 1);
   EXPECT_TRUE(Changes().empty());
@@ -201,7 +197,7 @@ TEST_F(SelectionBoxTest, DownOnAClosedBoxOpensItWithoutChangingTheSelection) {
   const QorListItem* shown = box.DropDown()->List()->FindItem(1);
   ASSERT_NE(shown, nullptr);
   // Enter closes it.
-  KeyUp(kKeyReturn);
+  KeyUp(minwin::VK_RETURN);
   EXPECT_EQ(box.DropDown(), nullptr);
   EXPECT_EQ(SelectedId(), 1);
 }
@@ -215,10 +211,10 @@ TEST_F(SelectionBoxTest, UpAndDownOnAnOpenListMoveInListOrderWithoutWrapping) {
     size_t changes;
   };
   const Case cases[] = {
-      {"Up on the first keeps the first visible", 1, kKeyUp, 1, 0},
-      {"Up from the second goes to the first", 2, kKeyUp, 1, 1},
-      {"Down goes to the next", 2, kKeyDown, 3, 1},
-      {"Down on the last stays there", 4, kKeyDown, 4, 0},
+      {"Up on the first keeps the first visible", 1, minwin::VK_UP, 1, 0},
+      {"Up from the second goes to the first", 2, minwin::VK_UP, 1, 1},
+      {"Down goes to the next", 2, minwin::VK_DOWN, 3, 1},
+      {"Down on the last stays there", 4, minwin::VK_DOWN, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,8 +303,8 @@ TEST_F(SelectionBoxTest, EveryWayOfClosingLeavesTheSelectionAsItWas) {
     std::function<void(QorSelectionBox&)> act;
   };
   const Case cases[] = {
-      {"Escape", [this](QorSelectionBox&) { KeyUp(kKeyEscape); }},
-      {"Enter", [this](QorSelectionBox&) { KeyUp(kKeyReturn); }},
+      {"Escape", [this](QorSelectionBox&) { KeyUp(minwin::VK_ESCAPE); }},
+      {"Enter", [this](QorSelectionBox&) { KeyUp(minwin::VK_RETURN); }},
       {"the toggle again", [](QorSelectionBox& box) { box.RequestToggle(); }},
       {"hiding the box", [](QorSelectionBox& box) { minwin::ShowWindow(box.Handle(), 0); }},
       {"the capture moving to a window outside the box",
@@ -428,7 +424,7 @@ TEST_F(SelectionBoxTest, ACloseDuringACloseIsIgnored) {
   Open();
   Toolkit().drop_down_closing = true;
   box.CloseDropDown();
-  KeyUp(kKeyEscape);
+  KeyUp(minwin::VK_ESCAPE);
   EXPECT_NE(box.DropDown(), nullptr);
   Toolkit().drop_down_closing = false;
   box.CloseDropDown();

@@ -26,14 +26,6 @@ namespace {
 constexpr uint32_t kChildVisible = 0x50000000;
 constexpr int32_t kArtSlot = 8;
 constexpr int32_t kFieldId = 107;
-constexpr int32_t kKeyBack = 0x08;
-constexpr int32_t kKeyReturn = 0x0D;
-constexpr int32_t kKeyEnd = 0x23;
-constexpr int32_t kKeyHome = 0x24;
-constexpr int32_t kKeyLeft = 0x25;
-constexpr int32_t kKeyRight = 0x27;
-constexpr int32_t kKeyInsert = 0x2D;
-constexpr int32_t kKeyDelete = 0x2E;
 constexpr int32_t kKeyF1 = 0x70;
 
 class Finder : public QorGameWindow {
@@ -126,22 +118,22 @@ TEST_F(StringFieldTest, TheMaximumLengthKeepsOneLessOnSetTextAndRefusesTypingAtI
 
 TEST_F(StringFieldTest, BackspaceAtTheStartAndDeleteAtTheEndEraseNothing) {
   field_->SetText("hello");
-  Key(kKeyHome);
-  Key(kKeyBack);
+  Key(minwin::VK_HOME);
+  Key(minwin::VK_BACK);
   EXPECT_EQ(field_->Text(), "hello");
-  Key(kKeyEnd);
-  Key(kKeyDelete);
+  Key(minwin::VK_END);
+  Key(minwin::VK_DELETE);
   EXPECT_EQ(field_->Text(), "hello");
   EXPECT_EQ(finder_->Changes(), 0);
-  Key(kKeyBack);
+  Key(minwin::VK_BACK);
   EXPECT_EQ(field_->Text(), "hell");
-  Key(kKeyHome);
-  Key(kKeyDelete);
+  Key(minwin::VK_HOME);
+  Key(minwin::VK_DELETE);
   EXPECT_EQ(field_->Text(), "ell");
   EXPECT_EQ(finder_->Changes(), 2);
   // A selection goes as a whole.
   field_->SetSelection(1, -1);
-  Key(kKeyBack);
+  Key(minwin::VK_BACK);
   EXPECT_EQ(field_->Text(), "e");
   EXPECT_EQ(field_->Caret(), 1);
   EXPECT_EQ(field_->SelectionStart(), -1);
@@ -149,49 +141,49 @@ TEST_F(StringFieldTest, BackspaceAtTheStartAndDeleteAtTheEndEraseNothing) {
 
 TEST_F(StringFieldTest, OverwriteInsertsAtTheStartAndReplacesFromTheSecondPosition) {
   field_->SetText("hello");
-  Key(kKeyInsert);
+  Key(minwin::VK_INSERT);
   ASSERT_TRUE((field_->flags & kFieldOverwrite) != 0);
-  Key(kKeyHome);
+  Key(minwin::VK_HOME);
   Type("X");
   EXPECT_EQ(field_->Text(), "Xhello");
   Type("Y");
   EXPECT_EQ(field_->Text(), "XYello");
-  Key(kKeyEnd);
+  Key(minwin::VK_END);
   Type("!");
   EXPECT_EQ(field_->Text(), "XYello!") << "at the end there is nothing to replace";
-  Key(kKeyInsert);
-  Key(kKeyHome);
-  Key(kKeyRight);
+  Key(minwin::VK_INSERT);
+  Key(minwin::VK_HOME);
+  Key(minwin::VK_RIGHT);
   Type("-");
   EXPECT_EQ(field_->Text(), "X-Yello!");
 }
 
 TEST_F(StringFieldTest, ShiftArrowsGrowAndShrinkTheSelectionAtTheCaretsEnd) {
   field_->SetText("abcdefgh");
-  Key(kKeyHome);
-  for (int i = 0; i < 5; ++i) Key(kKeyRight);
+  Key(minwin::VK_HOME);
+  for (int i = 0; i < 5; ++i) Key(minwin::VK_RIGHT);
   ASSERT_EQ(field_->Caret(), 5);
   Shift(true);
-  Key(kKeyLeft);
+  Key(minwin::VK_LEFT);
   EXPECT_EQ(field_->SelectionStart(), 4);
   EXPECT_EQ(field_->SelectionEnd(), 5);
-  Key(kKeyLeft);
+  Key(minwin::VK_LEFT);
   EXPECT_EQ(field_->SelectionStart(), 3);
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(field_->SelectionStart(), 4);
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(field_->SelectionStart(), -1) << "an empty selection is none";
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(field_->SelectionStart(), 5);
   EXPECT_EQ(field_->SelectionEnd(), 6);
-  Key(kKeyHome);
+  Key(minwin::VK_HOME);
   EXPECT_EQ(field_->SelectionStart(), 0);
   EXPECT_EQ(field_->SelectionEnd(), 6);
-  Key(kKeyEnd);
+  Key(minwin::VK_END);
   EXPECT_EQ(field_->SelectionStart(), 0);
   EXPECT_EQ(field_->SelectionEnd(), 8);
   Shift(false);
-  Key(kKeyLeft);
+  Key(minwin::VK_LEFT);
   EXPECT_EQ(field_->SelectionStart(), -1);
   EXPECT_EQ(field_->Caret(), 7);
 }
@@ -239,17 +231,17 @@ TEST_F(StringFieldTest, TheCaretStaysInViewAndHomeScrollsBackToTheStart) {
   EXPECT_EQ(field_->CaretX() - field_->ScrollOffset(), visible);
   ASSERT_NE(field_->DrawingBitmap(), nullptr);
   EXPECT_GE(field_->DrawingBitmap()->Width(), field_->CaretX());
-  Key(kKeyHome);
+  Key(minwin::VK_HOME);
   EXPECT_EQ(field_->ScrollOffset(), 0);
-  for (int i = 0; i < 30; ++i) Key(kKeyRight);
+  for (int i = 0; i < 30; ++i) Key(minwin::VK_RIGHT);
   EXPECT_GE(field_->CaretX() - field_->ScrollOffset(), 0);
   EXPECT_LE(field_->CaretX() - field_->ScrollOffset(), visible);
 }
 
 TEST_F(StringFieldTest, EnterAndChangesAreReportedAndOtherKeysGoToTheParent) {
   Type("ab");
-  Key(kKeyBack);
-  Key(kKeyReturn);
+  Key(minwin::VK_BACK);
+  Key(minwin::VK_RETURN);
   Key(kKeyF1);
   ASSERT_EQ(finder_->posted.size(), 4u);
   EXPECT_EQ(finder_->Changes(), 3);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
@@ -24,14 +25,6 @@ namespace {
 
 constexpr uint32_t kChildVisible = 0x50000000;
 constexpr int32_t kBarSlot = 7;
-constexpr int32_t kKeyTab = 0x09;
-constexpr int32_t kKeyBack = 0x08;
-constexpr int32_t kKeyReturn = 0x0D;
-constexpr int32_t kKeyPrior = 0x21;
-constexpr int32_t kKeyNext = 0x22;
-constexpr int32_t kKeyLeft = 0x25;
-constexpr int32_t kKeyRight = 0x27;
-constexpr int32_t kKeyDelete = 0x2E;
 
 std::vector<uint8_t> Record(std::vector<uint16_t> words) {
   std::vector<uint8_t> bytes;
@@ -170,37 +163,37 @@ TEST_F(TextScrollFieldTest, LinesScrollForwardAndBackAndLineUpAtTheTopStillAnswe
 
 TEST_F(TextScrollFieldTest, OutsideEditingKeysReachTheParentAndPagingScrollsToo) {
   TextScrollField& field = Field(Words(300));
-  for (int32_t key : {int32_t{'A'}, kKeyBack, kKeyDelete, kKeyReturn, kKeyLeft, kKeyRight, kKeyTab}) Key(key);
-  EXPECT_EQ(page_->keys, (std::vector<int32_t>{'A', kKeyBack, kKeyDelete, kKeyReturn, kKeyLeft, kKeyRight, kKeyTab}));
+  for (int32_t key : {int32_t{'A'}, minwin::VK_BACK, minwin::VK_DELETE, minwin::VK_RETURN, minwin::VK_LEFT, minwin::VK_RIGHT, minwin::VK_TAB}) Key(key);
+  EXPECT_EQ(page_->keys, (std::vector<int32_t>{'A', minwin::VK_BACK, minwin::VK_DELETE, minwin::VK_RETURN, minwin::VK_LEFT, minwin::VK_RIGHT, minwin::VK_TAB}));
   EXPECT_EQ(field.text, Words(300));
   page_->keys.clear();
-  Key(kKeyNext);
+  Key(minwin::VK_NEXT);
   EXPECT_GT(field.FirstVisibleIndex(), 0);
-  Key(kKeyPrior);
+  Key(minwin::VK_PRIOR);
   EXPECT_EQ(field.FirstVisibleIndex(), 0);
-  EXPECT_EQ(page_->keys, (std::vector<int32_t>{kKeyNext, kKeyPrior}));
+  EXPECT_EQ(page_->keys, (std::vector<int32_t>{minwin::VK_NEXT, minwin::VK_PRIOR}));
 }
 
 TEST_F(TextScrollFieldTest, EditingKeysActInEditingModeAndOthersStillReachTheParent) {
   TextScrollField& field = Field("abc", true);
   EXPECT_TRUE((field.Flags() & kTextFieldEditing) != 0);
-  Key(kKeyRight);
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(field.CaretIndex(), 2);
-  Key(kKeyBack);
+  Key(minwin::VK_BACK);
   EXPECT_EQ(field.text, "ac");
   EXPECT_EQ(field.CaretIndex(), 1);
-  Key(kKeyDelete);
+  Key(minwin::VK_DELETE);
   EXPECT_EQ(field.text, "a");
   Char('Z');
   EXPECT_EQ(field.text, "aZ");
   EXPECT_EQ(field.CaretIndex(), 2);
-  Key(kKeyReturn);
+  Key(minwin::VK_RETURN);
   EXPECT_EQ(field.text, "aZ\n");
   EXPECT_EQ(field.CaretIndex(), 3);
   EXPECT_EQ(field.CaretX(), 0);
   EXPECT_EQ(field.CaretY(), field.LineHeight());
-  Key(kKeyLeft);
+  Key(minwin::VK_LEFT);
   EXPECT_EQ(field.CaretIndex(), 2);
   EXPECT_EQ(field.CaretY(), 0);
   Char('\t');
@@ -210,7 +203,7 @@ TEST_F(TextScrollFieldTest, EditingKeysActInEditingModeAndOthersStillReachThePar
   EXPECT_EQ(page_->keys, (std::vector<int32_t>{'Q'}));
   // Backspace at index 0 erases nothing.
   TextScrollField& start = Field("xy", true);
-  Key(kKeyBack);
+  Key(minwin::VK_BACK);
   EXPECT_EQ(start.text, "xy");
 }
 
@@ -222,7 +215,7 @@ TEST_F(TextScrollFieldTest, LeftAtTheStartOfAWrappedLineGoesToThePreviousLinesEn
   ASSERT_EQ(field.CaretX(), 0);
   const int32_t start = field.CaretIndex();
   ASSERT_GT(start, 0);
-  Key(kKeyLeft);
+  Key(minwin::VK_LEFT);
   EXPECT_EQ(field.CaretY(), 0);
   EXPECT_LT(field.CaretIndex(), start);
   EXPECT_GT(field.CaretX(), 0);
@@ -246,12 +239,12 @@ TEST_F(TextScrollFieldTest, ATabJustBeforeAStopMovesToTheNextButOne) {
   const int32_t tab = probe.TabUnit();
   ASSERT_GT(tab, 1);
   TextScrollField& field = Field("\tX", true, tab - 1, 200);
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(field.CaretIndex(), 1);
   EXPECT_EQ(field.CaretX(), 2 * tab);
   // From the margin 0 a tab goes to the first stop.
   TextScrollField& plain = Field("\tX", true, 0, 200);
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(plain.CaretX(), tab);
 }
 
@@ -264,7 +257,7 @@ TEST_F(TextScrollFieldTest, AnEmptyTextKeepsTheCaretAtTheLeftMargin) {
   field.HitTest(50, 40);
   EXPECT_EQ(field.CaretIndex(), 0);
   EXPECT_EQ(field.CaretX(), 7);
-  Key(kKeyRight);
+  Key(minwin::VK_RIGHT);
   EXPECT_EQ(field.CaretIndex(), 0);
 }
 
@@ -296,8 +289,8 @@ TEST_F(TextScrollFieldTest, AFontWhoseMetricsCannotBeReadCountsALineAndATabAsOne
   EXPECT_EQ(field.PageUp(), 1);
   EXPECT_EQ(field.ScrollVertical(3), 1);
   fixture_.Pump();
-  Key(kKeyRight);
-  Key(kKeyNext);
+  Key(minwin::VK_RIGHT);
+  Key(minwin::VK_NEXT);
   SUCCEED();
 }
 
