@@ -18,6 +18,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/system.h"
@@ -25,9 +26,6 @@
 namespace qor::test {
 
 namespace {
-
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
 
 }  // namespace
 
@@ -42,10 +40,10 @@ FinderFixture::FinderFixture() {
   AddForcesAndMissionsArt(art_, texts_);
   AddDialogArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
-  delete ui::GetResourceDllMap()->Remove(kArtSlot);
-  delete ui::GetResourceDllMap()->Remove(kTextSlot);
-  EXPECT_NE(world_.windows().OpenArt(art_, "finder_strategy.dll", kArtSlot), nullptr);
-  EXPECT_NE(world_.windows().OpenArt(texts_, "finder_texts.dll", kTextSlot), nullptr);
+  delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
+  delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);
+  EXPECT_NE(world_.windows().OpenArt(art_, "finder_strategy.dll", ui::kStrategyScreenSlot), nullptr);
+  EXPECT_NE(world_.windows().OpenArt(texts_, "finder_texts.dll", ui::kStrategyTextSlot), nullptr);
   // The screen's side knows the sector, so its view hangs under the galaxy, not the side root.
   Reveal(world_.system()->GetParent(), 1);
   ui::InstallTextRefLoader();

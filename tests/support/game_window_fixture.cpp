@@ -17,6 +17,7 @@
 #include "minwin/window_paint.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -25,7 +26,6 @@ namespace qor::test {
 namespace {
 
 constexpr uint32_t kPopupVisible = 0x80000000u | 0x10000000u;
-constexpr int32_t kStrategyScreensSlot = 7;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ minwin::HMODULE GameWindowFixture::OpenArt(ArtLibrary& art, const std::string& f
   const std::string path = toolkit_.folder() + "/" + file_name;
   // The strategic screen gives the strategy screens' library back when it closes and opens it again by its
   // start-up name from the game folder: the test's library lies there too, under that name.
-  if (slot == kStrategyScreensSlot) {
+  if (slot == ui::kStrategyScreenSlot) {
     const std::string classic = ui::StartupText(ui::StartupAssetId::kOrbviewDllName);
     std::error_code ignored;
     std::filesystem::copy_file(path, toolkit_.folder() + "/" + classic,

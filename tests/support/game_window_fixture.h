@@ -10,10 +10,15 @@
 #include "support/art_library.h"
 #include "support/font_folder.h"
 #include "support/picture_file.h"
+#include "minwin/window.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/qor_app.h"
 
 namespace qor::test {
+
+// The slot a toolkit test opens its art library in, and the style of the child windows it makes.
+inline constexpr int32_t kTestArtSlot = 8;
+inline constexpr uint32_t kChildVisible = minwin::WS_CHILD | minwin::WS_VISIBLE;
 
 class GameWindowFixture {
  public:

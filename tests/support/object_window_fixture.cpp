@@ -11,16 +11,13 @@
 #include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "world/system.h"
 
 namespace qor::test {
 
 namespace {
-
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kUnitSlot = 10;
 
 // The seed family of a type code's records.
 struct Family {
@@ -46,9 +43,9 @@ ObjectWindowFixture::ObjectWindowFixture() {
   for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) {
     AddUnitPictures(units_, n, n == kMissionPicture, n == kKeyedPicture ? kKeyedPictureKey : 0);
   }
-  EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
-  EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
-  units_module_ = fixture_.OpenArt(units_, "units.dll", kUnitSlot);
+  EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
+  EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
+  units_module_ = fixture_.OpenArt(units_, "units.dll", ui::kUnitPictureSlot);
   EXPECT_NE(units_module_, nullptr);
   previous_store_ = minwin::InstallConfigStore(&store_);
   RegisterClassesUpToMissions();

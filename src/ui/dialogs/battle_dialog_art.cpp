@@ -13,6 +13,7 @@
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -20,7 +21,6 @@ namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr TextRef kTextSlotBits = 0x20000;
 constexpr int32_t kPageX = 12;
 constexpr int32_t kPageY = 13;
@@ -34,7 +34,7 @@ constexpr uint16_t kStrip[2] = {10820, 10821};
 uint32_t BattleSideColour(int32_t side) { return side == 1 ? kSideOneText : kSideTwoText; }
 
 std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id) {
-  auto bitmap = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kArtSlot), id,
+  auto bitmap = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), id,
                                                        ui::kBitmapFromResource | ui::kBitmapCallerFlag);
   return ui::IsLoaded(bitmap.get()) ? std::move(bitmap) : nullptr;
 }
@@ -53,7 +53,7 @@ ui::QorTabControl* AddBattleTabStrip(ui::QorWindow& owner, int32_t x, int32_t y,
                                      int32_t strip_height, int32_t id, const ui::DibBitmap* background,
                                      const std::vector<BattleTab>& tabs, int32_t width, int32_t height,
                                      uint16_t click_sound) {
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   auto* strip = new ui::QorTabControl(art, x, y, strip_width, strip_height, id, &owner, background);
   if (!owner.Children().Insert(strip)) {
     delete strip;
@@ -87,7 +87,7 @@ ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, 
   }
   list->flags |= ui::kDragSingleSelection | ui::kDragDisabled | flags;
   list->Create(false);
-  list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(kArtSlot), &owner, kArtSlot, scroll_bar, height, 0,
+  list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), &owner, ui::kStrategyScreenSlot, scroll_bar, height, 0,
                                 height, 0, nullptr);
   ShowForceList(list, false);
   list->SetCaptionFormat(minwin::DT_VCENTER);

@@ -13,6 +13,7 @@
 #include "minwin/window_paint.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -21,7 +22,6 @@ namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 // Child, clip siblings, clip children; not yet visible.
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kPicture = 10769;
@@ -34,7 +34,7 @@ constexpr int32_t kBackgroundId = 1;
 }  // namespace
 
 BattleInProgressWindow::BattleInProgressWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
       galaxy_(galaxy) {}
 
 BattleInProgressWindow::~BattleInProgressWindow() = default;
@@ -53,7 +53,7 @@ std::string BattleInProgressWindow::PanelText() {
 }
 
 void BattleInProgressWindow::CreateControls() {
-  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kArtSlot), kPicture,
+  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), kPicture,
                                                               ui::kBitmapFromResource | ui::kBitmapCallerFlag);
   if (picture != nullptr && picture->IsLoaded()) {
     const ui::HDC window_dc = minwin::GetDC(Handle());

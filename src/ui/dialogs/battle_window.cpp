@@ -26,6 +26,7 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "world/character.h"
 #include "world/fight_squad.h"
 #include "world/fleet.h"
@@ -36,7 +37,6 @@ namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 // Child, clip siblings, clip children; not yet visible.
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kClickSound = 608;
@@ -91,7 +91,7 @@ constexpr uint16_t kNoUnitsText = 34086;
 constexpr uint16_t kNoSurvivorsText = 6464;
 constexpr uint16_t kNoneDestroyedText = 6465;
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 
 bool InRange(ObjectKey key, TypeCodeRange range) {
@@ -190,7 +190,7 @@ void TakeFirstPictureKey(ui::QorDragList& list, const ui::QorListItemList& items
 // ---- the window ----
 
 BattleWindow::BattleWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, player::Notice1* notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       notice_(notice),
       pictures_(map::UnitPictureLibrary()) {}

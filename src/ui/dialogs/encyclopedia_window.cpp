@@ -34,6 +34,7 @@
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_scroll_field.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
@@ -84,7 +85,6 @@ namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 // Child and clip siblings and children, not yet visible.
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr int32_t kArticleBackground = 1;
@@ -170,7 +170,7 @@ int32_t EncyclopediaPictureId(int32_t entry_number, ObjectKey key, int32_t side)
 
 EncyclopediaWindow::EncyclopediaWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                        map::GalaxyWindow* galaxy, int32_t id, ObjectKey object, TypeKey type)
-    : QorGameWindow(module, x, y, width, height, galaxy, 0, kArtSlot, 0, id, kWindowStyle, 0, 0, 0), galaxy_(galaxy) {
+    : QorGameWindow(module, x, y, width, height, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, 0, 0, 0), galaxy_(galaxy) {
   const int32_t side = Side();
   GameObj* subject = object.IsValid() ? FindObjectView(object, side) : nullptr;
   const DatRecord* record = subject == nullptr && type.Value() != 0 ? FindTypeRecord(type) : nullptr;
@@ -240,7 +240,7 @@ void EncyclopediaWindow::ShowControl(ui::QorWindow* control, bool shown) {
 }
 
 void EncyclopediaWindow::BuildBackgrounds() {
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   const int32_t side = Side();
   const auto frame = ui::DibBitmap::ConstructFromResourceId(art, kFrame[side - 1], ui::kBitmapFromResource);
   if (!ui::IsLoaded(frame.get())) return;
@@ -265,7 +265,7 @@ void EncyclopediaWindow::BuildBackgrounds() {
 
 ui::QorTabControl* EncyclopediaWindow::AddTabControl(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
                                                      ui::DibBitmap* background) {
-  auto* tabs = new ui::QorTabControl(ui::QorApp::ResourceModuleIfRunning(kArtSlot), x, y, width, height, id, this,
+  auto* tabs = new ui::QorTabControl(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), x, y, width, height, id, this,
                                      background);
   if (!Children().Insert(tabs)) {
     delete tabs;
@@ -288,7 +288,7 @@ void EncyclopediaWindow::BuildModeTabs() {
   };
   static constexpr ModeTab kModeTabs[] = {{kEncyclopediaIndexTab, 54, {{10372, 10373}, {10378, 10379}}, 6233},
                                           {kEncyclopediaArticleTab, 0, {{10374, 10375}, {10380, 10381}}, 6240}};
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   for (const ModeTab& entry : kModeTabs) {
     const uint16_t* faces = entry.faces[one ? 0 : 1];
     auto* tab = new ui::QorStrobeButton(art, 0, entry.y, one ? 32 : 44, one ? 31 : 41, modes_,
@@ -308,7 +308,7 @@ void EncyclopediaWindow::BuildModeTabs() {
 void EncyclopediaWindow::BuildTopicTabs() {
   topics_ = AddTabControl(kEncyclopediaTopics, 36, 78, 361, 41, FindBackgroundBitmap(kIndexBackground));
   if (topics_ == nullptr) return;
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   const int32_t side = Side();
   for (const TopicTab& entry : kTopicTabs) {
     const uint16_t* faces = entry.faces[side - 1];
@@ -372,7 +372,7 @@ void EncyclopediaWindow::CreateControls() {
     list->SetSelectedTextColour(0xFFFFFF);
     list->SetCaptionFormat(minwin::DT_SINGLELINE | minwin::DT_VCENTER);
     list->SetCaptionOffset(5, 0);
-    list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(kArtSlot), this, kArtSlot, kScrollBar, 160, 0,
+    list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), this, ui::kStrategyScreenSlot, kScrollBar, 160, 0,
                                   160, 0, nullptr);
     list->Hide();
     list_ = list;
@@ -381,7 +381,7 @@ void EncyclopediaWindow::CreateControls() {
   }
 
   auto* field = new ui::TextScrollField(nullptr, 17, 231, 395, 80, this, article_background, false);
-  field->bar_slot = kArtSlot;
+  field->bar_slot = ui::kStrategyScreenSlot;
   field->bar_record = kScrollBar;
   if (Children().Insert(field)) {
     field->Create(false);
@@ -399,7 +399,7 @@ void EncyclopediaWindow::CreateControls() {
   static constexpr StepButton kStepButtons[] = {{kEncyclopediaNext, 380, 10382, 10383, 10384, 6231},
                                                 {kEncyclopediaPrevious, 28, 10385, 10386, 10387, 6232}};
   for (const StepButton& entry : kStepButtons) {
-    auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(kArtSlot), entry.x, 14, 21, 17, this,
+    auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), entry.x, 14, 21, 17, this,
                                            entry.id, entry.normal, entry.pressed, article_background, 0, true);
     if (!Children().Insert(button)) {
       delete button;

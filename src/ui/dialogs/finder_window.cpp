@@ -10,6 +10,7 @@
 #include "minwin/input_state.h"
 #include "minwin/palette.h"
 #include "ui/dialogs/fleet_description.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
@@ -37,7 +38,6 @@ namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr uint16_t kFrame[2] = {10335, 10336};
 constexpr uint16_t kCloseFace[2][2] = {{10514, 10515}, {10516, 10517}};
 constexpr uint16_t kGoToFace[2][2] = {{10518, 10519}, {10520, 10521}};
@@ -50,7 +50,7 @@ constexpr int32_t kBoxWidth = 21;
 constexpr int32_t kBoxHeight = 16;
 constexpr int32_t kBoxStep = 28;
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 // The tabs of the control in id order.
 std::vector<ui::QorStrobeButton*> TabsInOrder(ui::QorTabControl& tabs) {
@@ -419,7 +419,7 @@ void FinderWindow::CreateList(int32_t x, int32_t y, int32_t width, int32_t heigh
   list->SetSelectedTextColour(0xFFFFFF);
   list->SetCaptionFormat(minwin::DT_SINGLELINE | (centred ? minwin::DT_VCENTER : 0));
   list->SetCaptionOffset(5, 0);
-  list->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollBar, height, 0, height, 0, nullptr);
+  list->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, height, 0, height, 0, nullptr);
   list_ = list;
 }
 

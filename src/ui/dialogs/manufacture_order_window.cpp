@@ -27,14 +27,13 @@
 #include "ui/toolkit/qor_selection_box.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kArtSlot = 7;
 constexpr uint16_t kBackgroundId = 10800;
 // Child, clip siblings, not yet visible.
 constexpr uint32_t kWindowStyle = 0x44000000;
@@ -50,7 +49,7 @@ constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kLabelColour = 0x2ffffff;
 constexpr uint32_t kCaptionColour = 0x2f0fbff;
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::string Capped(int32_t value) { return std::to_string(std::min(value, kNumberCap)); }
 
@@ -98,7 +97,7 @@ int32_t ManufactureOrderWindow::Open(map::GalaxyWindow* galaxy, std::unique_ptr<
 
 ManufactureOrderWindow::ManufactureOrderWindow(ui::HMODULE module, map::GalaxyWindow* galaxy,
                                                std::unique_ptr<ManufactureOrderBase> order)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, kTextSlot, kArtSlot, kBackgroundId, kManufactureWindowId,
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, kBackgroundId, kManufactureWindowId,
                     kWindowStyle, ui::kDialogModal | ui::kDialogMovable, 0, 0),
       galaxy_(galaxy),
       order_(std::move(order)),
@@ -146,7 +145,7 @@ void ManufactureOrderWindow::FocusDefaultControl() {
 
 void ManufactureOrderWindow::CreateControls() {
   kind_box_ = new ui::QorSelectionBox(Art(), this, 6, 22, kKindWidth, kKindHeight, 2, nullptr, ChildBackground(), 0, 0,
-                                      kArtSlot, 10650, ui::kSortByName);
+                                      ui::kStrategyScreenSlot, 10650, ui::kSortByName);
   if (!Children().Insert(kind_box_)) {
     delete kind_box_;
     kind_box_ = nullptr;
@@ -183,7 +182,7 @@ void ManufactureOrderWindow::CreateControls() {
     quantity_field_->SetFont(4);
     quantity_field_->SetMaxLength(25);
     ShowQuantity();
-    AddTooltipFromTextRef(quantity_field_, (static_cast<TextRef>(kTextSlot) << 16) | 6412);
+    AddTooltipFromTextRef(quantity_field_, (static_cast<TextRef>(ui::kStrategyTextSlot) << 16) | 6412);
   }
   FocusDefaultControl();
   UpdateEstimate();
@@ -241,7 +240,7 @@ void ManufactureOrderWindow::AddButton(int32_t x, int32_t y, int32_t id, uint16_
     return;
   }
   button->Create(false);
-  AddTooltipFromTextRef(button, (static_cast<TextRef>(kTextSlot) << 16) | tooltip);
+  AddTooltipFromTextRef(button, (static_cast<TextRef>(ui::kStrategyTextSlot) << 16) | tooltip);
 }
 
 void ManufactureOrderWindow::CreateButtons() {

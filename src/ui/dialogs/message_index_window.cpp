@@ -40,14 +40,13 @@
 #include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_scroll_field.h"
 
 namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kVoiceSlot = 9;
 // Child and clip siblings, not yet visible.
 constexpr uint32_t kWindowStyle = 0x44000000;
 constexpr int32_t kListBackground = 50;
@@ -271,14 +270,14 @@ void MessageIndexCancelReturn(int32_t window_code) {
 
 MessageIndexWindow::MessageIndexWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, int32_t start_mode,
                                        int32_t start_tab)
-    : QorGameWindow(module, 0, 0, kMessageIndexWidth, kMessageIndexHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle,
+    : QorGameWindow(module, 0, 0, kMessageIndexWidth, kMessageIndexHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle,
                     ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       start_mode_(start_mode),
       start_tab_(start_tab),
-      art_(ui::QorApp::ResourceModuleIfRunning(kArtSlot)),
-      sound_(media::SoundRequest::kWaveKind, kArtSlot, 0),
-      voice_(media::SoundRequest::kWaveKind, kVoiceSlot, 0) {
+      art_(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot)),
+      sound_(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, 0),
+      voice_(media::SoundRequest::kWaveKind, ui::kSideSpriteSlot, 0) {
   // Opened now when nobody holds it, so the first picture needs no wait; looked up again at each picture.
   EncyclopediaPictureLibrary();
 }
@@ -317,7 +316,7 @@ void MessageIndexWindow::CreateControls() {
     list->SetSelectedTextColour(0xFFFFFF);
     list->SetCaptionFormat(minwin::DT_LEFT | minwin::DT_SINGLELINE);
     list->SetCaptionOffset(32, 1);
-    list->AttachVerticalScrollBar(art_, this, kArtSlot, kScrollBar, kListHeight, 0, kListHeight, 0, nullptr);
+    list->AttachVerticalScrollBar(art_, this, ui::kStrategyScreenSlot, kScrollBar, kListHeight, 0, kListHeight, 0, nullptr);
     list_ = list;
   } else {
     delete list;
@@ -331,7 +330,7 @@ void MessageIndexWindow::CreateControls() {
 
   auto* field = new ui::TextScrollField(nullptr, 17, 234, 395, 80, this, FindBackgroundBitmap(kDetailBackground), true);
   field->SetId(kIndexText);
-  field->bar_slot = kArtSlot;
+  field->bar_slot = ui::kStrategyScreenSlot;
   field->bar_record = kScrollBar;
   if (Children().Insert(field)) {
     field->Create(false);
@@ -925,9 +924,9 @@ void MessageIndexWindow::PlayMedia(const UiNotice& notice) {
     request->RefreshPlaying();
     if (request->playing()) request->Stop(1);
   }
-  sound_ = media::SoundRequest(media::SoundRequest::kWaveKind, kArtSlot, notice.GetMedia().sound);
+  sound_ = media::SoundRequest(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, notice.GetMedia().sound);
   if (sound_.resource_id() != 0) sound_.Play();
-  voice_ = media::SoundRequest(media::SoundRequest::kWaveKind, kVoiceSlot, notice.GetMedia().voice_line);
+  voice_ = media::SoundRequest(media::SoundRequest::kWaveKind, ui::kSideSpriteSlot, notice.GetMedia().voice_line);
   if (voice_.resource_id() != 0) voice_.Play();
 }
 

@@ -28,13 +28,13 @@
 #include "ui/toolkit/qor_selection_box.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "world/system.h"
 
 namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 // Child, clip siblings, clip children; not yet visible.
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr int32_t kKindBackground = 50;
@@ -47,7 +47,7 @@ constexpr int32_t kMemberWidth = 107;
 constexpr int32_t kMemberHeight = 59;
 constexpr uint32_t kGrey = 0x808080;
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 // A team list leaves Enter to the window, which submits the order from the team page as from the kinds
 // page: a drag list would take Enter as a double click and move its current character across.
@@ -94,7 +94,7 @@ struct MissionSelectionWindow::KindItem : ui::QorListItem {
 
 MissionSelectionWindow::MissionSelectionWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id,
                                                std::unique_ptr<MissionOrder> order)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       order_(std::move(order)),
       pictures_(map::UnitPictureLibrary()) {}
@@ -158,7 +158,7 @@ ui::QorDragList* MissionSelectionWindow::AddTeamList(int32_t x, int32_t id, ui::
   }
   list->flags |= ui::kDragDisabled;
   list->Create(false);
-  list->AttachVerticalScrollBar(Art(), this, kArtSlot, 10748, 213, 0, 213, 0, nullptr);
+  list->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, 10748, 213, 0, 213, 0, nullptr);
   ShowForceList(list, false);
   list->SetCaptionFormat(minwin::DT_CENTER | minwin::DT_WORDBREAK);
   list->SetFont(4);
@@ -199,7 +199,7 @@ void MissionSelectionWindow::CreateControls() {
   }
 
   kind_box_ = new ui::QorSelectionBox(Art(), this, 35, 62, kKindWidth, kKindHeight, 1, nullptr, ChildBackground(), 0, 0,
-                                      kArtSlot, 10650, 1);
+                                      ui::kStrategyScreenSlot, 10650, 1);
   if (!Children().Insert(kind_box_)) {
     delete kind_box_;
     kind_box_ = nullptr;

@@ -15,14 +15,13 @@
 #include "ui/player/battle_notices.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_scroll_field.h"
 
 namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kArtSlot = 7;
 // Child and clip siblings, not yet visible.
 constexpr uint32_t kWindowStyle = 0x44000000;
 constexpr int32_t kBackgroundId = 10;
@@ -36,7 +35,7 @@ constexpr int32_t kFont = 4;
 
 OrderConfirmWindow::OrderConfirmWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id,
                                        std::unique_ptr<player::Notice8> notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       notice_(std::move(notice)) {}
 
@@ -50,7 +49,7 @@ void OrderConfirmWindow::CreateControls() {
     const ui::RECT& area = galaxy_->MapRect();
     CenterIn(area.left, area.top, area.right, area.bottom);
   }
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   const int32_t side = galaxy_ != nullptr && galaxy_->Side() == 1 ? 1 : 2;
   ui::DibBitmap* background = nullptr;
   {
@@ -106,14 +105,14 @@ void OrderConfirmWindow::CreateControls() {
 }
 
 void OrderConfirmWindow::AddButton(int32_t y, int32_t control, uint16_t up, uint16_t down, uint16_t tooltip) {
-  auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(kArtSlot), kButtonX, y, kButtonWidth, kButtonHeight, this, control, up,
+  auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), kButtonX, y, kButtonWidth, kButtonHeight, this, control, up,
                                          down, ChildBackground(), 0, true);
   if (!Children().Insert(button)) {
     delete button;
     return;
   }
   button->Create(false);
-  AddTooltipFromTextRef(button, (static_cast<TextRef>(kTextSlot) << 16) | tooltip);
+  AddTooltipFromTextRef(button, (static_cast<TextRef>(ui::kStrategyTextSlot) << 16) | tooltip);
 }
 
 void OrderConfirmWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {

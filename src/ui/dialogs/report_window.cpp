@@ -25,13 +25,13 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_template_engine.h"
 
 namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 // Child, clip siblings and children, not yet visible.
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kClickSound = 608;
@@ -100,7 +100,7 @@ void ShowControl(ui::QorWindow* control, bool on) {
 }  // namespace
 
 ReportWindow::ReportWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, UiNotice* notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       notice_(notice),
       pictures_(map::UnitPictureLibrary()) {}
@@ -203,7 +203,7 @@ void ReportWindow::CreateBackgrounds() {
 }
 
 ui::QorStrobeButton* ReportWindow::AddPictureButton(int32_t id, int32_t x, uint16_t normal, uint16_t pressed) {
-  auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(kArtSlot), x, 182, 169, 96, this, id,
+  auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), x, 182, 169, 96, this, id,
                                          normal, pressed, FindBackgroundBitmap(kPlaceBackground), 0, true);
   if (!Children().Insert(button)) {
     delete button;

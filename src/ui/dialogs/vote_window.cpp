@@ -25,13 +25,13 @@
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "world/system.h"
 
 namespace qor::dialogs {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 // Child, clip siblings, clip children; not yet visible.
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr int32_t kDescriptionBackground = 50;
@@ -73,12 +73,12 @@ constexpr ChoiceRow kChoiceRows[3] = {{kVoteRetreat, 12, {{10974, 10975, 10976},
 // The heading of each list: side 0 (the system), 1, 2.
 constexpr uint16_t kHeadingText[3] = {6437, 6435, 6436};
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 }  // namespace
 
 VoteWindow::VoteWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, player::Notice2* notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, kArtSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
       notice_(notice),
       galaxy_(galaxy),
       pictures_(map::UnitPictureLibrary()) {}

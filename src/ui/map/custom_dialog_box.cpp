@@ -26,6 +26,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::map {
@@ -34,8 +35,6 @@ namespace {
 
 constexpr uint32_t kDialogStyle =
     minwin::WS_CHILD | minwin::WS_VISIBLE | minwin::WS_CLIPCHILDREN | minwin::WS_CLIPSIBLINGS;
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kArtSlot = 7;
 constexpr uint32_t kTitleFormat = 37;
 constexpr uint32_t kTitleFlags = ui::kLabelFixedWidth | ui::kLabelFixedHeight;
 constexpr int32_t kTitleHeight = 14;
@@ -76,7 +75,7 @@ bool DecoysPossible(int32_t side, ObjectKey character) {
 
 CustomDialogBox::CustomDialogBox(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                  ui::QorWindow* parent, int32_t window_id, const ui::DibBitmap* background)
-    : QorGameWindow(module, x, y, width, height, parent, kTextSlot, kArtSlot, 0, window_id, kDialogStyle, 0, 0, 0),
+    : QorGameWindow(module, x, y, width, height, parent, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, 0, window_id, kDialogStyle, 0, 0, 0),
       title_(std::make_unique<ui::TextLabel>("", 2, 2, width, kTitleHeight, kTitleFormat, kTitleFlags)),
       title_rect_{2, 2, width - 3, 16} {
   SetClassName(DialogClassName());
@@ -133,12 +132,12 @@ int32_t CustomDialogBox::OnRightClick(int32_t x, int32_t y, ui::QorWindow* sourc
   CollectObjectOrders(side, selection_, &orders);
   for (const auto& [type_id, line] : orders) {
     const int32_t flags = (line.valid == 0 ? ui::kMenuItemDisabled : 0) | (line.done != 0 ? ui::kMenuItemChecked : 0);
-    ui::AddMenuItemFromResource(static_cast<uint16_t>(type_id), kArtSlot, flags, at.x, at.y, owner, highlight,
+    ui::AddMenuItemFromResource(static_cast<uint16_t>(type_id), ui::kStrategyScreenSlot, flags, at.x, at.y, owner, highlight,
                                 kMenuNormal, kMenuDisabled);
   }
   ui::MenuResourceWords mission{};
   if (app::EnhancementsEnabled() && type_range::kPersons.Contains(context_key_) &&
-      ui::ReadMenuResource(static_cast<uint16_t>(kMissionOrder), kArtSlot, mission) == 0) {
+      ui::ReadMenuResource(static_cast<uint16_t>(kMissionOrder), ui::kStrategyScreenSlot, mission) == 0) {
     const bool possible = DecoysPossible(side, context_key_);
     // Filed right after the mission entry.
     const auto id = static_cast<int32_t>(mission[kMenuPositionWord]) + 1;
@@ -149,7 +148,7 @@ int32_t CustomDialogBox::OnRightClick(int32_t x, int32_t y, ui::QorWindow* sourc
     entry->SetColours(highlight, kMenuNormal, kMenuDisabled);
     if (ui::PendingMenuItems().Add(entry) == 0) delete entry;
   }
-  return ui::OpenPopupMenu(at.x, at.y, ui::QorApp::ResourceModuleIfRunning(kArtSlot), owner, this) != nullptr ? 1
+  return ui::OpenPopupMenu(at.x, at.y, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), owner, this) != nullptr ? 1
                                                                                                               : 0;
 }
 

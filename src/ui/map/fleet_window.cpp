@@ -33,6 +33,7 @@
 #include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
@@ -42,7 +43,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr uint8_t kTitleLoad = 10;
 constexpr uint16_t kBackgroundId = 10770;
 constexpr uint16_t kSideArt[2] = {10407, 10457};
@@ -76,7 +76,7 @@ constexpr ui::RECT kFleetArea{4, 29, 96, 296};
 constexpr ui::RECT kContentsArea{101, 127, 235, 292};
 
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
@@ -232,7 +232,7 @@ ui::QorDragList* FleetWindow::CreateList(int32_t id, int32_t x, int32_t y, int32
   list->SetItemTextColour(kWhite);
   list->SetSelectedTextColour(kWhite);
   list->UseExternalList(id == kFleetList ? &fleet_items_ : &contents_items_);
-  list->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollRecord, height, 0, height, 0, nullptr);
+  list->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollRecord, height, 0, height, 0, nullptr);
   return list;
 }
 
@@ -320,7 +320,7 @@ void FleetWindow::CreateControls() {
                                       enhancements_);
   RebuildFleetList();
   if (galaxy_ == nullptr || (galaxy_->MouseMode() & kLoadingMode) == 0) {
-    media::SoundRequest(media::SoundRequest::kWaveKind, kArtSlot, kOpeningSound).Play();
+    media::SoundRequest(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, kOpeningSound).Play();
   }
 }
 

@@ -11,13 +11,13 @@
 #include "ui/dialogs/fleet_description.h"
 #include "ui/map/object_list_item_builder.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::map {
 
 namespace {
 
-constexpr int32_t kStrategySlot = 7;
 constexpr uint8_t kResourceLoad = 10;
 constexpr uint16_t kSideArtStep = 50;
 constexpr uint16_t kFleetIcon = 10400;
@@ -48,7 +48,7 @@ uint16_t SideArt(int32_t side, uint16_t side1_id) {
 }
 
 std::unique_ptr<ui::DibBitmap> LoadStrategyArt(int32_t side, uint16_t side1_id) {
-  return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kStrategySlot),
+  return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot),
                                                 SideArt(side, side1_id), kResourceLoad);
 }
 

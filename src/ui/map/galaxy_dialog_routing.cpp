@@ -20,6 +20,7 @@
 #include "ui/map/object_status_window.h"
 #include "ui/map/system_window.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/system.h"
 
@@ -27,7 +28,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr int32_t kIconNameFont = 10;
 constexpr uint32_t kIconNameColour = minwin::PALETTERGB(240, 240, 240);
 
@@ -127,7 +127,7 @@ void GalaxyWindow::DrawDialogIcon(ui::QorWindow* window) {
   if (slot.image == nullptr || !slot.image->IsLoaded()) return;
   ui::DibBitmap::CopyTo(Background(), slot.image.get(), 0, 0, slot.rect.left, slot.rect.top, width, height);
   const auto icon =
-      ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kArtSlot), icon_id, ui::kBitmapFromResource);
+      ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), icon_id, ui::kBitmapFromResource);
   ui::DibBitmap::CopyTransparent(icon.get(), slot.image.get(), 0, 0);
   const ObjectKey subject = dialog->ObjectKeyAt(0, 0);
   const GameObj* system = lookup_range::kSystem.Contains(subject) ? FindObjectView(subject, side_) : nullptr;

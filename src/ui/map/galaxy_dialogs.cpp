@@ -35,6 +35,7 @@
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/resource_slots.h"
 #include "world/role.h"
 #include "world/sector.h"
 
@@ -42,7 +43,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr int32_t kLoadingMode = 4;
@@ -69,7 +69,7 @@ constexpr uint32_t kZOrderOnly = minwin::SWP_NOMOVE | minwin::SWP_NOSIZE | minwi
 }  // namespace
 
 void GalaxyWindow::PlayScreenSound(int32_t id) {
-  media::SoundRequest request(media::SoundRequest::kWaveKind, kArtSlot, id);
+  media::SoundRequest request(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, id);
   request.Play();
 }
 

@@ -24,6 +24,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_manager.h"
 #include "sim/order_base.h"
+#include "ui/toolkit/resource_slots.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
 #include "sim/orders/manufacture_orders.h"
@@ -50,7 +51,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr uint32_t kTextSlot = 2;
 constexpr uint32_t kOverflowText = 4866;
 constexpr int32_t kCounterLimit = 99999;
 
@@ -83,7 +83,7 @@ void GalaxyWindow::SetResourceCounter(int32_t counter, int32_t value, int32_t to
     const bool enhanced = app::EnhancementsEnabled();
     if (enhanced) text += "/" + std::to_string(total);
     if (value > kCounterLimit || (enhanced && total > kCounterLimit)) {
-      text = LoadTextRef((kTextSlot << 16) | kOverflowText);
+      text = LoadTextRef((ui::kStrategyTextSlot << 16) | kOverflowText);
     }
   }
   counter_labels_[static_cast<size_t>(counter - player::kRawCounter)].SetTextAndRefresh(Handle(), offscreen_dc_,

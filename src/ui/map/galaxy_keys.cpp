@@ -27,12 +27,12 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/resource_slots.h"
 
 namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr int32_t kRepeatBit = 1 << 30;
 constexpr minwin::WPARAM kKeyD = 'D';
 constexpr minwin::WPARAM kF1 = 0x70;
@@ -122,7 +122,7 @@ void GalaxyWindow::OnKeyDown(ui::WPARAM key, ui::LPARAM lParam) {
 
 void GalaxyWindow::OpenControllerMenu() {
   if (app::AppGetGameMode() != 1 || (Lan() != nullptr && Lan()->IsActive())) return;
-  app::OpenSideControllerMenu(this, 230, 100, kArtSlot, true);
+  app::OpenSideControllerMenu(this, 230, 100, ui::kStrategyScreenSlot, true);
 }
 
 void GalaxyWindow::OnMenuCommand(int32_t command, int32_t first, int32_t second) {
@@ -237,10 +237,10 @@ void GalaxyWindow::OpenSpeedMenu(int32_t x, int32_t y) {
   ui::PendingMenuItems().Reset();
   const int32_t first = kSpeedEntries[side_ - 1];
   for (int32_t entry = first; entry < first + 5; ++entry) {
-    ui::AddMenuItemFromResource(static_cast<uint16_t>(entry), kArtSlot, 0, x, y, this, kMenuColours[side_ - 1],
+    ui::AddMenuItemFromResource(static_cast<uint16_t>(entry), ui::kStrategyScreenSlot, 0, x, y, this, kMenuColours[side_ - 1],
                                 kNormalColour, kDisabledColour);
   }
-  ui::OpenPopupMenu(x, y, ui::QorApp::ResourceModuleIfRunning(kArtSlot), this, this);
+  ui::OpenPopupMenu(x, y, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), this, this);
 }
 
 void GalaxyWindow::OpenStageMenu(int32_t x, int32_t y, int32_t animator) {
@@ -256,10 +256,10 @@ void GalaxyWindow::OpenStageMenu(int32_t x, int32_t y, int32_t animator) {
   const int32_t side = app::AppGetPlayerSide() == 2 ? 2 : 1;
   for (const auto& [id, state] : entries) {
     const int32_t flags = (state.checked != 0 ? ui::kMenuItemChecked : 0) | (state.enabled != 0 ? 0 : ui::kMenuItemDisabled);
-    ui::AddMenuItemFromResource(static_cast<uint16_t>(id), kArtSlot, flags, x, y, this, kMenuColours[side - 1],
+    ui::AddMenuItemFromResource(static_cast<uint16_t>(id), ui::kStrategyScreenSlot, flags, x, y, this, kMenuColours[side - 1],
                                 kNormalColour, kDisabledColour);
   }
-  ui::OpenPopupMenu(x, y, ui::QorApp::ResourceModuleIfRunning(kArtSlot), this, this);
+  ui::OpenPopupMenu(x, y, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), this, this);
 }
 
 }  // namespace qor::map

@@ -29,6 +29,7 @@
 #include "ui/player/advisor_panel.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/fleet.h"
@@ -40,7 +41,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr uint16_t kContestedIcon = 10160;
 constexpr uint32_t kSideItemFlag[4] = {kItemUnexplored, 16, 32, 64};
 constexpr uint32_t kDestroyedState = 8;
@@ -491,7 +491,7 @@ void GalaxyWindow::UpdateSystemIcon(ObjectKey key, System* system, int32_t redra
   if (!changed) return;
   auto* sector = dynamic_cast<Sector*>(system->GetParent());
   if (sector == nullptr) return;
-  item.icon = item.icon_id != 0 ? ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kArtSlot),
+  item.icon = item.icon_id != 0 ? ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot),
                                                                         item.icon_id, ui::kBitmapFromResource)
                                 : nullptr;
   if (redraw_sector != 0) RedrawSectorSystems(sector);

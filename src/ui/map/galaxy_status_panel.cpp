@@ -21,6 +21,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "world/side.h"
 #include "world/system.h"
@@ -29,7 +30,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr int32_t kSpeedPictureY = 20;
 constexpr int32_t kSpeedPictureX[2] = {167, 561};
 // Levels 0-3, then level 4, by side.
@@ -103,7 +103,7 @@ void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
   if (force == 0 && level == speed_level_) return;
   speed_level_ = level;
   if (level < 0 || level > 4 || Background() == nullptr || !Background()->IsLoaded()) return;
-  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(kArtSlot),
+  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot),
                                                               kSpeedPictures[side_ - 1][level], ui::kBitmapFromResource);
   if (!picture->IsLoaded()) return;
   const int32_t x = CentringOffset() + kSpeedPictureX[side_ - 1];

@@ -43,6 +43,7 @@
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_template_engine.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -51,9 +52,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kAnimationSlot = 9;
 constexpr int32_t kFramePeriodMs = 67;
 constexpr uint32_t kSideColour[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALETTERGB(0, 255, 0)};
 constexpr uint32_t kDayTooltipId = 335;
@@ -82,7 +80,7 @@ constexpr int32_t kLanStatusX = 70;
 constexpr int32_t kLanStatusWidth = 500;
 constexpr int32_t kLanStatusHeight = 10;
 
-TextRef StrategyText(uint32_t id) { return (static_cast<uint32_t>(kTextSlot) << 16) | id; }
+TextRef StrategyText(uint32_t id) { return (static_cast<uint32_t>(ui::kStrategyTextSlot) << 16) | id; }
 
 // The counters' rectangles and the day's, by side (x before the centring offset).
 constexpr int32_t kCounterX[2][3] = {{265, 360, 457}, {175, 273, 371}};
@@ -173,7 +171,7 @@ GalaxyWindow::GalaxyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t wid
   ui::Toolkit().galaxy_window = this;
   const std::optional<std::string> folder = ui::ReadDllLocation();
   const char* directory = folder.has_value() ? folder->c_str() : nullptr;
-  ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kOrbviewDllName), kArtSlot);
+  ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kOrbviewDllName), ui::kStrategyScreenSlot);
   const ui::HMODULE common = ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kBasewordDllName), 1);
   const minwin::HACCEL keys = common != nullptr ? minwin::LoadAcceleratorsA(common, kAcceleratorTable) : nullptr;
   if (keys != nullptr && ui::QorApp::Current() != nullptr) ui::QorApp::Current()->SetAcceleratorTable(keys);
@@ -203,7 +201,7 @@ GalaxyWindow::~GalaxyWindow() {
   // A screen already replaced by a newer one leaves the libraries to it.
   if (current) {
     app::UnloadSideResourceLibrary();
-    ui::QorApp::UnloadResourceModuleIfRunning(kArtSlot);
+    ui::QorApp::UnloadResourceModuleIfRunning(ui::kStrategyScreenSlot);
   }
 }
 
@@ -418,7 +416,7 @@ void GalaxyWindow::OnIdle() {
 }
 
 void GalaxyWindow::OnCreate() {
-  ui::SetTextTemplateModule(3001, 3000, ui::QorApp::ResourceModuleIfRunning(kTextSlot));
+  ui::SetTextTemplateModule(3001, 3000, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyTextSlot));
   app::AppSetMusicVolume(app::AppGetMusicVolume());
   const ui::QorApp* application = ui::QorApp::Current();
   media::OpenSoundOutput(application != nullptr ? application->Handle() : 0, 1, 0);
@@ -514,7 +512,7 @@ void GalaxyWindow::RemoveLabelTooltips() {
 }
 
 void GalaxyWindow::CreateButtons() {
-  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   const int32_t s = side_ - 1;
   const int32_t offset = CentringOffset();
   for (size_t i = 0; i < view_buttons_.size(); ++i) {
@@ -554,7 +552,7 @@ void GalaxyWindow::CreateButtons() {
 }
 
 void GalaxyWindow::FinishButtons() {
-  ui::Toolkit().dialog_text_module = ui::QorApp::ResourceModuleIfRunning(kTextSlot);
+  ui::Toolkit().dialog_text_module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyTextSlot);
   for (size_t i = 0; i < view_buttons_.size(); ++i) {
     ui::QorStrobeButton* button = view_buttons_[i];
     if (button == nullptr) continue;
@@ -576,7 +574,7 @@ void GalaxyWindow::LoadIconBitmaps() {
   icon_ids_[1] = {10149, 10148, 10147, 10146};
   icon_ids_[2] = {10150, 10151, 10152, 10153};
   icon_ids_[3] = {10154, 10155, 10156, 10157};
-  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   if (unexplored_marker_ == nullptr) {
     unexplored_marker_ = ui::DibBitmap::ConstructFromResourceId(module, 10158, ui::kBitmapFromResource);
   }
@@ -608,7 +606,7 @@ void GalaxyWindow::CreateSpriteStages() {
     int32_t idle_kind;
     player::AnimatorCallback idle_callback;
   };
-  const uint32_t animation = static_cast<uint32_t>(kAnimationSlot) << 16;
+  const uint32_t animation = static_cast<uint32_t>(ui::kSideSpriteSlot) << 16;
   for (const Figure& figure :
        {Figure{advisor_stage_.get(), 57005, 403, player::AnimationStep12::kKind, {}},
         Figure{second_stage_.get(), 48879, side_ == 1 ? 402 : 401, player::AnimationStep05::kKind,
@@ -645,7 +643,7 @@ void GalaxyWindow::PlaceStages() {
 }
 
 ui::DibBitmap* GalaxyWindow::BuildBackground(int32_t bright) {
-  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
   auto galaxy = ui::DibBitmap::ConstructFromResourceId(module, bright != 0 ? 903 : 902, ui::kBitmapFromResource);
   auto frame = ui::DibBitmap::ConstructFromResourceId(module, side_ == 1 ? 900 : 901, ui::kBitmapFromResource);
   // Without the frame there is no screen picture to compose.

@@ -8,23 +8,22 @@
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "world/character.h"
 
 namespace qor::map {
 
 ui::HMODULE UnitPictureLibrary() {
-  constexpr int32_t kUnitSlot = 10;
-  if (ui::HMODULE open = ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) return open;
+  if (ui::HMODULE open = ui::QorApp::ResourceModuleIfRunning(ui::kUnitPictureSlot)) return open;
   if (ui::QorApp::Current() == nullptr) return nullptr;
   const std::optional<std::string> folder = ui::ReadDllLocation();
   return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
-                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
+                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), ui::kUnitPictureSlot);
 }
 
 namespace {
 
-constexpr int32_t kStrategySlot = 7;
 constexpr uint8_t kResourceLoad = 10;
 constexpr uint16_t kAllianceFleetSmall = 10400;
 constexpr uint16_t kEmpireFleetSmall = 10450;
@@ -141,7 +140,7 @@ std::unique_ptr<ui::DibBitmap> BuildObjectListItem(ui::HMODULE module, ObjectKey
   s.empire = side == 2;
   s.large = large != 0;
   s.own = module;
-  s.strategy = ui::QorApp::ResourceModuleIfRunning(kStrategySlot);
+  s.strategy = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
 
   std::unique_ptr<ui::DibBitmap> main = Load(MainPicture(s));
   if (!main->IsLoaded()) return nullptr;

@@ -15,6 +15,7 @@
 #include "core/tables/dat_record.h"
 #include "data/rules/rules_queries.h"
 #include "missions/mission.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
@@ -28,7 +29,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr uint32_t kStrategySlot = 2;
 constexpr int32_t kEtaFont = 8;
 constexpr TypeCodeRange kUnitCodes{0x10, 0x40};
 constexpr TypeCodeRange kDefences{0x22, 0x28};
@@ -418,7 +418,7 @@ bool In(uint32_t code, uint32_t low, uint32_t high) { return code >= low && code
 
 }  // namespace
 
-std::string StrategyText(uint32_t id) { return LoadTextRef(static_cast<TextRef>((kStrategySlot << 16) | id)); }
+std::string StrategyText(uint32_t id) { return LoadTextRef(static_cast<TextRef>((ui::kStrategyTextSlot << 16) | id)); }
 
 StatusPage::StatusPage() = default;
 

@@ -34,6 +34,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/side.h"
@@ -42,9 +43,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kUnitSlot = 10;
 constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint32_t kModal = ui::kDialogModal;
 constexpr uint32_t kWhite = ui::kPaletteWhite;
@@ -115,7 +113,7 @@ const GameObj* SeenView(ObjectKey key, int32_t side) {
 }
 
 ObjectStatusWindow::ObjectStatusWindow(ui::HMODULE module, GalaxyWindow* galaxy, int32_t id, ObjectKey key)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, kTextSlot, kArtSlot, 0, id, kWindowStyle, kModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, 0, id, kWindowStyle, kModal, 0, 0),
       galaxy_(galaxy),
       subject_key_(key),
       title_(nullptr, 15, 18, 211, 18, minwin::DT_CENTER | minwin::DT_SINGLELINE,
@@ -125,11 +123,11 @@ ObjectStatusWindow::ObjectStatusWindow(ui::HMODULE module, GalaxyWindow* galaxy,
   const int32_t side = galaxy_ != nullptr ? galaxy_->Side() : 1;
   subject_ = key.IsValid() ? SeenView(key, side) : nullptr;
   if (subject_ != nullptr) subject_type_key_ = subject_->GetTypeKey();
-  pictures_ = ui::FindResourceModule(kUnitSlot);
+  pictures_ = ui::FindResourceModule(ui::kUnitPictureSlot);
   if (pictures_ == nullptr) {
     const std::optional<std::string> folder = ui::ReadDllLocation();
     pictures_ = ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
-                                       ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
+                                       ui::StartupText(ui::StartupAssetId::kUnitpictDllName), ui::kUnitPictureSlot);
   }
 }
 
@@ -141,7 +139,7 @@ ObjectStatusWindow::~ObjectStatusWindow() {
 
 bool ObjectStatusWindow::IsGameRootKey() const { return subject_key_.GetTypeCode() == type_code::kGameRoot; }
 
-ui::HMODULE ObjectStatusWindow::Art() const { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE ObjectStatusWindow::Art() const { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 void ObjectStatusWindow::SaveState(io::ostream&) {}
 void ObjectStatusWindow::LoadState(io::istream&) {}
@@ -247,7 +245,7 @@ void ObjectStatusWindow::CreateDetailList() {
   // Hidden until its content is in.
   detail_list_->Hide();
   detail_list_->UseExternalList(detail_items_.get());
-  detail_list_->AttachVerticalScrollBar(Module(), detail_list_, kArtSlot, kScrollRecord,
+  detail_list_->AttachVerticalScrollBar(Module(), detail_list_, ui::kStrategyScreenSlot, kScrollRecord,
                                         detail_list_->ClientHeight(), 0, detail_list_->ClientHeight(), 0, nullptr);
 }
 
@@ -283,9 +281,9 @@ void ObjectStatusWindow::CreateControls() {
 
 void ObjectStatusWindow::SetDescription() {
   if (!subject_key_.IsValid()) {
-    description_.SetTextRef(static_cast<TextRef>((kTextSlot << 16) | kNoSubjectDescription));
+    description_.SetTextRef(static_cast<TextRef>((ui::kStrategyTextSlot << 16) | kNoSubjectDescription));
   } else if (IsGameRootKey()) {
-    description_.SetTextRef(static_cast<TextRef>((kTextSlot << 16) | kGameRootDescription));
+    description_.SetTextRef(static_cast<TextRef>((ui::kStrategyTextSlot << 16) | kGameRootDescription));
   } else if (subject_ != nullptr) {
     description_.SetText(dialogs::DescribeFleet(*subject_).c_str());
   }

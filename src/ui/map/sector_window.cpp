@@ -34,6 +34,7 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qorwin_status_bar.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/role.h"
@@ -44,7 +45,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr int32_t kSectorKind = 1;
 constexpr uint16_t kPictureSizeBitmap = 10212;
 constexpr uint16_t kCellSizeBitmap = 10771;
@@ -82,7 +82,7 @@ constexpr uint32_t kSystemAllegianceMask = 1 | 2 | 4;
 constexpr uint32_t kIndicatorKinds[4] = {kFacilitiesIndicator, kForcesIndicator, kFleetsIndicator,
                                          kMissionsIndicator};
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id) {
   if (id == 0) return nullptr;
@@ -373,7 +373,7 @@ void SectorWindow::CreateControls() {
     AddSystem(*system, picture_width_, picture_height_, cell_width, cell_height);
   }
   if (galaxy_ == nullptr || (galaxy_->MouseMode() & 4) == 0) {
-    media::SoundRequest(media::SoundRequest::kWaveKind, kArtSlot, kOpeningSound).Play();
+    media::SoundRequest(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, kOpeningSound).Play();
   }
 }
 

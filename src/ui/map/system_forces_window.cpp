@@ -31,6 +31,7 @@
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "world/role.h"
@@ -40,7 +41,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr uint8_t kTitleLoad = 10;
 constexpr uint16_t kBackground = 10577;
 constexpr int32_t kBackgroundId = 50;
@@ -83,7 +83,7 @@ const SideArt* ArtOf(int32_t side) {
   return side >= 1 && side <= 3 ? &kArt[side - 1] : nullptr;
 }
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
@@ -209,7 +209,7 @@ void SystemForcesWindow::CreateControls() {
     list_->SetItemTextColour(0x2FFFFFF);
     if (galaxy_ != nullptr) list_->SetDragHostWindow(galaxy_->Handle());
     list_->UseExternalList(&items_);
-    list_->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollBar, 210, 0, 210, 0, nullptr);
+    list_->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, 210, 0, 210, 0, nullptr);
   }
 
   ApplySideArt();
@@ -217,7 +217,7 @@ void SystemForcesWindow::CreateControls() {
   ShowForceKind(1);
   AnnounceActivation();
   if (galaxy_ == nullptr || (galaxy_->MouseMode() & kLoadingMode) == 0) {
-    media::SoundRequest(media::SoundRequest::kWaveKind, kArtSlot, kOpeningSound).Play();
+    media::SoundRequest(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, kOpeningSound).Play();
   }
 }
 

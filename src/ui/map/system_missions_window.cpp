@@ -34,6 +34,7 @@
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "world/role.h"
 #include "world/system.h"
@@ -42,7 +43,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
 constexpr uint8_t kTitleLoad = 10;
 constexpr uint16_t kBackground = 11165;
 constexpr int32_t kBackgroundId = 15;
@@ -63,7 +63,7 @@ constexpr ui::RECT kTargetArea{108, 37, 230, 87};
 // The minimised icon by the side of the missions at the system.
 uint16_t IconOf(int32_t side) { return side == 1 ? 11539 : side == 2 ? 11540 : 11541; }
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
@@ -158,7 +158,7 @@ void SystemMissionsWindow::CreateControls() {
     mission_list_->flags |= ui::kDragDisabled;
     mission_list_->Create(false);
     mission_list_->Show(minwin::SW_HIDE);
-    mission_list_->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollBar, 275, 0, 275, 0, nullptr);
+    mission_list_->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, 275, 0, 275, 0, nullptr);
     mission_list_->SetItemTextColour(0xFFFFFF);
     mission_list_->SetCaptionFormat(minwin::DT_WORDBREAK);
     mission_list_->SetFont(10);
@@ -174,7 +174,7 @@ void SystemMissionsWindow::CreateControls() {
     participant_list_->flags |= 0xA0000;
     participant_list_->Create(false);
     participant_list_->Show(minwin::SW_HIDE);
-    participant_list_->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollBar, 147, 0, 147, 0, nullptr);
+    participant_list_->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, 147, 0, 147, 0, nullptr);
     participant_list_->SetItemTextColour(0xFFFFFF);
     participant_list_->SetCaptionFormat(minwin::DT_CENTER);
     participant_list_->UseExternalList(&participant_items_);
@@ -226,7 +226,7 @@ void SystemMissionsWindow::CreateControls() {
   }
   if (mission_list_ != nullptr) minwin::SetFocus(mission_list_->Handle());
   if (galaxy_ == nullptr || (galaxy_->MouseMode() & kLoadingMode) == 0) {
-    media::SoundRequest(media::SoundRequest::kWaveKind, kArtSlot, kOpeningSound).Play();
+    media::SoundRequest(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, kOpeningSound).Play();
   }
 }
 

@@ -37,6 +37,7 @@
 #include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/qorwin_status_bar.h"
 #include "ui/toolkit/text_ref_loader.h"
@@ -48,9 +49,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kUnitSlot = 10;
 constexpr uint32_t kWhite = 0x02FFFFFF;
 constexpr uint32_t kBlack = 0x02000000;
 constexpr uint32_t kBarFill = 0x0200F0F0;
@@ -137,7 +135,7 @@ constexpr SideArt kSideArt[3] = {{10299, 10200, 10262, 10291, 10292, {10305, 103
                                  {10201, 10302, 10263, 10293, 10294, {10308, 10309, 10310}, 10315, 10314},
                                  {10303, 10304, 10264, 10295, 10296, {0, 0, 0}, 10318, 10317}};
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
+ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, ui::HMODULE module = nullptr) {
   if (id == 0) return nullptr;
@@ -176,10 +174,10 @@ uint16_t IconBase(const GameObj& facility) {
 
 // The unit pictures' library, opened from the installation's folder when no one has it open yet.
 ui::HMODULE PictureModule() {
-  if (const ui::HMODULE open = ui::FindResourceModule(kUnitSlot); open != nullptr) return open;
+  if (const ui::HMODULE open = ui::FindResourceModule(ui::kUnitPictureSlot); open != nullptr) return open;
   const std::optional<std::string> folder = ui::ReadDllLocation();
   return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
-                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
+                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), ui::kUnitPictureSlot);
 }
 
 }  // namespace
@@ -386,7 +384,7 @@ void SystemWindow::CreateControls() {
     tabs_ = nullptr;
   }
   if (galaxy_ == nullptr || (galaxy_->MouseMode() & 4) == 0) {
-    media::SoundRequest(media::SoundRequest::kWaveKind, kArtSlot, kOpeningSound).Play();
+    media::SoundRequest(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, kOpeningSound).Play();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "ui/map/galaxy_window.h"
 #include "ui/player/classic_resources.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::player {
@@ -23,7 +24,6 @@ namespace qor::player {
 namespace {
 
 constexpr int32_t kStrategyScreens = 7;
-constexpr int32_t kTextSlot = 2;
 constexpr uint32_t kStyle = 0x56000000u;
 constexpr uint32_t kVisible = 0x10000000u;
 constexpr int32_t kCompositionId = 1;
@@ -105,7 +105,7 @@ int32_t PanelLayoutId(int32_t kind, int32_t side) {
 
 AdvisorPanel::AdvisorPanel(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                            map::GalaxyWindow* owner, int32_t window_id, int32_t kind)
-    : ui::QorGameWindow(module, x, y, width, height, owner, kTextSlot, kStrategyScreens, 0, window_id,
+    : ui::QorGameWindow(module, x, y, width, height, owner, ui::kStrategyTextSlot, kStrategyScreens, 0, window_id,
                         kStyle & ~kVisible, ui::kDialogMovable, 0, 0),
       kind_(kind),
       owner_(owner) {

@@ -6,14 +6,15 @@
 #include <span>
 
 #include "os/win32_resources.h"
+#include "ui/toolkit/resource_slots.h"
 
 namespace qor::player {
 
 // The library slots the bridge reads.
-inline constexpr int32_t kStrategyTextSlot = 2;
-inline constexpr int32_t kStrategyScreenSlot = 7;
-inline constexpr int32_t kSideSpriteSlot = 9;
-inline constexpr int32_t kIntroductionSlot = 13;
+using ui::kIntroductionSlot;
+using ui::kSideSpriteSlot;
+using ui::kStrategyScreenSlot;
+using ui::kStrategyTextSlot;
 
 // The bytes of the RCDATA resource with the id in the library of the slot (they stay valid while the
 // library is loaded); empty when the library is not open or has no such resource.

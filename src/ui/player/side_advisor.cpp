@@ -25,6 +25,7 @@
 #include "ui/player/player_host.h"
 #include "ui/player/quillit_script.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "world/cap_ship.h"
 #include "world/side.h"
 
@@ -38,9 +39,6 @@ constexpr int32_t kOpeningDeadline = 40000;
 constexpr TypeCodeRange kSystems{0x90, 0x98};
 constexpr TypeCodeRange kFleets{0x08, 0x10};
 constexpr TypeCodeRange kBuildQueues{0xa0, 0xb0};
-// The advisor's texts are in the strategy texts' slot.
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kIntroductionSlot = 13;
 // The message index's list view on the tips tab.
 constexpr int32_t kTipsView = 130;
 // Action 13's fallback when the side does not see the facility.
@@ -612,7 +610,7 @@ void SideAdvisor::NoteResourceValue(int32_t value) { model_.SetMaintenanceRequir
 // Actions
 
 void SideAdvisor::HighlightAndSend(int32_t command, int32_t text) {
-  GalaxySendMapCommandWithSet(command, &highlight_, (kTextSlot << 16) | text);
+  GalaxySendMapCommandWithSet(command, &highlight_, (ui::kStrategyTextSlot << 16) | text);
 }
 
 int32_t SideAdvisor::SystemOf(ObjectKey key) const {
@@ -662,7 +660,7 @@ void SideAdvisor::RunAction(int32_t number) {
       hooks_.Install(GetGalaxyWindow());
       return;
     case Action::kCloseIntroduction:
-      ui::QorApp::UnloadResourceModuleIfRunning(kIntroductionSlot);
+      ui::QorApp::UnloadResourceModuleIfRunning(ui::kIntroductionSlot);
       if (GetActive() != 0) {
         CollectTips();
         GalaxyPostStatusEvent(1, kTipsView);

@@ -18,6 +18,7 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/test_notify_context.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
@@ -29,7 +30,7 @@
 namespace qor::dialogs {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 
 class FleetFinderTest : public ::testing::Test {
  protected:

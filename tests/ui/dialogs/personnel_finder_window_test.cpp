@@ -13,6 +13,7 @@
 #include "core/objects/object_registry.h"
 #include "minwin/window_lifetime.h"
 #include "support/finder_fixture.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
@@ -25,7 +26,7 @@
 namespace qor::dialogs {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 
 class PersonnelFinderTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "core/objects/typed_lookup.h"
 #include "minwin/window_lifetime.h"
 #include "support/finder_fixture.h"
+#include "support/test_notify_context.h"
 #include "ui/map/sector_window.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
@@ -23,7 +24,7 @@
 namespace qor::dialogs {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 
 class SystemFinderTest : public ::testing::Test {
  protected:

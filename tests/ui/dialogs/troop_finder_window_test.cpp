@@ -14,6 +14,7 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/test_notify_context.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/map/system_forces_window.h"
@@ -28,7 +29,7 @@
 namespace qor::dialogs {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 
 class TroopFinderTest : public ::testing::Test {
  protected:

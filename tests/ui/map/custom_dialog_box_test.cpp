@@ -45,6 +45,7 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/character.h"
@@ -54,8 +55,6 @@
 namespace qor::map {
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
 constexpr int32_t kListId = 40;
 
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
@@ -150,7 +149,7 @@ class NotingGalaxyWindow : public GalaxyWindow {
 
 // The 13 words of a menu entry: its position key and text.
 std::vector<uint8_t> MenuRecord(uint16_t key, uint16_t text) {
-  const uint16_t words[13] = {0, 0, key, 0, 0, text, 0, 0, 0, 0, 0, kArtSlot, kArtSlot};
+  const uint16_t words[13] = {0, 0, key, 0, 0, text, 0, 0, 0, 0, 0, ui::kStrategyScreenSlot, ui::kStrategyScreenSlot};
   std::vector<uint8_t> bytes;
   for (uint16_t word : words) {
     bytes.push_back(static_cast<uint8_t>(word & 0xFF));
@@ -176,8 +175,8 @@ class CustomDialogTest : public ::testing::Test {
     std::vector<uint8_t> icon(12 * 12, 222);
     icon[0] = 7;
     art_.Bitmap(kIconId, test::GreyDib(12, 12, icon));
-    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
     home_ = galaxy_.SystemAt(2, 0);
     EXPECT_EQ(galaxy_.SetControl(home_, 1), 1);

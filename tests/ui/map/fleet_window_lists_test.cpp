@@ -15,13 +15,14 @@
 #include "minwin/gdi_object.h"
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
+#include "support/test_notify_context.h"
 #include "ui/toolkit/qor_app.h"
 #include "world/system.h"
 
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 // Where the dotted white pen lands in the grey palette.
 constexpr uint8_t kPenIndex = 255;
 

@@ -38,6 +38,7 @@
 #include "support/picture_file.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "support/test_players.h"
 #include "support/toolkit_fixture.h"
 #include "support/type_record_builder.h"
@@ -48,6 +49,7 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
@@ -57,8 +59,7 @@
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
-constexpr int32_t kArtSlot = 7;
+using test::kCtx;
 
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
@@ -79,8 +80,8 @@ class FleetWindowTest : public ::testing::Test {
     test::AddFleetListArt(art_);
     AddFleetWindowArt(art_);
     // The fixture's strategy library gives its slot up to this one, which holds all of it and more.
-    delete ui::GetResourceDllMap()->Remove(kArtSlot);
-    EXPECT_NE(world_.windows().OpenArt(art_, "fleet_strategy.dll", kArtSlot), nullptr);
+    delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
+    EXPECT_NE(world_.windows().OpenArt(art_, "fleet_strategy.dll", ui::kStrategyScreenSlot), nullptr);
     previous_host_ = player::InstallPlayerHost(&host_);
     ui::Toolkit().enhancements_override_set = true;
     ui::Toolkit().enhancements_override = false;

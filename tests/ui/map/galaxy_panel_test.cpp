@@ -44,6 +44,7 @@
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
+#include "support/test_notify_context.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
 #include "ui/toolkit/menu_window_base.h"
@@ -51,6 +52,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/side.h"
@@ -59,13 +61,10 @@
 namespace qor::map {
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kCommonSlot = 1;
 constexpr int32_t kSpeedWidth = 40;
 constexpr int32_t kSpeedHeight = 12;
 constexpr ui::WPARAM kF1 = 0x70;
-const NotifyContext kCtx{};
+using test::kCtx;
 
 // The grey of speed picture 11580 + n.
 uint8_t SpeedGrey(uint16_t id) { return static_cast<uint8_t>(170 + (id - 11580) * 7); }
@@ -79,7 +78,7 @@ std::vector<uint8_t> MenuEntry(uint16_t position, uint16_t text) {
   };
   put(2, position);
   put(5, text);
-  put(11, kTextSlot);
+  put(11, ui::kStrategyTextSlot);
   return words;
 }
 
@@ -98,9 +97,9 @@ class GalaxyPanelTest : public ::testing::Test {
     // Type names keep their string id with bit 15 inverted.
     common_.String(0x8000 | 42, "Kessel").String(0x8000 | 40, "Watch post").String(0x8000 | 41, "anchorage").String(0x8000 | 4136, "Beacon");
     common_.Resource(9, 11, test::AcceleratorResource({{0x01, 0x6B, 3002}, {0x01, 0x6D, 3003}, {0x81, 'Q', 3029}}));
-    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
-    EXPECT_NE(fixture_.OpenArt(common_, "common.dll", kCommonSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(common_, "common.dll", ui::kCommonTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
 
     test::RegisterClassesUpToMissions();

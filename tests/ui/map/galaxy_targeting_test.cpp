@@ -44,6 +44,7 @@
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
+#include "support/test_notify_context.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
 #include "sim/order_base.h"
@@ -58,6 +59,7 @@
 #include "ui/toolkit/child_window_state.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_drag_list.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "world/sector.h"
 #include "world/system.h"
@@ -65,11 +67,9 @@
 namespace qor::map {
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
 constexpr int32_t kLeftShift = 225;
 constexpr int32_t kLeftCtrl = 224;
-const NotifyContext kCtx{};
+using test::kCtx;
 
 std::string Hex(uint32_t value) {
   char text[12];
@@ -147,8 +147,8 @@ class GalaxyTargetingTest : public ::testing::Test {
     test::AddObjectMarkArt(art_);
     test::AddFleetListArt(art_);
     test::AddSectorWindowArt(art_, texts_);
-    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
     previous_host_ = player::InstallPlayerHost(&side_host_);
     test::RegisterClassesUpToMissions();

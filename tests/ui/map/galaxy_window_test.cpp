@@ -43,6 +43,7 @@
 #include "support/capturing_dialog.h"
 #include "support/fake_host.h"
 #include "support/pe_image_builder.h"
+#include "support/test_notify_context.h"
 #include "support/wave_builder.h"
 #include "support/wave_only_host.h"
 #include "support/game_window_fixture.h"
@@ -61,6 +62,7 @@
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -73,9 +75,7 @@
 namespace qor::map {
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
-const NotifyContext kCtx{};
+using test::kCtx;
 
 ui::LPARAM Size(int32_t width, int32_t height) {
   return static_cast<ui::LPARAM>((static_cast<uint32_t>(height) << 16) | static_cast<uint32_t>(width));
@@ -88,8 +88,8 @@ class GalaxyWindowTest : public ::testing::Test {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
     test::AddStrategyScreenArt(art_, texts_);
-    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
   }
   ~GalaxyWindowTest() override {

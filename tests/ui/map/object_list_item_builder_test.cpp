@@ -14,13 +14,14 @@
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "ui/toolkit/qor_app.h"
 #include "world/character.h"
 
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 
 uint8_t Level(uint16_t id) { return test::ObjectPictureLevel(id); }
 uint8_t At(const ui::DibBitmap& picture, test::PicturePixel pixel) { return picture.PixelAt(pixel.x, pixel.y); }

@@ -18,8 +18,10 @@
 #include "missions/mission.h"
 #include "support/object_window_fixture.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
@@ -32,8 +34,7 @@
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
-constexpr int32_t kTextSlot = 2;
+using test::kCtx;
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
@@ -54,8 +55,8 @@ class StatusPageTest : public ::testing::Test {
  protected:
   StatusPageTest() {
     AddPageTexts(texts_);
-    delete ui::GetResourceDllMap()->Remove(kTextSlot);
-    EXPECT_NE(world_.windows().OpenArt(texts_, "page_texts.dll", kTextSlot), nullptr);
+    delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);
+    EXPECT_NE(world_.windows().OpenArt(texts_, "page_texts.dll", ui::kStrategyTextSlot), nullptr);
     Enhance(true);
   }
   ~StatusPageTest() override {

@@ -31,6 +31,7 @@
 #include "support/picture_file.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "support/world_builder.h"
 #include "support/type_record_builder.h"
 #include "ui/map/galaxy_window.h"
@@ -38,6 +39,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
@@ -47,9 +49,7 @@
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
+using test::kCtx;
 
 std::string T(uint32_t id) { return "#" + std::to_string(id); }
 
@@ -90,9 +90,9 @@ class ObjectStatusWindowTest : public ::testing::Test {
     test::AddObjectMarkArt(art_);
     test::AddFleetListArt(art_);
     AddStatusWindowArt(art_, texts_);
-    for (const int32_t slot : {kArtSlot, kTextSlot}) delete ui::GetResourceDllMap()->Remove(slot);
-    EXPECT_NE(world_.windows().OpenArt(art_, "status_strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(world_.windows().OpenArt(texts_, "status_texts.dll", kTextSlot), nullptr);
+    for (const int32_t slot : {ui::kStrategyScreenSlot, ui::kStrategyTextSlot}) delete ui::GetResourceDllMap()->Remove(slot);
+    EXPECT_NE(world_.windows().OpenArt(art_, "status_strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(world_.windows().OpenArt(texts_, "status_texts.dll", ui::kStrategyTextSlot), nullptr);
     GameOf(CurrentCampaign()).SetGameManager(&manager_, false);
     manager_.MutableCounters().step = 5;
     // The galaxy as both sides see it; objects made later are shown one by one.

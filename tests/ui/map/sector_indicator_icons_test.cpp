@@ -44,7 +44,7 @@ std::unique_ptr<ui::DibBitmap> Icon(int32_t width, int32_t height, uint16_t bits
   return bitmap;
 }
 
-uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+uint32_t Crc32Of(const std::vector<uint8_t>& bytes) {
   uint32_t crc = 0xFFFFFFFFu;
   for (const uint8_t byte : bytes) {
     crc ^= byte;
@@ -161,7 +161,7 @@ TEST(SectorIndicatorIconsTest, TheTwentyBuffersOfOnePaletteKeepTheirDigests) {
       0xa1e52f90, 0xc3d4c4df, 0xe561101b, 0x25f2abf1, 0x9754b4dd, 0xcc8d68fb, 0xc1376f39, 0xe7462be7, 0x4a543a1c, 0x2865d153};
   auto bitmap = Icon(27, 18);
   for (uint16_t id = kFirstIndicatorIcon; id <= kLastIndicatorIcon; ++id) {
-    const uint32_t digest = Crc32(IndicatorIconPixels(*bitmap, id));
+    const uint32_t digest = Crc32Of(IndicatorIconPixels(*bitmap, id));
     EXPECT_EQ(digest, kDigests[id - kFirstIndicatorIcon]) << "id " << id << std::hex << " digest 0x" << digest;
   }
 }

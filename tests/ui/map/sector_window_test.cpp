@@ -28,6 +28,7 @@
 #include "support/picture_file.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
+#include "support/test_notify_context.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_indicator_icons.h"
@@ -35,6 +36,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qorwin_status_bar.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/role.h"
@@ -44,9 +46,7 @@
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
+using test::kCtx;
 
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
@@ -60,10 +60,10 @@ class SectorWindowTest : public ::testing::Test {
     test::AddObjectMarkArt(art_);
     test::AddFleetListArt(art_);
     test::AddSectorWindowArt(art_, texts_);
-    delete ui::GetResourceDllMap()->Remove(kArtSlot);
-    delete ui::GetResourceDllMap()->Remove(kTextSlot);
-    EXPECT_NE(world_.windows().OpenArt(art_, "sector_strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(world_.windows().OpenArt(texts_, "sector_texts.dll", kTextSlot), nullptr);
+    delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
+    delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);
+    EXPECT_NE(world_.windows().OpenArt(art_, "sector_strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(world_.windows().OpenArt(texts_, "sector_texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_host_ = player::InstallPlayerHost(&host_);
     ui::InstallTextRefLoader();
     ui::Toolkit().enhancements_override_set = true;

@@ -21,6 +21,7 @@
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/sound_probe.h"
+#include "support/test_notify_context.h"
 #include "support/test_players.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
@@ -36,7 +37,7 @@
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 
 class SystemForcesTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/sound_probe.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "ui/dialogs/fleet_description.h"
 #include "ui/map/galaxy_window.h"
@@ -32,7 +33,7 @@
 namespace qor::map {
 namespace {
 
-const NotifyContext kCtx{};
+using test::kCtx;
 constexpr uint16_t kMissionPicture = test::ObjectWindowFixture::kMissionPicture;
 
 // The mission type the roles' seed keys name, filed among the static types.

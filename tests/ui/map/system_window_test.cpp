@@ -50,6 +50,7 @@
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
 #include "ui/toolkit/qorwin_status_bar.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/manu_mgr.h"
@@ -60,8 +61,6 @@
 namespace qor::map {
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
 
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
@@ -124,10 +123,10 @@ class SystemWindowTest : public ::testing::Test {
     test::AddObjectMarkArt(art_);
     test::AddSectorWindowArt(art_, texts_);
     AddSystemWindowArt(art_, texts_);
-    delete ui::GetResourceDllMap()->Remove(kArtSlot);
-    delete ui::GetResourceDllMap()->Remove(kTextSlot);
-    EXPECT_NE(world_.windows().OpenArt(art_, "system_strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(world_.windows().OpenArt(texts_, "system_texts.dll", kTextSlot), nullptr);
+    delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
+    delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);
+    EXPECT_NE(world_.windows().OpenArt(art_, "system_strategy.dll", ui::kStrategyScreenSlot), nullptr);
+    EXPECT_NE(world_.windows().OpenArt(texts_, "system_texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_host_ = player::InstallPlayerHost(&host_);
     ui::InstallTextRefLoader();
     Enhancements(false);

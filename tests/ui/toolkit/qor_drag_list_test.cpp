@@ -25,15 +25,14 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr int32_t kListId = 55;
 
 // The dialog the list reports to.
 class Panel : public QorGameWindow {
  public:
   explicit Panel(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 300, 300, parent, 12, kArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 300, 300, parent, 12, test::kTestArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) commands.emplace_back(wParam, lParam);
     if (message == 1038) downs.push_back(wParam);
@@ -65,7 +64,7 @@ class DragListTest : public ::testing::Test {
  protected:
   DragListTest() {
     art_.Bitmap(100, test::SolidGreyDib(300, 300, 30));
-    EXPECT_NE(fixture_.OpenArt(art_, "list.dll", kArtSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "list.dll", test::kTestArtSlot), nullptr);
     panel_ = std::make_unique<Panel>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));
     fixture_.Pump();

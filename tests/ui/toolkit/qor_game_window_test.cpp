@@ -24,8 +24,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr int32_t kTextSlot = 12;
 
 // Tiles of three sizes, frame pieces and a small sprite, all in grey levels that the game palette shows
@@ -55,13 +54,13 @@ class GameWindowTest : public ::testing::Test {
         .Bitmap(116, test::SolidGreyDib(8, 8, 210))
         .Bitmap(117, test::SolidGreyDib(8, 8, 160));
     texts_.String(5, "Kelvorath");
-    EXPECT_NE(fixture_.OpenArt(art_, "art.dll", kArtSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "art.dll", test::kTestArtSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
   }
 
   std::unique_ptr<QorGameWindow> Window(int32_t width, int32_t height, int32_t background_id, uint32_t flags = 0,
                                         uint32_t style = kChildVisible) {
-    return std::make_unique<QorGameWindow>(nullptr, 20, 30, width, height, &fixture_.app(), kTextSlot, kArtSlot,
+    return std::make_unique<QorGameWindow>(nullptr, 20, 30, width, height, &fixture_.app(), kTextSlot, test::kTestArtSlot,
                                            background_id, 77, style, flags, 1, 2);
   }
 
@@ -100,7 +99,7 @@ TEST_F(GameWindowTest, TheBackgroundIsTiledOverTheWindowWithOneTileWhenOnlyOneFi
 class RecordingWindow : public QorGameWindow {
  public:
   RecordingWindow(QorWindow* parent, uint32_t flags)
-      : QorGameWindow(nullptr, 0, 0, 100, 100, parent, kTextSlot, kArtSlot, 103, 5, kChildVisible, flags, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 100, 100, parent, kTextSlot, test::kTestArtSlot, 103, 5, kChildVisible, flags, 0, 0) {}
   void CreateControls() override {
     steps.push_back("controls");
     modal_on_top = TopModalWindowHandle() == Handle();
@@ -172,7 +171,7 @@ TEST_F(GameWindowTest, OffscreenTextGoesIntoTheBackgroundAndTheTiledOneIsWithhel
 TEST_F(GameWindowTest, BackgroundsRegisteredByIdAreOwnedShownAndSelected) {
   auto window = Window(60, 40, 103);
   ASSERT_TRUE(window->Create(false));
-  const HMODULE art = QorApp::ResourceModuleIfRunning(kArtSlot);
+  const HMODULE art = QorApp::ResourceModuleIfRunning(test::kTestArtSlot);
   EXPECT_EQ(window->ShowBackgroundBitmap(DibBitmap::ConstructFromResourceId(art, 100, 2), 7), 7);
   DibBitmap* seven = window->FindBackgroundBitmap(7);
   ASSERT_NE(seven, nullptr);
@@ -251,10 +250,10 @@ TEST_F(GameWindowTest, MouseDragsMoveOnlyMovableWindows) {
 class FramedWindow : public QorGameWindow {
  public:
   FramedWindow(QorWindow* parent, uint16_t top_id)
-      : QorGameWindow(nullptr, 10, 10, 64, 44, parent, kTextSlot, kArtSlot, 103, 6, kChildVisible, 0, 0, 0),
+      : QorGameWindow(nullptr, 10, 10, 64, 44, parent, kTextSlot, test::kTestArtSlot, 103, 6, kChildVisible, 0, 0, 0),
         top_id_(top_id) {}
   void CreateButtons() override {
-    built = BuildBorderFrame(QorApp::ResourceModuleIfRunning(kArtSlot), top_id_, 111, 112, 113, 114, 115, 116, 117);
+    built = BuildBorderFrame(QorApp::ResourceModuleIfRunning(test::kTestArtSlot), top_id_, 111, 112, 113, 114, 115, 116, 117);
     DibBitmap::CopyTransparent(FrameBitmap(), CurrentBackground(), 0, 0);
   }
   bool built = false;
@@ -313,9 +312,9 @@ TEST_F(GameWindowTest, KeysGoToTheParentAndCloseAsksTheParent) {
     }
     std::vector<int32_t> keys;
   };
-  KeyWindow parent(nullptr, 0, 0, 300, 200, &fixture_.app(), kTextSlot, kArtSlot, 0, 3, kChildVisible, 0, 0, 0);
+  KeyWindow parent(nullptr, 0, 0, 300, 200, &fixture_.app(), kTextSlot, test::kTestArtSlot, 0, 3, kChildVisible, 0, 0, 0);
   ASSERT_TRUE(parent.Create(false));
-  auto* child = new QorGameWindow(nullptr, 0, 0, 50, 50, &parent, kTextSlot, kArtSlot, 0, 9, kChildVisible, 0, 0, 0);
+  auto* child = new QorGameWindow(nullptr, 0, 0, 50, 50, &parent, kTextSlot, test::kTestArtSlot, 0, 9, kChildVisible, 0, 0, 0);
   ASSERT_TRUE(child->Create(false));
   ASSERT_TRUE(parent.Children().Insert(child));
   minwin::SendMessageA(child->Handle(), minwin::WM_KEYDOWN, 0x41, 0);

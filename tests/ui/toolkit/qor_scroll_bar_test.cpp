@@ -23,7 +23,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
+using test::kChildVisible;
 constexpr int32_t kBarSlot = 7;
 constexpr uint16_t kRecord = 10650;
 constexpr uint16_t kRecordMissingTrack = 10651;

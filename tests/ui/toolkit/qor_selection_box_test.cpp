@@ -26,8 +26,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr uint8_t kPanelGrey = 30;
 constexpr uint16_t kArrowId = 101;
 
@@ -35,7 +34,7 @@ constexpr uint16_t kArrowId = 101;
 class Panel : public QorGameWindow {
  public:
   explicit Panel(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 640, 480, parent, 12, kArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 640, 480, parent, 12, test::kTestArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) commands.push_back(wParam);
     return QorGameWindow::WindowProc(message, wParam, lParam);
@@ -67,7 +66,7 @@ class SelectionBoxTest : public ::testing::Test {
   SelectionBoxTest() {
     art_.Bitmap(100, test::SolidGreyDib(640, 480, kPanelGrey));
     art_.Bitmap(kArrowId, test::SolidGreyDib(16, 12, 200));
-    art_module_ = fixture_.OpenArt(art_, "box.dll", kArtSlot);
+    art_module_ = fixture_.OpenArt(art_, "box.dll", test::kTestArtSlot);
     EXPECT_NE(art_module_, nullptr);
     panel_ = std::make_unique<Panel>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));

@@ -21,8 +21,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr int32_t kSliderId = 141;
 constexpr uint16_t kBackdrop = 100;
 constexpr uint16_t kTrack = 10052;
@@ -65,7 +64,7 @@ struct Command {
 class Owner : public QorGameWindow {
  public:
   explicit Owner(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 1, kArtSlot, kBackdrop, 5, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 1, test::kTestArtSlot, kBackdrop, 5, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) {
       commands.push_back({wParam, lParam});
@@ -83,7 +82,7 @@ class SliderTest : public ::testing::Test {
         .Bitmap(kTrack, Track(150, 20))
         .Bitmap(kTallTrack, Track(20, 80))
         .Bitmap(kKnob, Knob());
-    module_ = fixture_.OpenArt(art_, "slider.dll", kArtSlot);
+    module_ = fixture_.OpenArt(art_, "slider.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
     owner_ = std::make_unique<Owner>(&fixture_.app());
     EXPECT_TRUE(owner_->Create(false));

@@ -23,15 +23,14 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr int32_t kFieldId = 107;
 constexpr int32_t kKeyF1 = 0x70;
 
 class Finder : public QorGameWindow {
  public:
   explicit Finder(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 12, kArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 12, test::kTestArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == kEditEnterMessage || message == kStringFieldChangedMessage) posted.push_back({message, wParam, lParam});
     if (message == minwin::WM_KEYDOWN) keys.push_back(static_cast<int32_t>(wParam));
@@ -59,7 +58,7 @@ class StringFieldTest : public ::testing::Test {
       for (int32_t x = 0; x < 200; ++x) stripes.push_back(static_cast<uint8_t>(60 + (x / 4 % 2) * 20));
     }
     art_.Bitmap(100, test::GreyDib(200, 100, stripes));
-    EXPECT_NE(fixture_.OpenArt(art_, "finder.dll", kArtSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(art_, "finder.dll", test::kTestArtSlot), nullptr);
     finder_ = std::make_unique<Finder>(&fixture_.app());
     EXPECT_TRUE(finder_->Create(false));
     field_ = std::make_unique<QorStringField>(nullptr, 20, 20, 80, 16, finder_.get(), finder_->CurrentBackground(), 0);

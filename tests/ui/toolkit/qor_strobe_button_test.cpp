@@ -19,8 +19,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr int32_t kButtonId = 41;
 
 LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
@@ -36,7 +35,7 @@ std::vector<uint8_t> Face(uint8_t level) {
 class Panel : public QorGameWindow {
  public:
   explicit Panel(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 300, 200, parent, 12, kArtSlot, 103, 3, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 300, 200, parent, 12, test::kTestArtSlot, 103, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == kButtonDownMessage) downs.push_back(wParam);
     if (message == minwin::WM_COMMAND) commands.push_back(wParam);
@@ -56,7 +55,7 @@ class ButtonTest : public ::testing::Test {
         .Bitmap(2, test::SolidGreyDib(20, 10, 12))
         .Bitmap(5, test::SolidGreyDib(20, 10, 15));
     for (uint16_t id = 300; id < 305; ++id) art_.Bitmap(id, test::GreyDib(20, 10, Face(static_cast<uint8_t>(id - 200))));
-    module_ = fixture_.OpenArt(art_, "art.dll", kArtSlot);
+    module_ = fixture_.OpenArt(art_, "art.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
     panel_ = std::make_unique<Panel>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));
@@ -113,7 +112,7 @@ TEST_F(ButtonTest, APressPostsButtonDownAndCarriesTheClickSoundRequest) {
   QorStrobeButton* button = Add();
   button->SetClickSound(600);
   EXPECT_EQ(button->ClickSound().resource_id(), 600);
-  EXPECT_EQ(button->ClickSound().module_index(), kArtSlot);
+  EXPECT_EQ(button->ClickSound().module_index(), test::kTestArtSlot);
   EXPECT_EQ(button->ClickSound().flags() & 7u, 1u);
   Click(button, Point(4, 5), Point(4, 5));
   ASSERT_EQ(panel_->downs.size(), 1u);

@@ -19,8 +19,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
-constexpr int32_t kArtSlot = 8;
+using test::kChildVisible;
 constexpr int32_t kControlId = 106;
 constexpr LRESULT kOwnerAnswer = 77;
 
@@ -44,7 +43,7 @@ std::vector<uint8_t> Ramp() {
 class Owner : public QorGameWindow {
  public:
   explicit Owner(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 12, kArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 12, test::kTestArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) {
       commands.push_back(wParam);
@@ -66,7 +65,7 @@ class TabControlTest : public ::testing::Test {
           .Bitmap(static_cast<uint16_t>(300 + tab), test::GreyDib(30, 20, Face(static_cast<uint8_t>(230 - 10 * tab))));
     }
     art_.Bitmap(400, test::SolidGreyDib(30, 20, 5));
-    module_ = fixture_.OpenArt(art_, "tabs.dll", kArtSlot);
+    module_ = fixture_.OpenArt(art_, "tabs.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
     owner_ = std::make_unique<Owner>(&fixture_.app());
     EXPECT_TRUE(owner_->Create(false));

@@ -19,7 +19,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
+using test::kChildVisible;
 // Palette-relative greys away from the static colours: on the fixture's grey palette each draws as its
 // level.
 constexpr minwin::COLORREF kFill = 0x02B0B0B0;

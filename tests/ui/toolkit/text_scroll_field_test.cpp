@@ -23,7 +23,7 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kChildVisible = 0x50000000;
+using test::kChildVisible;
 constexpr int32_t kBarSlot = 7;
 
 std::vector<uint8_t> Record(std::vector<uint16_t> words) {
