@@ -80,6 +80,13 @@ struct SideTargets {
   std::vector<PlainTarget> entries;
 };
 
+// The tangent of a squadron's turn limit, with the limit it was worked out for.
+struct KeptTangent {
+  uint32_t limitBits = 0;
+  bool known = false;
+  double tangent = 0;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -100,6 +107,12 @@ struct BattleScratch {
   // A task force's target list as its members' choice sees it, and per entry the target's hit points and
   // shield recharge once asked.
   std::vector<EntryView> entryViews;
+  // The same list's positions, radii and squadron marks side by side, and a member's falloff of each.
+  std::vector<float> entryX;
+  std::vector<float> entryY;
+  std::vector<float> entryRadius;
+  std::vector<int32_t> entryCraft;
+  std::vector<float> entryFalloff;
   std::vector<float> entryHitPoints;
   std::vector<float> entryRecharge;
   // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
@@ -122,6 +135,7 @@ struct BattleScratch {
   std::vector<int32_t> batteryCandidates;
   std::vector<std::vector<ReachEntry>> groupReach;
   std::vector<uint8_t> groupReachFilled;
+  bool reachOpen = false;
   // A task force's target list before its finish-off weights: per side while the task forces of a tick
   // decide (kept only through that pass), else for the one list.
   std::array<SideTargets, 2> sideTargets;
@@ -133,8 +147,9 @@ struct BattleScratch {
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.
   std::vector<int32_t> runMembers;
-  // Per craft, the direction of its heading.
+  // Per craft, the direction of its heading; per squadron, the tangent of its turn limit.
   CraftDirections craftDirections;
+  std::vector<KeptTangent> turnTangents;
   // Per unit, its hit points and status for the task forces, then the squadrons, deciding this tick; per side, the ships
   // (2 side) and squadrons (2 side + 1) of the other side in play.
   std::vector<UnitStanding> standing;

@@ -622,6 +622,8 @@ void ReserveWorkingLists(World& world) {
   s.standing.reserve(units);
   for (std::vector<int32_t>& list : s.enemiesInPlay) list.reserve(units);
   s.entryViews.reserve(units);
+  for (std::vector<float>* list : {&s.entryX, &s.entryY, &s.entryRadius, &s.entryFalloff}) list->reserve(units);
+  s.entryCraft.reserve(units);
   for (SideTargets& kept : s.sideTargets) {
     kept.entries.reserve(units);
     kept.shielded.reserve(units);
@@ -631,6 +633,7 @@ void ReserveWorkingLists(World& world) {
   s.entryRecharge.reserve(units);
   s.fireRates.reserve(ships);
   s.craftDirections.Fit(world.fighters.size());
+  s.turnTangents.assign(world.squadrons.size(), KeptTangent{});
   s.groupReach.resize(world.groups.size());
   for (std::vector<ReachEntry>& reach : s.groupReach) reach.reserve(units);
   s.groupReachFilled.reserve(world.groups.size());

@@ -11,6 +11,7 @@
 #include "battle/battle_queries.h"
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
+#include "battle/task_force_targets.h"
 #include "battle/threat_list.h"
 #include "battle/world.h"
 
@@ -132,6 +133,16 @@ float ThreatList::TotalWeight() const {
 }
 
 FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const {
+  std::vector<ReachEntry> table;
+  std::vector<ReachEntry> listed;
+  if (const Group* g = ValidUnit(unit) ? GroupAt(units[static_cast<size_t>(unit)].group) : nullptr) {
+    GatherUnitReach(*this, table);
+    GatherReachEntries(*g, table, listed);
+  }
+  return ChooseFacing(unit, facing, goal, listed);
+}
+
+FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, std::span<const ReachEntry> listed) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return {};
   const Unit& u = units[static_cast<size_t>(unit)];
@@ -155,16 +166,16 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
   } else {
     list.Add(ship->target, 1);
     if (const Group* g = GroupAt(u.group)) {
-      // Most of the list lies beyond the ship's reach: the same gap test the threat list makes, made here
-      // first, passes over them without the list's other checks.
+      // Only the ships in play of the list can be added, and most lie beyond the ship's reach: the same gap
+      // test the threat list makes, made here first, passes over them without the list's other checks.
       const float threatReach = cls.longRange + sm::kThreatReachMargin;
       int added = 0;
-      for (const TargetEntry& entry : g->targets) {
+      for (const ReachEntry& entry : listed) {
         if (added >= sm::kSecondaryThreats) break;
-        if (entry.unit == ship->target || ShipOf(entry.unit) == nullptr) continue;
-        const auto at = static_cast<size_t>(entry.unit);
-        if (plane::Distance(u.position, units[at].position) - classes[at].radius > threatReach) continue;
-        if (list.Add(entry.unit, sm::kSecondaryThreatWeight)) ++added;
+        if (!entry.ship || static_cast<size_t>(entry.at) >= g->targets.size()) continue;
+        if (plane::Distance(u.position, entry.centre) - entry.radius > threatReach) continue;
+        const int32_t target = g->targets[static_cast<size_t>(entry.at)].unit;
+        if (target != ship->target && list.Add(target, sm::kSecondaryThreatWeight)) ++added;
       }
     }
   }
@@ -286,7 +297,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     }
   }
   if (facingRule) {
-    const FacingChoice choice = ChooseFacing(unit, doctrine.facing, s.goal);
+    const FacingChoice choice = ChooseFacing(unit, doctrine.facing, s.goal, GroupReach(u.group));
     s.desiredHeading = choice.heading;
     coverage = choice.coverage;
     if (coverage <= 0 && plane::Distance(u.position, s.goal) <= sm::kGoalTolerance) s.desiredHeading = defaultHeading;

@@ -3,6 +3,7 @@
 // follows the centre of its craft.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -447,6 +448,15 @@ struct TurnLimit {
     quick = step >= 0 && step < 1.5f;
     if (quick) tangent = std::tan(static_cast<double>(step) + kTurnMargin);
   }
+  // The same with the tangent kept from an earlier tick for the same limit.
+  TurnLimit(float limit, KeptTangent& kept) : step(limit) {
+    quick = step >= 0 && step < 1.5f;
+    if (!quick) return;
+    if (!kept.known || kept.limitBits != std::bit_cast<uint32_t>(limit)) {
+      kept = {std::bit_cast<uint32_t>(limit), true, std::tan(static_cast<double>(step) + kTurnMargin)};
+    }
+    tangent = kept.tangent;
+  }
   // Past this much over the limit, the bearing's rounding cannot bring the turn back under it.
   static constexpr double kTurnMargin = 1e-4;
   float step;
@@ -550,12 +560,15 @@ void FlyToSlot(CraftDirections& directions, size_t k, Fighter& craft, const Form
 void World::FlyFighters() {
   CraftDirections& directions = scratch.craftDirections;
   directions.Fit(fighters.size());
+  // A squadron's turn limit comes from its class alone, so its tangent is worked out once.
+  std::vector<KeptTangent>& tangents = scratch.turnTangents;
+  if (tangents.size() != squadrons.size()) tangents.assign(squadrons.size(), KeptTangent{});
   for (size_t s = 0; s < squadrons.size(); ++s) {
     Squadron& q = squadrons[s];
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
     const float turnRate = TurnRate(q.unit);
     const float speed = EffectiveSpeed(q.unit);
-    const TurnLimit step(kTickSeconds * turnRate);
+    const TurnLimit step(kTickSeconds * turnRate, tangents[s]);
     // The station run's orbit turns twice as fast; worked out for its first craft.
     std::optional<TurnLimit> orbitStep;
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;

@@ -245,14 +245,42 @@ class TargetScorer {
 
   const TargetPriority& Priority() const { return priority_; }
 
-  // ScoreAbove with the entry's member-free part already looked at: `view.match` under this scorer's
-  // priority.
-  float ScoreAbove(const TargetEntry& entry, const EntryView& view, float floor) const {
+  // ScoreAbove with the entry's member-free part already looked at (`view.match` under this scorer's
+  // priority) and its falloff from Falloffs.
+  float ScoreAbove(const TargetEntry& entry, const EntryView& view, float falloff, float floor) const {
     if (!valid_ || !view.inPlay) return 0;
     const float damage = damage_.At(entry.unit, view.kind, view.agility, view.shieldsUp);
     const float base = view.match * entry.weight * damage;
     if (base <= floor) return 0;
-    return Placed(view.position, view.radius, view.squadron, base, floor);
+    return Turned(view.position, view.squadron, base * falloff, floor);
+  }
+
+  // Falloff of every target of a list at once, from where each stands, its radius and whether it is a
+  // squadron (1) or not (0). One straight loop, which the compiler makes of vector square roots and
+  // quotients: they round as the single ones do, so each value is Falloff's.
+  void Falloffs(std::span<const float> x, std::span<const float> y, std::span<const float> radius,
+                std::span<const int32_t> craft, std::span<float> out) const {
+    const Point self = world_.units[static_cast<size_t>(unit_)].position;
+    const size_t count = out.size();
+    const float* __restrict xs = x.data();
+    const float* __restrict ys = y.data();
+    const float* __restrict radii = radius.data();
+    const int32_t* __restrict crafts = craft.data();
+    float* __restrict falloffs = out.data();
+    // The choices are made on the bits, so that the loop has no branch.
+    const auto craftBits = std::bit_cast<uint32_t>(reachCraft_);
+    const auto shipBits = std::bit_cast<uint32_t>(reachShips_);
+    constexpr auto kOneBits = std::bit_cast<uint32_t>(1.0f);
+    for (size_t k = 0; k < count; ++k) {
+      const float dx = self.x - xs[k];
+      const float dy = self.y - ys[k];
+      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+      const uint32_t isCraft = 0u - static_cast<uint32_t>(crafts[k] != 0);
+      const auto reach = std::bit_cast<float>((craftBits & isCraft) | (shipBits & ~isCraft));
+      const float falloff = 1.0f / ((gap - reach) / kReachFalloff + 1);
+      const uint32_t within = 0u - static_cast<uint32_t>(reach >= gap);
+      falloffs[k] = std::bit_cast<float>((kOneBits & within) | (std::bit_cast<uint32_t>(falloff) & ~within));
+    }
   }
 
   // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
@@ -273,11 +301,20 @@ class TargetScorer {
   // The score from `base` on for a target at `at` of `radius`: the falloff past the reach and the turn to
   // bring the best arc to bear.
   float Placed(Point at, float radius, bool squadron, float base, float floor) const {
+    return Turned(at, squadron, base * Falloff(at, radius, squadron), floor);
+  }
+
+  // How much of the score is left past the reach for a target at `at` of `radius`.
+  float Falloff(Point at, float radius, bool squadron) const {
     const Unit& self = world_.units[static_cast<size_t>(unit_)];
     const float reach = squadron ? reachCraft_ : reachShips_;
     const float gap = plane::Distance(self.position, at) - radius;
-    const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
-    const float reached = base * falloff;
+    return reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
+  }
+
+  // The score from `reached`, the base past the falloff, on: the turn to bring the best arc to bear.
+  float Turned(Point at, bool squadron, float reached, float floor) const {
+    const Unit& self = world_.units[static_cast<size_t>(unit_)];
     if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
     // A target clearly within the best arc needs no turn: the quotient below is then by exactly 1 (for a
@@ -389,6 +426,23 @@ void World::DecideGroupTargets(int32_t index) {
       view.shieldsUp = ship->shields > 0;
     }
   }
+  // Where each target stands, for every member's falloffs at once.
+  std::vector<float>& xs = scratch.entryX;
+  std::vector<float>& ys = scratch.entryY;
+  std::vector<float>& radii = scratch.entryRadius;
+  std::vector<int32_t>& crafts = scratch.entryCraft;
+  xs.resize(views.size());
+  ys.resize(views.size());
+  radii.resize(views.size());
+  crafts.resize(views.size());
+  for (size_t at = 0; at < views.size(); ++at) {
+    xs[at] = views[at].position.x;
+    ys[at] = views[at].position.y;
+    radii[at] = views[at].radius;
+    crafts[at] = views[at].squadron ? 1 : 0;
+  }
+  std::vector<float>& falloffs = scratch.entryFalloff;
+  falloffs.resize(views.size());
   std::optional<TargetPriority> viewsPriority;
   // Per entry, the target's hit points and shield recharge against the fire already on it, once asked.
   std::vector<float>& hitPoints = scratch.entryHitPoints;
@@ -428,10 +482,12 @@ void World::DecideGroupTargets(int32_t index) {
           views[at].match = PriorityWeight(*viewsPriority, group->targets[at].facts);
         }
       }
+      scorer.Falloffs(xs, ys, radii, crafts, falloffs);
       for (size_t place = 0; place < group->targets.size(); ++place) {
         const TargetEntry& entry = group->targets[place];
         // Any score that changes the choice beats the best uncovered one (never above the best overall).
-        const float score = scorer.ScoreAbove(entry, views[place], distribution == kAuto ? bestUncovered : bestAny);
+        const float score = scorer.ScoreAbove(entry, views[place], falloffs[place],
+                                              distribution == kAuto ? bestUncovered : bestAny);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;

@@ -104,11 +104,22 @@ int32_t RetargetDelay(float crewQuality) {
   return std::max(1, static_cast<int32_t>(std::floor((1 - 0.5f * quality) * 10 + 0.5f)));
 }
 
+void World::OpenReach() {
+  scratch.groupReachFilled.assign(groups.size(), 0);
+  scratch.unitReachFilled = false;
+  scratch.reachOpen = true;
+}
+
 std::span<const ReachEntry> World::GroupReach(int32_t group) {
   const Group* g = GroupAt(group);
   if (g == nullptr) return {};
   const auto at = static_cast<size_t>(group);
   if (scratch.groupReach.size() < groups.size()) scratch.groupReach.resize(groups.size());
+  if (!scratch.reachOpen) {
+    GatherUnitReach(*this, scratch.unitReach);
+    GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
+    return scratch.groupReach[at];
+  }
   if (scratch.groupReachFilled[at] == 0) {
     // Every group of a side lists the same units: each is looked at once a pass.
     if (!scratch.unitReachFilled) GatherUnitReach(*this, scratch.unitReach);
@@ -121,8 +132,7 @@ std::span<const ReachEntry> World::GroupReach(int32_t group) {
 
 void World::FireShipBatteries() {
   // Firing moves nothing, so each group's targets stand where they are for the whole pass.
-  scratch.groupReachFilled.assign(groups.size(), 0);
-  scratch.unitReachFilled = false;
+  OpenReach();
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t u = ships[i].unit;
     if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
@@ -229,6 +239,7 @@ void World::FireShipBatteries() {
       ships[i].batteryCooldown[j] = row.reloadTicks;
     }
   }
+  CloseReach();
 }
 
 void World::FireFighters() {

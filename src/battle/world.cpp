@@ -384,16 +384,21 @@ float World::SteadyFireAt(int32_t ship, int32_t target) {
 }
 
 void World::DecideShips() {
-  // Decisions move nobody, so one grid of the ships in play serves every ship deciding this tick.
+  // Decisions move nobody, so one grid of the ships in play, and each task force's targets where they
+  // stand, serve every ship deciding this tick.
   bool gridBuilt = false;
   for (size_t i = 0; i < ships.size(); ++i) {
     Ship& ship = ships[i];
     if (!InPlay(ship.unit) || ship.nextDecisionTick > tick) continue;
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
-    if (!gridBuilt) scratch.grid.Rebuild(*this);
+    if (!gridBuilt) {
+      scratch.grid.Rebuild(*this);
+      OpenReach();
+    }
     gridBuilt = true;
     DecideShip(static_cast<int32_t>(i), scratch.grid);
   }
+  CloseReach();
 }
 
 void World::AdvanceClock() {

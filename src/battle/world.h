@@ -590,8 +590,11 @@ struct World {
   // Asks that the squadrons' centroids and radii be those of the craft where they stand (the centroid
   // update ran since the craft last moved), as within a tick.
   void FireShipBatteries();
-  // The group's targets as the batteries' range test sees them, filled once per batteries' pass.
+  // The group's targets as the batteries' range test sees them. While nothing moves (the ships' decisions
+  // and the batteries' pass, between OpenReach and CloseReach) each group's are filled once, else afresh.
   std::span<const ReachEntry> GroupReach(int32_t group);
+  void OpenReach();
+  void CloseReach() { scratch.reachOpen = false; }
   void FireBatteries();
   void FireFighters();
   void RunDamageControl();
@@ -642,6 +645,8 @@ struct World {
   std::pair<Point, Point> FleetCentres(uint8_t side) const;
   // Ship steering (ship_movement.cpp): the heading bringing the most firepower to bear for the facing mode.
   FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal) const;
+  // The same with the ship's task force's targets as GroupReach gives them.
+  FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal, std::span<const ReachEntry> listed) const;
 
   // Hangars (hangars.cpp). The point a side's reserve squadrons launch from and dock at.
   Point ReservePoint(int side) const;

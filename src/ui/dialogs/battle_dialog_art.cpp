@@ -34,7 +34,7 @@ constexpr uint16_t kStrip[2] = {10820, 10821};
 uint32_t BattleSideColour(int32_t side) { return side == 1 ? kSideOneText : kSideTwoText; }
 
 std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id) {
-  auto bitmap = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), id,
+  auto bitmap = ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), id,
                                                        ui::kBitmapFromResource | ui::kBitmapCallerFlag);
   return ui::IsLoaded(bitmap.get()) ? std::move(bitmap) : nullptr;
 }
@@ -53,7 +53,7 @@ ui::QorTabControl* AddBattleTabStrip(ui::QorWindow& owner, int32_t x, int32_t y,
                                      int32_t strip_height, int32_t id, const ui::DibBitmap* background,
                                      const std::vector<BattleTab>& tabs, int32_t width, int32_t height,
                                      uint16_t click_sound) {
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE art = ui::StrategyScreenLibrary();
   auto* strip = new ui::QorTabControl(art, x, y, strip_width, strip_height, id, &owner, background);
   if (!owner.Children().Insert(strip)) {
     delete strip;
@@ -87,7 +87,7 @@ ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, 
   }
   list->flags |= ui::kDragSingleSelection | ui::kDragDisabled | flags;
   list->Create(false);
-  list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), &owner, ui::kStrategyScreenSlot, scroll_bar, height, 0,
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), &owner, ui::kStrategyScreenSlot, scroll_bar, height, 0,
                                 height, 0, nullptr);
   ShowForceList(list, false);
   list->SetCaptionFormat(minwin::DT_VCENTER);

@@ -23,7 +23,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child, clip siblings, clip children; not yet visible.
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kPicture = 10769;
 constexpr TextRef kPanelTextRef = 0x21A00;
 constexpr int32_t kFont = 11;
@@ -34,7 +33,8 @@ constexpr int32_t kBackgroundId = 1;
 }  // namespace
 
 BattleInProgressWindow::BattleInProgressWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, ui::kDialogModal, 0, 0),
       galaxy_(galaxy) {}
 
 BattleInProgressWindow::~BattleInProgressWindow() = default;
@@ -53,7 +53,7 @@ std::string BattleInProgressWindow::PanelText() {
 }
 
 void BattleInProgressWindow::CreateControls() {
-  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), kPicture,
+  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), kPicture,
                                                               ui::kBitmapFromResource | ui::kBitmapCallerFlag);
   if (picture != nullptr && picture->IsLoaded()) {
     const ui::HDC window_dc = minwin::GetDC(Handle());

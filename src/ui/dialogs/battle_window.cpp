@@ -38,7 +38,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child, clip siblings, clip children; not yet visible.
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kClickSound = 608;
 constexpr uint16_t kScrollBar = 10653;
 constexpr int32_t kFleetKind = 4;
@@ -90,9 +89,6 @@ const KindRow& RowOf(int32_t kind) {
 constexpr uint16_t kNoUnitsText = 34086;
 constexpr uint16_t kNoSurvivorsText = 6464;
 constexpr uint16_t kNoneDestroyedText = 6465;
-
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 
 bool InRange(ObjectKey key, TypeCodeRange range) {
   const uint32_t code = key.GetTypeCode();
@@ -190,7 +186,8 @@ void TakeFirstPictureKey(ui::QorDragList& list, const ui::QorListItemList& items
 // ---- the window ----
 
 BattleWindow::BattleWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, player::Notice1* notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       notice_(notice),
       pictures_(map::UnitPictureLibrary()) {}
@@ -302,7 +299,8 @@ void BattleWindow::CreateKindTabs() {
 ui::QorStrobeButton* BattleWindow::AddPictureButton(int32_t id, int32_t x, uint16_t normal, uint16_t pressed,
                                                     const std::string& caption) {
   ui::DibBitmap* summary = FindBackgroundBitmap(kSummaryBackground);
-  auto* button = new ui::QorStrobeButton(Art(), x, 182, 169, 96, this, id, normal, pressed, summary, 0, true);
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, 182, 169, 96, this, id, normal, pressed,
+                                         summary, 0, true);
   if (!Children().Insert(button)) {
     delete button;
     return nullptr;

@@ -86,14 +86,12 @@ namespace qor::dialogs {
 namespace {
 
 // Child and clip siblings and children, not yet visible.
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr int32_t kArticleBackground = 1;
 constexpr int32_t kIndexBackground = 2;
 constexpr uint16_t kFrame[2] = {10335, 10336};
 constexpr uint16_t kStrip[2] = {10585, 10589};
 constexpr uint16_t kScrollBar = 10653;
 constexpr uint16_t kClickSound = 608;
-constexpr uint32_t kWhite = 0x2FFFFFF;
 constexpr uint32_t kFieldEnter = 1031;
 constexpr uint32_t kFieldEdited = 1032;
 constexpr uint32_t kCloseMessage = 1037;
@@ -170,7 +168,9 @@ int32_t EncyclopediaPictureId(int32_t entry_number, ObjectKey key, int32_t side)
 
 EncyclopediaWindow::EncyclopediaWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                        map::GalaxyWindow* galaxy, int32_t id, ObjectKey object, TypeKey type)
-    : QorGameWindow(module, x, y, width, height, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, 0, 0, 0), galaxy_(galaxy) {
+    : QorGameWindow(module, x, y, width, height, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, 0, 0, 0),
+      galaxy_(galaxy) {
   const int32_t side = Side();
   GameObj* subject = object.IsValid() ? FindObjectView(object, side) : nullptr;
   const DatRecord* record = subject == nullptr && type.Value() != 0 ? FindTypeRecord(type) : nullptr;
@@ -240,7 +240,7 @@ void EncyclopediaWindow::ShowControl(ui::QorWindow* control, bool shown) {
 }
 
 void EncyclopediaWindow::BuildBackgrounds() {
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE art = ui::StrategyScreenLibrary();
   const int32_t side = Side();
   const auto frame = ui::DibBitmap::ConstructFromResourceId(art, kFrame[side - 1], ui::kBitmapFromResource);
   if (!ui::IsLoaded(frame.get())) return;
@@ -256,7 +256,7 @@ void EncyclopediaWindow::BuildBackgrounds() {
     ui::DibBitmap::CopyTransparent(frame.get(), made.get(), 0, 0);
     if (ui::IsLoaded(strip.get())) ui::DibBitmap::CopyTo(strip.get(), made.get(), 412, 0, 0, 0, 0, 0);
     if (id == kIndexBackground && BeginOffscreenDraw(made.get())) {
-      DrawStringResource(6211, ui::RECT{36, 48, 386, 64}, 4, kWhite, minwin::DT_SINGLELINE);
+      DrawStringResource(6211, ui::RECT{36, 48, 386, 64}, 4, ui::kPaletteWhite, minwin::DT_SINGLELINE);
       EndOffscreenDraw();
     }
     AddBackgroundBitmap(std::move(made), id);
@@ -265,8 +265,7 @@ void EncyclopediaWindow::BuildBackgrounds() {
 
 ui::QorTabControl* EncyclopediaWindow::AddTabControl(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
                                                      ui::DibBitmap* background) {
-  auto* tabs = new ui::QorTabControl(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), x, y, width, height, id, this,
-                                     background);
+  auto* tabs = new ui::QorTabControl(ui::StrategyScreenLibrary(), x, y, width, height, id, this, background);
   if (!Children().Insert(tabs)) {
     delete tabs;
     return nullptr;
@@ -288,7 +287,7 @@ void EncyclopediaWindow::BuildModeTabs() {
   };
   static constexpr ModeTab kModeTabs[] = {{kEncyclopediaIndexTab, 54, {{10372, 10373}, {10378, 10379}}, 6233},
                                           {kEncyclopediaArticleTab, 0, {{10374, 10375}, {10380, 10381}}, 6240}};
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE art = ui::StrategyScreenLibrary();
   for (const ModeTab& entry : kModeTabs) {
     const uint16_t* faces = entry.faces[one ? 0 : 1];
     auto* tab = new ui::QorStrobeButton(art, 0, entry.y, one ? 32 : 44, one ? 31 : 41, modes_,
@@ -308,7 +307,7 @@ void EncyclopediaWindow::BuildModeTabs() {
 void EncyclopediaWindow::BuildTopicTabs() {
   topics_ = AddTabControl(kEncyclopediaTopics, 36, 78, 361, 41, FindBackgroundBitmap(kIndexBackground));
   if (topics_ == nullptr) return;
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE art = ui::StrategyScreenLibrary();
   const int32_t side = Side();
   for (const TopicTab& entry : kTopicTabs) {
     const uint16_t* faces = entry.faces[side - 1];
@@ -341,11 +340,11 @@ void EncyclopediaWindow::CreateControls() {
 
   title_ = std::make_unique<ui::TextLabel>(nullptr, 36, 14, 350, 0, minwin::DT_CENTER, ui::kLabelFixedWidth);
   title_->SetFont(5);
-  title_->SetColour(kWhite, 0);
+  title_->SetColour(ui::kPaletteWhite, 0);
   title_->SetText(LoadTextRef(Text(6210)).c_str());
   caption_ = std::make_unique<ui::TextLabel>(nullptr, 40, 119, 283, 0, minwin::DT_LEFT, ui::kLabelFixedWidth);
   caption_->SetFont(5);
-  caption_->SetColour(kWhite, 0);
+  caption_->SetColour(ui::kPaletteWhite, 0);
   caption_->SetText(LoadTextRef(Text(6224)).c_str());
 
   BuildModeTabs();
@@ -372,8 +371,8 @@ void EncyclopediaWindow::CreateControls() {
     list->SetSelectedTextColour(0xFFFFFF);
     list->SetCaptionFormat(minwin::DT_SINGLELINE | minwin::DT_VCENTER);
     list->SetCaptionOffset(5, 0);
-    list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), this, ui::kStrategyScreenSlot, kScrollBar, 160, 0,
-                                  160, 0, nullptr);
+    list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, 160, 0, 160,
+                                  0, nullptr);
     list->Hide();
     list_ = list;
   } else {
@@ -399,8 +398,8 @@ void EncyclopediaWindow::CreateControls() {
   static constexpr StepButton kStepButtons[] = {{kEncyclopediaNext, 380, 10382, 10383, 10384, 6231},
                                                 {kEncyclopediaPrevious, 28, 10385, 10386, 10387, 6232}};
   for (const StepButton& entry : kStepButtons) {
-    auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), entry.x, 14, 21, 17, this,
-                                           entry.id, entry.normal, entry.pressed, article_background, 0, true);
+    auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), entry.x, 14, 21, 17, this, entry.id,
+                                           entry.normal, entry.pressed, article_background, 0, true);
     if (!Children().Insert(button)) {
       delete button;
       continue;

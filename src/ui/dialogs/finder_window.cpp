@@ -45,12 +45,9 @@ constexpr uint32_t kCloseTooltip = 6484;
 constexpr uint32_t kGoToTooltip = 6483;
 constexpr uint16_t kClickSound = 608;
 constexpr uint16_t kScrollBar = 10653;
-constexpr uint32_t kWhite = 0x2FFFFFF;
 constexpr int32_t kBoxWidth = 21;
 constexpr int32_t kBoxHeight = 16;
 constexpr int32_t kBoxStep = 28;
-
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 // The tabs of the control in id order.
 std::vector<ui::QorStrobeButton*> TabsInOrder(ui::QorTabControl& tabs) {
@@ -184,11 +181,8 @@ void DrawUnitCounts(const FinderBrushes& brushes, const GameObj& place, TypeCode
 void HandleFinderKey(ui::QorGameWindow& finder, ui::QorTabControl* tabs, ui::QorStringField* field,
                      ui::QorDragList* list, ui::WPARAM key, ui::LPARAM key_data, bool forward) {
   switch (key) {
-    case minwin::VK_TAB:
-      return;
-    case minwin::VK_ESCAPE:
-      finder.Close();
-      return;
+    case minwin::VK_TAB: return;
+    case minwin::VK_ESCAPE: finder.Close(); return;
     case minwin::VK_LEFT:
     case minwin::VK_RIGHT:
       if (tabs != nullptr) SelectNeighbourTab(*tabs, key == minwin::VK_RIGHT);
@@ -321,20 +315,24 @@ void FinderWindow::Centre() {
 
 void FinderWindow::AddFramedBackground(int32_t id, uint16_t background, uint16_t panel, TextRef title,
                                        TextRef subtitle) {
-  const auto frame = ui::DibBitmap::ConstructFromResourceId(Art(), kFrame[LocalSide() - 1], ui::kBitmapFromResource);
+  const auto frame = ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), kFrame[LocalSide() - 1],
+                                                            ui::kBitmapFromResource);
   if (!ui::IsLoaded(frame.get())) return;
   const ui::HDC dc = minwin::GetDC(Handle());
   auto made = ui::DibBitmap::ConstructDibSectionLike(frame->Width(), frame->AbsHeight(), frame.get(), dc);
   minwin::ReleaseDC(Handle(), dc);
   if (!ui::IsLoaded(made.get())) return;
-  const auto inner = ui::DibBitmap::ConstructFromResourceId(Art(), background, ui::kBitmapFromResource);
+  const auto inner =
+      ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), background, ui::kBitmapFromResource);
   if (ui::IsLoaded(inner.get())) ui::DibBitmap::CopyTo(inner.get(), made.get(), 12, 13, 0, 0, 0, 0);
   ui::DibBitmap::CopyTransparent(frame.get(), made.get(), 0, 0);
-  const auto right = ui::DibBitmap::ConstructFromResourceId(Art(), panel, ui::kBitmapFromResource);
+  const auto right =
+      ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), panel, ui::kBitmapFromResource);
   if (ui::IsLoaded(right.get())) ui::DibBitmap::CopyTo(right.get(), made.get(), 412, 0, 0, 0, 0, 0);
   if (BeginOffscreenDraw(made.get())) {
-    DrawStringResource(title & 0xFFFF, ui::RECT{36, 14, 386, 34}, 5, kWhite, minwin::DT_CENTER | minwin::DT_SINGLELINE);
-    DrawStringResource(subtitle & 0xFFFF, ui::RECT{36, 48, 386, 64}, 4, kWhite, minwin::DT_SINGLELINE);
+    DrawStringResource(title & 0xFFFF, ui::RECT{36, 14, 386, 34}, 5, ui::kPaletteWhite,
+                       minwin::DT_CENTER | minwin::DT_SINGLELINE);
+    DrawStringResource(subtitle & 0xFFFF, ui::RECT{36, 48, 386, 64}, 4, ui::kPaletteWhite, minwin::DT_SINGLELINE);
     EndOffscreenDraw();
   }
   AddBackgroundBitmap(std::move(made), id);
@@ -357,7 +355,7 @@ void FinderWindow::AddFinderButtons(const FinderButtonPlaces& side1, const Finde
 }
 
 ui::QorTabControl* FinderWindow::AddTabControl(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-  auto* tabs = new ui::QorTabControl(Art(), x, y, width, height, id, this, CurrentBackground());
+  auto* tabs = new ui::QorTabControl(ui::StrategyScreenLibrary(), x, y, width, height, id, this, CurrentBackground());
   if (!Children().Insert(tabs)) {
     delete tabs;
     return nullptr;
@@ -369,8 +367,8 @@ ui::QorTabControl* FinderWindow::AddTabControl(int32_t id, int32_t x, int32_t y,
 void FinderWindow::AddFinderTab(ui::QorTabControl* tabs, int32_t id, int32_t x, int32_t y, int32_t width,
                                 int32_t height, uint16_t normal, uint16_t pressed, TextRef tooltip, bool sound) {
   if (tabs == nullptr) return;
-  auto* tab = new ui::QorStrobeButton(Art(), x, y, width, height, tabs, id, normal, pressed, tabs->BackgroundCopy(),
-                                      0, true);
+  auto* tab = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, y, width, height, tabs, id, normal, pressed,
+                                      tabs->BackgroundCopy(), 0, true);
   tab->Create(false);
   tab->SetStateImage(ui::kFaceLatched, pressed);
   if (sound) tab->SetClickSound(kClickSound);
@@ -399,7 +397,7 @@ void FinderWindow::CreateCaption(int32_t y) {
   caption_ = std::make_unique<ui::TextLabel>(nullptr, 40, y, 283, 16, minwin::DT_SINGLELINE,
                                              ui::kLabelFixedWidth | ui::kLabelFixedHeight);
   caption_->SetFont(5);
-  caption_->SetColour(kWhite, 0);
+  caption_->SetColour(ui::kPaletteWhite, 0);
   const ui::HDC dc = minwin::GetDC(Handle());
   caption_->Measure(dc);
   minwin::ReleaseDC(Handle(), dc);
@@ -419,7 +417,8 @@ void FinderWindow::CreateList(int32_t x, int32_t y, int32_t width, int32_t heigh
   list->SetSelectedTextColour(0xFFFFFF);
   list->SetCaptionFormat(minwin::DT_SINGLELINE | (centred ? minwin::DT_VCENTER : 0));
   list->SetCaptionOffset(5, 0);
-  list->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, height, 0, height, 0, nullptr);
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, height, 0,
+                                height, 0, nullptr);
   list_ = list;
 }
 

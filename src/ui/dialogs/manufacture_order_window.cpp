@@ -36,7 +36,6 @@ namespace {
 
 constexpr uint16_t kBackgroundId = 10800;
 // Child, clip siblings, not yet visible.
-constexpr uint32_t kWindowStyle = 0x44000000;
 constexpr int32_t kKindWidth = 195;
 constexpr int32_t kKindHeight = 63;
 constexpr int32_t kNumberCap = 9999;
@@ -48,8 +47,6 @@ constexpr uint32_t kNumpadMinus = 109;
 constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kLabelColour = 0x2ffffff;
 constexpr uint32_t kCaptionColour = 0x2f0fbff;
-
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 std::string Capped(int32_t value) { return std::to_string(std::min(value, kNumberCap)); }
 
@@ -97,8 +94,9 @@ int32_t ManufactureOrderWindow::Open(map::GalaxyWindow* galaxy, std::unique_ptr<
 
 ManufactureOrderWindow::ManufactureOrderWindow(ui::HMODULE module, map::GalaxyWindow* galaxy,
                                                std::unique_ptr<ManufactureOrderBase> order)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, kBackgroundId, kManufactureWindowId,
-                    kWindowStyle, ui::kDialogModal | ui::kDialogMovable, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, ui::kStrategyTextSlot, ui::kStrategyScreenSlot,
+                    kBackgroundId, kManufactureWindowId, minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS,
+                    ui::kDialogModal | ui::kDialogMovable, 0, 0),
       galaxy_(galaxy),
       order_(std::move(order)),
       pictures_(map::UnitPictureLibrary()) {
@@ -144,8 +142,8 @@ void ManufactureOrderWindow::FocusDefaultControl() {
 }
 
 void ManufactureOrderWindow::CreateControls() {
-  kind_box_ = new ui::QorSelectionBox(Art(), this, 6, 22, kKindWidth, kKindHeight, 2, nullptr, ChildBackground(), 0, 0,
-                                      ui::kStrategyScreenSlot, 10650, ui::kSortByName);
+  kind_box_ = new ui::QorSelectionBox(ui::StrategyScreenLibrary(), this, 6, 22, kKindWidth, kKindHeight, 2, nullptr,
+                                      ChildBackground(), 0, 0, ui::kStrategyScreenSlot, 10650, ui::kSortByName);
   if (!Children().Insert(kind_box_)) {
     delete kind_box_;
     kind_box_ = nullptr;
@@ -153,7 +151,8 @@ void ManufactureOrderWindow::CreateControls() {
     kind_box_->text_format = minwin::DT_CENTER | minwin::DT_NOCLIP;
     kind_box_->text_colour = kLabelColour;
     kind_box_->item_height = 70;
-    if (const ui::QorListItem* first = kind_items_.FirstVisibleItem(); first != nullptr && ui::IsLoaded(first->NormalBitmap())) {
+    if (const ui::QorListItem* first = kind_items_.FirstVisibleItem();
+        first != nullptr && ui::IsLoaded(first->NormalBitmap())) {
       kind_box_->fill_index = first->NormalBitmap()->KeyIndex();
     }
     kind_box_->SetItems(kind_items_);
@@ -233,8 +232,8 @@ void ManufactureOrderWindow::AddButton(int32_t x, int32_t y, int32_t id, uint16_
   const auto face = LoadBattleArt(up);
   const int32_t width = face != nullptr ? face->Width() : 0;
   const int32_t height = face != nullptr ? face->AbsHeight() : 0;
-  auto* button = new ui::QorStrobeButton(Art(), x, y, width, height, this, id, up, down, ChildBackground(), repeat,
-                                         true);
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, y, width, height, this, id, up, down,
+                                         ChildBackground(), repeat, true);
   if (!Children().Insert(button)) {
     delete button;
     return;

@@ -48,7 +48,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child and clip siblings, not yet visible.
-constexpr uint32_t kWindowStyle = 0x44000000;
 constexpr int32_t kListBackground = 50;
 constexpr int32_t kListBackgroundSource = 51;
 constexpr int32_t kDetailBackground = 52;
@@ -270,12 +269,12 @@ void MessageIndexCancelReturn(int32_t window_code) {
 
 MessageIndexWindow::MessageIndexWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, int32_t start_mode,
                                        int32_t start_tab)
-    : QorGameWindow(module, 0, 0, kMessageIndexWidth, kMessageIndexHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle,
-                    ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kMessageIndexWidth, kMessageIndexHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       start_mode_(start_mode),
       start_tab_(start_tab),
-      art_(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot)),
+      art_(ui::StrategyScreenLibrary()),
       sound_(media::SoundRequest::kWaveKind, ui::kStrategyScreenSlot, 0),
       voice_(media::SoundRequest::kWaveKind, ui::kSideSpriteSlot, 0) {
   // Opened now when nobody holds it, so the first picture needs no wait; looked up again at each picture.
@@ -316,7 +315,8 @@ void MessageIndexWindow::CreateControls() {
     list->SetSelectedTextColour(0xFFFFFF);
     list->SetCaptionFormat(minwin::DT_LEFT | minwin::DT_SINGLELINE);
     list->SetCaptionOffset(32, 1);
-    list->AttachVerticalScrollBar(art_, this, ui::kStrategyScreenSlot, kScrollBar, kListHeight, 0, kListHeight, 0, nullptr);
+    list->AttachVerticalScrollBar(art_, this, ui::kStrategyScreenSlot, kScrollBar, kListHeight, 0, kListHeight, 0,
+                                  nullptr);
     list_ = list;
   } else {
     delete list;

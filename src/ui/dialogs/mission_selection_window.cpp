@@ -36,7 +36,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child, clip siblings, clip children; not yet visible.
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr int32_t kKindBackground = 50;
 constexpr int32_t kTeamBackground = 51;
 constexpr uint32_t kActivateMessage = 1127;
@@ -46,8 +45,6 @@ constexpr int32_t kKindHeight = 113;
 constexpr int32_t kMemberWidth = 107;
 constexpr int32_t kMemberHeight = 59;
 constexpr uint32_t kGrey = 0x808080;
-
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
 
 // A team list leaves Enter to the window, which submits the order from the team page as from the kinds
 // page: a drag list would take Enter as a double click and move its current character across.
@@ -94,7 +91,8 @@ struct MissionSelectionWindow::KindItem : ui::QorListItem {
 
 MissionSelectionWindow::MissionSelectionWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id,
                                                std::unique_ptr<MissionOrder> order)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       order_(std::move(order)),
       pictures_(map::UnitPictureLibrary()) {}
@@ -139,7 +137,7 @@ void MissionSelectionWindow::CreateBackgrounds(int32_t side) {
 
 void MissionSelectionWindow::AddButton(int32_t x, int32_t y, int32_t width, int32_t height, int32_t id, uint16_t up,
                                        uint16_t down, uint16_t tooltip, const ui::DibBitmap* background) {
-  auto* button = new ui::QorStrobeButton(Art(), x, y, width, height, this, id, up, down,
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, y, width, height, this, id, up, down,
                                          const_cast<ui::DibBitmap*>(background), 0, true);
   if (!Children().Insert(button)) {
     delete button;
@@ -150,15 +148,16 @@ void MissionSelectionWindow::AddButton(int32_t x, int32_t y, int32_t width, int3
 }
 
 ui::QorDragList* MissionSelectionWindow::AddTeamList(int32_t x, int32_t id, ui::QorListItemList& items) {
-  auto* list = new TeamList(Art(), x, 93, 108, 213, this, FindBackgroundBitmap(kTeamBackground), id,
-                                   kMemberWidth, kMemberHeight, 10, 1, nullptr);
+  auto* list = new TeamList(ui::StrategyScreenLibrary(), x, 93, 108, 213, this, FindBackgroundBitmap(kTeamBackground),
+                            id, kMemberWidth, kMemberHeight, 10, 1, nullptr);
   if (!Children().Insert(list)) {
     delete list;
     return nullptr;
   }
   list->flags |= ui::kDragDisabled;
   list->Create(false);
-  list->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, 10748, 213, 0, 213, 0, nullptr);
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, 10748, 213, 0, 213, 0,
+                                nullptr);
   ShowForceList(list, false);
   list->SetCaptionFormat(minwin::DT_CENTER | minwin::DT_WORDBREAK);
   list->SetFont(4);
@@ -179,7 +178,7 @@ void MissionSelectionWindow::CreateControls() {
   AddButton(102, 320, 64, 33, kMissionAccept, 10594, 10595, 34050, ChildBackground());
   AddButton(33, 320, 64, 33, kMissionHelp, 10592, 10593, 32817, ChildBackground());
 
-  tabs_ = new ui::QorTabControl(Art(), 7, 20, 253, 33, kMissionTabs, this, ChildBackground());
+  tabs_ = new ui::QorTabControl(ui::StrategyScreenLibrary(), 7, 20, 253, 33, kMissionTabs, this, ChildBackground());
   if (!Children().Insert(tabs_)) {
     delete tabs_;
     tabs_ = nullptr;
@@ -188,8 +187,9 @@ void MissionSelectionWindow::CreateControls() {
     const uint16_t faces[2][2][2] = {{{11103, 11104}, {11107, 11108}}, {{11105, 11106}, {11109, 11110}}};
     for (int32_t at = 0; at < 2; ++at) {
       const uint16_t* images = faces[side - 1][at];
-      auto* tab = new ui::QorStrobeButton(Art(), at * 130, 0, 116, 33, tabs_, kMissionKindPage + at, images[0],
-                                          images[1], tabs_->BackgroundCopy(), 0, true);
+      auto* tab =
+          new ui::QorStrobeButton(ui::StrategyScreenLibrary(), at * 130, 0, 116, 33, tabs_, kMissionKindPage + at,
+                                  images[0], images[1], tabs_->BackgroundCopy(), 0, true);
       tab->Create(false);
       if (tabs_->AddTab(tab, at == 0, false) == nullptr) {
         tab->DestroyHandle();
@@ -198,8 +198,8 @@ void MissionSelectionWindow::CreateControls() {
     }
   }
 
-  kind_box_ = new ui::QorSelectionBox(Art(), this, 35, 62, kKindWidth, kKindHeight, 1, nullptr, ChildBackground(), 0, 0,
-                                      ui::kStrategyScreenSlot, 10650, 1);
+  kind_box_ = new ui::QorSelectionBox(ui::StrategyScreenLibrary(), this, 35, 62, kKindWidth, kKindHeight, 1, nullptr,
+                                      ChildBackground(), 0, 0, ui::kStrategyScreenSlot, 10650, 1);
   if (!Children().Insert(kind_box_)) {
     delete kind_box_;
     kind_box_ = nullptr;
@@ -274,7 +274,8 @@ void MissionSelectionWindow::AddKinds(int32_t side) {
     if (kind_items_.Insert(item.get()) != 0) item.release();
   }
   if (kind_box_ == nullptr) return;
-  if (const ui::QorListItem* first = kind_items_.FirstVisibleItem(); first != nullptr && ui::IsLoaded(first->NormalBitmap())) {
+  if (const ui::QorListItem* first = kind_items_.FirstVisibleItem();
+      first != nullptr && ui::IsLoaded(first->NormalBitmap())) {
     kind_box_->fill_index = first->NormalBitmap()->KeyIndex();
   }
   kind_box_->SetItems(kind_items_);

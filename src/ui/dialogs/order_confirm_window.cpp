@@ -23,7 +23,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child and clip siblings, not yet visible.
-constexpr uint32_t kWindowStyle = 0x44000000;
 constexpr int32_t kBackgroundId = 10;
 constexpr uint16_t kSideBackground[2] = {11125, 11126};
 constexpr int32_t kButtonX = 355;
@@ -35,7 +34,8 @@ constexpr int32_t kFont = 4;
 
 OrderConfirmWindow::OrderConfirmWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id,
                                        std::unique_ptr<player::Notice8> notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       notice_(std::move(notice)) {}
 
@@ -49,7 +49,7 @@ void OrderConfirmWindow::CreateControls() {
     const ui::RECT& area = galaxy_->MapRect();
     CenterIn(area.left, area.top, area.right, area.bottom);
   }
-  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE art = ui::StrategyScreenLibrary();
   const int32_t side = galaxy_ != nullptr && galaxy_->Side() == 1 ? 1 : 2;
   ui::DibBitmap* background = nullptr;
   {
@@ -105,8 +105,8 @@ void OrderConfirmWindow::CreateControls() {
 }
 
 void OrderConfirmWindow::AddButton(int32_t y, int32_t control, uint16_t up, uint16_t down, uint16_t tooltip) {
-  auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), kButtonX, y, kButtonWidth, kButtonHeight, this, control, up,
-                                         down, ChildBackground(), 0, true);
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), kButtonX, y, kButtonWidth, kButtonHeight, this,
+                                         control, up, down, ChildBackground(), 0, true);
   if (!Children().Insert(button)) {
     delete button;
     return;

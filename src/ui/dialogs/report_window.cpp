@@ -33,7 +33,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child, clip siblings and children, not yet visible.
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint16_t kClickSound = 608;
 constexpr uint16_t kScrollBar = 10748;
 constexpr int32_t kFleetKind = 4;
@@ -100,7 +99,8 @@ void ShowControl(ui::QorWindow* control, bool on) {
 }  // namespace
 
 ReportWindow::ReportWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, UiNotice* notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, ui::kDialogModal, 0, 0),
       galaxy_(galaxy),
       notice_(notice),
       pictures_(map::UnitPictureLibrary()) {}
@@ -203,8 +203,8 @@ void ReportWindow::CreateBackgrounds() {
 }
 
 ui::QorStrobeButton* ReportWindow::AddPictureButton(int32_t id, int32_t x, uint16_t normal, uint16_t pressed) {
-  auto* button = new ui::QorStrobeButton(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), x, 182, 169, 96, this, id,
-                                         normal, pressed, FindBackgroundBitmap(kPlaceBackground), 0, true);
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, 182, 169, 96, this, id, normal, pressed,
+                                         FindBackgroundBitmap(kPlaceBackground), 0, true);
   if (!Children().Insert(button)) {
     delete button;
     return nullptr;

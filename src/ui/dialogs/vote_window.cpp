@@ -33,7 +33,6 @@ namespace qor::dialogs {
 namespace {
 
 // Child, clip siblings, clip children; not yet visible.
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr int32_t kDescriptionBackground = 50;
 constexpr int32_t kForcesBackground = 51;
 constexpr uint16_t kClickSound = 608;
@@ -73,12 +72,11 @@ constexpr ChoiceRow kChoiceRows[3] = {{kVoteRetreat, 12, {{10974, 10975, 10976},
 // The heading of each list: side 0 (the system), 1, 2.
 constexpr uint16_t kHeadingText[3] = {6437, 6435, 6436};
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 }  // namespace
 
 VoteWindow::VoteWindow(ui::HMODULE module, map::GalaxyWindow* galaxy, int32_t id, player::Notice2* notice)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id, kWindowStyle, ui::kDialogModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, 0, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, ui::kDialogModal, 0, 0),
       notice_(notice),
       galaxy_(galaxy),
       pictures_(map::UnitPictureLibrary()) {}
@@ -155,8 +153,8 @@ void VoteWindow::CreateControls() {
 }
 
 void VoteWindow::AddChoiceButton(int32_t x, int32_t id, const uint16_t* images, uint16_t tooltip) {
-  auto* button = new ui::QorStrobeButton(Art(), x, 296, 134, 27, this, id, images[0], images[1], ChildBackground(), 0,
-                                         true);
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, 296, 134, 27, this, id, images[0], images[1],
+                                         ChildBackground(), 0, true);
   if (!Children().Insert(button)) {
     delete button;
     return;

@@ -75,7 +75,8 @@ bool DecoysPossible(int32_t side, ObjectKey character) {
 
 CustomDialogBox::CustomDialogBox(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                  ui::QorWindow* parent, int32_t window_id, const ui::DibBitmap* background)
-    : QorGameWindow(module, x, y, width, height, parent, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, 0, window_id, kDialogStyle, 0, 0, 0),
+    : QorGameWindow(module, x, y, width, height, parent, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, 0, window_id,
+                    kDialogStyle, 0, 0, 0),
       title_(std::make_unique<ui::TextLabel>("", 2, 2, width, kTitleHeight, kTitleFormat, kTitleFlags)),
       title_rect_{2, 2, width - 3, 16} {
   SetClassName(DialogClassName());
@@ -132,8 +133,8 @@ int32_t CustomDialogBox::OnRightClick(int32_t x, int32_t y, ui::QorWindow* sourc
   CollectObjectOrders(side, selection_, &orders);
   for (const auto& [type_id, line] : orders) {
     const int32_t flags = (line.valid == 0 ? ui::kMenuItemDisabled : 0) | (line.done != 0 ? ui::kMenuItemChecked : 0);
-    ui::AddMenuItemFromResource(static_cast<uint16_t>(type_id), ui::kStrategyScreenSlot, flags, at.x, at.y, owner, highlight,
-                                kMenuNormal, kMenuDisabled);
+    ui::AddMenuItemFromResource(static_cast<uint16_t>(type_id), ui::kStrategyScreenSlot, flags, at.x, at.y, owner,
+                                highlight, kMenuNormal, kMenuDisabled);
   }
   ui::MenuResourceWords mission{};
   if (app::EnhancementsEnabled() && type_range::kPersons.Contains(context_key_) &&
@@ -148,8 +149,7 @@ int32_t CustomDialogBox::OnRightClick(int32_t x, int32_t y, ui::QorWindow* sourc
     entry->SetColours(highlight, kMenuNormal, kMenuDisabled);
     if (ui::PendingMenuItems().Add(entry) == 0) delete entry;
   }
-  return ui::OpenPopupMenu(at.x, at.y, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), owner, this) != nullptr ? 1
-                                                                                                              : 0;
+  return ui::OpenPopupMenu(at.x, at.y, ui::StrategyScreenLibrary(), owner, this) != nullptr ? 1 : 0;
 }
 
 void CustomDialogBox::OnMenuCommand(int32_t command, int32_t first, int32_t second) {

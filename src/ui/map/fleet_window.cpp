@@ -68,24 +68,19 @@ constexpr int32_t kTotalsFont = 4;
 constexpr uint16_t kScrollRecord = 10699;
 constexpr uint16_t kOpeningSound = 606;
 constexpr int32_t kLoadingMode = 4;
-constexpr uint32_t kWhite = 0x02FFFFFF;
 constexpr uint32_t kSide1Label = 0x020000FF;
 constexpr uint32_t kSide2Label = 0x0200FF00;
 // The list areas in the window's client coordinates.
 constexpr ui::RECT kFleetArea{4, 29, 96, 296};
 constexpr ui::RECT kContentsArea{101, 127, 235, 292};
 
-
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
-  return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
+  return ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), id, mode);
 }
 
 uint16_t BySide(int32_t side, uint16_t side1_id) {
   return side == 1 ? side1_id : static_cast<uint16_t>(side1_id + kSideArtStep);
 }
-
 
 dialogs::FleetListItem& Cell(ui::QorListItem* item) { return static_cast<dialogs::FleetListItem&>(*item); }
 
@@ -192,7 +187,8 @@ void FleetWindow::LoadTitleBars() {
 }
 
 void FleetWindow::CreateTabStrip(ui::QorTabControl*& strip, int32_t id, int32_t side) {
-  strip = new ui::QorTabControl(Art(), kStripX, kStripY, 131, kTabHeight, id, this, CurrentBackground());
+  strip = new ui::QorTabControl(ui::StrategyScreenLibrary(), kStripX, kStripY, 131, kTabHeight, id, this,
+                                CurrentBackground());
   if (!Children().Insert(strip)) {
     delete strip;
     strip = nullptr;
@@ -202,10 +198,9 @@ void FleetWindow::CreateTabStrip(ui::QorTabControl*& strip, int32_t id, int32_t 
   strip->Show(minwin::SW_HIDE);
   const int32_t art = side == 1 ? 0 : 1;
   for (int32_t i = 0; i < 4; ++i) {
-    auto* tab = new ui::QorStrobeButton(Art(), 1 + 32 * i, 0, kTabWidth, kTabHeight, strip, kFleetShipsTab + i,
-                                        static_cast<uint16_t>(kTabNormal[art] + i),
-                                        static_cast<uint16_t>(kTabPressed[art] + i), strip->BackgroundCopy(), 0,
-                                        true);
+    auto* tab = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), 1 + 32 * i, 0, kTabWidth, kTabHeight, strip,
+                                        kFleetShipsTab + i, static_cast<uint16_t>(kTabNormal[art] + i),
+                                        static_cast<uint16_t>(kTabPressed[art] + i), strip->BackgroundCopy(), 0, true);
     tab->Create(false);
     tab->SetStateImage(ui::kFaceLatched, static_cast<uint16_t>(kTabPressed[art] + i));
     if (i > 0) tab->SetStateImage(ui::kFaceDisabled, static_cast<uint16_t>(kTabDisabled[art] + i - 1));
@@ -229,10 +224,11 @@ ui::QorDragList* FleetWindow::CreateList(int32_t id, int32_t x, int32_t y, int32
   }
   list->Create(false);
   if (galaxy_ != nullptr) list->SetDragHostWindow(galaxy_->Handle());
-  list->SetItemTextColour(kWhite);
-  list->SetSelectedTextColour(kWhite);
+  list->SetItemTextColour(ui::kPaletteWhite);
+  list->SetSelectedTextColour(ui::kPaletteWhite);
   list->UseExternalList(id == kFleetList ? &fleet_items_ : &contents_items_);
-  list->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollRecord, height, 0, height, 0, nullptr);
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollRecord, height, 0,
+                                height, 0, nullptr);
   return list;
 }
 
@@ -263,7 +259,7 @@ void FleetWindow::CreateControls() {
   CreateTabStrip(own_strip_, kFleetOwnStrip, player_side_);
   CreateTabStrip(other_strip_, kFleetOtherStrip, 3 - player_side_);
 
-  label_.SetColour(kWhite, 0);
+  label_.SetColour(ui::kPaletteWhite, 0);
   label_.SetFont(enhancements_ ? 8 : 5);
 
   AddStrobeButton(3, 3, 10209, 10208, kFleetSectorButton, 0, 0, 0, 0, 0, 0, true);
@@ -288,7 +284,7 @@ void FleetWindow::CreateControls() {
   title.bottom = title.top + 16;
   SetTitleRect(title);
 
-  pen_ = minwin::CreatePen(minwin::PS_DOT, 1, kWhite);
+  pen_ = minwin::CreatePen(minwin::PS_DOT, 1, ui::kPaletteWhite);
   shown_side_ = player_side_ == 1 ? 2 : 1;
   LoadTitleBars();
 
@@ -789,7 +785,7 @@ void FleetWindow::DrawTotals() {
   const minwin::HGDIOBJ previous = minwin::SelectObject(memory_dc_, panel_->DibSectionHandle());
   const ui::HPALETTE previous_palette = minwin::SelectPalette(memory_dc_, ui::Toolkit().game_palette, 0);
   const minwin::HGDIOBJ previous_font = minwin::SelectObject(memory_dc_, ui::QorApp::GetFont(kTotalsFont));
-  minwin::SetTextColor(memory_dc_, kWhite);
+  minwin::SetTextColor(memory_dc_, ui::kPaletteWhite);
   minwin::SetBkMode(memory_dc_, minwin::TRANSPARENT);
   ui::RECT rect{1, 2, 123, 47};
   const std::string count = std::to_string(count_);

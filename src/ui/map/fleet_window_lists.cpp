@@ -48,8 +48,7 @@ uint16_t SideArt(int32_t side, uint16_t side1_id) {
 }
 
 std::unique_ptr<ui::DibBitmap> LoadStrategyArt(int32_t side, uint16_t side1_id) {
-  return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot),
-                                                SideArt(side, side1_id), kResourceLoad);
+  return ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), SideArt(side, side1_id), kResourceLoad);
 }
 
 // A plain copy of a cell picture that keeps its transparent index.

@@ -127,7 +127,7 @@ void GalaxyWindow::DrawDialogIcon(ui::QorWindow* window) {
   if (slot.image == nullptr || !slot.image->IsLoaded()) return;
   ui::DibBitmap::CopyTo(Background(), slot.image.get(), 0, 0, slot.rect.left, slot.rect.top, width, height);
   const auto icon =
-      ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), icon_id, ui::kBitmapFromResource);
+      ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), icon_id, ui::kBitmapFromResource);
   ui::DibBitmap::CopyTransparent(icon.get(), slot.image.get(), 0, 0);
   const ObjectKey subject = dialog->ObjectKeyAt(0, 0);
   const GameObj* system = lookup_range::kSystem.Contains(subject) ? FindObjectView(subject, side_) : nullptr;

@@ -75,7 +75,7 @@ constexpr int32_t kAcceleratorViews[9] = {17, 18, 33, 34, 67, 68, 101, 102, 103}
 
 bool KeyDown(int32_t key) { return minwin::GetKeyState(key) < 0; }
 
-void Command(int32_t command) { HumanCommand(command, ObjectKeyValueSet(), ObjectKey::Null(), nullptr); }
+void IssueCommand(int32_t command) { HumanCommand(command, ObjectKeyValueSet(), ObjectKey::Null(), nullptr); }
 
 app::LanSession* Lan() { return app::AppLanSession(); }
 
@@ -133,7 +133,7 @@ void GalaxyWindow::OnMenuCommand(int32_t command, int32_t first, int32_t second)
     if (app::QorvessanApplication* application = app::CurrentApplication()) application->RequestSideSwitch();
     return;
   }
-  Command(command);
+  IssueCommand(command);
 }
 
 void GalaxyWindow::OnMenuBarCommand(int32_t id) {
@@ -143,7 +143,7 @@ void GalaxyWindow::OnMenuBarCommand(int32_t id) {
   const bool modal = ui::TopModalWindowHandle() != 0;
   const bool busy = modal || mouse_mode_ != 1;
   if (const int32_t entry = AdvisorEntry(id); entry != 0) {
-    if (!busy && advisor[entry].enabled != 0) Command(entry);
+    if (!busy && advisor[entry].enabled != 0) IssueCommand(entry);
     return;
   }
   if (id >= 3018 && id <= 3026) {
@@ -159,13 +159,13 @@ void GalaxyWindow::OnMenuBarCommand(int32_t id) {
       }
       return;
     case 3002:
-      if (speed_level_ >= 1 && speed_level_ <= 3) Command(33 + speed_level_);
+      if (speed_level_ >= 1 && speed_level_ <= 3) IssueCommand(33 + speed_level_);
       return;
     case 3003:
-      if (speed_level_ >= 2 && speed_level_ <= 4) Command(31 + speed_level_);
+      if (speed_level_ >= 2 && speed_level_ <= 4) IssueCommand(31 + speed_level_);
       return;
     case 3004:
-      if (speed_level_ != 0 || LanCampaignRunning()) Command(kPauseCommand);
+      if (speed_level_ != 0 || LanCampaignRunning()) IssueCommand(kPauseCommand);
       return;
     case 3005:
       if (!modal && app::AppGetGameMode() != 1) OpenMessageIndex(104, kAllMessagesCategory);
@@ -237,10 +237,10 @@ void GalaxyWindow::OpenSpeedMenu(int32_t x, int32_t y) {
   ui::PendingMenuItems().Reset();
   const int32_t first = kSpeedEntries[side_ - 1];
   for (int32_t entry = first; entry < first + 5; ++entry) {
-    ui::AddMenuItemFromResource(static_cast<uint16_t>(entry), ui::kStrategyScreenSlot, 0, x, y, this, kMenuColours[side_ - 1],
-                                kNormalColour, kDisabledColour);
+    ui::AddMenuItemFromResource(static_cast<uint16_t>(entry), ui::kStrategyScreenSlot, 0, x, y, this,
+                                kMenuColours[side_ - 1], kNormalColour, kDisabledColour);
   }
-  ui::OpenPopupMenu(x, y, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), this, this);
+  ui::OpenPopupMenu(x, y, ui::StrategyScreenLibrary(), this, this);
 }
 
 void GalaxyWindow::OpenStageMenu(int32_t x, int32_t y, int32_t animator) {
@@ -256,10 +256,10 @@ void GalaxyWindow::OpenStageMenu(int32_t x, int32_t y, int32_t animator) {
   const int32_t side = app::AppGetPlayerSide() == 2 ? 2 : 1;
   for (const auto& [id, state] : entries) {
     const int32_t flags = (state.checked != 0 ? ui::kMenuItemChecked : 0) | (state.enabled != 0 ? 0 : ui::kMenuItemDisabled);
-    ui::AddMenuItemFromResource(static_cast<uint16_t>(id), ui::kStrategyScreenSlot, flags, x, y, this, kMenuColours[side - 1],
-                                kNormalColour, kDisabledColour);
+    ui::AddMenuItemFromResource(static_cast<uint16_t>(id), ui::kStrategyScreenSlot, flags, x, y, this,
+                                kMenuColours[side - 1], kNormalColour, kDisabledColour);
   }
-  ui::OpenPopupMenu(x, y, ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot), this, this);
+  ui::OpenPopupMenu(x, y, ui::StrategyScreenLibrary(), this, this);
 }
 
 }  // namespace qor::map

@@ -491,8 +491,8 @@ void GalaxyWindow::UpdateSystemIcon(ObjectKey key, System* system, int32_t redra
   if (!changed) return;
   auto* sector = dynamic_cast<Sector*>(system->GetParent());
   if (sector == nullptr) return;
-  item.icon = item.icon_id != 0 ? ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot),
-                                                                        item.icon_id, ui::kBitmapFromResource)
+  item.icon = item.icon_id != 0 ? ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), item.icon_id,
+                                                                         ui::kBitmapFromResource)
                                 : nullptr;
   if (redraw_sector != 0) RedrawSectorSystems(sector);
 }

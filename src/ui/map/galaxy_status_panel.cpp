@@ -103,8 +103,8 @@ void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
   if (force == 0 && level == speed_level_) return;
   speed_level_ = level;
   if (level < 0 || level > 4 || Background() == nullptr || !Background()->IsLoaded()) return;
-  const auto picture = ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot),
-                                                              kSpeedPictures[side_ - 1][level], ui::kBitmapFromResource);
+  const auto picture = ui::DibBitmap::ConstructFromResourceId(
+      ui::StrategyScreenLibrary(), kSpeedPictures[side_ - 1][level], ui::kBitmapFromResource);
   if (!picture->IsLoaded()) return;
   const int32_t x = CentringOffset() + kSpeedPictureX[side_ - 1];
   ui::DibBitmap::CopyTo(picture.get(), Background(), x, kSpeedPictureY, 0, 0, picture->Width(), picture->AbsHeight());

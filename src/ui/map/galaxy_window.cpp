@@ -80,7 +80,7 @@ constexpr int32_t kLanStatusX = 70;
 constexpr int32_t kLanStatusWidth = 500;
 constexpr int32_t kLanStatusHeight = 10;
 
-TextRef StrategyText(uint32_t id) { return (static_cast<uint32_t>(ui::kStrategyTextSlot) << 16) | id; }
+TextRef StrategyTextRef(uint32_t id) { return (static_cast<uint32_t>(ui::kStrategyTextSlot) << 16) | id; }
 
 // The counters' rectangles and the day's, by side (x before the centring offset).
 constexpr int32_t kCounterX[2][3] = {{265, 360, 457}, {175, 273, 371}};
@@ -487,9 +487,9 @@ void GalaxyWindow::CreateLabels() {
   }
   for (size_t i = 0; i < counter_tooltips_.size(); ++i) {
     counter_tooltips_[i] = app::EnhancementsEnabled() ? std::string(kEnhancedCounterTips[i])
-                                                      : LoadTextRef(StrategyText(5392 + static_cast<uint32_t>(i)));
+                                                      : LoadTextRef(StrategyTextRef(5392 + static_cast<uint32_t>(i)));
   }
-  day_tooltip_ = LoadTextRef(StrategyText(5395));
+  day_tooltip_ = LoadTextRef(StrategyTextRef(5395));
   AddLabelTooltips();
 }
 
@@ -512,7 +512,7 @@ void GalaxyWindow::RemoveLabelTooltips() {
 }
 
 void GalaxyWindow::CreateButtons() {
-  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE module = ui::StrategyScreenLibrary();
   const int32_t s = side_ - 1;
   const int32_t offset = CentringOffset();
   for (size_t i = 0; i < view_buttons_.size(); ++i) {
@@ -546,7 +546,7 @@ void GalaxyWindow::CreateButtons() {
     button->SetStateImage(ui::kFaceDisabled, spec.dim[s]);
     button->Create(false);
     button->Show(minwin::SW_SHOW);
-    AddTooltipFromTextRef(button, StrategyText(spec.tooltip));
+    AddTooltipFromTextRef(button, StrategyTextRef(spec.tooltip));
     button->ClearStyleFlags(ui::kButtonShaped);
   }
 }
@@ -574,7 +574,7 @@ void GalaxyWindow::LoadIconBitmaps() {
   icon_ids_[1] = {10149, 10148, 10147, 10146};
   icon_ids_[2] = {10150, 10151, 10152, 10153};
   icon_ids_[3] = {10154, 10155, 10156, 10157};
-  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE module = ui::StrategyScreenLibrary();
   if (unexplored_marker_ == nullptr) {
     unexplored_marker_ = ui::DibBitmap::ConstructFromResourceId(module, 10158, ui::kBitmapFromResource);
   }
@@ -643,7 +643,7 @@ void GalaxyWindow::PlaceStages() {
 }
 
 ui::DibBitmap* GalaxyWindow::BuildBackground(int32_t bright) {
-  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  const ui::HMODULE module = ui::StrategyScreenLibrary();
   auto galaxy = ui::DibBitmap::ConstructFromResourceId(module, bright != 0 ? 903 : 902, ui::kBitmapFromResource);
   auto frame = ui::DibBitmap::ConstructFromResourceId(module, side_ == 1 ? 900 : 901, ui::kBitmapFromResource);
   // Without the frame there is no screen picture to compose.

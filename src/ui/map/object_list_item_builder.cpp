@@ -140,7 +140,7 @@ std::unique_ptr<ui::DibBitmap> BuildObjectListItem(ui::HMODULE module, ObjectKey
   s.empire = side == 2;
   s.large = large != 0;
   s.own = module;
-  s.strategy = ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot);
+  s.strategy = ui::StrategyScreenLibrary();
 
   std::unique_ptr<ui::DibBitmap> main = Load(MainPicture(s));
   if (!main->IsLoaded()) return nullptr;

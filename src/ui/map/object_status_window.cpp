@@ -43,7 +43,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr uint32_t kWindowStyle = 0x46000000;
 constexpr uint32_t kModal = ui::kDialogModal;
 constexpr uint32_t kWhite = ui::kPaletteWhite;
 constexpr uint8_t kResourceArt = ui::kBitmapFromResource;
@@ -113,7 +112,8 @@ const GameObj* SeenView(ObjectKey key, int32_t side) {
 }
 
 ObjectStatusWindow::ObjectStatusWindow(ui::HMODULE module, GalaxyWindow* galaxy, int32_t id, ObjectKey key)
-    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, 0, id, kWindowStyle, kModal, 0, 0),
+    : QorGameWindow(module, 0, 0, kWidth, kHeight, galaxy, ui::kStrategyTextSlot, ui::kStrategyScreenSlot, 0, id,
+                    minwin::WS_CHILD | minwin::WS_CLIPSIBLINGS | minwin::WS_CLIPCHILDREN, kModal, 0, 0),
       galaxy_(galaxy),
       subject_key_(key),
       title_(nullptr, 15, 18, 211, 18, minwin::DT_CENTER | minwin::DT_SINGLELINE,
@@ -139,7 +139,7 @@ ObjectStatusWindow::~ObjectStatusWindow() {
 
 bool ObjectStatusWindow::IsGameRootKey() const { return subject_key_.GetTypeCode() == type_code::kGameRoot; }
 
-ui::HMODULE ObjectStatusWindow::Art() const { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
+ui::HMODULE ObjectStatusWindow::Art() const { return ui::StrategyScreenLibrary(); }
 
 void ObjectStatusWindow::SaveState(io::ostream&) {}
 void ObjectStatusWindow::LoadState(io::istream&) {}

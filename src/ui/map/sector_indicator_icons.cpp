@@ -57,7 +57,7 @@ bool Trooper(double x, double y) {
          PointInPolygonEvenOdd(x, y, kTrooperLegs);
 }
 
-bool Fleet(bool alternate, double x, double y) {
+bool FleetIcon(bool alternate, double x, double y) {
   if (alternate) return PointInPolygonEvenOdd(x, y, kCruiser);
   return EllipseTerm(x, y, 14.2, 2.5, 3.5, 1.5) <= 1 || (Within(x, 14, 15) && Within(y, 0.3, 1.5)) ||
          (Within(x, 17, 26.5) && Within(y, 2, 2.8)) || (Within(x, 25, 26.8) && Within(y, 1, 4)) ||
@@ -104,8 +104,7 @@ bool IndicatorShapeContains(int32_t shape, bool alternate, double x, double y) {
       return Factory(x, y);
     case 1:
       return Trooper(x, y);
-    case 2:
-      return Fleet(alternate, x, y);
+    case 2: return FleetIcon(alternate, x, y);
     case 3:
       return Missions(alternate, x, y);
     default:

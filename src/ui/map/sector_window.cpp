@@ -82,11 +82,9 @@ constexpr uint32_t kSystemAllegianceMask = 1 | 2 | 4;
 constexpr uint32_t kIndicatorKinds[4] = {kFacilitiesIndicator, kForcesIndicator, kFleetsIndicator,
                                          kMissionsIndicator};
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id) {
   if (id == 0) return nullptr;
-  auto bitmap = ui::DibBitmap::ConstructFromResourceId(Art(), id, ui::kBitmapFromResource);
+  auto bitmap = ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), id, ui::kBitmapFromResource);
   if (bitmap == nullptr || !bitmap->IsLoaded()) return nullptr;
   return bitmap;
 }
@@ -361,7 +359,7 @@ void SectorWindow::CreateControls() {
   AddStrobeButton(close_x - (column_face != nullptr ? column_face->Width() : 0), 2, 10210, 10211,
                   kSectorColumnCommand, 0, 0, 0, 0, 0, 0, true);
   column_button_ = dynamic_cast<ui::QorStrobeButton*>(FindControl(kSectorColumnCommand));
-  BuildBorderFrame(Art(), 10105, 10106, 10107, 10104, 10101, 10100, 10103, 10102);
+  BuildBorderFrame(ui::StrategyScreenLibrary(), 10105, 10106, 10107, 10104, 10101, 10100, 10103, 10102);
 
   const auto picture = LoadArt(kPictureSizeBitmap);
   const auto cell = LoadArt(kCellSizeBitmap);
@@ -558,7 +556,8 @@ void SectorWindow::UpdateSystemItem(ObjectKey key, int32_t allegiance) {
   SectorSystemItem* item = SystemItem(key);
   System* system = SystemView(key);
   if (item == nullptr || system == nullptr) return;
-  const int32_t centre_width = item->composed && ui::IsLoaded(item->SelectedBitmap()) ? item->SelectedBitmap()->Width() : 20;
+  const int32_t centre_width =
+      item->composed && ui::IsLoaded(item->SelectedBitmap()) ? item->SelectedBitmap()->Width() : 20;
   const int32_t centre = item->rect.left + centre_width / 2;
   ui::RECT repaint = item->rect;
   repaint.left = std::min(repaint.left, centre - 50);
@@ -765,11 +764,9 @@ void SectorWindow::CollectSelection(ObjectKeyValueSet& keys, ui::QorWindow*) { k
 
 ObjectKey SectorWindow::ObjectKeyAt(int32_t x, int32_t y) {
   if (const SectorSystemItem* item = SystemItemAt(x, y); item != nullptr) return item->key;
-  if (const SectorIndicatorItem* marker = Marker(); marker != nullptr && Inside(marker->rect, x, y) &&
-                                                     ui::IsLoaded(marker->NormalBitmap()) &&
-                                                     ui::DibBitmap::IsOpaqueAt(marker->NormalBitmap(),
-                                                                               x - marker->rect.left,
-                                                                               y - marker->rect.top) != 0) {
+  if (const SectorIndicatorItem* marker = Marker();
+      marker != nullptr && Inside(marker->rect, x, y) && ui::IsLoaded(marker->NormalBitmap()) &&
+      ui::DibBitmap::IsOpaqueAt(marker->NormalBitmap(), x - marker->rect.left, y - marker->rect.top) != 0) {
     return marker->key;
   }
   return ObjectKey::Null();
@@ -879,10 +876,12 @@ void SectorWindow::PaintWindow() {
     for (ui::QorListItem* entry : indicator_items_.AllItems()) {
       auto* indicator = static_cast<SectorIndicatorItem*>(entry);
       if (!indicator->IsVisible()) continue;
-      const ui::DibBitmap* image = (indicator->state & kIndicatorSelected) != 0 && ui::IsLoaded(indicator->SelectedBitmap())
-                                       ? indicator->SelectedBitmap()
-                                       : indicator->NormalBitmap();
-      if (ui::IsLoaded(image)) ui::DibBitmap::CopyTransparent(image, background, indicator->rect.left, indicator->rect.top);
+      const ui::DibBitmap* image =
+          (indicator->state & kIndicatorSelected) != 0 && ui::IsLoaded(indicator->SelectedBitmap())
+              ? indicator->SelectedBitmap()
+              : indicator->NormalBitmap();
+      if (ui::IsLoaded(image))
+        ui::DibBitmap::CopyTransparent(image, background, indicator->rect.left, indicator->rect.top);
     }
     ui::DibBitmap::DrawToDc(background, dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, 0, 0, 0, 0, 0, 0);
   }

@@ -83,10 +83,8 @@ const SideArt* ArtOf(int32_t side) {
   return side >= 1 && side <= 3 ? &kArt[side - 1] : nullptr;
 }
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
-  return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
+  return ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), id, mode);
 }
 
 int32_t SideIndex(int32_t side) { return side == 1 ? 0 : side == 2 ? 1 : 2; }
@@ -173,7 +171,7 @@ void SystemForcesWindow::CreateControls() {
   caption_ = MakeForcesLabel(51, 231, 16);
   troop_line_ = MakeForcesLabel(63, 228, 17);
 
-  tabs_ = new ui::QorTabControl(Art(), 0, 20, 304, 33, kForcesTabs, this, ChildBackground());
+  tabs_ = new ui::QorTabControl(ui::StrategyScreenLibrary(), 0, 20, 304, 33, kForcesTabs, this, ChildBackground());
   if (!Children().Insert(tabs_)) {
     delete tabs_;
     tabs_ = nullptr;
@@ -182,8 +180,8 @@ void SystemForcesWindow::CreateControls() {
     for (int32_t kind = 5; kind >= 1; --kind) {
       const uint16_t normal = kind >= 4 ? kFacilityTabs[kind - 4][0] : kRowTabs[kind][2][0];
       const uint16_t pressed = kind >= 4 ? kFacilityTabs[kind - 4][2] : normal;
-      auto* tab = new ui::QorStrobeButton(Art(), kKinds[kind].x, 0, 36, 33, tabs_, kind, normal, pressed,
-                                          tabs_->BackgroundCopy(), 0, true);
+      auto* tab = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), kKinds[kind].x, 0, 36, 33, tabs_, kind, normal,
+                                          pressed, tabs_->BackgroundCopy(), 0, true);
       tab->Create(false);
       tab->SetStateImage(ui::kFaceLatched, pressed);
       if (tabs_->AddTab(tab, kind == 5, false) == nullptr) {
@@ -209,7 +207,8 @@ void SystemForcesWindow::CreateControls() {
     list_->SetItemTextColour(0x2FFFFFF);
     if (galaxy_ != nullptr) list_->SetDragHostWindow(galaxy_->Handle());
     list_->UseExternalList(&items_);
-    list_->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, 210, 0, 210, 0, nullptr);
+    list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, 210, 0, 210,
+                                   0, nullptr);
   }
 
   ApplySideArt();
@@ -475,7 +474,8 @@ void SystemForcesWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
     return;
   }
   if (wParam == minwin::VK_LEFT || wParam == minwin::VK_RIGHT) {
-    if (tabs_ != nullptr && tabs_->SelectedTab() != nullptr) dialogs::SelectNeighbourTab(*tabs_, wParam == minwin::VK_RIGHT);
+    if (tabs_ != nullptr && tabs_->SelectedTab() != nullptr)
+      dialogs::SelectNeighbourTab(*tabs_, wParam == minwin::VK_RIGHT);
     return;
   }
   if (Parent() != nullptr) Parent()->WindowProc(minwin::WM_KEYDOWN, wParam, lParam);

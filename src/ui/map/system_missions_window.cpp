@@ -63,10 +63,8 @@ constexpr ui::RECT kTargetArea{108, 37, 230, 87};
 // The minimised icon by the side of the missions at the system.
 uint16_t IconOf(int32_t side) { return side == 1 ? 11539 : side == 2 ? 11540 : 11541; }
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
-  return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
+  return ui::DibBitmap::ConstructFromResourceId(ui::StrategyScreenLibrary(), id, mode);
 }
 
 bool OnVisibleMission(const Role& role) {
@@ -78,7 +76,8 @@ ui::QorStrobeButton* MakeButton(ui::QorWindow& parent, int32_t x, int32_t y, int
   const auto face = LoadArt(normal);
   const int32_t width = ui::IsLoaded(face.get()) ? face->Width() : 1;
   const int32_t height = ui::IsLoaded(face.get()) ? face->AbsHeight() : 1;
-  auto* button = new ui::QorStrobeButton(Art(), x, y, width, height, &parent, id, normal, pressed, background, 0, true);
+  auto* button = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), x, y, width, height, &parent, id, normal, pressed,
+                                         background, 0, true);
   if (!parent.Children().Insert(button)) {
     delete button;
     return nullptr;
@@ -146,8 +145,8 @@ void SystemMissionsWindow::CreateControls() {
   const int32_t close_x = ClientWidth() - (ui::IsLoaded(close_face.get()) ? close_face->Width() : 0) - 3;
   MakeButton(*this, close_x, 3, kMissionsClose, 10108, 10109, ChildBackground());
   const auto minimise_face = LoadArt(10253);
-  MakeButton(*this, close_x - (ui::IsLoaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, kMissionsMinimise, 10253,
-             10254, ChildBackground());
+  MakeButton(*this, close_x - (ui::IsLoaded(minimise_face.get()) ? minimise_face->Width() : 0), 3, kMissionsMinimise,
+             10253, 10254, ChildBackground());
 
   mission_list_ = new ui::QorDragList(nullptr, 5, 24, 94, 275, this, CurrentBackground(), kMissionList, 90, 50, 10, 1,
                                       nullptr);
@@ -158,7 +157,8 @@ void SystemMissionsWindow::CreateControls() {
     mission_list_->flags |= ui::kDragDisabled;
     mission_list_->Create(false);
     mission_list_->Show(minwin::SW_HIDE);
-    mission_list_->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, 275, 0, 275, 0, nullptr);
+    mission_list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, 275,
+                                           0, 275, 0, nullptr);
     mission_list_->SetItemTextColour(0xFFFFFF);
     mission_list_->SetCaptionFormat(minwin::DT_WORDBREAK);
     mission_list_->SetFont(10);
@@ -174,13 +174,15 @@ void SystemMissionsWindow::CreateControls() {
     participant_list_->flags |= 0xA0000;
     participant_list_->Create(false);
     participant_list_->Show(minwin::SW_HIDE);
-    participant_list_->AttachVerticalScrollBar(Art(), this, ui::kStrategyScreenSlot, kScrollBar, 147, 0, 147, 0, nullptr);
+    participant_list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar,
+                                               147, 0, 147, 0, nullptr);
     participant_list_->SetItemTextColour(0xFFFFFF);
     participant_list_->SetCaptionFormat(minwin::DT_CENTER);
     participant_list_->UseExternalList(&participant_items_);
   }
 
-  tabs_ = new ui::QorTabControl(Art(), 105, 127, 122, 16, kParticipantTabs, this, ChildBackground());
+  tabs_ =
+      new ui::QorTabControl(ui::StrategyScreenLibrary(), 105, 127, 122, 16, kParticipantTabs, this, ChildBackground());
   if (!Children().Insert(tabs_)) {
     delete tabs_;
     tabs_ = nullptr;
@@ -192,8 +194,8 @@ void SystemMissionsWindow::CreateControls() {
       TextRef tooltip;
     } kTabs[2] = {{kTeamTab, 0, 11560, 11561, kTeamTooltip}, {kDecoyTab, 61, 11562, 11563, kDecoyTooltip}};
     for (const auto& spec : kTabs) {
-      auto* tab = new ui::QorStrobeButton(Art(), spec.x, 0, 61, 43, tabs_, spec.id, spec.normal, spec.pressed,
-                                          tabs_->BackgroundCopy(), 0, true);
+      auto* tab = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), spec.x, 0, 61, 43, tabs_, spec.id, spec.normal,
+                                          spec.pressed, tabs_->BackgroundCopy(), 0, true);
       tab->Create(false);
       if (tabs_->AddTab(tab, spec.id == kTeamTab, false) == nullptr) {
         tab->DestroyHandle();

@@ -49,8 +49,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr uint32_t kWhite = 0x02FFFFFF;
-constexpr uint32_t kBlack = 0x02000000;
 constexpr uint32_t kBarFill = 0x0200F0F0;
 constexpr uint32_t kDropCode = 0x29A;
 constexpr uint32_t kListActivated = 0x29B;
@@ -62,7 +60,7 @@ constexpr int32_t kSectorCommand = 201;
 constexpr int32_t kFocusCommand = 7;
 constexpr int32_t kTabControlId = 112;
 constexpr int32_t kFacilityListId = 2;
-constexpr int32_t kRenameCommand = 533;
+constexpr int32_t kRenameHumanCommand = 533;
 constexpr uint16_t kBackground = 10297;
 constexpr uint16_t kRowFrame = 10290;
 constexpr uint16_t kCountsPanel = 10298;
@@ -135,11 +133,10 @@ constexpr SideArt kSideArt[3] = {{10299, 10200, 10262, 10291, 10292, {10305, 103
                                  {10201, 10302, 10263, 10293, 10294, {10308, 10309, 10310}, 10315, 10314},
                                  {10303, 10304, 10264, 10295, 10296, {0, 0, 0}, 10318, 10317}};
 
-ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(ui::kStrategyScreenSlot); }
-
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, ui::HMODULE module = nullptr) {
   if (id == 0) return nullptr;
-  auto bitmap = ui::DibBitmap::ConstructFromResourceId(module != nullptr ? module : Art(), id, ui::kBitmapFromResource);
+  auto bitmap = ui::DibBitmap::ConstructFromResourceId(module != nullptr ? module : ui::StrategyScreenLibrary(), id,
+                                                       ui::kBitmapFromResource);
   if (bitmap == nullptr || !bitmap->IsLoaded()) return nullptr;
   return bitmap;
 }
@@ -282,7 +279,7 @@ void SystemWindow::CreateControls() {
   const auto sector_face = LoadArt(10209);
   Title().MoveTo(sector_face != nullptr ? sector_face->Width() + 5 : 5, 2);
   Title().SetFont(5);
-  Title().SetColour(kBlack, 0);
+  Title().SetColour(ui::kPaletteBlack, 0);
   Title().SetText(system->GetNameRef().c_str());
   Title().Measure(dc);
   SetTitleRect(ui::RECT{2, 2, 224, 18});
@@ -301,7 +298,7 @@ void SystemWindow::CreateControls() {
   tab_caption_ = std::make_unique<ui::TextLabel>(nullptr, 0, 58, ClientWidth(), 16, minwin::DT_CENTER,
                                                  ui::kLabelFixedWidth);
   tab_caption_->SetFont(4);
-  tab_caption_->SetColour(kWhite, 0);
+  tab_caption_->SetColour(ui::kPaletteWhite, 0);
   if (auto panel = LoadArt(kCountsPanel); panel != nullptr && ui::IsLoaded(CurrentBackground())) {
     counts_panel_ =
         ui::DibBitmap::ConstructDibSectionLike(panel->Width(), panel->AbsHeight(), CurrentBackground(), memory_dc_);
@@ -310,7 +307,7 @@ void SystemWindow::CreateControls() {
   }
   count_label_ = std::make_unique<ui::TextLabel>(nullptr, 0, 0, 46, 16, minwin::DT_CENTER,
                                                  ui::kLabelFixedWidth | ui::kLabelFixedHeight);
-  count_label_->SetColour(kWhite, 0);
+  count_label_->SetColour(ui::kPaletteWhite, 0);
   minwin::ReleaseDC(Handle(), dc);
 
   AddCornerButton(10108, 10109, kCloseCommand, 0);
@@ -336,7 +333,7 @@ void SystemWindow::CreateControls() {
   }
 
   for (int32_t i = 0; i < 3; ++i) {
-    auto* bar = new ui::BitmapStatusBar(56, kRows[i].bar_y, 160, 4, this, kBarFill, kBlack, nullptr,
+    auto* bar = new ui::BitmapStatusBar(56, kRows[i].bar_y, 160, 4, this, kBarFill, ui::kPaletteBlack, nullptr,
                                         ui::BitmapStatusBar::kHorizontal, ui::BitmapStatusBar::kFromStart);
     bar->SetId(kRows[i].bar_id);
     if (Children().Insert(bar)) {
@@ -352,7 +349,7 @@ void SystemWindow::CreateControls() {
     if (manager->GetRemainingGameObjCount() != 0) RefreshRowProduct(i + 1, *manager);
   }
 
-  tabs_ = new ui::QorTabControl(Art(), 0, 20, 226, 33, kTabControlId, this, CurrentBackground());
+  tabs_ = new ui::QorTabControl(ui::StrategyScreenLibrary(), 0, 20, 226, 33, kTabControlId, this, CurrentBackground());
   if (Children().Insert(tabs_)) {
     tabs_->Create(false);
     for (const int32_t id : {kRowsTab, kProduction2CTab, kProduction2DTab, kShipyardsTab, kTrainingTab,
@@ -367,7 +364,7 @@ void SystemWindow::CreateControls() {
       } else if (FacilitiesOf(system, spec.type, allegiance_).Any()) {
         normal = spec.with;
       }
-      auto* tab = new ui::QorStrobeButton(Art(), spec.x, 0, 36, 33, tabs_, id, normal, pressed,
+      auto* tab = new ui::QorStrobeButton(ui::StrategyScreenLibrary(), spec.x, 0, 36, 33, tabs_, id, normal, pressed,
                                           tabs_->BackgroundCopy(), 0, true);
       tab->Create(false);
       tab->SetStateImage(ui::kFaceLatched, pressed);
@@ -504,18 +501,18 @@ void SystemWindow::ResetRow(int32_t row, const ManuMgr& manager) {
   if (r.deployment_label == nullptr) {
     r.deployment_label = std::make_unique<ui::TextLabel>(nullptr, 5, 57, 160, 14, 0, fixed);
     r.deployment_label->SetFont(10);
-    r.deployment_label->SetColour(kWhite, 0);
+    r.deployment_label->SetColour(ui::kPaletteWhite, 0);
   }
   if (r.status == nullptr) {
     r.status = std::make_unique<ui::TextLabel>(nullptr, 5, 47, 160, 12, 0, fixed);
-    r.status->SetColour(kWhite, 0);
+    r.status->SetColour(ui::kPaletteWhite, 0);
   }
   r.status->SetFont(app::EnhancementsEnabled() ? 8 : 10);
   r.status->SetText("");
   if (r.name == nullptr) {
     r.name = std::make_unique<ui::TextLabel>(nullptr, 5, 16, 160, 14, 0, fixed);
     r.name->SetFont(10);
-    r.name->SetColour(kWhite, 0);
+    r.name->SetColour(ui::kPaletteWhite, 0);
   }
   SetRowDeployment(row, manager.GetDeploymentKey());
   SetRowProductName(row, nullptr);
@@ -696,7 +693,7 @@ void SystemWindow::CommitProductRename(int32_t row) {
     } else if (row >= 1 && row <= 3) {
       ObjectKeyValueSet set;
       set.InsertValue(RowRef(row).manager, 0);
-      HumanCommand(kRenameCommand, set, ObjectKey::Null(), text.c_str());
+      HumanCommand(kRenameHumanCommand, set, ObjectKey::Null(), text.c_str());
     }
   }
   pending_order_.reset();

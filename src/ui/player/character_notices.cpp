@@ -19,8 +19,6 @@ namespace qor::player {
 namespace {
 
 constexpr ObjectKey kCapitalKey{0x90000109u};
-constexpr ObjectKey kMajorChar35Key{0x35000281u};
-constexpr ObjectKey kMajorChar34Key{0x34000280u};
 constexpr ObjectKey kRoleContainerOfReleased{0x98000481u};
 constexpr uint32_t kExcludedSpecialForces = 0x3c000009u;
 

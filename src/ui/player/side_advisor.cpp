@@ -64,7 +64,7 @@ int32_t TipKindOfBit(int32_t bit) {
 }
 
 constexpr Action Map(int32_t command) { return Action{Action::kMapCommand, command, 0, 0}; }
-constexpr Action System(int32_t command, uint32_t instance, int32_t text) {
+constexpr Action HighlightSystem(int32_t command, uint32_t instance, int32_t text) {
   return Action{Action::kHighlightSystem, command, instance, text};
 }
 constexpr Action CharacterSystem(int32_t command, uint32_t key, int32_t text) {
@@ -145,11 +145,11 @@ AdvisorVoice MakeAllianceVoice() {
   CommonActions(v.actions);
   v.actions[2] = Map(19);
   v.actions[3] = Action{Action::kHighlightFacility, 147, 0x20000005u, 5667};
-  v.actions[4] = System(146, 265, 5668);
+  v.actions[4] = HighlightSystem(146, 265, 5668);
   v.actions[7] = CharacterSystem(147, 0x30000240u, 5669);
   v.actions[8] = v.actions[4];
   v.actions[16] = Map(22);
-  v.actions[18] = System(147, 289, 5666);
+  v.actions[18] = HighlightSystem(147, 289, 5666);
   v.actions[19] = CharacterSystem(147, 0x32000242u, 5670);
   v.actions[20] = v.actions[4];
   return v;
@@ -188,8 +188,8 @@ AdvisorVoice MakeEmpireVoice() {
   v.defeat_topic = 85;
   v.mood_tracks = {9, 8, 7, 6, 5, 4};
   CommonActions(v.actions);
-  v.actions[2] = System(146, 265, 5668);
-  v.actions[3] = System(147, 289, 5666);
+  v.actions[2] = HighlightSystem(146, 265, 5668);
+  v.actions[3] = HighlightSystem(147, 289, 5666);
   v.actions[4] = Map(23);
   v.actions[7] = CharacterSystem(146, 0x34000280u, 5671);
   v.actions[8] = v.actions[3];

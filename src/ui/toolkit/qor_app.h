@@ -11,6 +11,7 @@
 #include "core/base/base_node.h"
 #include "core/base/id_map.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/resource_slots.h"
 
 namespace qor::ui {
 
@@ -99,6 +100,9 @@ class QorApp : public QorWindow {
   int32_t screen_height_ = 0;
   int32_t default_font_slot_ = 0;
 };
+
+// The strategy screens' library, null while it is not open.
+inline HMODULE StrategyScreenLibrary() { return QorApp::ResourceModuleIfRunning(kStrategyScreenSlot); }
 
 // The resource-library map, null without an application.
 IdMap* GetResourceDllMap();

@@ -792,9 +792,7 @@ void QorDragList::OnKeyDown(WPARAM key, LPARAM lParam) {
       return;
     case minwin::VK_SHIFT:
     case minwin::VK_CONTROL:
-    case minwin::VK_MENU:
-      QorWindow::WindowProc(minwin::WM_KEYDOWN, key, lParam);
-      return;
+    case minwin::VK_MENU: QorWindow::WindowProc(minwin::WM_KEYDOWN, key, lParam); return;
     case minwin::VK_UP:
       if (current == 0) return;
       next = current - 1;
@@ -803,18 +801,10 @@ void QorDragList::OnKeyDown(WPARAM key, LPARAM lParam) {
       if (current == last) return;
       next = current + 1;
       break;
-    case minwin::VK_PRIOR:
-      next = current > page ? current - page : 0;
-      break;
-    case minwin::VK_NEXT:
-      next = std::min(current + page, last);
-      break;
-    case minwin::VK_HOME:
-      next = 0;
-      break;
-    case minwin::VK_END:
-      next = last;
-      break;
+    case minwin::VK_PRIOR: next = current > page ? current - page : 0; break;
+    case minwin::VK_NEXT: next = std::min(current + page, last); break;
+    case minwin::VK_HOME: next = 0; break;
+    case minwin::VK_END: next = last; break;
     default:
       ToParent(minwin::WM_KEYDOWN, key, lParam);
       return;

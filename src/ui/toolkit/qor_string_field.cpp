@@ -217,9 +217,7 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
         minwin::InvalidateRect(Handle(), nullptr, 0);
       }
       break;
-    case minwin::VK_RETURN:
-      PostToParent(kEditEnterMessage, reinterpret_cast<LPARAM>(this));
-      return;
+    case minwin::VK_RETURN: PostToParent(kEditEnterMessage, reinterpret_cast<LPARAM>(this)); return;
     case minwin::VK_END:
       if (!shift) {
         ClearSelection();
@@ -276,9 +274,7 @@ void QorStringField::OnKeyDown(WPARAM key, LPARAM lParam) {
       }
       break;
     }
-    case minwin::VK_INSERT:
-      flags ^= kFieldOverwrite;
-      return;
+    case minwin::VK_INSERT: flags ^= kFieldOverwrite; return;
     case minwin::VK_DELETE:
       if (HasSelection()) {
         DeleteSelection();

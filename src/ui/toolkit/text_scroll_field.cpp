@@ -492,15 +492,9 @@ void TextScrollField::OnKeyDown(WPARAM key, LPARAM lParam) {
       HitTest(wrap_width_, caret_y_);
       PlaceCaret();
       return;
-    case minwin::VK_PRIOR:
-      PageUp();
-      break;
-    case minwin::VK_NEXT:
-      PageDown();
-      break;
-    case minwin::VK_INSERT:
-      flags_ ^= kTextFieldInsert;
-      return;
+    case minwin::VK_PRIOR: PageUp(); break;
+    case minwin::VK_NEXT: PageDown(); break;
+    case minwin::VK_INSERT: flags_ ^= kTextFieldInsert; return;
     default:
       break;
   }

@@ -90,7 +90,8 @@ class ObjectStatusWindowTest : public ::testing::Test {
     test::AddObjectMarkArt(art_);
     test::AddFleetListArt(art_);
     AddStatusWindowArt(art_, texts_);
-    for (const int32_t slot : {ui::kStrategyScreenSlot, ui::kStrategyTextSlot}) delete ui::GetResourceDllMap()->Remove(slot);
+    for (const int32_t slot : {ui::kStrategyScreenSlot, ui::kStrategyTextSlot})
+      delete ui::GetResourceDllMap()->Remove(slot);
     EXPECT_NE(world_.windows().OpenArt(art_, "status_strategy.dll", ui::kStrategyScreenSlot), nullptr);
     EXPECT_NE(world_.windows().OpenArt(texts_, "status_texts.dll", ui::kStrategyTextSlot), nullptr);
     GameOf(CurrentCampaign()).SetGameManager(&manager_, false);

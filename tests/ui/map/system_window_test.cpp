@@ -61,7 +61,6 @@
 namespace qor::map {
 namespace {
 
-
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
 // A face of one grey whose first pixel, its transparent key, is 0.

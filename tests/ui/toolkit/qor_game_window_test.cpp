@@ -60,8 +60,8 @@ class GameWindowTest : public ::testing::Test {
 
   std::unique_ptr<QorGameWindow> Window(int32_t width, int32_t height, int32_t background_id, uint32_t flags = 0,
                                         uint32_t style = kChildVisible) {
-    return std::make_unique<QorGameWindow>(nullptr, 20, 30, width, height, &fixture_.app(), kTextSlot, test::kTestArtSlot,
-                                           background_id, 77, style, flags, 1, 2);
+    return std::make_unique<QorGameWindow>(nullptr, 20, 30, width, height, &fixture_.app(), kTextSlot,
+                                           test::kTestArtSlot, background_id, 77, style, flags, 1, 2);
   }
 
   test::GameWindowFixture fixture_;
@@ -99,7 +99,8 @@ TEST_F(GameWindowTest, TheBackgroundIsTiledOverTheWindowWithOneTileWhenOnlyOneFi
 class RecordingWindow : public QorGameWindow {
  public:
   RecordingWindow(QorWindow* parent, uint32_t flags)
-      : QorGameWindow(nullptr, 0, 0, 100, 100, parent, kTextSlot, test::kTestArtSlot, 103, 5, kChildVisible, flags, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 100, 100, parent, kTextSlot, test::kTestArtSlot, 103, 5, kChildVisible, flags, 0,
+                      0) {}
   void CreateControls() override {
     steps.push_back("controls");
     modal_on_top = TopModalWindowHandle() == Handle();
@@ -253,7 +254,8 @@ class FramedWindow : public QorGameWindow {
       : QorGameWindow(nullptr, 10, 10, 64, 44, parent, kTextSlot, test::kTestArtSlot, 103, 6, kChildVisible, 0, 0, 0),
         top_id_(top_id) {}
   void CreateButtons() override {
-    built = BuildBorderFrame(QorApp::ResourceModuleIfRunning(test::kTestArtSlot), top_id_, 111, 112, 113, 114, 115, 116, 117);
+    built = BuildBorderFrame(QorApp::ResourceModuleIfRunning(test::kTestArtSlot), top_id_, 111, 112, 113, 114, 115, 116,
+                             117);
     DibBitmap::CopyTransparent(FrameBitmap(), CurrentBackground(), 0, 0);
   }
   bool built = false;
@@ -312,9 +314,11 @@ TEST_F(GameWindowTest, KeysGoToTheParentAndCloseAsksTheParent) {
     }
     std::vector<int32_t> keys;
   };
-  KeyWindow parent(nullptr, 0, 0, 300, 200, &fixture_.app(), kTextSlot, test::kTestArtSlot, 0, 3, kChildVisible, 0, 0, 0);
+  KeyWindow parent(nullptr, 0, 0, 300, 200, &fixture_.app(), kTextSlot, test::kTestArtSlot, 0, 3, kChildVisible, 0, 0,
+                   0);
   ASSERT_TRUE(parent.Create(false));
-  auto* child = new QorGameWindow(nullptr, 0, 0, 50, 50, &parent, kTextSlot, test::kTestArtSlot, 0, 9, kChildVisible, 0, 0, 0);
+  auto* child =
+      new QorGameWindow(nullptr, 0, 0, 50, 50, &parent, kTextSlot, test::kTestArtSlot, 0, 9, kChildVisible, 0, 0, 0);
   ASSERT_TRUE(child->Create(false));
   ASSERT_TRUE(parent.Children().Insert(child));
   minwin::SendMessageA(child->Handle(), minwin::WM_KEYDOWN, 0x41, 0);

@@ -163,8 +163,11 @@ TEST_F(TextScrollFieldTest, LinesScrollForwardAndBackAndLineUpAtTheTopStillAnswe
 
 TEST_F(TextScrollFieldTest, OutsideEditingKeysReachTheParentAndPagingScrollsToo) {
   TextScrollField& field = Field(Words(300));
-  for (int32_t key : {int32_t{'A'}, minwin::VK_BACK, minwin::VK_DELETE, minwin::VK_RETURN, minwin::VK_LEFT, minwin::VK_RIGHT, minwin::VK_TAB}) Key(key);
-  EXPECT_EQ(page_->keys, (std::vector<int32_t>{'A', minwin::VK_BACK, minwin::VK_DELETE, minwin::VK_RETURN, minwin::VK_LEFT, minwin::VK_RIGHT, minwin::VK_TAB}));
+  for (int32_t key : {int32_t{'A'}, minwin::VK_BACK, minwin::VK_DELETE, minwin::VK_RETURN, minwin::VK_LEFT,
+                      minwin::VK_RIGHT, minwin::VK_TAB})
+    Key(key);
+  EXPECT_EQ(page_->keys, (std::vector<int32_t>{'A', minwin::VK_BACK, minwin::VK_DELETE, minwin::VK_RETURN,
+                                               minwin::VK_LEFT, minwin::VK_RIGHT, minwin::VK_TAB}));
   EXPECT_EQ(field.text, Words(300));
   page_->keys.clear();
   Key(minwin::VK_NEXT);
