@@ -11,6 +11,7 @@
 
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
+#include "battle/target_entry.h"
 #include "battle/task_force_targets.h"
 
 namespace qor::battle {
@@ -72,12 +73,15 @@ struct PlainTarget {
 };
 
 // A side's plain target entries for the task forces deciding in one tick, under `priority` and sparing
-// `shielded`.
+// `shielded`, with the list they sort into for a group with no finish-off rule.
 struct SideTargets {
   bool filled = false;
   TargetPriority priority;
   std::vector<int32_t> shielded;
   std::vector<PlainTarget> entries;
+  // The sorted target list those entries make without a finish-off rule, once a group has made it.
+  bool sortedFilled = false;
+  std::vector<TargetEntry> sorted;
 };
 
 // The tangent of a squadron's turn limit, with the limit it was worked out for.
@@ -133,7 +137,8 @@ struct BattleScratch {
   // The places in a ship's group target list within reach of its guns, for its batteries' choice; per
   // group its targets as the range test sees them, and whether the batteries' pass has filled them yet.
   std::vector<int32_t> batteryCandidates;
-  std::vector<std::vector<ReachEntry>> groupReach;
+  BatteryTargets batteryTargets;
+  std::vector<ReachList> groupReach;
   std::vector<uint8_t> groupReachFilled;
   bool reachOpen = false;
   // A task force's target list before its finish-off weights: per side while the task forces of a tick

@@ -627,6 +627,7 @@ void ReserveWorkingLists(World& world) {
   for (SideTargets& kept : s.sideTargets) {
     kept.entries.reserve(units);
     kept.shielded.reserve(units);
+    kept.sorted.reserve(units);
   }
   s.plainTargets.reserve(units);
   s.entryHitPoints.reserve(units);
@@ -635,9 +636,10 @@ void ReserveWorkingLists(World& world) {
   s.craftDirections.Fit(world.fighters.size());
   s.turnTangents.assign(world.squadrons.size(), KeptTangent{});
   s.groupReach.resize(world.groups.size());
-  for (std::vector<ReachEntry>& reach : s.groupReach) reach.reserve(units);
+  for (ReachList& reach : s.groupReach) reach.Reserve(units);
   s.groupReachFilled.reserve(world.groups.size());
   s.unitReach.reserve(units);
+  s.batteryTargets.Reserve(units);
   s.grid.Rebuild(world);
   size_t guns = world.fighters.size() * 2 + world.batteries.size();
   for (const Ship& ship : world.ships) {

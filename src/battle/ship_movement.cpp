@@ -134,7 +134,7 @@ float ThreatList::TotalWeight() const {
 
 FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const {
   std::vector<ReachEntry> table;
-  std::vector<ReachEntry> listed;
+  ReachList listed;
   if (const Group* g = ValidUnit(unit) ? GroupAt(units[static_cast<size_t>(unit)].group) : nullptr) {
     GatherUnitReach(*this, table);
     GatherReachEntries(*g, table, listed);
@@ -142,7 +142,7 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
   return ChooseFacing(unit, facing, goal, listed);
 }
 
-FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, std::span<const ReachEntry> listed) const {
+FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const ReachList& listed) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return {};
   const Unit& u = units[static_cast<size_t>(unit)];
@@ -168,14 +168,30 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, std::
     if (const Group* g = GroupAt(u.group)) {
       // Only the ships in play of the list can be added, and most lie beyond the ship's reach: the same gap
       // test the threat list makes, made here first, passes over them without the list's other checks.
+      // The test is made a stretch of the list at a time in one straight loop, which the compiler makes of
+      // vector square roots (rounding as the single ones do); the ships passing are then offered in order.
       const float threatReach = cls.longRange + sm::kThreatReachMargin;
+      constexpr size_t kStretch = 64;
+      std::array<int32_t, kStretch> near;
       int added = 0;
-      for (const ReachEntry& entry : listed) {
-        if (added >= sm::kSecondaryThreats) break;
-        if (!entry.ship || static_cast<size_t>(entry.at) >= g->targets.size()) continue;
-        if (plane::Distance(u.position, entry.centre) - entry.radius > threatReach) continue;
-        const int32_t target = g->targets[static_cast<size_t>(entry.at)].unit;
-        if (target != ship->target && list.Add(target, sm::kSecondaryThreatWeight)) ++added;
+      for (size_t first = 0; first < listed.size() && added < sm::kSecondaryThreats; first += kStretch) {
+        const size_t count = std::min(kStretch, listed.size() - first);
+        const float* __restrict xs = listed.x.data() + first;
+        const float* __restrict ys = listed.y.data() + first;
+        const float* __restrict radii = listed.radius.data() + first;
+        const int32_t* __restrict isShip = listed.ship.data() + first;
+        for (size_t k = 0; k < count; ++k) {
+          const float dx = u.position.x - xs[k];
+          const float dy = u.position.y - ys[k];
+          const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+          near[k] = isShip[k] & static_cast<int32_t>(!(gap > threatReach));
+        }
+        for (size_t k = 0; k < count && added < sm::kSecondaryThreats; ++k) {
+          const auto at = static_cast<size_t>(listed.at[first + k]);
+          if (near[k] == 0 || at >= g->targets.size()) continue;
+          const int32_t target = g->targets[at].unit;
+          if (target != ship->target && list.Add(target, sm::kSecondaryThreatWeight)) ++added;
+        }
       }
     }
   }

@@ -82,7 +82,7 @@ float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
 // near ones, as a walk testing every craft would find it. The arc test (an arc tangent) is made nearest
 // first, so a squadron within the arc costs one. False when this walk cannot stand for that one: a run
 // longer than its table, or a distance that is not a number.
-bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from, CraftRun run,
+bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from, Point heading, CraftRun run,
                        int32_t& craft) {
   constexpr size_t kMostCraft = 64;
   if (run.end - run.first > kMostCraft) return false;
@@ -99,16 +99,13 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
     open |= uint64_t{1} << (k - run.first);
   }
   craft = -1;
-  // Worked out for the first craft whose arc is asked.
-  std::optional<Point> heading;
   while (open != 0) {
     auto best = static_cast<size_t>(std::countr_zero(open));
     for (uint64_t rest = open & (open - 1); rest != 0; rest &= rest - 1) {
       const auto at = static_cast<size_t>(std::countr_zero(rest));
       if (distances[at] < distances[best]) best = at;
     }
-    if (!heading) heading = plane::Direction(from.heading);
-    if (InArcFrom(weapon.arc, from, *heading, world.fighters[run.first + best].position)) {
+    if (InArcFrom(weapon.arc, from, heading, world.fighters[run.first + best].position)) {
       craft = static_cast<int32_t>(run.first + best);
       return true;
     }
@@ -182,7 +179,14 @@ void World::BuildGroupTargets(int32_t index) {
     if (kept != nullptr) {
       kept->priority = priority;
       kept->filled = true;
+      kept->sortedFilled = false;
     }
+  }
+  // Without the finish-off rule the list is the side's entries sorted, the same for every such group.
+  const bool plainOnly = priority.finishOff != 1;
+  if (plainOnly && kept != nullptr && kept->sortedFilled) {
+    group->targets.assign(kept->sorted.begin(), kept->sorted.end());
+    return;
   }
   const std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
   for (const PlainTarget& target : plain) {
@@ -208,6 +212,10 @@ void World::BuildGroupTargets(int32_t index) {
   std::sort(group->targets.begin(), group->targets.end(), [](const TargetEntry& a, const TargetEntry& b) {
     return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
   });
+  if (plainOnly && kept != nullptr) {
+    kept->sorted.assign(group->targets.begin(), group->targets.end());
+    kept->sortedFilled = true;
+  }
 }
 
 float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
@@ -582,8 +590,9 @@ bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radi
 
 // InBatteryReach; with `extentsHold` a squadron in space has its centroid and radius from this tick's
 // craft, every live craft within the radius, so one lying wholly beyond the arc is passed over unlooked.
+// `heading` is the direction of the shooter's heading.
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
-                    bool extentsHold) {
+                    bool extentsHold, Point heading) {
   craft = -1;
   if (!world.ValidUnit(shooter) || !world.InPlay(target) || battery < 0 || battery >= kMaxClassWeapons) return false;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
@@ -592,7 +601,7 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   if (world.ShipOf(target) != nullptr) {
     return weapon.damageVsShips > 0 &&
            plane::Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
-           InArcFrom(weapon.arc, from, plane::Direction(from.heading), to.position);
+           InArcFrom(weapon.arc, from, heading, to.position);
   }
   const Squadron* squadron = world.SquadronOf(target);
   if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
@@ -600,11 +609,11 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
     return false;
   }
   if (extentsHold && squadron->state == 1 &&
-      ClearOfArc(weapon.arc, plane::Direction(from.heading), from.position, squadron->centroid, squadron->radius)) {
+      ClearOfArc(weapon.arc, heading, from.position, squadron->centroid, squadron->radius)) {
     return false;
   }
   const CraftRun run = CraftRunOf(world, *squadron);
-  if (NearestCraftInArc(world, weapon, from, run, craft)) return craft != -1;
+  if (NearestCraftInArc(world, weapon, from, heading, run, craft)) return craft != -1;
   float nearest = 0;
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
@@ -622,7 +631,9 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
 }  // namespace
 
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
-  return InBatteryReach(world, battery, shooter, target, craft, false);
+  const Point heading = world.ValidUnit(shooter) ? plane::Direction(world.units[static_cast<size_t>(shooter)].heading)
+                                                 : Point{};
+  return InBatteryReach(world, battery, shooter, target, craft, false, heading);
 }
 
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
@@ -639,22 +650,40 @@ void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
   }
 }
 
-void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, std::vector<ReachEntry>& out) {
-  out.resize(group.targets.size());
+void ReachList::Reserve(size_t room) {
+  at.reserve(room);
+  x.reserve(room);
+  y.reserve(room);
+  radius.reserve(room);
+  ship.reserve(room);
+}
+
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out) {
+  const size_t most = group.targets.size();
+  if (out.at.size() < most) {
+    out.at.resize(most);
+    out.x.resize(most);
+    out.y.resize(most);
+    out.radius.resize(most);
+    out.ship.resize(most);
+  }
   size_t count = 0;
-  for (size_t at = 0; at < group.targets.size(); ++at) {
+  for (size_t at = 0; at < most; ++at) {
     const int32_t target = group.targets[at].unit;
     if (target < 0 || static_cast<size_t>(target) >= units.size()) continue;
     const ReachEntry& unit = units[static_cast<size_t>(target)];
     if (unit.at < 0) continue;
-    out[count] = unit;
-    out[count++].at = static_cast<int32_t>(at);
+    out.at[count] = static_cast<int32_t>(at);
+    out.x[count] = unit.centre.x;
+    out.y[count] = unit.centre.y;
+    out.radius[count] = unit.radius;
+    out.ship[count] = unit.ship ? 1 : 0;
+    ++count;
   }
-  out.resize(count);
+  out.count = count;
 }
 
-void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
-                             std::vector<int32_t>& out) {
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out) {
   out.clear();
   if (world.ShipOf(unit) == nullptr) return;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
@@ -663,12 +692,41 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const R
   for (int w = 0; w < weaponCount; ++w) longest = std::max(longest, cls.weapons[static_cast<size_t>(w)].range);
   const Point from = world.units[static_cast<size_t>(unit)].position;
   // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
-  // for every battery.
-  for (const ReachEntry& entry : reach) {
-    const float gap = plane::Distance(from, entry.centre) - entry.radius;
-    if (entry.ship ? !(gap <= longest) : gap > longest) continue;
-    out.push_back(entry.at);
+  // for every battery. They are made for the whole list in one straight loop, which the compiler makes of
+  // vector square roots (rounding as the single ones do), marking in `out` what passes; then the places
+  // of the marked ones are listed in order.
+  const size_t count = reach.size();
+  out.resize(count);
+  const float* __restrict xs = reach.x.data();
+  const float* __restrict ys = reach.y.data();
+  const float* __restrict radii = reach.radius.data();
+  const int32_t* __restrict ships = reach.ship.data();
+  int32_t* __restrict marks = out.data();
+  for (size_t k = 0; k < count; ++k) {
+    const float dx = from.x - xs[k];
+    const float dy = from.y - ys[k];
+    const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+    // A ship's gap must be at most the range; a squadron's only not beyond it, so that one whose gap is
+    // not a number passes. Chosen on the bits, so that the loop has no branch.
+    const int32_t near = static_cast<int32_t>(gap <= longest);
+    const int32_t notFar = static_cast<int32_t>(!(gap > longest));
+    const int32_t ship = 0 - ships[k];
+    marks[k] = (near & ship) | (notFar & ~ship);
   }
+  // Listed in place (a place is written no later than its own mark is read), four marks at a time: most
+  // fours are all out of reach.
+  size_t kept = 0;
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    if ((marks[k] | marks[k + 1] | marks[k + 2] | marks[k + 3]) == 0) continue;
+    for (size_t j = k; j < k + 4; ++j) {
+      if (marks[j] != 0) marks[kept++] = reach.at[j];
+    }
+  }
+  for (; k < count; ++k) {
+    if (marks[k] != 0) marks[kept++] = reach.at[k];
+  }
+  out.resize(kept);
 }
 
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
@@ -677,7 +735,7 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
   const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
   if (group == nullptr) return;
   std::vector<ReachEntry> units;
-  std::vector<ReachEntry> reach;
+  ReachList reach;
   GatherUnitReach(world, units);
   GatherReachEntries(*group, units, reach);
   GatherBatteryCandidates(world, unit, reach, out);
@@ -691,42 +749,72 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
                             std::span<const int32_t> candidates, const ShipDoctrine& doctrine, bool extentsHold) {
-  craft = -1;
+  BatteryTargets targets;
+  targets.Fill(world, unit, candidates, doctrine);
+  return targets.Choose(world, battery, craft, extentsHold);
+}
+
+void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int32_t> candidates,
+                          const ShipDoctrine& doctrine) {
+  unit_ = unit;
+  views_.clear();
+  followShieldsDown_ = doctrine.followTargetShieldsDown == 1;
   const Ship* ship = world.ShipOf(unit);
+  if (ship == nullptr) return;
+  heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
+  group_ = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group_ == nullptr) return;
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  const float ownAgility = world.Agility(unit);
+  for (const int32_t at : candidates) {
+    if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;
+    const TargetEntry& entry = group_->targets[static_cast<size_t>(at)];
+    View view;
+    view.unit = entry.unit;
+    view.squadron = world.SquadronOf(entry.unit) != nullptr;
+    if (view.squadron) {
+      const float theirs = world.Agility(entry.unit);
+      view.agilityRatio = theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f;
+    } else {
+      view.shieldsDown = world.ShieldFraction(entry.unit) <= 0;
+    }
+    view.weighted = PriorityWeight(doctrine.priority, entry.facts) * entry.weight;
+    view.ordered = entry.unit == ship->target;
+    view.focus = ConcentrateFireOn(world, side, entry.unit);
+    views_.push_back(view);
+  }
+}
+
+int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const {
+  craft = -1;
+  const Ship* ship = world.ShipOf(unit_);
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
   int32_t reached = -1;
-  if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
-      world.ShieldFraction(ship->target) <= 0 &&
-      InBatteryReach(world, battery, unit, ship->target, reached, extentsHold)) {
+  if (followShieldsDown_ && world.InPlay(ship->target) && world.ShieldFraction(ship->target) <= 0 &&
+      InBatteryReach(world, battery, unit_, ship->target, reached, extentsHold, heading_)) {
     craft = reached;
     return ship->target;
   }
-  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
-  if (group == nullptr) return -1;
-  const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit)].weapons[static_cast<size_t>(battery)];
-  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
-  const float ownAgility = world.Agility(unit);
+  if (group_ == nullptr) return -1;
+  const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit_)].weapons[static_cast<size_t>(battery)];
   int32_t winner = -1;
   float best = 0;
-  for (const int32_t at : candidates) {
-    if (at < 0 || static_cast<size_t>(at) >= group->targets.size()) continue;
-    const TargetEntry& entry = group->targets[static_cast<size_t>(at)];
+  for (const View& view : views_) {
     float fit = 0;
-    if (world.SquadronOf(entry.unit) != nullptr) {
-      const float theirs = world.Agility(entry.unit);
-      fit = weapon.damageVsFighters * (theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f);
+    if (view.squadron) {
+      fit = weapon.damageVsFighters * view.agilityRatio;
     } else {
       // Ion guns waste half their fire on a target whose shields are down.
-      const bool halved = weapon.weaponKind == 1 && world.ShieldFraction(entry.unit) <= 0;
+      const bool halved = weapon.weaponKind == 1 && view.shieldsDown;
       fit = weapon.damageVsShips * (halved ? 0.5f : 1.0f);
     }
-    float score = PriorityWeight(doctrine.priority, entry.facts) * entry.weight * fit;
-    if (entry.unit == ship->target) score *= kOrderedFactor;
-    if (ConcentrateFireOn(world, side, entry.unit)) score *= kOrderedFactor;
+    float score = view.weighted * fit;
+    if (view.ordered) score *= kOrderedFactor;
+    if (view.focus) score *= kOrderedFactor;
     // Only a better score can win, so the reach (the costly part) is asked only then.
-    if (!(score > best) || !InBatteryReach(world, battery, unit, entry.unit, reached, extentsHold)) continue;
+    if (!(score > best) || !InBatteryReach(world, battery, unit_, view.unit, reached, extentsHold, heading_)) continue;
     best = score;
-    winner = entry.unit;
+    winner = view.unit;
     craft = reached;
   }
   return winner;

@@ -42,12 +42,25 @@ struct ReachEntry {
 // Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
 // play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
+// A group's targets as the range test sees them, column by column, so that a ship's test of the whole
+// list is one straight loop: per entry its place in the list, where it stands, its radius and whether it
+// is a ship (1) or a squadron (0). The first `count` places of each column hold the list; the columns
+// only grow, so that refilling them writes no more than the entries.
+struct ReachList {
+  std::vector<int32_t> at;
+  std::vector<float> x;
+  std::vector<float> y;
+  std::vector<float> radius;
+  std::vector<int32_t> ship;
+  size_t count = 0;
+  size_t size() const { return count; }
+  void Reserve(size_t room);
+};
 // Replaces `out` with the group's targets in play that are ships or squadrons, in list order, from that
 // table. While nothing moves (the batteries' pass) it serves every ship of the group.
-void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, std::vector<ReachEntry>& out);
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out);
 // GatherBatteryCandidates over the ship's group's `reach`.
-void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
-                             std::vector<int32_t>& out);
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out);
 // DamageRate(attacker, target, true) of one attacker at many targets in play while nothing changes: at a
 // ship it depends on the target only through its shields being up, at a squadron only through the
 // squadron's agility, so each value is worked out once.
@@ -102,6 +115,35 @@ struct EntryView {
   Point position;
   float radius = 0;
   bool squadron = false;
+};
+// ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
+// the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
+class BatteryTargets {
+ public:
+  // Takes the ship's candidates (as for ChooseBatteryTarget) with its effective doctrine.
+  void Fill(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
+  // ChooseBatteryTarget for battery `battery` of the ship.
+  int32_t Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const;
+  // Room for this many candidates, so that filling allocates nothing.
+  void Reserve(size_t count) { views_.reserve(count); }
+
+ private:
+  // A candidate: its unit, what its kind asks of the battery's fit, its weight by the doctrine's priority,
+  // and whether it is the ship's target and the side's focus.
+  struct View {
+    int32_t unit = -1;
+    bool squadron = false;
+    float agilityRatio = 1;
+    bool shieldsDown = false;
+    float weighted = 0;
+    bool ordered = false;
+    bool focus = false;
+  };
+  int32_t unit_ = -1;
+  const Group* group_ = nullptr;
+  bool followShieldsDown_ = false;
+  Point heading_;
+  std::vector<View> views_;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.

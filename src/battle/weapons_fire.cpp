@@ -110,9 +110,10 @@ void World::OpenReach() {
   scratch.reachOpen = true;
 }
 
-std::span<const ReachEntry> World::GroupReach(int32_t group) {
+const ReachList& World::GroupReach(int32_t group) {
+  static const ReachList kNone;
   const Group* g = GroupAt(group);
-  if (g == nullptr) return {};
+  if (g == nullptr) return kNone;
   const auto at = static_cast<size_t>(group);
   if (scratch.groupReach.size() < groups.size()) scratch.groupReach.resize(groups.size());
   if (!scratch.reachOpen) {
@@ -173,11 +174,12 @@ void World::FireShipBatteries() {
       }
       if (!gathered) {
         GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), scratch.batteryCandidates);
+        scratch.batteryTargets.Fill(*this, u, scratch.batteryCandidates, doctrine);
       }
       gathered = true;
       int32_t craft = -1;
       // The squadrons' centroids and radii were taken after the craft flew this tick.
-      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates, doctrine, true);
+      const int32_t t = scratch.batteryTargets.Choose(*this, j, craft, true);
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;

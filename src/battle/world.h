@@ -17,6 +17,7 @@
 #include "battle/battle_scratch.h"
 #include "battle/battle_setup.h"
 #include "battle/group_goal.h"
+#include "battle/target_entry.h"
 #include "battle/unit_class.h"
 
 namespace qor::battle {
@@ -213,17 +214,6 @@ struct Station {
   int32_t attackRunGroup = -1;
   int32_t launchTimer = 0;  // ticks to the station's next hangar launch
   friend bool operator==(const Station&, const Station&) = default;
-};
-
-// An entry of a task force's sorted target list.
-struct TargetEntry {
-  int32_t unit = -1;
-  float score = 0;
-  float weight = 0;
-  uint32_t facts = 0;
-  uint8_t matchedRank = 255;
-  uint8_t matchedCategory = 18;
-  friend bool operator==(const TargetEntry&, const TargetEntry&) = default;
 };
 
 // A task force of capital ships or a flight of squadrons.
@@ -592,7 +582,7 @@ struct World {
   void FireShipBatteries();
   // The group's targets as the batteries' range test sees them. While nothing moves (the ships' decisions
   // and the batteries' pass, between OpenReach and CloseReach) each group's are filled once, else afresh.
-  std::span<const ReachEntry> GroupReach(int32_t group);
+  const ReachList& GroupReach(int32_t group);
   void OpenReach();
   void CloseReach() { scratch.reachOpen = false; }
   void FireBatteries();
@@ -646,7 +636,7 @@ struct World {
   // Ship steering (ship_movement.cpp): the heading bringing the most firepower to bear for the facing mode.
   FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal) const;
   // The same with the ship's task force's targets as GroupReach gives them.
-  FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal, std::span<const ReachEntry> listed) const;
+  FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal, const ReachList& listed) const;
 
   // Hangars (hangars.cpp). The point a side's reserve squadrons launch from and dock at.
   Point ReservePoint(int side) const;
