@@ -103,8 +103,9 @@ function(qor_fixed_address target)
 endfunction()
 
 # qor_add_test_suites(<target>): after <target> links, list its cases and add
-# one CTest entry per suite ("Suite.*"). A process per case would spend most
-# of its time starting and stopping the sanitizer runtime. A program whose
+# CTest entries of a few suites each ("<target>/<k>", QorTestSuites.cmake). A
+# process per case or per suite would spend most of its time starting and
+# stopping the sanitizer runtime. A program whose
 # QOR_ONE_SHUFFLED_PROCESS property is on gets one entry instead, <target>_shuffled:
 # every case in one process, in a shuffled order, twice over.
 function(qor_add_test_suites target)
@@ -118,6 +119,8 @@ function(qor_add_test_suites target)
             -P ${PROJECT_SOURCE_DIR}/cmake/QorTestSuites.cmake
     BYPRODUCTS ${out}
     VERBATIM)
+  # The entries are written after a link: a change to how they are written links the program again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/QorTestSuites.cmake)
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(WRITE "${include}"
     "if(EXISTS [==[${out}]==])\n"

@@ -1,6 +1,6 @@
-# Run after a test program is linked: lists its GoogleTest cases and writes one
-# CTest entry per test suite, so one process serves every case of a suite while
-# CTest still names what failed. Each process writes its cases' results (with
+# Run after a test program is linked: lists its GoogleTest cases and writes
+# CTest entries of a few suites each, so one process serves every case of
+# several suites; the cases' own results name what failed. Each process writes its cases' results (with
 # their times) as XML next to the others for scripts/test's report.
 #   -DEXE=<program> -DOUT=<ctest include file> -DRESULTS=<xml folder>
 #   -DWORKDIR=<folder> -DSRCDIR=<source root>
@@ -41,16 +41,30 @@ if(SHUFFLED)
     " ENVIRONMENT [==[QOR_TEST_SRCDIR=${SRCDIR}]==] LABELS [==[${program}]==] COST 10000)\n")
   set(suites "")
 endif()
-foreach(suite IN LISTS suites)
-  # GoogleTest skips disabled suites unless asked; so does CTest.
-  if(suite MATCHES "^DISABLED_")
-    continue()
-  endif()
-  string(REPLACE "/" "_" file "${suite}")
+# GoogleTest skips disabled suites unless asked; so does CTest.
+list(FILTER suites EXCLUDE REGEX "^DISABLED_")
+# Several suites share a process: a sanitizer process spends some 50 ms starting and stopping (most of it
+# the leak check at exit), more than most suites' cases take, and each process builds the fixtures its
+# suites share again. An entry is named after its program and its place, "<program>/<k>", and labelled
+# with its suites, so `ctest -L Suite` runs the one that holds a suite.
+set(per_entry 16)
+list(LENGTH suites count)
+set(entry 0)
+set(first 0)
+while(first LESS count)
+  math(EXPR entry "${entry} + 1")
+  list(SUBLIST suites ${first} ${per_entry} held)
+  math(EXPR first "${first} + ${per_entry}")
+  set(filter "")
+  foreach(suite IN LISTS held)
+    string(APPEND filter "${suite}.*:")
+  endforeach()
+  string(REGEX REPLACE ":$" "" filter "${filter}")
+  set(name "${program}/${entry}")
   string(APPEND script
-    "add_test([==[${suite}.*]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==]"
-    " [==[--gtest_output=xml:${RESULTS}/${program}.${file}.xml]==])\n"
-    "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-    " ENVIRONMENT [==[QOR_TEST_SRCDIR=${SRCDIR}]==] LABELS [==[${program}]==])\n")
-endforeach()
+    "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==]"
+    " [==[--gtest_output=xml:${RESULTS}/${program}.${entry}.xml]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+    " ENVIRONMENT [==[QOR_TEST_SRCDIR=${SRCDIR}]==] LABELS [==[${program};${held}]==])\n")
+endwhile()
 file(WRITE "${OUT}" "${script}")
