@@ -1,11 +1,5 @@
 // One post per case, chosen by QOR_CASE: only the post that names a class with a code compiles.
-#include "core/base/notify_context.h"
-#include "core/base/timer_spec.h"
-#include "core/objects/notif_payload.h"
-#include "core/objects/system_notifs.h"
-#include "core/posting/change_events.h"
-#include "core/posting/event_posting.h"
-#include "core/posting/owned_timer_event.h"
+#include "post_headers.h"
 
 namespace qor {
 
