@@ -16,11 +16,14 @@
 
 namespace qor::battle {
 
-// What the squadrons deciding in one tick know of a unit they weigh as a target, once asked.
+// What the squadrons deciding in one tick know of a unit they weigh as a target, once asked: its hit
+// points and status, and how much its state draws them.
 struct UnitStanding {
   float hitPoints = 0;
   uint32_t status = 0;
   uint8_t known = 0;
+  uint8_t strengthKnown = 0;
+  float strength = 0;
 };
 
 // A ship's damage rate at a target, wherever the target is, while the task forces decide.

@@ -2,6 +2,7 @@
 #include "battle/ship_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "battle/world.h"
@@ -13,6 +14,7 @@ namespace {
 // beyond the grid's edge sits in the edge cells, which queries reaching past the edge include.
 constexpr float kGridHalfSize = 34000;
 constexpr int32_t kMaxCellsPerSide = 64;
+static_assert(kMaxCellsPerSide <= 64, "a row's cells are the bits of a word");
 
 }  // namespace
 
@@ -49,6 +51,8 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
     heads_.reserve(static_cast<size_t>(most) * static_cast<size_t>(most));
     heads_.assign(cells, -1);
   }
+  rows_.reserve(static_cast<size_t>(most));
+  rows_.assign(static_cast<size_t>(side_), 0);
   next_.assign(count, -1);
   prev_.assign(count, -1);
   cell_.assign(count, -1);
@@ -78,6 +82,7 @@ void ShipGrid::Link(int32_t ship, int32_t cell, Point position) {
   next_[s] = heads_[static_cast<size_t>(cell)];
   if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = ship;
   heads_[static_cast<size_t>(cell)] = ship;
+  rows_[static_cast<size_t>(cell / side_)] |= uint64_t{1} << (cell % side_);
 }
 
 void ShipGrid::Unlink(int32_t ship) {
@@ -86,6 +91,7 @@ void ShipGrid::Unlink(int32_t ship) {
     next_[static_cast<size_t>(prev_[s])] = next_[s];
   } else {
     heads_[static_cast<size_t>(cell_[s])] = next_[s];
+    if (next_[s] < 0) rows_[static_cast<size_t>(cell_[s] / side_)] &= ~(uint64_t{1} << (cell_[s] % side_));
   }
   if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = prev_[s];
   cell_[s] = -1;
@@ -122,8 +128,11 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
     }
     return;
   }
+  // The cells x0 to x1 of a row, as its bits.
+  const uint64_t columns = (~uint64_t{0} >> (63 - x1)) & (~uint64_t{0} << x0);
   for (int32_t y = y0; y <= y1; ++y) {
-    for (int32_t x = x0; x <= x1; ++x) {
+    for (uint64_t held = rows_[static_cast<size_t>(y)] & columns; held != 0; held &= held - 1) {
+      const int32_t x = std::countr_zero(held);
       for (int32_t k = heads_[static_cast<size_t>(y * side_ + x)]; k >= 0; k = next_[static_cast<size_t>(k)]) {
         // A position that is not a number fails neither test and stays in.
         const Point at = position_[static_cast<size_t>(k)];

@@ -44,6 +44,9 @@ class ShipGrid {
   float cellSize_ = 1;
   float largestRadius_ = 0;
   std::vector<int32_t> heads_;  // first ship of each cell, -1 none
+  // Per row of cells, a bit for each cell holding a ship, so that a search passes over the empty cells
+  // (there are at most 64 cells a side).
+  std::vector<uint64_t> rows_;
   std::vector<int32_t> next_;   // per ship
   std::vector<int32_t> prev_;
   std::vector<int32_t> cell_;  // -1 while not in the grid

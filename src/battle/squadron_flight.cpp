@@ -109,10 +109,17 @@ Point FleetMean(const World& world, uint8_t side, Point fallback) {
   return count > 0 ? MeanOf(sum, count) : fallback;
 }
 
+// How much a target's state draws a squadron: 1 at full strength, up to 1.5 for a wreck.
+float StrengthOf(const World& world, int32_t unit, float hitPoints) {
+  const float nominal = std::max(world.NominalHitPoints(unit), 1.0f);
+  return 1.5f - 0.5f * hitPoints / nominal;
+}
+
 // A unit's answers asked of the world itself, for a search outside the squadrons' decisions.
 struct DirectFacts {
   const World& world;
   float HitPoints(int32_t unit) const { return world.HitPoints(unit); }
+  float Strength(int32_t unit) const { return StrengthOf(world, unit, HitPoints(unit)); }
   uint32_t StatusBits(int32_t unit) const { return world.StatusBits(unit); }
   // Every unit in play of `kind` not of `side`, in unit order.
   template <class Visit>
@@ -165,6 +172,14 @@ class DecisionFacts {
 
   float HitPoints(int32_t unit) { return Standing(unit).hitPoints; }
   uint32_t StatusBits(int32_t unit) { return Standing(unit).status; }
+  float Strength(int32_t unit) {
+    UnitStanding& entry = standing_[static_cast<size_t>(unit)];
+    if (entry.strengthKnown == 0) {
+      entry.strength = StrengthOf(world_, unit, Standing(unit).hitPoints);
+      entry.strengthKnown = 1;
+    }
+    return entry.strength;
+  }
   // Every unit in play of `kind` not of `side`, in unit order, as a walk over all the units finds them.
   template <class Visit>
   void ForEachCandidate(uint8_t side, UnitKind kind, Visit&& visit) const {
@@ -321,9 +336,7 @@ int32_t BestFighterTarget(const World& world, Facts& facts, int32_t unit, const 
     const Unit& other = world.units[static_cast<size_t>(candidate)];
     const float distance = plane::Distance(other.position, centre);
     if (!(distance <= radius)) return;
-    const float hit = facts.HitPoints(candidate);
-    const float nominal = std::max(world.NominalHitPoints(candidate), 1.0f);
-    const float strength = 1.5f - 0.5f * hit / nominal;
+    const float strength = facts.Strength(candidate);
     const float falloff = distance / kTargetDistanceScale + 1;
     // No weight exceeds the first place's, and rounding keeps the order of products and quotients: a
     // candidate that cannot beat the best even so is not matched against the priorities (its status

@@ -488,6 +488,44 @@ TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
   }
 }
 
+TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
+  // Crowded cells: ships leave them, come back and are taken out, and every search still finds each ship
+  // of the grid within its reach and none taken out.
+  constexpr uint32_t kSeed = 11;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  MovementWorld m(30);
+  std::mt19937 random(kSeed);
+  std::uniform_real_distribution<float> near(-3000, 3000);
+  std::uniform_real_distribution<float> far(-30000, 30000);
+  for (int32_t unit : m.units) m.Place(unit, near(random), near(random));
+  ShipGrid grid(m.world);
+  std::vector<bool> inGrid(m.world.ships.size(), true);
+  for (int step = 0; step < 300; ++step) {
+    const auto ship = static_cast<size_t>(random() % m.world.ships.size());
+    const Point at = step % 4 == 0 ? Point{far(random), far(random)} : Point{near(random), near(random)};
+    if (step % 7 == 0) {
+      grid.Remove(static_cast<int32_t>(ship));
+      inGrid[ship] = false;
+    } else {
+      m.Place(m.world.ships[ship].unit, at.x, at.y);
+      grid.Move(static_cast<int32_t>(ship), at);
+    }
+    const Point centre = {near(random), near(random)};
+    const float reach = step % 2 == 0 ? 1500.0f : 4000.0f;
+    std::vector<int32_t> found;
+    grid.Collect(centre, reach, found);
+    for (size_t k = 0; k < m.world.ships.size(); ++k) {
+      const Unit& unit = m.world.units[static_cast<size_t>(m.world.ships[k].unit)];
+      const bool listed = std::find(found.begin(), found.end(), static_cast<int32_t>(k)) != found.end();
+      if (!inGrid[k]) {
+        EXPECT_FALSE(listed) << "step " << step << " ship " << k;
+      } else if (DistanceOf(unit.position, centre) <= reach) {
+        EXPECT_TRUE(listed) << "step " << step << " ship " << k;
+      }
+    }
+  }
+}
+
 TEST(ShipGridSearch, ARebuildWithFinerCellsOnceTheLargestHullIsGoneAllocatesNothing) {
   ASSERT_TRUE(qor::test::AllocationCountingWorks());
   MovementWorld m(2);
