@@ -12,6 +12,7 @@
 
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
+#include "battle/task_force_targets.h"
 #include "battle/threat_list.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
@@ -198,6 +199,63 @@ TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   // Far beyond reach the target is no threat at all.
   m.Place(enemy, 0, 20000);
   EXPECT_EQ(m.world.ChooseFacing(ship, 0, {3000, 5000}).coverage, 0);
+}
+
+TEST(ShipFacing, ATaskForceListGivenByColumnsWeighsTheThreatsAWalkOverItsTargetsFinds) {
+  // A list longer than the stretch its gap test takes at a time, its columns longer still (left over from
+  // an earlier fill, here naming the near enemy again): the choice is the one a fresh walk makes.
+  MovementWorld m(80);
+  const int32_t ship = m.units[0];
+  Group* group = m.world.GroupAt(m.U(ship).group);
+  ASSERT_NE(group, nullptr);
+  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{2, 0, 1, 5000, 10, 0};
+  cls.weapons[1] = ClassWeapon{3, 0, 1, 5000, 10, 0};
+  cls.arcFirepower = {0, 0, 10, 10};
+  cls.bestArcFirepower = 10;
+  cls.longRange = 5000;
+  m.Place(ship, 0, 0, 0);
+  group->targets.clear();
+  for (size_t k = 1; k < m.units.size(); k += 2) {
+    const int32_t enemy = m.units[k];
+    m.Place(enemy, 30000, -30000 + 700 * static_cast<float>(k));
+    group->targets.push_back(TargetEntry{.unit = enemy});
+  }
+  ASSERT_GT(group->targets.size(), 64u);
+  // The ship's target dead ahead; one more enemy abeam, late in the list.
+  const int32_t target = group->targets[0].unit;
+  const size_t late = group->targets.size() - 3;
+  const int32_t abeam = group->targets[late].unit;
+  m.Place(target, 2000, 0);
+  m.Place(abeam, 0, 2500);
+  m.S(ship).target = target;
+
+  std::vector<ReachEntry> table;
+  GatherUnitReach(m.world, table);
+  ReachList listed;
+  GatherReachEntries(*group, table, listed);
+  ASSERT_EQ(listed.size(), group->targets.size());
+  for (int k = 0; k < 64; ++k) {
+    listed.at.push_back(static_cast<int32_t>(late));
+    listed.x.push_back(0);
+    listed.y.push_back(2500);
+    listed.radius.push_back(300);
+    listed.ship.push_back(1);
+  }
+  // An entry naming a place past the task force's list is passed over, near as it stands; the list
+  // holds no room beyond its entries for the place to read.
+  listed.at[1] = static_cast<int32_t>(group->targets.size());
+  listed.x[1] = 0;
+  listed.y[1] = 2500;
+  group->targets.shrink_to_fit();
+  for (const uint8_t facing : {0, 1, 2}) {
+    SCOPED_TRACE(static_cast<int>(facing));
+    const FacingChoice walked = m.world.ChooseFacing(ship, facing, {0, 0});
+    const FacingChoice given = m.world.ChooseFacing(ship, facing, {0, 0}, listed);
+    EXPECT_EQ(given.heading, walked.heading);
+    EXPECT_EQ(given.coverage, walked.coverage);
+  }
 }
 
 TEST(ShipDecision, TheActivityShownFollowsTheFirstRuleThatApplies) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -428,6 +430,34 @@ TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
   world_.units[static_cast<size_t>(own_[0])].group = -1;
   world_.ShipOf(own_[0])->target = shielded;
   EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), -1);  // no group, no list
+}
+
+TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRange) {
+  struct Case {
+    const char* what;
+    float x;
+    bool listed;
+  };
+  // Hulls of 300 on the ship's axis, the longest gun reaching 5000: a gap of exactly 5000 still counts.
+  const Case cases[] = {{"well within", 4000, true}, {"exactly at the range", 5300, true}, {"just beyond", 5302, false}};
+  Build(1, 3);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 2;
+  cls.weapons[0].range = 3000;
+  cls.weapons[1].range = 5000;
+  TaskForce().targets.clear();
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    world_.classes[static_cast<size_t>(enemies_[k])].radius = 300;
+    Place(enemies_[k], cases[k].x, 0, 0);
+    TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+  }
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world_, own_[0], candidates);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const bool listed = std::find(candidates.begin(), candidates.end(), static_cast<int32_t>(k)) != candidates.end();
+    EXPECT_EQ(listed, cases[k].listed);
+  }
 }
 
 }  // namespace
