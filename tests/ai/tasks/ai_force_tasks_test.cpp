@@ -29,6 +29,7 @@
 #include "support/ai_galaxy_builder.h"
 #include "world/fight_squad.h"
 #include "world/manu_mgr.h"
+#include "world/sector.h"
 #include "world/side.h"
 #include "world/system.h"
 

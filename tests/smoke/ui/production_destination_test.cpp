@@ -15,6 +15,7 @@
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "support/ui_smoke_fixture.h"
 #include "world/manu_mgr.h"
