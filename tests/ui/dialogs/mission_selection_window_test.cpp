@@ -38,6 +38,8 @@
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_selection_box.h"
+#include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/qor_tab_control.h"
 #include "world/character.h"
 #include "world/role.h"
 #include "world/side.h"
@@ -198,6 +200,38 @@ TEST_F(MissionSelectionWindowTest, LeftAndRightSwitchPagesAndADoubleClickMovesIt
   f().DoubleClick(*window.DecoyList(), 53, 29);
   EXPECT_EQ(Keys(window.Order()->Objects()), (std::vector<ObjectKey>{members_[1]->GetKey(), decoy_->GetKey()}))
       << "the first decoy cell is the decoy the order came with; the moved member follows it";
+}
+
+// The two page tabs are 116 x 33, 130 apart along the strip at (7, 20). A press on the team tab turns the
+// page when the button comes up within the tab, its bottom edge counting, and not one pixel below it.
+TEST_F(MissionSelectionWindowTest, ThePageTabsAreOneSizeSideBySideAndAReleaseBelowATabTurnsNoPage) {
+  MissionSelectionWindow& window = Open();
+  ASSERT_NE(window.Tabs(), nullptr);
+  ui::RECT dialog{};
+  minwin::GetWindowRect(window.Handle(), &dialog);
+  for (const int32_t at : {0, 1}) {
+    SCOPED_TRACE(at);
+    ui::QorStrobeButton* tab = window.Tabs()->Tab(kMissionKindPage + at);
+    ASSERT_NE(tab, nullptr);
+    ui::RECT rect{};
+    minwin::GetWindowRect(tab->Handle(), &rect);
+    EXPECT_EQ(rect.left - dialog.left, 7 + 130 * at);
+    EXPECT_EQ(rect.top - dialog.top, 20);
+    EXPECT_EQ(rect.right - rect.left, 116);
+    EXPECT_EQ(rect.bottom - rect.top, 33);
+  }
+  struct Case {
+    int32_t release_y;
+    int32_t page;
+  };
+  for (const Case c : {Case{34, kMissionKindPage}, Case{33, kMissionTeamPage}}) {
+    SCOPED_TRACE(c.release_y);
+    ASSERT_EQ(window.Page(), kMissionKindPage);
+    ui::QorStrobeButton& team = *window.Tabs()->Tab(kMissionTeamPage);
+    f().Post(team, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, ui::PackPoint(3, 3));
+    f().Post(team, minwin::WM_LBUTTONUP, 0, ui::PackPoint(3, c.release_y));
+    EXPECT_EQ(window.Page(), c.page);
+  }
 }
 
 // Enter submits from either page, with the flag that lets the order still be confirmed; on the team page

@@ -261,6 +261,30 @@ TEST_F(FleetWindowTest, SelectingAnOwnFleetShowsItsShipsUnderTheOwnStripAndNever
   EXPECT_EQ(window.ContentsItems().Count(), 1u);
 }
 
+// The side art (grey 90 for the own side, 110 for the other) lies behind the tab strip at (97, 29); left of
+// the panel its pixels show on the screen. With nothing selected the backdrop shows there instead.
+TEST_F(FleetWindowTest, TheSideArtShownIsThatOfTheSelectedContentsAndNoneWithNothingSelected) {
+  FleetWindow& window = Open(200, 60);
+  const int32_t x = 98;
+  const int32_t y = 35;
+  const auto shown = [&]() -> int {
+    Pump();
+    return world_.windows().ScreenPicture(ui::RECT{200 + x, 60 + y, 200 + x + 1, 60 + y + 1}).pixels.at(0);
+  };
+  const int backdrop = 20 + (x + y) % 8;
+  EXPECT_EQ(shown(), backdrop) << "nothing selected: neither side's art";
+  Click(*window.FleetList(), 1);
+  ASSERT_EQ(Selected(window), (std::vector<uint32_t>{K(enemy_)}));
+  EXPECT_EQ(shown(), 110) << "the other side's fleet";
+  Click(*window.FleetList(), 0);
+  ASSERT_EQ(Selected(window), (std::vector<uint32_t>{K(own_)}));
+  EXPECT_EQ(shown(), 90) << "an own fleet";
+  // A ctrl-click takes the fleet out of the selection: the window goes back to the backdrop.
+  Click(*window.FleetList(), 0, true);
+  ASSERT_TRUE(Selected(window).empty());
+  EXPECT_EQ(shown(), backdrop);
+}
+
 TEST_F(FleetWindowTest, ADoubleClickOnAHeaderTogglesItsShipsAndOnAShipRowChangesNothing) {
   FleetWindow& window = Open();
   DoubleClick(*window.FleetList(), 0);
