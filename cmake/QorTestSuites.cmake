@@ -43,7 +43,7 @@ if(SHUFFLED)
 endif()
 # GoogleTest skips disabled suites unless asked; so does CTest.
 list(FILTER suites EXCLUDE REGEX "^DISABLED_")
-# Several suites share a process: a sanitizer process spends some 50 ms starting and stopping (most of it
+# Several suites share a process: a sanitizer process spends some 50 ms starting and stopping (a quarter of it
 # the leak check at exit), more than most suites' cases take, and each process builds the fixtures its
 # suites share again. An entry is named after its program and its place, "<program>/<k>", and labelled
 # with its suites, so `ctest -L Suite` runs the one that holds a suite.
