@@ -72,6 +72,16 @@ struct MovementWorld {
   }
 };
 
+// Two guns of 5,000 reach, one on each beam: the fore and aft arcs have none.
+void GunsOnTheBeamsOnly(UnitClass& cls) {
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{2, 0, 1, 5000, 10, 0};
+  cls.weapons[1] = ClassWeapon{3, 0, 1, 5000, 10, 0};
+  cls.arcFirepower = {0, 0, 10, 10};
+  cls.bestArcFirepower = 10;
+  cls.longRange = 5000;
+}
+
 TEST(ShipDecision, ThrottleRampsWithTheDistanceToAGoalAhead) {
   struct Case {
     float distance;
@@ -175,14 +185,7 @@ TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   const int32_t enemy = m.units[1];
   m.Place(ship, 0, 5000, 0);
   m.Place(enemy, 0, 7000);
-  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
-  // Guns on the beams only.
-  cls.weaponCount = 2;
-  cls.weapons[0] = ClassWeapon{2, 0, 1, 5000, 10, 0};
-  cls.weapons[1] = ClassWeapon{3, 0, 1, 5000, 10, 0};
-  cls.arcFirepower = {0, 0, 10, 10};
-  cls.bestArcFirepower = 10;
-  cls.longRange = 5000;
+  GunsOnTheBeamsOnly(m.world.classes[static_cast<size_t>(ship)]);
   m.S(ship).target = enemy;
   ThreatList list(m.world, ship);
   ASSERT_TRUE(list.Add(enemy, 1));
@@ -208,13 +211,7 @@ TEST(ShipFacing, ATaskForceListGivenByColumnsWeighsTheThreatsAWalkOverItsTargets
   const int32_t ship = m.units[0];
   Group* group = m.world.GroupAt(m.U(ship).group);
   ASSERT_NE(group, nullptr);
-  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
-  cls.weaponCount = 2;
-  cls.weapons[0] = ClassWeapon{2, 0, 1, 5000, 10, 0};
-  cls.weapons[1] = ClassWeapon{3, 0, 1, 5000, 10, 0};
-  cls.arcFirepower = {0, 0, 10, 10};
-  cls.bestArcFirepower = 10;
-  cls.longRange = 5000;
+  GunsOnTheBeamsOnly(m.world.classes[static_cast<size_t>(ship)]);
   m.Place(ship, 0, 0, 0);
   group->targets.clear();
   for (size_t k = 1; k < m.units.size(); k += 2) {
