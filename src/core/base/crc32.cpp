@@ -53,7 +53,7 @@ inline uint32_t BigEndianWord(const uint8_t* p) {
 }
 
 // The register after four bytes whose stream-order word (first byte highest) XORed into it is `x`.
-inline uint32_t FoldWord(uint32_t x, int slice) {
+constexpr uint32_t FoldWord(uint32_t x, int slice) {
   return kTables[slice + 3][x >> 24] ^ kTables[slice + 2][(x >> 16) & 0xFF] ^ kTables[slice + 1][(x >> 8) & 0xFF] ^
          kTables[slice][x & 0xFF];
 }
@@ -209,6 +209,46 @@ bool CanFold() {
 const bool kCanFold = CanFold();
 #endif
 
+// a * b mod P. The product of two remainders has at most 63 bits: its high word times x^32 is the table
+// step of four zero bytes.
+uint32_t MultiplyModP(uint32_t a, uint32_t b);
+
+#ifdef QOR_CRC32_FOLDING
+__attribute__((target("pclmul,sse4.1"))) uint32_t MultiplyByFolding(uint32_t a, uint32_t b) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int32_t>(a)),
+                                               _mm_cvtsi32_si128(static_cast<int32_t>(b)), 0x00);
+  const auto u = static_cast<uint64_t>(_mm_cvtsi128_si64(product));
+  return FoldWord(static_cast<uint32_t>(u >> 32), 0) ^ static_cast<uint32_t>(u);
+}
+#endif
+
+constexpr uint32_t MultiplyBitwise(uint32_t a, uint32_t b) {
+  uint64_t product = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    if ((b >> bit) & 1u) product ^= static_cast<uint64_t>(a) << bit;
+  }
+  return FoldWord(static_cast<uint32_t>(product >> 32), 0) ^ static_cast<uint32_t>(product);
+}
+
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+#ifdef QOR_CRC32_FOLDING
+  if (kCanFold) return MultiplyByFolding(a, b);
+#endif
+  return MultiplyBitwise(a, b);
+}
+
+// x^(8 * 2^k) mod P for every bit k of a length: a length's power is the product of those of its bits.
+constexpr std::array<uint32_t, 64> MakeByteShifts() {
+  std::array<uint32_t, 64> shifts{};
+  uint32_t square = 0x100u;  // x^8: one byte
+  for (uint32_t& shift : shifts) {
+    shift = square;
+    square = MultiplyBitwise(square, square);
+  }
+  return shifts;
+}
+constexpr std::array<uint32_t, 64> kByteShifts = MakeByteShifts();
+
 // Runs shorter than this go through the tables: the folding's set-up and final reduction cost more.
 constexpr int kFoldingMinimum = 64;
 
@@ -244,6 +284,24 @@ void Crc32::AddBytes(const void* bytes, int length) {
   // The gathered words came first.
   if (next_ != words_ || folding_) Flush();
   register_ = FoldRun(register_, static_cast<const uint8_t*>(bytes), length);
+  length_ += static_cast<uint64_t>(length);
+}
+
+void Crc32::AddRun(const Crc32Run& run) {
+  if (next_ != words_ || folding_) Flush();
+  register_ = MultiplyModP(register_, run.shift) ^ run.value;
+  length_ += run.length;
+}
+
+Crc32Run Crc32::AsRun() const {
+  const uint64_t length = Length();
+  return {GetRegister(), ShiftFor(length), length};
+}
+
+uint32_t Crc32::ShiftFor(uint64_t length) {
+  uint32_t power = 1;
+  for (; length != 0; length &= length - 1) power = MultiplyModP(power, kByteShifts[std::countr_zero(length)]);
+  return power;
 }
 
 void Crc32::FoldWholeBlocks() const {
@@ -259,6 +317,7 @@ void Crc32::FoldWholeBlocks() const {
 #else
   register_ = FoldRun(register_, bytes, whole * 4);
 #endif
+  length_ += static_cast<uint64_t>(whole) * 4;
   const int rest = count - whole;
   for (int i = 0; i < rest; ++i) words_[i] = words_[whole + i];
   next_ = words_ + rest;
@@ -279,12 +338,14 @@ void Crc32::Flush() const {
   }
 #endif
   register_ = FoldRun(register_, bytes, count * 4);
+  length_ += static_cast<uint64_t>(next_ - words_) * 4;
   next_ = words_;
 }
 
 void Crc32::CopyFrom(const Crc32& other) {
   register_ = other.register_;
   folding_ = other.folding_;
+  length_ = other.length_;
   std::memcpy(lanes_, other.lanes_, sizeof(lanes_));
   const std::ptrdiff_t count = other.next_ - other.words_;
   std::memcpy(words_, other.words_, static_cast<size_t>(count) * sizeof(uint32_t));

@@ -6,6 +6,16 @@
 
 namespace qor {
 
+// A run of a checksum's stream fed on its own from a register of 0: the register it left, its length in
+// bytes and x^(8 * length) mod P. The register of a stream with the run appended is the register before it
+// times that power, plus the run's register (the CRC is linear), so a run worked out once can be appended
+// again without its bytes.
+struct Crc32Run {
+  uint32_t value = 0;
+  uint32_t shift = 1;
+  uint64_t length = 0;
+};
+
 // Multi-byte values go in least significant byte first, so the checksum of a
 // value equals the checksum of its saved stream form. Words are gathered and
 // folded in as one run once a kilobyte or so has come together (or when the
@@ -55,6 +65,14 @@ class Crc32 {
     if (at >= words_ + kFlushWords) FoldWholeBlocks();
   }
   void AddUInt16(uint16_t value);
+  // As if the run's bytes were fed here.
+  void AddRun(const Crc32Run& run);
+  // Bytes fed since the register was last set.
+  uint64_t Length() const { return length_ + static_cast<uint64_t>(next_ - words_) * 4; }
+  // What was fed since SetRegister(0), as a run.
+  Crc32Run AsRun() const;
+  // x^(8 * length) mod P.
+  static uint32_t ShiftFor(uint64_t length);
   // The register inverted; 0 for a fresh register.
   uint32_t Value() const { return ~GetRegister(); }
   // The register as it is, for records that carry a running checksum across a save or the wire.
@@ -66,6 +84,7 @@ class Crc32 {
     register_ = value;
     folding_ = false;
     next_ = words_;
+    length_ = 0;
   }
 
  private:
@@ -95,6 +114,8 @@ class Crc32 {
   // far is lane 0 times x^384 plus lane 1 times x^256 plus lane 2 times x^128 plus lane 3.
   alignas(16) mutable uint64_t lanes_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   mutable uint32_t* next_ = words_;
+  // Bytes folded into the register or the lanes since it was set; the gathered words come on top.
+  mutable uint64_t length_ = 0;
   mutable uint32_t words_[kPendingWords];
 };
 

@@ -184,5 +184,96 @@ TEST(Crc32Test, GatheredWordsMatchTheBytewiseLoop) {
   EXPECT_EQ(crc.Value(), 0xE496B833u);
 }
 
+// Feeds `bytes` the way a checksum walk feeds its fields: words where they fit, then a half word and
+// single bytes, so the gathering buffer, the lanes and the byte path all take part.
+void FeedMixed(Crc32& crc, const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  for (; at + 4 <= bytes.size() && (at / 4) % 5 != 4; at += 4) {
+    crc.AddUInt32(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                  uint32_t(bytes[at + 3]) << 24);
+  }
+  if (at + 2 <= bytes.size()) {
+    crc.AddUInt16(uint16_t(bytes[at] | bytes[at + 1] << 8));
+    at += 2;
+  }
+  if (at < bytes.size()) crc.AddBytes(bytes.data() + at, int(bytes.size() - at));
+}
+
+std::vector<uint8_t> RandomBytes(size_t length, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(length);
+  for (uint8_t& byte : bytes) byte = uint8_t(random());
+  return bytes;
+}
+
+TEST(Crc32Test, AnAppendedRunGivesTheRegisterOfItsBytesFedInPlace) {
+  // Lengths around the word, the folding minimum, a gathering flush and the lanes' groups.
+  for (const size_t before : {size_t(0), size_t(3), size_t(64), size_t(1100), size_t(5000)}) {
+    for (const size_t length : {size_t(0), size_t(1), size_t(4), size_t(63), size_t(64), size_t(65), size_t(1024),
+                                size_t(4099), size_t(70000)}) {
+      const std::vector<uint8_t> head = RandomBytes(before, uint32_t(before * 31 + 1));
+      const std::vector<uint8_t> tail = RandomBytes(length, uint32_t(length * 17 + 5));
+      Crc32 in_place;
+      FeedMixed(in_place, head);
+      FeedMixed(in_place, tail);
+
+      Crc32 part;
+      part.SetRegister(0);
+      FeedMixed(part, tail);
+      const Crc32Run run = part.AsRun();
+      EXPECT_EQ(run.length, length);
+      EXPECT_EQ(run.shift, Crc32::ShiftFor(length));
+      Crc32 appended;
+      FeedMixed(appended, head);
+      appended.AddRun(run);
+      EXPECT_EQ(appended.Value(), in_place.Value()) << before << " + " << length;
+      EXPECT_EQ(appended.Length(), before + length);
+      // What follows a run goes on as it would after the bytes.
+      in_place.AddUInt32(0xA5A5A5A5u);
+      appended.AddUInt32(0xA5A5A5A5u);
+      EXPECT_EQ(appended.Value(), in_place.Value()) << before << " + " << length;
+    }
+  }
+}
+
+TEST(Crc32Test, RunsNestAndTheLengthCountsEveryByteFed) {
+  // A run of runs is the run of their bytes.
+  const std::vector<uint8_t> a = RandomBytes(300, 1);
+  const std::vector<uint8_t> b = RandomBytes(77, 2);
+  Crc32 first;
+  first.SetRegister(0);
+  FeedMixed(first, a);
+  Crc32 second;
+  second.SetRegister(0);
+  FeedMixed(second, b);
+  Crc32 both;
+  both.SetRegister(0);
+  both.AddRun(first.AsRun());
+  both.AddRun(second.AsRun());
+  Crc32 whole;
+  whole.SetRegister(0);
+  FeedMixed(whole, a);
+  FeedMixed(whole, b);
+  EXPECT_EQ(both.AsRun().value, whole.AsRun().value);
+  EXPECT_EQ(both.Length(), 377u);
+
+  // The length: gathered words before and after a flush, half words, byte runs; a register set anew
+  // starts it again.
+  Crc32 crc;
+  EXPECT_EQ(crc.Length(), 0u);
+  for (int i = 0; i < 300; ++i) crc.AddUInt32(uint32_t(i));
+  EXPECT_EQ(crc.Length(), 1200u);
+  crc.AddUInt16(7);
+  crc.AddBytes("abc", 3);
+  EXPECT_EQ(crc.Length(), 1205u);
+  (void)crc.Value();
+  EXPECT_EQ(crc.Length(), 1205u);
+  crc.SetRegister(0);
+  EXPECT_EQ(crc.Length(), 0u);
+  EXPECT_EQ(Crc32::ShiftFor(0), 1u);
+  // x^8: one zero byte moves the register by eight places.
+  EXPECT_EQ(Crc32::ShiftFor(1), 0x100u);
+}
+
 }  // namespace
 }  // namespace qor
