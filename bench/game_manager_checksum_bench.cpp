@@ -1,9 +1,10 @@
 // The game manager's whole-state checksum on the largest synthetic campaign (200 systems), against one
 // CRC run over the same state flattened into the manager's saved form, in the same run. The checksum
-// walks the objects field by field; the flat run is the floor it is measured against (target: at most
-// 1.5 times the flat run). The recomputation of the own record, with its kept static-data part, is
-// measured too; BM_ChecksumAgainstFlatCrc times the checksum and the flat run in one loop and reports their
-// ratio.
+// appends the kept run of every copy nothing has written since the last checksum and sums the rest; the
+// flat run is the floor it is measured against (target: at most 1.5 times the flat run).
+// BM_ChecksumAgainstFlatCrc times, in one loop, the checksum a step pays for what that step wrote and
+// the flat run, and reports their ratio; the others time the checksum of an unchanged state, the tree
+// summed whole as after a load, and the recomputation of the own record.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,7 +59,9 @@ std::vector<uint8_t> SavedState(qor::test::ManagedGame* game, benchmark::State& 
   return bytes;
 }
 
-void BM_WholeStateChecksum(benchmark::State& state) {
+// Times `sum(game, crc)` into a fresh register, the game standing still.
+template <class Sum>
+void TimeSums(benchmark::State& state, Sum sum) {
   qor::test::ManagedGame* game = LargestGame();
   if (game == nullptr) {
     state.SkipWithError("set-up failed");
@@ -67,9 +70,14 @@ void BM_WholeStateChecksum(benchmark::State& state) {
   qor::CampaignScope scope(game->campaign());
   for (auto _ : state) {
     qor::Crc32 crc;
-    game->manager().StateChecksum(crc);
+    sum(*game, crc);
     benchmark::DoNotOptimize(crc.Value());
   }
+}
+
+// The checksum of a state nothing has written since the last one: every kept run appended.
+void BM_WholeStateChecksum(benchmark::State& state) {
+  TimeSums(state, [](qor::test::ManagedGame& game, qor::Crc32& crc) { game.manager().StateChecksum(crc); });
 }
 BENCHMARK(BM_WholeStateChecksum)->Unit(benchmark::kMicrosecond);
 
@@ -87,23 +95,30 @@ void BM_FlatCrcOfTheSavedState(benchmark::State& state) {
 }
 BENCHMARK(BM_FlatCrcOfTheSavedState)->Unit(benchmark::kMicrosecond);
 
-// The two above in one loop, each iteration timing one whole-state checksum and one flat CRC of the saved
-// state back to back, so both see the same machine: the counter "ratio_to_flat" is the checksum's time over
-// the flat run's (target: at most 1.5), both in this thread's CPU time, so that time the thread spends
-// waiting for a core on a loaded machine counts in neither; "wall_ratio" is the same over the wall clock. The saved form is within about one per cent of the bytes the
-// checksum feeds (904,788 against 894,496 bytes on this campaign), so the flat run stands for the same
-// bytes flattened.
+// Each iteration plays steps outside the timing up to one whose own checksum the step cycle skips (every
+// 40th), so that what that step wrote is still to be summed, then times the whole-state checksum and one
+// flat CRC of the saved state back to back, so both see the same machine: the counter "ratio_to_flat" is
+// the checksum's time over the flat run's (target: at most 1.5), both in this thread's CPU time, so that
+// time the thread spends waiting for a core on a loaded machine counts in neither; "wall_ratio" is the
+// same over the wall clock. The saved form is within about one per cent of the bytes the checksum feeds,
+// so the flat run stands for the same bytes flattened. The game goes on from iteration to iteration.
 void BM_ChecksumAgainstFlatCrc(benchmark::State& state) {
   qor::test::ManagedGame* game = LargestGame();
   const std::vector<uint8_t> bytes = SavedState(game, state);
   if (bytes.empty()) return;
   qor::CampaignScope scope(game->campaign());
+  const qor::GameManager& manager = game->manager();
   using Clock = std::chrono::steady_clock;
   Clock::duration checksum_wall{};
   Clock::duration flat_wall{};
   std::chrono::nanoseconds checksum_cpu{};
   std::chrono::nanoseconds flat_cpu{};
   for (auto _ : state) {
+    state.PauseTiming();
+    do {
+      game->StepOnce();
+    } while (manager.Counters().step % qor::GameManager::kChecksumSkipPeriod != 0);
+    state.ResumeTiming();
     const Clock::time_point start = Clock::now();
     const std::chrono::nanoseconds start_cpu = ThreadCpuTime();
     qor::Crc32 whole;
@@ -129,9 +144,18 @@ void BM_ChecksumAgainstFlatCrc(benchmark::State& state) {
   state.counters["ratio_to_flat"] = micros(checksum_cpu) / micros(flat_cpu);
   state.counters["wall_ratio"] = micros(checksum_wall) / micros(flat_wall);
 }
-BENCHMARK(BM_ChecksumAgainstFlatCrc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChecksumAgainstFlatCrc)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
-// What state 12 of the step cycle costs on a step that is not skipped.
+// The campaign tree summed whole, every object, as the first checksum after a load sums it.
+void BM_CampaignTreeSummedWhole(benchmark::State& state) {
+  TimeSums(state, [](qor::test::ManagedGame& game, qor::Crc32& crc) {
+    qor::AddCampaignTreeToCrc(*game.root(), crc, qor::CampaignTreeSum::kWhole);
+  });
+}
+BENCHMARK(BM_CampaignTreeSummedWhole)->Unit(benchmark::kMicrosecond);
+
+// What state 12 of the step cycle costs on a step that is not skipped, once that step's writes are summed:
+// the benchmarks before this one leave the game on a skipped step, so it steps off it first.
 void BM_RecomputeChecksum(benchmark::State& state) {
   qor::test::ManagedGame* game = LargestGame();
   if (game == nullptr) {
@@ -140,6 +164,7 @@ void BM_RecomputeChecksum(benchmark::State& state) {
   }
   qor::CampaignScope scope(game->campaign());
   qor::GameManager& manager = game->manager();
+  while (manager.Counters().step % qor::GameManager::kChecksumSkipPeriod == 0) game->StepOnce();
   for (auto _ : state) {
     manager.RecomputeChecksum();
     benchmark::DoNotOptimize(manager.OwnChecksum().StateChecksum().GetRegister());

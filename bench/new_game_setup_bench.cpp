@@ -62,9 +62,10 @@ void BM_CampaignChecksum(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
+  // Every object summed, as after a load: a repeated kept checksum of a standing game would append runs.
   for (auto _ : state) {
     qor::Crc32 crc;
-    qor::AddCampaignTreeToCrc(*campaign.root(), crc);
+    qor::AddCampaignTreeToCrc(*campaign.root(), crc, qor::CampaignTreeSum::kWhole);
     benchmark::DoNotOptimize(crc.Value());
   }
   // The size of what is checksummed: the identities filed and the campaign's saved form.

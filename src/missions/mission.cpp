@@ -188,7 +188,7 @@ int32_t Mission::OnParentChanged(GameObj* old_parent, GameObj* new_parent, const
 
 int32_t Mission::Initialize(int32_t side, const NotifyContext& ctx) {
   const int32_t ok = InitializeBase(side, ctx);
-  MissionData* data = GetMissionData();
+  MissionData* data = MutableMissionData();
   if (!ok || data == nullptr) return ok;
   // The record is outside data: a negative delay or spread counts as none.
   data->GetPhaseTimer()->SetBase(std::max(KindWord(mission_word::kPhaseTimerBase), 0));
@@ -389,7 +389,7 @@ int32_t Mission::AllMembersArrived() {
 }
 
 int32_t Mission::UpdateAllArrived() {
-  MissionData* data = GetMissionData();
+  MissionData* data = MutableMissionData();
   if (data == nullptr) return 0;
   data->SetAllArrived(AllMembersArrived());
   return 1;
@@ -397,7 +397,7 @@ int32_t Mission::UpdateAllArrived() {
 
 int32_t Mission::ScheduleRemovalIfEmpty(const NotifyContext& ctx) {
   if (CountPersonMembers() != 0 || !IsConcluded()) return 1;
-  TimerSpec* removal = GetRemovalTimer();
+  TimerSpec* removal = MutableRemovalTimer();
   if (removal == nullptr) return 0;
   return SetTimerActive(*removal, CodeOf<MissionStatBTimer>(), 1, this, ctx);
 }

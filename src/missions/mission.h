@@ -86,6 +86,8 @@ class MissionData : public GameObjData {
   void SetLastPhase(int32_t phase) { last_phase_ = phase; }
   TimerSpec* GetPhaseTimer() { return &phase_timer_; }
   TimerSpec* GetRemovalTimer() { return &removal_timer_; }
+  const TimerSpec* GetPhaseTimer() const { return &phase_timer_; }
+  const TimerSpec* GetRemovalTimer() const { return &removal_timer_; }
   MissionPhaseLevels& GetLevels() { return levels_; }
   const MissionPhaseLevels& GetLevels() const { return levels_; }
 
@@ -168,7 +170,8 @@ class Mission : public GameObj {
   int32_t AverageMemberLeadership() const;
   // The level of the current phase once the whole team has arrived; 0 otherwise.
   int32_t GetEncounterLevel() const;
-  MissionData* GetMissionData() const { return static_cast<MissionData*>(GetData()); }
+  const MissionData* GetMissionData() const { return static_cast<const MissionData*>(GetData()); }
+  MissionData* MutableMissionData() { return static_cast<MissionData*>(MutableData()); }
 
   // ---- the kind's checks and the activity command ----
   // The kind's target resolver and feasibility check; a mission answers the identity resolver and the
@@ -287,8 +290,11 @@ class Mission : public GameObj {
   // The removal timer's step: destroys a mission in phase 11; 0 in any other phase.
   int32_t DestroyIfFinished(const NotifyContext& ctx);
   // The two settings of the record; null on a view.
-  TimerSpec* GetPhaseTimer() const;
-  TimerSpec* GetRemovalTimer() const;
+  const TimerSpec* GetPhaseTimer() const;
+  const TimerSpec* GetRemovalTimer() const;
+  // Mark the copy changed.
+  TimerSpec* MutablePhaseTimer();
+  TimerSpec* MutableRemovalTimer();
   // ---- end of the phase machine ----
 
  private:

@@ -200,7 +200,7 @@ int32_t MissionMgr::CreateMission(int32_t user_id, int32_t user_id2, int32_t sid
   ok = mission->SetImpliedTeam(implied_team != 0 ? 1 : 0, caused) && ok;
   ok = mission->SetMandatory(mandatory != 0 ? 1 : 0, caused) && ok;
   if (levels != nullptr) {
-    MissionData* data = mission->GetMissionData();
+    MissionData* data = mission->MutableMissionData();
     if (data != nullptr) {
       data->GetLevels().SetWord(levels->GetWord());
     } else {

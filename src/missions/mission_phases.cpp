@@ -33,13 +33,23 @@ int32_t NextPhase(const Mission& mission) {
   return phase + 1;
 }
 
-TimerSpec* Mission::GetPhaseTimer() const {
-  MissionData* data = GetMissionData();
+const TimerSpec* Mission::GetPhaseTimer() const {
+  const MissionData* data = GetMissionData();
   return data != nullptr ? data->GetPhaseTimer() : nullptr;
 }
 
-TimerSpec* Mission::GetRemovalTimer() const {
-  MissionData* data = GetMissionData();
+const TimerSpec* Mission::GetRemovalTimer() const {
+  const MissionData* data = GetMissionData();
+  return data != nullptr ? data->GetRemovalTimer() : nullptr;
+}
+
+TimerSpec* Mission::MutablePhaseTimer() {
+  MissionData* data = MutableMissionData();
+  return data != nullptr ? data->GetPhaseTimer() : nullptr;
+}
+
+TimerSpec* Mission::MutableRemovalTimer() {
+  MissionData* data = MutableMissionData();
   return data != nullptr ? data->GetRemovalTimer() : nullptr;
 }
 
@@ -56,10 +66,10 @@ int32_t Mission::OnReadyForNextPhaseChanged(int32_t flag, const NotifyContext& c
 }
 
 int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const NotifyContext& ctx) {
-  MissionData* data = GetMissionData();
+  MissionData* data = MutableMissionData();
   if (data != nullptr && new_phase != mission_phase::kBreakUp) data->SetLastPhase(new_phase);
   int32_t ok = UpdateAllArrived();
-  TimerSpec* phase_timer = GetPhaseTimer();
+  TimerSpec* phase_timer = MutablePhaseTimer();
   if (old_phase == mission_phase::kWaiting) {
     ok = CheckFeasibility(ctx) && ok;
     if (phase_timer != nullptr) {
@@ -119,7 +129,7 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
 // catch up.
 int32_t Mission::CheckArrival(const NotifyContext& ctx) {
   if (!IsInPhase4()) return 1;
-  MissionData* data = GetMissionData();
+  MissionData* data = MutableMissionData();
   const int32_t all_arrived = AllMembersArrived();
   if (data != nullptr) data->SetAllArrived(all_arrived);
   if (!all_arrived) return 1;

@@ -5,7 +5,7 @@ namespace qor {
 
 int32_t MissionAdrift::Initialize(int32_t side, const NotifyContext& ctx) {
   const int32_t ok = Mission::Initialize(side, ctx);
-  MissionData* data = GetMissionData();
+  MissionData* data = MutableMissionData();
   if (!ok || data == nullptr) return ok;
   data->GetLevels().SetWord(kAdriftLevels);
   return ok;

@@ -51,6 +51,7 @@ constexpr uint32_t kViewCount = 3;
 void MarkRetired(GameObj& copy) {
   uint32_t& flags = copy.*(GameObj::DestroyedProperty().word);
   flags = (flags | GameObjStateFlags::Destroyed) & ~(GameObjStateFlags::Usable | GameObjStateFlags::Existing);
+  copy.MarkChanged();
 }
 
 // Takes a copy that is about to be deleted out of the registry, when it is filed there.
@@ -336,11 +337,13 @@ class Reconciler {
         // Attaching nothing makes the set and stops there.
         if (copy->GetChildSet() == nullptr) copy->AttachChild(nullptr, nullptr);
         if (GameObjChildSet* set = copy->GetChildSet()) set->SetVersion(version);
+        copy->MarkChanged();
       } else if (GameObjChildSet* set = copy->GetChildSet()) {
         if (set->Empty()) {
           copy->DropChildSet();
         } else {
           set->SetVersion(version);
+          copy->MarkChanged();
         }
       }
     }

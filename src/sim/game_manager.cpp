@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -268,13 +270,41 @@ int32_t GameManager::AdvanceTick() {
 // ---------------------------------------------------------------------------------------------------------
 // Checksums
 
+#ifndef NDEBUG
+namespace {
+
+// A checked build sums the tree whole beside the kept runs every few checksums and stops at once when they
+// differ: a write that did not mark its copy would otherwise show only as a lost sync much later (or when a
+// loaded game, which keeps no runs, is compared with the running one). A stale run stays stale until its
+// copy is written again, so a check now and then finds it as surely as one every time.
+void CheckKeptRuns(const GameRoot& root) {
+  Crc32 kept;
+  Crc32 whole;
+  AddCampaignTreeToCrc(root, kept);
+  AddCampaignTreeToCrc(root, whole, CampaignTreeSum::kWhole);
+  if (kept.GetRegister() == whole.GetRegister()) return;
+  const GameObj* stale = FindStaleCampaignRun(root);
+  std::fprintf(stderr, "state checksum: a kept run is stale (copy %08x, view %d, parent %08x)\n",
+               stale != nullptr ? static_cast<unsigned>(stale->GetKey().Value()) : 0u,
+               stale != nullptr ? stale->GetViewIndex() : -1,
+               stale != nullptr && stale->GetParent() != nullptr ? static_cast<unsigned>(stale->GetParent()->GetKey().Value()) : 0u);
+  std::abort();
+}
+
+}  // namespace
+#endif
+
 int32_t GameManager::StateChecksum(Crc32& crc) const {
   const auto values = counters_.Values();
   for (int32_t i = 0; i < GameCounters::kChecksummed; ++i) crc.AddUInt32(static_cast<uint32_t>(values[i]));
   if (timer_queue_ != nullptr) timer_queue_->Checksum(crc);
   if (command_queue_ != nullptr) command_queue_->Checksum(crc);
   if (type_queue_ != nullptr) type_queue_->Checksum(crc);
-  return root_ != nullptr ? AddCampaignTreeToCrc(*root_, crc) : 1;
+  if (root_ == nullptr) return 1;
+#ifndef NDEBUG
+  if (checksums_summed_++ % kKeptRunCheckPeriod == 0) CheckKeptRuns(*root_);
+#endif
+  return AddCampaignTreeToCrc(*root_, crc);
 }
 
 uint32_t GameManager::StaticDataChecksumRegister() {

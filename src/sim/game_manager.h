@@ -266,7 +266,11 @@ class GameManager {
   int32_t LoadTail(io::istream& in);
   void ResetSyncState();
 
+  // A checked build sums the tree whole beside the kept runs on every this many checksums.
+  static constexpr uint32_t kKeptRunCheckPeriod = 4;
+
   GameCounters counters_;
+  mutable uint32_t checksums_summed_ = 0;
   StateChecksumRecord own_checksum_;
   std::array<StateChecksumRecord, 2> side_checksums_;
   std::unique_ptr<MessageStore> pending_;

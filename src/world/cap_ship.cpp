@@ -315,7 +315,8 @@ int32_t CapShip::GetRepairChancePenalty(int32_t, int32_t) const { return 0; }
 // ---------------------------------------------------------------------------------------------------------
 // Bombardment accumulators
 
-CapShipData* CapShip::GetShipData() const { return dynamic_cast<CapShipData*>(GetData()); }
+const CapShipData* CapShip::GetShipData() const { return dynamic_cast<const CapShipData*>(GetData()); }
+CapShipData* CapShip::MutableShipData() { return dynamic_cast<CapShipData*>(MutableData()); }
 
 int32_t CapShip::GetBombardAccumulatorA() const {
   const CapShipData* data = GetShipData();
@@ -328,15 +329,15 @@ int32_t CapShip::GetBombardAccumulatorB() const {
 }
 
 void CapShip::SetBombardAccumulatorA(int32_t value) {
-  if (CapShipData* data = GetShipData()) data->SetAccumulator(0, value);
+  if (CapShipData* data = MutableShipData()) data->SetAccumulator(0, value);
 }
 
 void CapShip::SetBombardAccumulatorB(int32_t value) {
-  if (CapShipData* data = GetShipData()) data->SetAccumulator(1, value);
+  if (CapShipData* data = MutableShipData()) data->SetAccumulator(1, value);
 }
 
 void CapShip::SetBombardAccumulatorC(int32_t value) {
-  if (CapShipData* data = GetShipData()) data->SetAccumulator(2, value);
+  if (CapShipData* data = MutableShipData()) data->SetAccumulator(2, value);
 }
 
 // ---------------------------------------------------------------------------------------------------------

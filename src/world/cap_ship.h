@@ -193,7 +193,9 @@ class CapShip : public CombatUnit {
   int32_t HitCounterMaximum() const;
   // The rating b after a counter h and the hull damage: b - b (M - h) / M (H - D) / H; 0 when M or H is 0.
   int32_t HitLoss(int32_t base, int32_t hits) const;
-  CapShipData* GetShipData() const;
+  const CapShipData* GetShipData() const;
+  // For a write into the record: the copy is marked changed.
+  CapShipData* MutableShipData();
   // The hull damage held to 0..hull value: a damaged saved game must not push the rules' arithmetic out
   // of range.
   int32_t BoundedHullDamage() const;

@@ -130,7 +130,7 @@ int32_t Character::ValidateCharacter() const {
 
 int32_t Character::InitializeTimers(int32_t side, const NotifyContext& ctx) {
   int32_t ok = InitializeBase(side, ctx);
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   if (data == nullptr) return 0;
   data->GetHealTimer()->SetBase(GetGeneralParamSlot(GetFastHeal() ? param::kFastHealDelay : param::kSlowHealDelay));
   data->GetEscapeTimer()->SetBase(GetGeneralParamSlot(param::kEscapeDelay));
@@ -462,7 +462,8 @@ int32_t Character::GetTypeSide() const {
   return side_1 ? 1 : 2;
 }
 
-CharacterData* Character::GetCharacterData() const { return dynamic_cast<CharacterData*>(GetData()); }
+const CharacterData* Character::GetCharacterData() const { return dynamic_cast<const CharacterData*>(GetData()); }
+CharacterData* Character::MutableCharacterData() { return dynamic_cast<CharacterData*>(MutableData()); }
 
 ObjectKey Character::GetStateSourceKey() const {
   const CharacterData* data = GetCharacterData();
@@ -470,7 +471,7 @@ ObjectKey Character::GetStateSourceKey() const {
 }
 
 int32_t Character::SetStateSourceKey(ObjectKey key) {
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   if (data == nullptr) return 0;
   data->SetStateSourceKey(key);
   return 1;
@@ -482,7 +483,7 @@ int32_t Character::GetEncounterSerial() const {
 }
 
 int32_t Character::SetEncounterSerial(int32_t serial) {
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   if (data == nullptr) return 0;
   data->SetEncounterSerial(serial);
   return 1;
@@ -668,7 +669,7 @@ int32_t Character::OnCapturedChanged(int32_t flag, const NotifyContext& ctx) {
 int32_t Character::OnCanHealChanged(int32_t, const NotifyContext& ctx) { return RecomputeHealing(ctx); }
 
 int32_t Character::OnFastHealChanged(int32_t flag, const NotifyContext& ctx) {
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   if (data == nullptr) return 0;
   const int32_t delay = GetGeneralParamSlot(flag != 0 ? param::kFastHealDelay : param::kSlowHealDelay);
   return SetTimerDelay(*data->GetHealTimer(), CodeOf<CharacterInjuryTimer>(), delay, this, ctx);
@@ -678,17 +679,17 @@ int32_t Character::OnVyreAwareChanged(int32_t, const NotifyContext& ctx) { retur
 int32_t Character::OnVyrePotentialChanged(int32_t, const NotifyContext& ctx) { return InitVyreExperience(ctx); }
 
 int32_t Character::OnHealingChanged(int32_t flag, const NotifyContext& ctx) {
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   return data != nullptr ? SetTimerActive(*data->GetHealTimer(), CodeOf<CharacterInjuryTimer>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnDiscoveringVyreUserChanged(int32_t flag, const NotifyContext& ctx) {
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   return data != nullptr ? SetTimerActive(*data->GetDiscoveryTimer(), CodeOf<CharacterTimer389>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnCanEscapeChanged(int32_t flag, const NotifyContext& ctx) {
-  CharacterData* data = GetCharacterData();
+  CharacterData* data = MutableCharacterData();
   return data != nullptr ? SetTimerActive(*data->GetEscapeTimer(), CodeOf<CharacterEscapeTimer>(), flag, this, ctx) : 0;
 }
 

@@ -63,6 +63,9 @@ class CharacterData : public RoleData {
   TimerSpec* GetHealTimer() { return &heal_timer_; }
   TimerSpec* GetDiscoveryTimer() { return &discovery_timer_; }
   TimerSpec* GetEscapeTimer() { return &escape_timer_; }
+  const TimerSpec* GetHealTimer() const { return &heal_timer_; }
+  const TimerSpec* GetDiscoveryTimer() const { return &discovery_timer_; }
+  const TimerSpec* GetEscapeTimer() const { return &escape_timer_; }
   ObjectKey GetStateSourceKey() const { return state_source_key_; }
   void SetStateSourceKey(ObjectKey key) { state_source_key_ = key; }
   int32_t GetEncounterSerial() const { return encounter_serial_; }
@@ -198,18 +201,32 @@ class Character : public Role {
   int32_t GetMissionCapabilityMask() const { return kMissionCapabilityMask; }
 
   // The master's data record; null on a view.
-  CharacterData* GetCharacterData() const;
-  // The record's three timer settings; null on a view.
-  TimerSpec* GetHealTimer() const {
-    CharacterData* data = GetCharacterData();
+  const CharacterData* GetCharacterData() const;
+  // For a write into the record: the copy is marked changed.
+  CharacterData* MutableCharacterData();
+  // The record's three timer settings; null on a view. The mutable ones mark the copy changed.
+  const TimerSpec* GetHealTimer() const {
+    const CharacterData* data = GetCharacterData();
     return data != nullptr ? data->GetHealTimer() : nullptr;
   }
-  TimerSpec* GetDiscoveryTimer() const {
-    CharacterData* data = GetCharacterData();
+  TimerSpec* MutableHealTimer() {
+    CharacterData* data = MutableCharacterData();
+    return data != nullptr ? data->GetHealTimer() : nullptr;
+  }
+  const TimerSpec* GetDiscoveryTimer() const {
+    const CharacterData* data = GetCharacterData();
     return data != nullptr ? data->GetDiscoveryTimer() : nullptr;
   }
-  TimerSpec* GetEscapeTimer() const {
-    CharacterData* data = GetCharacterData();
+  TimerSpec* MutableDiscoveryTimer() {
+    CharacterData* data = MutableCharacterData();
+    return data != nullptr ? data->GetDiscoveryTimer() : nullptr;
+  }
+  const TimerSpec* GetEscapeTimer() const {
+    const CharacterData* data = GetCharacterData();
+    return data != nullptr ? data->GetEscapeTimer() : nullptr;
+  }
+  TimerSpec* MutableEscapeTimer() {
+    CharacterData* data = MutableCharacterData();
     return data != nullptr ? data->GetEscapeTimer() : nullptr;
   }
   // Null key / 0 without a record; the setters answer 0 without one.

@@ -159,26 +159,31 @@ int32_t CombatUnit::RecomputeUnderRepair(const NotifyContext& ctx) {
   return SetUnderRepair(GetUsable() && GetDamaged() ? 1 : 0, ctx);
 }
 
-TimerSpec* CombatUnit::GetRepairTimer() const {
-  auto* data = dynamic_cast<CombatUnitData*>(GetData());
+const TimerSpec* CombatUnit::GetRepairTimer() const {
+  const auto* data = dynamic_cast<const CombatUnitData*>(GetData());
+  return data != nullptr ? data->GetRepairTimer() : nullptr;
+}
+
+TimerSpec* CombatUnit::MutableRepairTimer() {
+  auto* data = dynamic_cast<CombatUnitData*>(MutableData());
   return data != nullptr ? data->GetRepairTimer() : nullptr;
 }
 
 int32_t CombatUnit::InitializeShip(int32_t side, const NotifyContext& ctx) {
   if (!InitializeBase(side, ctx)) return 0;
-  TimerSpec* timer = GetRepairTimer();
+  TimerSpec* timer = MutableRepairTimer();
   if (timer == nullptr) return 0;
   timer->SetBase(GetRepairInterval());
   return 1;
 }
 
 int32_t CombatUnit::OnUnderRepairChanged(int32_t flag, const NotifyContext& ctx) {
-  TimerSpec* timer = GetRepairTimer();
+  TimerSpec* timer = MutableRepairTimer();
   return timer != nullptr ? SetTimerActive(*timer, CodeOf<FleetSlot138Timer>(), flag, this, ctx) : 0;
 }
 
 int32_t CombatUnit::OnFastRepairChanged(int32_t, const NotifyContext& ctx) {
-  TimerSpec* timer = GetRepairTimer();
+  TimerSpec* timer = MutableRepairTimer();
   return timer != nullptr ? SetTimerDelay(*timer, CodeOf<FleetSlot138Timer>(), GetRepairInterval(), this, ctx) : 0;
 }
 

@@ -140,7 +140,9 @@ class CombatUnit : public Detector {
   // UnderRepair := Usable and Damaged.
   int32_t RecomputeUnderRepair(const NotifyContext& ctx);
   // The repair timer setting of the master's data record; null on a view.
-  TimerSpec* GetRepairTimer() const;
+  const TimerSpec* GetRepairTimer() const;
+  // Marks the copy changed.
+  TimerSpec* MutableRepairTimer();
   // The initialisation of ships and squadrons: InitializeBase, then the repair timer's base delay :=
   // GetRepairInterval.
   int32_t InitializeShip(int32_t side, const NotifyContext& ctx);

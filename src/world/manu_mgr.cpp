@@ -183,7 +183,7 @@ int32_t ManuMgr::IsBuilding(const GameObj& object) const {
 }
 
 int32_t ManuMgr::UpdateQueueMembership(ObjectKey key, const NotifyContext& ctx) {
-  ManuMgrData* data = GetManuMgrData();
+  ManuMgrData* data = MutableManuMgrData();
   if (data == nullptr) return 0;
   GameObj* object = FindObject(key);
   if (object == nullptr) return 1;

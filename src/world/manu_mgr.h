@@ -221,7 +221,8 @@ class ManuMgr : public GameObj {
   ManuMgr() = default;
 
  private:
-  ManuMgrData* GetManuMgrData() const { return ExactOrDynamicCast<ManuMgrData>(GetData()); }
+  const ManuMgrData* GetManuMgrData() const { return ExactOrDynamicCast<const ManuMgrData>(GetData()); }
+  ManuMgrData* MutableManuMgrData() { return ExactOrDynamicCast<ManuMgrData>(MutableData()); }
   int32_t IsBuilding(const GameObj& object) const;
   int32_t RecomputeTotalRequired(const NotifyContext& ctx);
   int32_t ChooseProduct(const NotifyContext& ctx);

@@ -120,7 +120,7 @@ int32_t ProcFacil::NextState() const {
 
 int32_t ProcFacil::OnProcFacilStateChanged(int32_t old_state, int32_t new_state, const NotifyContext& ctx) {
   if (old_state == kProcFacilWaiting || new_state == kProcFacilWaiting) {
-    if (ProcFacilData* data = GetProcFacilData()) data->RaiseStamp();
+    if (ProcFacilData* data = MutableProcFacilData()) data->RaiseStamp();
   }
   int32_t startup = 0;
   if (new_state == kProcFacilWaiting) {
@@ -151,7 +151,7 @@ int32_t ProcFacil::OnPointProcessedChanged(int32_t, const NotifyContext& ctx) {
 }
 
 int32_t ProcFacil::OnProcessingChanged(int32_t flag, const NotifyContext& ctx) {
-  ProcFacilData* data = GetProcFacilData();
+  ProcFacilData* data = MutableProcFacilData();
   if (data == nullptr) return 0;
   TimerSpec* timer = data->GetTimer();
   if (!flag) {
@@ -194,7 +194,7 @@ int32_t ProcFacil::OnTimerFired(const NotifyContext& ctx) {
 
 int32_t ManufacturingFacility::InitializeFacility(int32_t side, const NotifyContext& ctx) {
   if (!InitializeBase(side, ctx)) return 0;
-  ProcFacilData* data = GetProcFacilData();
+  ProcFacilData* data = MutableProcFacilData();
   if (data == nullptr) return 0;
   data->SetProcessingDays(GetProcessingDays());
   return 1;
@@ -235,6 +235,7 @@ int32_t ProductionFacility::SetMaintPair(int32_t capacity, int32_t allocated, co
   const int32_t old_allocated = allocated_;
   capacity_ = capacity;
   allocated_ = allocated;
+  MarkChanged();
   for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
     if (auto* copy = property_detail::CopyAt<ProductionFacility>(*this, view)) copy->SyncMaintPair(ctx);
   }
@@ -251,6 +252,7 @@ int32_t ProductionFacility::SyncMaintPair(const NotifyContext& ctx) {
   const int32_t old_allocated = allocated_;
   capacity_ = master->capacity_;
   allocated_ = master->allocated_;
+  MarkChanged();
   return AllocationNotif(old_allocated, allocated_, ctx);
 }
 
@@ -307,7 +309,7 @@ int32_t ProductionFacility::OnAllocationChanged(int32_t, int32_t, const NotifyCo
 }
 
 int32_t ProductionFacility::RecomputeProcessingDays(const NotifyContext&) {
-  ProcFacilData* data = GetProcFacilData();
+  ProcFacilData* data = MutableProcFacilData();
   if (data == nullptr) return 0;
   int32_t days = 0;
   const int32_t ok = ComputeProcessingDays(&days);

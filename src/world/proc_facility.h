@@ -37,6 +37,7 @@ class ProcFacilData : public FacilityData {
   int32_t AddToCrc(Crc32& crc) const override;
 
   TimerSpec* GetTimer() { return &timer_; }
+  const TimerSpec* GetTimer() const { return &timer_; }
   int32_t GetProcessingDays() const { return processing_days_; }
   void SetProcessingDays(int32_t days) { processing_days_ = days; }
   int32_t GetStamp() const { return stamp_; }
@@ -105,10 +106,15 @@ class ProcFacil : public Facility {
   int32_t NextState() const;
 
   // The master's record; null on a view.
-  ProcFacilData* GetProcFacilData() const { return ExactOrDynamicCast<ProcFacilData>(GetData()); }
+  const ProcFacilData* GetProcFacilData() const { return ExactOrDynamicCast<const ProcFacilData>(GetData()); }
+  ProcFacilData* MutableProcFacilData() { return ExactOrDynamicCast<ProcFacilData>(MutableData()); }
   // The record's processing timer setting; null on a view.
-  TimerSpec* GetProcessingTimer() const {
-    ProcFacilData* data = GetProcFacilData();
+  const TimerSpec* GetProcessingTimer() const {
+    const ProcFacilData* data = GetProcFacilData();
+    return data != nullptr ? data->GetTimer() : nullptr;
+  }
+  TimerSpec* MutableProcessingTimer() {
+    ProcFacilData* data = MutableProcFacilData();
     return data != nullptr ? data->GetTimer() : nullptr;
   }
   // The record's processing days; 0 without a record.

@@ -258,17 +258,17 @@ int32_t System::GetBattleLosses(int32_t side) const {
 }
 
 int32_t System::SetBlockadeLosses(int32_t side, int32_t value) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   return data != nullptr ? data->BlockadeLossesA().Set(side, value) : 0;
 }
 
 int32_t System::SetBlockadeLossesB(int32_t side, int32_t value) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   return data != nullptr ? data->BlockadeLossesB().Set(side, value) : 0;
 }
 
 int32_t System::SetBattleLosses(int32_t side, int32_t value) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   return data != nullptr ? data->BattleLosses().Set(side, value) : 0;
 }
 
@@ -287,7 +287,7 @@ int32_t System::GetBlockadingSide() const {
 }
 
 int32_t System::SetBlockadingSide(int32_t side) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   return data != nullptr ? data->SetBlockadingSide(side) : 0;
 }
 
@@ -297,7 +297,7 @@ int32_t System::GetBattleResultSide() const {
 }
 
 int32_t System::SetBattleResultSide(int32_t side) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   return data != nullptr ? data->SetBattleResultSide(side) : 0;
 }
 
@@ -312,7 +312,7 @@ int32_t SetDataFlag(SystemData* data, uint32_t bit, int32_t flag) {
 }  // namespace
 
 int32_t System::SetBattleResultFlag(int32_t flag) {
-  return SetDataFlag(GetSystemData(), SystemData::kBattleResultPresent, flag);
+  return SetDataFlag(MutableSystemData(), SystemData::kBattleResultPresent, flag);
 }
 
 int32_t System::IsBattleResultPresent() const {
@@ -321,7 +321,7 @@ int32_t System::IsBattleResultPresent() const {
 }
 
 int32_t System::SetBattleReviewPending(int32_t flag) {
-  return SetDataFlag(GetSystemData(), SystemData::kBattleReviewPending, flag);
+  return SetDataFlag(MutableSystemData(), SystemData::kBattleReviewPending, flag);
 }
 
 int32_t System::IsBattleReviewPending() const {
@@ -345,21 +345,21 @@ int32_t System::GetInciteLoyaltyShift() const {
 }
 
 int32_t System::SetInciteStrength(int32_t value) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   if (data == nullptr) return 0;
   data->SetInciteStrength(value);
   return 1;
 }
 
 int32_t System::SetSubdueStrength(int32_t value) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   if (data == nullptr) return 0;
   data->SetSubdueStrength(value);
   return 1;
 }
 
 int32_t System::SetInciteLoyaltyShift(int32_t value) {
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   if (data == nullptr) return 0;
   data->SetInciteLoyaltyShift(value);
   return 1;
@@ -371,7 +371,7 @@ int32_t System::IsInitialStronghold() const {
 }
 
 int32_t System::SetInitialStronghold(int32_t flag) {
-  return SetDataFlag(GetSystemData(), SystemData::kInitialStronghold, flag);
+  return SetDataFlag(MutableSystemData(), SystemData::kInitialStronghold, flag);
 }
 
 int32_t System::IsPlaced() const {
@@ -379,10 +379,15 @@ int32_t System::IsPlaced() const {
   return data != nullptr ? data->HasDataFlag(SystemData::kPlaced) : 0;
 }
 
-int32_t System::SetPlaced(int32_t flag) { return SetDataFlag(GetSystemData(), SystemData::kPlaced, flag); }
+int32_t System::SetPlaced(int32_t flag) { return SetDataFlag(MutableSystemData(), SystemData::kPlaced, flag); }
 
-TimerSpec* System::GetTimerSpec(SystemTimer timer) const {
-  SystemData* data = GetSystemData();
+const TimerSpec* System::GetTimerSpec(SystemTimer timer) const {
+  const SystemData* data = GetSystemData();
+  return data != nullptr ? data->GetTimer(timer) : nullptr;
+}
+
+TimerSpec* System::MutableTimerSpec(SystemTimer timer) {
+  SystemData* data = MutableSystemData();
   return data != nullptr ? data->GetTimer(timer) : nullptr;
 }
 
@@ -441,7 +446,7 @@ int32_t System::InitializeSystem(int32_t side, const NotifyContext& ctx) {
   for (TypeKey manager : kInitialManagers) {
     if (CreateChild(manager, controlling, ctx, 1, 1) == nullptr) return 0;
   }
-  SystemData* data = GetSystemData();
+  SystemData* data = MutableSystemData();
   if (data == nullptr) return 0;
   for (const TimerSetting& setting : kTimerSettings) {
     TimerSpec* spec = data->GetTimer(setting.timer);

@@ -138,7 +138,8 @@ class System : public GameObj {
   int32_t FindBestCommanderKind2(int32_t side, Character** out) const;
 
   // ---- the data record (master only) ----
-  SystemData* GetSystemData() const { return static_cast<SystemData*>(GetData()); }
+  const SystemData* GetSystemData() const { return static_cast<const SystemData*>(GetData()); }
+  SystemData* MutableSystemData() { return static_cast<SystemData*>(MutableData()); }
   // Sides 1..3; 0 for another side. The setters refuse another side (0).
   int32_t GetBlockadeLosses(int32_t side) const;
   int32_t GetBlockadeLossesB(int32_t side) const;
@@ -172,13 +173,15 @@ class System : public GameObj {
   int32_t IsPlaced() const;
   int32_t SetPlaced(int32_t flag);
   // The six timer settings; null without a record.
-  TimerSpec* GetUprisingEndTimerSpec() const { return GetTimerSpec(SystemTimer::kUprisingEnd); }
-  TimerSpec* GetUprisingLoyaltyTimerSpec() const { return GetTimerSpec(SystemTimer::kUprisingLoyalty); }
-  TimerSpec* GetAssaultLoyaltyTimerSpec() const { return GetTimerSpec(SystemTimer::kAssaultLoyalty); }
-  TimerSpec* GetBlockadeLoyaltyTimerSpec() const { return GetTimerSpec(SystemTimer::kBlockadeLoyalty); }
-  TimerSpec* GetUprisingPulseTimerSpec() const { return GetTimerSpec(SystemTimer::kUprisingPulse); }
-  TimerSpec* GetInformantIncidentTimerSpec() const { return GetTimerSpec(SystemTimer::kInformant); }
-  TimerSpec* GetTimerSpec(SystemTimer timer) const;
+  const TimerSpec* GetUprisingEndTimerSpec() const { return GetTimerSpec(SystemTimer::kUprisingEnd); }
+  const TimerSpec* GetUprisingLoyaltyTimerSpec() const { return GetTimerSpec(SystemTimer::kUprisingLoyalty); }
+  const TimerSpec* GetAssaultLoyaltyTimerSpec() const { return GetTimerSpec(SystemTimer::kAssaultLoyalty); }
+  const TimerSpec* GetBlockadeLoyaltyTimerSpec() const { return GetTimerSpec(SystemTimer::kBlockadeLoyalty); }
+  const TimerSpec* GetUprisingPulseTimerSpec() const { return GetTimerSpec(SystemTimer::kUprisingPulse); }
+  const TimerSpec* GetInformantIncidentTimerSpec() const { return GetTimerSpec(SystemTimer::kInformant); }
+  const TimerSpec* GetTimerSpec(SystemTimer timer) const;
+  // Marks the copy changed.
+  TimerSpec* MutableTimerSpec(SystemTimer timer);
 
   // ---- derived state (each writes through the setters, so the hooks cascade; answers 1 when every
   // step succeeded) ----
@@ -322,8 +325,8 @@ class System : public GameObj {
   int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) override;
   int32_t OnExistingChanged(int32_t flag, const NotifyContext& ctx) override;
   // The uprising-loyalty and the assault-loyalty timer settings; null without a record.
-  TimerSpec* GetStatATimerSpec() const override { return GetUprisingLoyaltyTimerSpec(); }
-  TimerSpec* GetStatBTimerSpec() const override { return GetAssaultLoyaltyTimerSpec(); }
+  const TimerSpec* GetStatATimerSpec() const override { return GetTimerSpec(SystemTimer::kUprisingLoyalty); }
+  const TimerSpec* GetStatBTimerSpec() const override { return GetTimerSpec(SystemTimer::kAssaultLoyalty); }
 
   // ---- operations the system adds ----
   // New-game facility seeding, once per system (the kinds differ in their draw).

@@ -61,7 +61,7 @@ int32_t ForEachChildAs(ChildIterator walk, Step&& step) {
 }
 
 int32_t SwitchTimer(System& system, SystemTimer timer, int32_t flag, const NotifyContext& ctx) {
-  TimerSpec* spec = system.GetTimerSpec(timer);
+  TimerSpec* spec = system.MutableTimerSpec(timer);
   return spec != nullptr ? Ok(SetTimerActive(*spec, SystemTimerCode(timer), flag != 0 ? 1 : 0, &system, ctx)) : 0;
 }
 
@@ -472,7 +472,7 @@ int32_t System::OnLoyaltyChanged(int32_t, int32_t, const NotifyContext& ctx) {
   if (GetBlockade()) {
     int32_t favoured = 0;
     ok &= IsBlockaderFavoured(&favoured);
-    TimerSpec* spec = GetBlockadeLoyaltyTimerSpec();
+    TimerSpec* spec = MutableTimerSpec(SystemTimer::kBlockadeLoyalty);
     const int32_t delay = P(favoured ? param::kBlockadeLoyaltyDelayFavoured : param::kBlockadeLoyaltyDelayUnfavoured);
     ok &= spec != nullptr
               ? Ok(SetTimerDelay(*spec, SystemTimerCode(SystemTimer::kBlockadeLoyalty), delay, this, ctx))

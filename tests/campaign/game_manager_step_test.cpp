@@ -24,6 +24,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/typed_lookup.h"
+#include "core/objects/unit_obj_data.h"
 #include "core/posting/change_events.h"
 #include "core/posting/event_base.h"
 #include "core/posting/event_posting.h"
@@ -611,6 +612,45 @@ TEST_F(ManagedGameTest, TheStateChecksumCoversTheCountersTheQueuesAndTheTree) {
   EXPECT_EQ(game->StateChecksumNow(), before);
   static_cast<Side*>(GetSide(1))->SetTickPace(12);
   EXPECT_NE(game->StateChecksumNow(), before);
+}
+
+// The tree's part of the checksum appends the kept run of every copy nothing has marked since the last
+// one: a game stepped and written through its setters sums as its tree summed whole, and a checked build
+// stops at a write that marked nothing rather than let the two computers' sums part later.
+TEST_F(ManagedGameTest, TheKeptChecksumFollowsEveryStepAndACheckedBuildStopsAtAnUnmarkedWrite) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  const auto tree_sums = [&] {
+    Crc32 kept;
+    Crc32 whole;
+    AddCampaignTreeToCrc(*game->root(), kept);
+    AddCampaignTreeToCrc(*game->root(), whole, CampaignTreeSum::kWhole);
+    return std::make_pair(kept.Value(), whole.Value());
+  };
+  for (int32_t i = 0; i < 30; ++i) {
+    game->StepOnce();
+    const auto [kept, whole] = tree_sums();
+    EXPECT_EQ(kept, whole) << "step " << i;
+  }
+  System* system = FirstSystem();
+  ASSERT_NE(system, nullptr);
+  const NotifyContext ctx;
+  // A property row and a record setter, each after the sums have kept the system's run.
+  ASSERT_TRUE(system->SetSmugglingPercent(system->GetSmugglingPercent() == 5 ? 6 : 5, ctx));
+  EXPECT_EQ(tree_sums().first, tree_sums().second);
+  ASSERT_TRUE(system->SetInciteLoyaltyShift(system->GetInciteLoyaltyShift() + 3));
+  EXPECT_EQ(tree_sums().first, tree_sums().second);
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check runs in checked builds";
+#else
+  // Into the record past its marking getter: the kept run stands for the old value until a check.
+  const_cast<SystemData*>(system->GetSystemData())->SetInciteLoyaltyShift(system->GetInciteLoyaltyShift() + 3);
+  EXPECT_DEATH(
+      {
+        for (int32_t i = 0; i < 8; ++i) game->StateChecksumNow();
+      },
+      "a kept run is stale");
+#endif
 }
 
 TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {

@@ -183,15 +183,15 @@ TEST_F(MissionLocksTest, OnlyAConcludedMissionLeftEmptyIsScheduledForRemoval) {
   RunEvents();
   // Concluding with a member still aboard schedules nothing yet.
   ASSERT_EQ(concluded->Finish(1, ctx_), 1);
-  EXPECT_EQ(concluded->GetMissionData()->GetRemovalTimer()->IsActive(), 0);
+  EXPECT_EQ(concluded->MutableMissionData()->GetRemovalTimer()->IsActive(), 0);
 
   ASSERT_EQ(running->RemoveMember(first_->GetKey(), 0, ctx_), 1);
   // The concluded mission's member leaves at its break-up: the manager takes it off.
   pump_.RunDay();
   EXPECT_EQ(concluded->IsMember(second_->GetKey()), 0);
   EXPECT_EQ(running->CountPersonMembers(), 0);
-  EXPECT_EQ(running->GetMissionData()->GetRemovalTimer()->IsActive(), 0);
-  EXPECT_EQ(concluded->GetMissionData()->GetRemovalTimer()->IsActive(), 1);
+  EXPECT_EQ(running->MutableMissionData()->GetRemovalTimer()->IsActive(), 0);
+  EXPECT_EQ(concluded->MutableMissionData()->GetRemovalTimer()->IsActive(), 1);
   // Both let go of their members' locks.
   EXPECT_EQ(LockCount(*running), 0);
   EXPECT_EQ(LockCount(*concluded), 0);
@@ -199,7 +199,7 @@ TEST_F(MissionLocksTest, OnlyAConcludedMissionLeftEmptyIsScheduledForRemoval) {
 
   // A mission that concludes once it is already empty is scheduled then.
   ASSERT_EQ(running->Finish(4, ctx_), 1);
-  EXPECT_EQ(running->GetMissionData()->GetRemovalTimer()->IsActive(), 1);
+  EXPECT_EQ(running->MutableMissionData()->GetRemovalTimer()->IsActive(), 1);
 }
 
 TEST_F(MissionLocksTest, AConcludedMissionIsRemovedOneDayAfterItsLastMemberLeaves) {

@@ -99,7 +99,7 @@ class MissionPhaseGameTest : public ::testing::Test {
     mission->SetOriginLocationKey(origin_, ctx_);
     mission->SetTargetKey(target, ctx_);
     mission->SetTargetLocationKey(target, ctx_);
-    mission->GetPhaseTimer()->SetBase(kPhaseDelay);
+    mission->MutablePhaseTimer()->SetBase(kPhaseDelay);
     mission_ = mission->GetKey();
     return mission;
   }
@@ -335,7 +335,7 @@ TEST_F(MissionTimerTest, AnActiveSettingFiresEveryBaseDelayPlusADrawOverItsSprea
     SCOPED_TRACE(testing::Message() << "spread " << setting.spread);
     Mission* mission = NewMission(origin_);
     ASSERT_NE(mission, nullptr);
-    TimerSpec* removal = mission->GetRemovalTimer();
+    TimerSpec* removal = mission->MutableRemovalTimer();
     removal->SetBase(kPhaseDelay);
     removal->SetSpread(setting.spread);
     const int32_t start = Today();
@@ -360,7 +360,7 @@ TEST_F(MissionTimerTest, AnActiveSettingFiresEveryBaseDelayPlusADrawOverItsSprea
 TEST_F(MissionTimerTest, SwitchingOffAndOnWithinADayLeavesOneLiveTimer) {
   Mission* mission = NewMission(origin_);
   ASSERT_NE(mission, nullptr);
-  TimerSpec* removal = mission->GetRemovalTimer();
+  TimerSpec* removal = mission->MutableRemovalTimer();
   removal->SetBase(kPhaseDelay);
   const int32_t start = Today();
   ASSERT_EQ(SetTimerActive(*removal, CodeOf<MissionStatBTimer>(), 1, mission, ctx_), 1);
@@ -380,7 +380,7 @@ TEST_F(MissionTimerTest, TheRemovalTimerDestroysAFinishedMissionAndIsThenDropped
   ASSERT_EQ(mission->SetCompletionStatus(1, ctx_), 1);
   ASSERT_EQ(mission->SetPhase(11, ctx_), 1);
   Step();
-  TimerSpec* removal = Current()->GetRemovalTimer();
+  TimerSpec* removal = Current()->MutableRemovalTimer();
   removal->SetBase(1);
   const int32_t start = Today();
   ASSERT_EQ(SetTimerActive(*removal, CodeOf<MissionStatBTimer>(), 1, Current(), ctx_), 1);
@@ -400,7 +400,7 @@ TEST_F(MissionTimerTest, APhaseTimerQueuedAtASaveFiresAfterTheLoadAndAStaleOneIs
   Step();
   ASSERT_EQ(Current()->GetPhase(), 8);
   // A removal timer switched off and on: one stale event and one live one.
-  TimerSpec* removal = Current()->GetRemovalTimer();
+  TimerSpec* removal = Current()->MutableRemovalTimer();
   removal->SetBase(2 * kPhaseDelay);
   ASSERT_EQ(SetTimerActive(*removal, CodeOf<MissionStatBTimer>(), 1, Current(), ctx_), 1);
   ASSERT_EQ(SetTimerActive(*removal, CodeOf<MissionStatBTimer>(), 0, Current(), ctx_), 1);

@@ -149,7 +149,7 @@ class EncounterTest : public ::testing::Test {
     mission->SetTargetLocationKey((distant ? home_ : front_)->GetKey(), kCtx);
     mission->SetObjectiveKey((distant ? home_ : front_)->GetKey(), kCtx);
     if (!mission->AddTeam(MemberList(team), MemberList(decoys), kCtx)) return nullptr;
-    mission->GetMissionData()->GetLevels().SetWord(LevelWord(phase, level));
+    mission->MutableMissionData()->GetLevels().SetWord(LevelWord(phase, level));
     if (!mission->SetPhase(phase, kCtx)) return nullptr;
     return mission;
   }

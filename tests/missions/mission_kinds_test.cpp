@@ -186,7 +186,7 @@ TEST_F(MissionOutcomeTest, ATeamAtItsTargetShowsItsSideTheObjective) {
   view->SetVisibilityMode(kVisibilityFrozen);
   SetLeadership(away_, 77);
   ASSERT_EQ(view->GetBaseLeadership(), 60);
-  MissionData* data = mission->GetMissionData();
+  MissionData* data = mission->MutableMissionData();
   ASSERT_NE(data, nullptr);
   // Still on the way: nothing is shown.
   data->SetLastPhase(4);
@@ -205,7 +205,7 @@ TEST_F(MissionOutcomeTest, AViewStillShowingAnObjectiveThatLeftTheTargetIsTakenF
   ASSERT_EQ(mission->SetOriginLocationKey(place_->GetKey(), kCtx), 1);
   ASSERT_EQ(mission->SetTargetLocationKey(elsewhere_->GetKey(), kCtx), 1);
   ASSERT_EQ(mission->SetObjectiveKey(away_->GetKey(), kCtx), 1);
-  MissionData* data = mission->GetMissionData();
+  MissionData* data = mission->MutableMissionData();
   ASSERT_NE(data, nullptr);
   auto* view = static_cast<Role*>(away_->GetView(kAllianceView));
   view->SetVisibilityMode(kVisibilityFrozen);
@@ -245,7 +245,7 @@ TEST_F(MissionOutcomeTest, APlaceObjectiveIsShownOnlyByTheTargetsReveal) {
   ASSERT_EQ(mission->SetTargetLocationKey(neutral->GetKey(), kCtx), 1);
   ASSERT_EQ(mission->SetTargetKey(neutral->GetKey(), kCtx), 1);
   ASSERT_EQ(mission->SetObjectiveKey(neutral->GetKey(), kCtx), 1);
-  mission->GetMissionData()->SetLastPhase(10);
+  mission->MutableMissionData()->SetLastPhase(10);
   EXPECT_EQ(mission->RefreshTargetViews(kCtx), 1);
   EXPECT_EQ(view->GetExplored(), 1);
   EXPECT_EQ(view->GetSystemEnergy(), energy);

@@ -323,7 +323,7 @@ TEST_F(MissionActivityTest, AnOpenTaskFailsAndADecidedOneStays) {
 TEST_F(MissionStartTest, AMissionStartsWithItsKindsTimersAndTheCommonLevels) {
   const MissionData* data = mission_->GetMissionData();
   ASSERT_NE(data, nullptr);
-  MissionData& record = *mission_->GetMissionData();
+  MissionData& record = *mission_->MutableMissionData();
   EXPECT_EQ(record.GetPhaseTimer()->GetBase(), 5);
   EXPECT_EQ(record.GetPhaseTimer()->GetSpread(), 3);
   EXPECT_EQ(record.GetPhaseTimer()->IsActive(), 0);
@@ -346,7 +346,7 @@ TEST_F(MissionStartTest, QueriesReadTheMembersAndThePlaces) {
   ASSERT_EQ(mission_->AddMember(commandos_->GetKey(), 1, kCtx), 1);
   // Integer average: (50 + 81) / 2.
   EXPECT_EQ(mission_->AverageMemberLeadership(), 65);
-  MissionData* data = mission_->GetMissionData();
+  MissionData* data = mission_->MutableMissionData();
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(mission_->UpdateAllArrived(), 1);
   EXPECT_EQ(data->GetAllArrived(), 1);

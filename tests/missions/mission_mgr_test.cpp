@@ -294,7 +294,7 @@ TEST_F(MissionMgrTest, ATargetGoneAfterPhaseSixEndsTheMissionWithSeven) {
     Mission* mission = Running(kPlainKind, {officer_});
     ASSERT_NE(mission, nullptr);
     ASSERT_EQ(mission->SetTargetKey(target->GetKey(), kCtx), 1);
-    mission->GetMissionData()->SetLastPhase(last_phase);
+    mission->MutableMissionData()->SetLastPhase(last_phase);
     ASSERT_EQ(target->Destroy(kDestroyedScrapped, kCtx), 1);
     manager_->OnObjectExistingChanged(target->GetKey(), 0, kCtx);
     EXPECT_EQ(mission->GetCompletionStatus(), last_phase > 6 ? 7 : 0);
@@ -625,8 +625,8 @@ TEST_F(MissionMgrTest, ABombardmentOrAnAssaultEndsOnlyTheTrainingsPastTheirSixth
     auto* early = Running<MissionVelariTraining>(kVelariKind);
     ASSERT_NE(past, nullptr) << c.what;
     ASSERT_NE(early, nullptr) << c.what;
-    past->GetMissionData()->SetLastPhase(7);
-    early->GetMissionData()->SetLastPhase(6);
+    past->MutableMissionData()->SetLastPhase(7);
+    early->MutableMissionData()->SetLastPhase(6);
     // The flag cleared again, or another place, ends nothing.
     ASSERT_EQ(react(place_->GetKey(), 0), 1) << c.what;
     ASSERT_EQ(react(elsewhere_->GetKey(), 1), 1) << c.what;

@@ -59,7 +59,7 @@ class MissionTest : public ::testing::Test {
     mission->SetMissionMemberFinishedMissionSelectList(ListOf({RoleKey(0x30, 6)}), kCtx);
     mission->SetImpliedTeam(1, kCtx);
     mission->SetMandatory(1, kCtx);
-    MissionData* data = mission->GetMissionData();
+    MissionData* data = mission->MutableMissionData();
     data->SetLastPhase(9);
     data->SetAllArrived(0);
     data->GetLevels().SetWord(0x12344112);
@@ -194,7 +194,7 @@ TEST_F(MissionQueryTest, TheObjectiveIsLockedWhileItIsTheObjective) {
 TEST_F(MissionQueryTest, TheEncounterLevelIsTheCurrentPhasesOnceAllHaveArrived) {
   Mission* mission = NewMission();
   ASSERT_NE(mission, nullptr);
-  MissionData* data = mission->GetMissionData();
+  MissionData* data = mission->MutableMissionData();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->GetAllArrived(), 1);
   data->GetLevels().SetWord(0x4112);
@@ -214,7 +214,7 @@ TEST_F(MissionQueryTest, TheEncounterLevelIsTheCurrentPhasesOnceAllHaveArrived) 
 TEST_F(MissionChecksumTest, TheUpperHalfOfTheLevelWordIsLeftOut) {
   Mission* mission = NewMission();
   ASSERT_NE(mission, nullptr);
-  MissionData* data = mission->GetMissionData();
+  MissionData* data = mission->MutableMissionData();
   ASSERT_NE(data, nullptr);
   data->GetLevels().SetWord(0x4112);
   const uint32_t before = test::ObjectCrc(*mission);

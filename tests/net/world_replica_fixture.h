@@ -151,6 +151,7 @@ class WorldReplicaGames : public ::testing::Test {
     made->SetId(static_cast<int32_t>(key & 0xFFFFFFu));
     made->SetViewIndex(view);
     (*made).*(GameObj::UsableProperty().word) |= GameObjStateFlags::Usable | GameObjStateFlags::Existing;
+    made->MarkChanged();
     EXPECT_EQ(RegisterObject(made.get()), 1);
     PaddedTestObj* placed = made.get();
     EXPECT_EQ(parent->AttachChild(made.release(), nullptr), 1);

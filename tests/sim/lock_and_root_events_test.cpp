@@ -50,7 +50,7 @@ class LockAndRootEventsTest : public ::testing::Test {
   GameObj* NewMission(int32_t count, int32_t locked) {
     GameObj* mission = world_.world().NewPlacedObject(0x41, system_, 1);
     if (mission == nullptr) return nullptr;
-    mission->GetData()->SetLockCount(count);
+    mission->MutableData()->SetLockCount(count);
     mission->SetLocked(locked, ctx_);
     return mission;
   }
@@ -126,7 +126,7 @@ TEST_F(LockAndRootEventsTest, OnlyMissionKeysTakeOrReleaseALock) {
   // A key below the mission codes, and a mission key naming nothing, leave everything as it was.
   Fleet* fleet = world_.NewFleet(system_, 1);
   ASSERT_NE(fleet, nullptr);
-  fleet->GetData()->SetLockCount(1);
+  fleet->MutableData()->SetLockCount(1);
   Transfer(fleet->GetKey(), ObjectKey::Make(0x41, 0x7777));
   EXPECT_EQ(LockCount(*fleet), 1);
   EXPECT_EQ(LockCount(*mission), 1);

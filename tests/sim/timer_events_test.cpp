@@ -133,7 +133,7 @@ TEST(TimerEventsTest, ATimerFiresEveryBaseDelayPlusADrawOverItsSpread) {
     SCOPED_TRACE(testing::Message() << "base " << setting.base << ", spread " << setting.spread);
     RulesWorld world(TwoSystems());
     GameObj* owner = world.world().NewObject(0x20, 1);
-    TimerSpec* spec = owner->GetHyperdriveTimer();
+    TimerSpec* spec = owner->MutableHyperdriveTimer();
     spec->SetBase(setting.base);
     spec->SetSpread(setting.spread);
     spec->SetActiveBit(1);
@@ -174,7 +174,7 @@ TEST(TimerEventsTest, WithTheFixedSeedTheGapsOverASpreadAreTheGeneratorsDraws) {
     SCOPED_TRACE(testing::Message() << "base " << setting.base << ", spread " << setting.spread);
     RulesWorld world(TwoSystems());
     GameObj* owner = world.world().NewObject(0x20, 1);
-    TimerSpec* spec = owner->GetHyperdriveTimer();
+    TimerSpec* spec = owner->MutableHyperdriveTimer();
     spec->SetBase(setting.base);
     spec->SetSpread(setting.spread);
     spec->SetActiveBit(1);
@@ -193,7 +193,7 @@ TEST(TimerEventsTest, WithTheFixedSeedTheGapsOverASpreadAreTheGeneratorsDraws) {
 TEST(TimerEventsTest, AWrongOrGoneOwnerOrAChangedSettingDropsTheTimerWithoutFiring) {
   Journey journey;
   GameObj* owner = journey.world.world().NewObject(0x20, 1);
-  TimerSpec* spec = owner->GetHyperdriveTimer();
+  TimerSpec* spec = owner->MutableHyperdriveTimer();
   spec->SetBase(2);
   spec->SetActiveBit(1);
   const NotifyContext ctx;

@@ -21,7 +21,13 @@ class FieldTestObj : public TestGameObj {
   std::unique_ptr<GameObj> New() const override { return std::make_unique<FieldTestObj>(GetTypeCode()); }
 
   int32_t GetField() const { return field_; }
-  void SetField(int32_t value) { field_ = value; }
+  // As a class of the game writes a summed value: the copy is marked changed for the checksum.
+  void SetField(int32_t value) {
+    field_ = value;
+    MarkChanged();
+  }
+  // A write past that, for the checks that must catch one.
+  void StoreFieldUnmarked(int32_t value) { field_ = value; }
 
  private:
   int32_t field_ = 0;

@@ -83,7 +83,7 @@ TEST_F(CapShipTest, ANewShipIsUndamaged) {
   EXPECT_EQ(ship->GetHullMaximum(), 25);
   EXPECT_EQ(ship->GetRepairInterval(), forces::kRepairDays);
   EXPECT_EQ(ship->GetRepairTimer()->GetBase(), forces::kRepairDays);
-  EXPECT_NE(dynamic_cast<CapShipData*>(ship->GetData()), nullptr);
+  EXPECT_NE(dynamic_cast<CapShipData*>(ship->MutableData()), nullptr);
   EXPECT_EQ(ship->Validate(), 1);
 }
 

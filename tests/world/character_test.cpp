@@ -82,7 +82,7 @@ TEST(CharacterTest, CreationRollsTheRatingsAndDerivesTheRest) {
   EXPECT_EQ(c.GetMissionHyperdriveModifier(), cast_param::kTravelFactor);
   EXPECT_EQ(c.Validate(), 1);
   // The timers were given their settings by the initialisation.
-  CharacterData* data = c.GetCharacterData();
+  CharacterData* data = c.MutableCharacterData();
   EXPECT_EQ(data->GetHealTimer()->GetBase(), cast_param::kSlowHealDelay);
   EXPECT_EQ(data->GetEscapeTimer()->GetBase(), cast_param::kEscapeDelay);
   EXPECT_EQ(data->GetEscapeTimer()->GetSpread(), cast_param::kEscapeSpread);

@@ -88,7 +88,7 @@ class ManuMgrTest : public ::testing::Test {
   ProcFacil* AddFacility(TypeKey type, int32_t days, int32_t state, int32_t suspended = 0) {
     auto* facility = dynamic_cast<ProcFacil*>(fixture_.NewFacility(type, system_, 1));
     EXPECT_NE(facility, nullptr);
-    facility->GetProcFacilData()->SetProcessingDays(days);
+    facility->MutableProcFacilData()->SetProcessingDays(days);
     // A DONE facility holds its finished point until the side takes it.
     if (state == kProcFacilDone) facility->SetPointPresent(1, ctx_);
     facility->SetProcFacilState(state, ctx_);

@@ -62,7 +62,7 @@ class ProcFacilityTest : public ::testing::Test {
   ProductionFacility* NewRefinery() {
     return static_cast<ProductionFacility*>(fixture_.NewFacility(facilities::kRefinery, system_, 1));
   }
-  bool TimerActive(ProcFacil* facility) { return facility->GetProcFacilData()->GetTimer()->IsActive() != 0; }
+  bool TimerActive(ProcFacil* facility) { return facility->MutableProcFacilData()->GetTimer()->IsActive() != 0; }
 
   FacilitiesFixture fixture_;
   GameObj* system_;
@@ -353,7 +353,7 @@ TEST(ProcFacilitySaveTest, SaveLoadAndChecksumRoundTrip) {
     EXPECT_EQ(loaded->GetProcFacilState(), kProcFacilProcessing);
     EXPECT_EQ(loaded->GetPointPresent(), 1);
     EXPECT_EQ(loaded->GetStamp(), 2);
-    EXPECT_EQ(loaded->GetProcFacilData()->GetTimer()->IsActive(), 1);
+    EXPECT_EQ(loaded->MutableProcFacilData()->GetTimer()->IsActive(), 1);
     if (auto* production = dynamic_cast<ProductionFacility*>(loaded)) {
       EXPECT_EQ(production->GetProductionModifier(), 120);
       EXPECT_EQ(production->GetAllocated(), 7);

@@ -70,7 +70,14 @@ int32_t GameObjData::AddToCrc(Crc32& crc) const {
 GameObjNotifier::GameObjNotifier() = default;
 GameObjNotifier::~GameObjNotifier() = default;
 
-void GameObjNotifier::DropChildSet() { children_.reset(); }
+void GameObjRoot::MarkChanged() {
+  for (GameObjRoot* at = this; at != nullptr && at->run_kept_; at = at->parent_) at->run_kept_ = false;
+}
+
+void GameObjNotifier::DropChildSet() {
+  children_.reset();
+  MarkChanged();
+}
 
 int32_t GameObjNotifier::SetTypeRecord(const DatRecord* record) {
   if (record != nullptr && static_cast<uint32_t>(record->GetTypeCode()) != GetTypeCode()) return 0;
@@ -81,6 +88,7 @@ int32_t GameObjNotifier::SetTypeRecord(const DatRecord* record) {
 void GameObjNotifier::AssignTypeRecord(const DatRecord* record) {
   type_record_ = record;
   type_record_id_ = record != nullptr ? record->GetId() : 0;
+  MarkChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -164,7 +172,11 @@ int32_t GameObj::CanAdopt(const GameObj* child) const {
 }
 
 int32_t GameObj::AttachChild(GameObj* child, GameObj** old_parent) {
-  if (!children_) children_ = std::make_unique<GameObjChildSet>();
+  if (!children_) {
+    // An empty set is summed, no set is not.
+    children_ = std::make_unique<GameObjChildSet>();
+    MarkChanged();
+  }
   if (child == nullptr || child->IsGameRoot() || child->GetViewIndex() != GetViewIndex()) return 0;
   if (child == this || IsDescendantOf(child)) return 0;
   GameObj* previous = child->parent_;
@@ -187,7 +199,9 @@ int32_t GameObj::AttachChild(GameObj* child, GameObj** old_parent) {
     if (previous != nullptr) previous->children_->Insert(child);
     return 0;
   }
+  if (previous != nullptr) previous->MarkChanged();
   child->parent_ = this;
+  MarkChanged();
   return 1;
 }
 
@@ -198,6 +212,7 @@ int32_t GameObj::DetachFromParent() {
   GameObjChildSet* set = parent_->children_.get();
   if (set == nullptr || set->Find(GetKey()) != this) return 0;
   set->Remove(this);
+  parent_->MarkChanged();
   parent_ = nullptr;
   return 1;
 }
@@ -291,6 +306,7 @@ int32_t GameObj::InitializeBase(int32_t side, const NotifyContext& ctx) {
     return 0;
   }
   data_ = NewData();
+  MarkChanged();
   ok = RegisterObject(this) && ok;
   for (auto& view : views) {
     ok = RegisterObject(view.get()) && ok;
@@ -329,14 +345,14 @@ int32_t GameObj::CreateChildren(int32_t count, TypeKey type_key, int32_t side, c
 int32_t GameObj::AddLock(const NotifyContext& ctx) {
   if (!data_) return 0;
   const int32_t old_count = data_->GetLockCount();
-  data_->SetLockCount(old_count + 1);
+  MutableData()->SetLockCount(old_count + 1);
   return SetLocked(old_count != -1 ? 1 : 0, ctx);
 }
 
 int32_t GameObj::ReleaseLock(const NotifyContext& ctx) {
   if (!data_) return 0;
   const int32_t old_count = data_->GetLockCount();
-  data_->SetLockCount(std::max(old_count - 1, 0));
+  MutableData()->SetLockCount(std::max(old_count - 1, 0));
   SetLocked(old_count > 1 ? 1 : 0, ctx);
   return 1;
 }
@@ -350,7 +366,7 @@ int32_t GameObj::StopHyperdrive(const NotifyContext& ctx) {
 
 int32_t GameObj::SetHyperdriveDelay(int32_t delay, const NotifyContext& ctx) {
   if (!data_) return 0;
-  return SetTimerDelay(*data_->GetHyperdriveTimer(), CodeOf<HyperdriveTimer>(), delay, this, ctx);
+  return SetTimerDelay(*MutableData()->GetHyperdriveTimer(), CodeOf<HyperdriveTimer>(), delay, this, ctx);
 }
 
 int32_t GameObj::DestroyWithParent(const NotifyContext& ctx) {
@@ -361,6 +377,7 @@ int32_t GameObj::DestroyWithParent(const NotifyContext& ctx) {
 int32_t GameObj::AcknowledgeDestroyed(const NotifyContext& ctx) {
   if (GetDestroyed() && !IsDestroyedAcknowledged()) {
     status_ |= kDestroyedAckBit;
+    MarkChanged();
     CheckReadyForDelete(this, ctx);
   }
   return 1;
@@ -442,7 +459,7 @@ int32_t GameObj::GetBattleIndex(int32_t* out) const {
 
 int32_t GameObj::SetBattleIndex(int32_t index) {
   if (!data_ || !IsMaster()) return 0;
-  data_->SetBattleSlot(index);
+  MutableData()->SetBattleSlot(index);
   return 1;
 }
 
@@ -457,16 +474,19 @@ ObjectKey GameObj::GetDeploymentLocationKey() const {
 
 int32_t GameObj::SetDeploymentLocationKey(ObjectKey key) {
   if (!data_ || !IsMaster()) return 0;
-  data_->SetDeploymentLocationKey(key);
+  MutableData()->SetDeploymentLocationKey(key);
   return 1;
 }
 
-TimerSpec* GameObj::GetHyperdriveTimer() const { return data_ ? data_->GetHyperdriveTimer() : nullptr; }
+const TimerSpec* GameObj::GetHyperdriveTimer() const { return data_ ? data_->GetHyperdriveTimer() : nullptr; }
+TimerSpec* GameObj::MutableHyperdriveTimer() { return data_ ? MutableData()->GetHyperdriveTimer() : nullptr; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, checksum, validation
 
 int32_t GameObj::ReadBase(io::istream& in) {
+  // Whatever the read leaves, the copy is summed again.
+  MarkChanged();
   int32_t id = 0;
   ReadInt32(in, &id);
   SetId(id);

@@ -127,13 +127,29 @@ class GameObjRoot : public IdNode {
 
   uint32_t GetStatusWord() const { return status_; }
   int32_t GetVisibilityMode() const { return static_cast<int32_t>(status_ & kVisibilityMask); }
-  void SetVisibilityMode(int32_t mode) { status_ = (status_ & ~kVisibilityMask) | (mode & kVisibilityMask); }
+  void SetVisibilityMode(int32_t mode) {
+    status_ = (status_ & ~kVisibilityMask) | (mode & kVisibilityMask);
+    MarkChanged();
+  }
   int32_t GetViewIndex() const { return static_cast<int32_t>((status_ & kViewIndexMask) >> 4); }
   void SetViewIndex(int32_t index) {
     status_ = (status_ & ~kViewIndexMask) | ((static_cast<uint32_t>(index) << 4) & kViewIndexMask);
+    MarkChanged();
   }
   int32_t GetControlKind() const { return static_cast<int32_t>((status_ & kControlKindMask) >> 6); }
   int32_t IsDestroyedAcknowledged() const { return (status_ & kDestroyedAckBit) != 0 ? 1 : 0; }
+
+  // The checksum keeps, for each copy, the run its subtree adds to its parent's stream (its type code, its
+  // own fields, its children) and sums it again only after a change. Every write of a summed value marks
+  // its copy, and with it the copies above, changed; a copy with no kept run has none kept above it, so
+  // the marking stops at the first such copy.
+  void MarkChanged();
+  bool HasKeptRun() const { return run_kept_; }
+  const Crc32Run& KeptRun() const { return kept_run_; }
+  void KeepRun(const Crc32Run& run) const {
+    kept_run_ = run;
+    run_kept_ = true;
+  }
 
   GameObj* GetParent() const { return parent_; }
   ObjectEntry* GetEntry() const { return entry_; }
@@ -149,6 +165,8 @@ class GameObjRoot : public IdNode {
   GameObj* parent_ = nullptr;
   ObjectEntry* entry_ = nullptr;
   uint32_t status_ = 0x800000C1u;
+  mutable bool run_kept_ = false;
+  mutable Crc32Run kept_run_;
 };
 
 // Owns the children and holds the static type record.
@@ -255,7 +273,12 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) const;
 
   // ---- per-master data record (views have none) ----
-  GameObjData* GetData() const { return data_.get(); }
+  const GameObjData* GetData() const { return data_.get(); }
+  // For a write into the record: the copy is marked changed.
+  GameObjData* MutableData() {
+    MarkChanged();
+    return data_.get();
+  }
   // The battle index (the record's battle slot): the object's 1-based unit number in the battle that last
   // took it in, 0 when never set. The getter answers 1 (0 in `out` on a view); the setter 0 on a view.
   int32_t GetBattleIndex(int32_t* out) const;
@@ -263,7 +286,8 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t GetLockCount(int32_t* out) const;
   ObjectKey GetDeploymentLocationKey() const;
   int32_t SetDeploymentLocationKey(ObjectKey key);
-  TimerSpec* GetHyperdriveTimer() const;
+  const TimerSpec* GetHyperdriveTimer() const;
+  TimerSpec* MutableHyperdriveTimer();
 
   // ---- saved form, checksum, validation of the GameObj part ----
   int32_t ReadBase(io::istream& in);
@@ -320,7 +344,10 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   uint32_t GetCountersWord() const { return counters_; }
   int32_t GetExtraWord1() const { return extra_word1_; }
   // Stores the word as it is, without a notification or a sync: the LAN replica check edits it by hand.
-  void StoreExtraWord1(int32_t word) { extra_word1_ = word; }
+  void StoreExtraWord1(int32_t word) {
+    extra_word1_ = word;
+    MarkChanged();
+  }
   int32_t GetExtraWord2() const { return extra_word2_; }
   uint32_t GetStateFlags() const { return state_flags_; }
   int32_t TestStateFlag(uint32_t mask) const { return (state_flags_ & mask) != 0 ? 1 : 0; }
@@ -401,8 +428,8 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t OnDestroyedInView(const NotifyContext& ctx);
   virtual int32_t AutoscrapIfRequested(const NotifyContext& ctx);
   // The two stat timer settings a class may keep; null unless the class has them.
-  virtual TimerSpec* GetStatATimerSpec() const { return nullptr; }
-  virtual TimerSpec* GetStatBTimerSpec() const { return nullptr; }
+  virtual const TimerSpec* GetStatATimerSpec() const { return nullptr; }
+  virtual const TimerSpec* GetStatBTimerSpec() const { return nullptr; }
   // A new, empty, unregistered object of the same class.
   virtual std::unique_ptr<GameObj> New() const = 0;
   virtual std::unique_ptr<GameObjData> NewData() const;

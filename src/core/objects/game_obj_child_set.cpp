@@ -49,6 +49,7 @@ uint32_t GameObjChildSet::Insert(GameObj* child) {
   if (at != items_.end() && at->first == key) return 0;
   items_.emplace(at, key, std::unique_ptr<GameObj>(child));
   child->SetId(static_cast<int32_t>(instance));
+  child->MarkChanged();
   if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
   return instance;
 }

@@ -317,7 +317,7 @@ int32_t GameObj::OnDamagedChanged(int32_t flag, const NotifyContext& ctx) {
 }
 
 int32_t GameObj::OnHyperdriveActiveChanged(int32_t flag, const NotifyContext& ctx) {
-  TimerSpec* timer = GetHyperdriveTimer();
+  TimerSpec* timer = MutableHyperdriveTimer();
   int32_t ok = timer != nullptr ? SetTimerActive(*timer, CodeOf<HyperdriveTimer>(), flag, this, ctx) : 0;
   ok = PostFlag<Event306>(this, flag, ctx) && ok;
   return ok;

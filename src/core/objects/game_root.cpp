@@ -130,10 +130,12 @@ int32_t WriteCopy(const GameObj* copy, io::ostream& out) {
   return copy != nullptr && copy->Write(out) && WriteTree(*copy, out) ? 1 : 0;
 }
 
-int32_t AddCopyToCrc(const GameObj* copy, Crc32& crc) {
+// The copy itself is summed every time (its counters change every step); its children by their kept runs
+// unless `whole`.
+int32_t AddCopyToCrc(const GameObj* copy, Crc32& crc, bool whole) {
   if (copy == nullptr) return 0;
   const int32_t own = copy->AddToCrc(crc);
-  const int32_t tree = AddTreeToCrc(*copy, crc);
+  const int32_t tree = whole ? AddWholeTreeToCrc(*copy, crc) : AddTreeToCrc(*copy, crc);
   return own && tree ? 1 : 0;
 }
 
@@ -389,12 +391,22 @@ int32_t SaveCampaignTree(const GameRoot& master, io::ostream& out) {
   return io::IsStreamGood(out);
 }
 
-int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc) {
-  int32_t ok = AddCopyToCrc(&master, crc);
+int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc, CampaignTreeSum sum) {
+  const bool whole = sum == CampaignTreeSum::kWhole;
+  int32_t ok = AddCopyToCrc(&master, crc, whole);
   for (int32_t side = kAllianceView; side <= kEmpireView; ++side) {
-    ok = AddCopyToCrc(master.GetOwnedView(side), crc) && ok;
+    ok = AddCopyToCrc(master.GetOwnedView(side), crc, whole) && ok;
   }
   return ok;
+}
+
+const GameObj* FindStaleCampaignRun(const GameRoot& master) {
+  if (const GameObj* stale = FindStaleRun(master)) return stale;
+  for (int32_t side = kAllianceView; side <= kEmpireView; ++side) {
+    const GameObj* view = master.GetOwnedView(side);
+    if (const GameObj* stale = view != nullptr ? FindStaleRun(*view) : nullptr) return stale;
+  }
+  return nullptr;
 }
 
 namespace {

@@ -236,7 +236,12 @@ void InstallNextGameRootSerial();
 // Write and its child tree. 1 only when every part was written and both views exist.
 int32_t SaveCampaignTree(const GameRoot& master, io::ostream& out);
 // For the master, view 1 and view 2: the copy's AddToCrc and its tree checksum. 0 without both views.
-int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc);
+// kKept appends the copies' kept runs (see GameObj::MarkChanged); kWhole sums every object and keeps
+// nothing, the same bytes.
+enum class CampaignTreeSum { kKept, kWhole };
+int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc, CampaignTreeSum sum = CampaignTreeSum::kKept);
+// The first copy whose kept run no longer matches its subtree; null when all hold.
+const GameObj* FindStaleCampaignRun(const GameRoot& master);
 // Reads a saved campaign into a campaign of its own and makes it the current campaign's running game only
 // when all of it loaded. While it reads: setup stage 27, a fresh registry and the root numbering; the
 // type database and the rules tables built unless the current campaign runs a game or shares static data

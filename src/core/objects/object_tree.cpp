@@ -78,6 +78,7 @@ int32_t ReadTreeAt(GameObj* object, io::istream& in, int32_t depth) {
     for (const auto& item : children->GetItems()) UnregisterSubtree(item.second.get());
   }
   children->ResetForRead(in);
+  object->MarkChanged();
 
   uint32_t count = 0;
   ReadInt32(in, &count);
@@ -144,7 +145,93 @@ int32_t ReadTree(GameObj* object, io::istream& in) {
 
 int32_t WriteTree(const GameObj& object, io::ostream& out) { return WriteTreeAt(object, out, 1); }
 
+namespace {
+
+// The run a child adds to its parent's stream, summed whole.
+Crc32Run WholeRunOf(uint32_t type_code, const GameObj& child) {
+  Crc32 run;
+  run.SetRegister(0);
+  run.AddUInt32(type_code);
+  child.AddToCrc(run);
+  if (child.GetChildSet() != nullptr) AddWholeTreeToCrc(child, run);
+  return run.AsRun();
+}
+
+// The sides and the three managers: a handful of childless copies that change nearly every step and keep
+// state in helpers of their own (request lines, unit numbers, timers). They are summed every time and
+// their runs never kept, so nothing of theirs needs marking.
+bool AlwaysSummed(uint32_t type_code) { return type_code >= type_code::kSide; }
+
+// AddTreeToCrc; false when a child (or one below it) is summed every time, so that the object's own run
+// must not be kept either.
+bool AddTreeKeepingRuns(const GameObj& object, Crc32& crc) {
+  const GameObjChildSet* children = object.GetChildSet();
+  if (children == nullptr) return true;
+  crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
+  uint32_t fed = 0;
+  bool keepable = true;
+  const GameObjChildSet::Items& list = children->GetItems();
+  const GameObjChildSet::Item* const items = list.data();
+  const std::size_t count = list.size();
+  // Only the first line of each child is read when its run is kept.
+  constexpr std::size_t kObjectsAhead = 4;
+  for (std::size_t i = 0; i < count && i < kObjectsAhead; ++i) PrefetchLine(items[i].second.get());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kObjectsAhead < count) PrefetchLine(items[i + kObjectsAhead].second.get());
+    const GameObj& child = *items[i].second;
+    if (child.IsChecksummed() == 0) continue;
+    ++fed;
+    if (child.HasKeptRun()) {
+      crc.AddRun(child.KeptRun());
+      continue;
+    }
+    const uint32_t type_code = items[i].first.GetTypeCode();
+    if (AlwaysSummed(type_code)) {
+      crc.AddUInt32(type_code);
+      child.AddToCrc(crc);
+      if (child.GetChildSet() != nullptr) AddTreeKeepingRuns(child, crc);
+      keepable = false;
+      continue;
+    }
+    Crc32 run;
+    run.SetRegister(0);
+    run.AddUInt32(type_code);
+    child.AddToCrc(run);
+    const bool below = child.GetChildSet() == nullptr || AddTreeKeepingRuns(child, run);
+    const Crc32Run summed = run.AsRun();
+    if (below) {
+      child.KeepRun(summed);
+    } else {
+      keepable = false;
+    }
+    crc.AddRun(summed);
+  }
+  crc.AddUInt32(fed);
+  return keepable;
+}
+
+}  // namespace
+
 int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
+  AddTreeKeepingRuns(object, crc);
+  return 1;
+}
+
+const GameObj* FindStaleRun(const GameObj& object) {
+  const GameObjChildSet* children = object.GetChildSet();
+  if (children == nullptr) return nullptr;
+  for (const GameObjChildSet::Item& item : children->GetItems()) {
+    const GameObj& child = *item.second;
+    if (const GameObj* below = FindStaleRun(child)) return below;
+    if (!child.HasKeptRun()) continue;
+    const Crc32Run whole = WholeRunOf(item.first.GetTypeCode(), child);
+    const Crc32Run& kept = child.KeptRun();
+    if (whole.value != kept.value || whole.length != kept.length || whole.shift != kept.shift) return &child;
+  }
+  return nullptr;
+}
+
+int32_t AddWholeTreeToCrc(const GameObj& object, Crc32& crc) {
   const GameObjChildSet* children = object.GetChildSet();
   if (children == nullptr) return 1;
   crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
@@ -175,7 +262,7 @@ int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
     crc.AddUInt32(items[i].first.GetTypeCode());
     child.AddToCrc(crc);
     // Most objects have no child set, and a tree without one adds nothing: no call for them.
-    if (child.GetChildSet() != nullptr) AddTreeToCrc(child, crc);
+    if (child.GetChildSet() != nullptr) AddWholeTreeToCrc(child, crc);
     ++fed;
   }
   crc.AddUInt32(fed);

@@ -39,6 +39,13 @@ int32_t WriteTree(const GameObj& object, io::ostream& out);
 // Feeds the child tree to the checksum: the version word, then per checksummed child its type
 // code, its AddToCrc and its own tree, then the number of children fed. Nothing without a child
 // set. Answers 1.
+// A child whose run is kept (GameObj::KeptRun) is appended as that run; any other is summed and its run
+// kept. The same bytes as AddWholeTreeToCrc, which sums every object and keeps nothing: the check of the
+// kept runs.
 int32_t AddTreeToCrc(const GameObj& object, Crc32& crc);
+int32_t AddWholeTreeToCrc(const GameObj& object, Crc32& crc);
+// The first copy at or under `object` whose kept run differs from its subtree summed whole; null when every
+// kept run holds. For reporting a write that did not mark its copy.
+const GameObj* FindStaleRun(const GameObj& object);
 
 }  // namespace qor

@@ -135,6 +135,7 @@ ViewTake TakeValue(Obj& copy, const NotifyContext& ctx, T* old_value, T* new_val
   *new_value = read(*master);
   if (*old_value == *new_value) return ViewTake::kKept;
   write(copy, *new_value);
+  copy.MarkChanged();
   return ViewTake::kTaken;
 }
 

@@ -64,6 +64,7 @@ template <class Obj, auto Member>
 void StoreMember(Obj& object, int32_t value) {
   using Field = std::remove_cvref_t<decltype(object.*Member)>;
   object.*Member = static_cast<Field>(value);
+  object.MarkChanged();
 }
 
 template <class Obj, auto Word, int Shift, int Width>
@@ -76,6 +77,7 @@ void StoreBits(Obj& object, int32_t value) {
   const uint32_t mask = ((1u << Width) - 1u) << Shift;
   const uint32_t word = static_cast<uint32_t>(object.*Word);
   object.*Word = (word & ~mask) | ((static_cast<uint32_t>(value) << Shift) & mask);
+  object.MarkChanged();
 }
 
 // The int32 a value shows in traces and int-pair payloads.
@@ -186,6 +188,7 @@ struct FlagProperty {
   int32_t Set(Obj& object, int32_t on, const NotifyContext& ctx) const {
     if (object.IsView()) return 0;
     if (!SetFlagBits(mask, on, &(object.*word))) return 1;
+    object.MarkChanged();
     property_detail::SyncViews(*this, object, ctx);
     if (hook != nullptr) (object.*hook)(on, ctx);
     return 1;
@@ -196,6 +199,7 @@ struct FlagProperty {
     const Obj* master = property_detail::MasterToTakeFrom(copy, ctx, &verdict);
     if (master == nullptr) return verdict;
     if (!CopyFlagBits(mask, master->*word, &(copy.*word))) return ViewTake::kKept;
+    copy.MarkChanged();
     *flag = Get(copy);
     return ViewTake::kTaken;
   }
@@ -235,6 +239,7 @@ struct ValueProperty {
     const T old_value = object.*member;
     if (old_value == value) return 1;
     object.*member = value;
+    object.MarkChanged();
     property_detail::SyncViews(*this, object, ctx);
     if (hook != nullptr) (object.*hook)(old_value, value, ctx);
     return 1;

@@ -89,7 +89,7 @@ struct EconomyRecord {
     state = master->GetProcFacilState();
     etc = master->GetETC();
     flags = master->GetFlagWord();
-    ProcFacilData* data = master->GetProcFacilData();
+    ProcFacilData* data = master->MutableProcFacilData();
     timer = *data->GetTimer();
     stamp = data->GetStamp();
   }
@@ -100,7 +100,8 @@ struct EconomyRecord {
     ProcFacil::ProcFacilStateProperty().store(*master, state);
     ProcFacil::ETCProperty().store(*master, etc);
     master->*(ProcFacil::SuspendedProperty().word) = flags;
-    ProcFacilData* data = master->GetProcFacilData();
+    master->MarkChanged();
+    ProcFacilData* data = master->MutableProcFacilData();
     *data->GetTimer() = timer;
     // The requests put back below carry this stamp: with it they are current again.
     data->SetStamp(stamp);

@@ -13,15 +13,28 @@ namespace qor::smoke {
 
 inline void PutBits(uint32_t& word, uint32_t mask, bool on) { word = on ? word | mask : word & ~mask; }
 
-inline uint32_t& StateWord(GameObj& object) { return object.*(GameObj::EnrouteProperty().word); }
+// The words are written in place, past the setters: each is marked changed for the checksum as it is
+// handed out.
+inline uint32_t& StateWord(GameObj& object) {
+  object.MarkChanged();
+  return object.*(GameObj::EnrouteProperty().word);
+}
 inline ObjectKey& DestinationWord(GameObj& object) {
+  object.MarkChanged();
   return object.*(GameObj::DestinationLocationAtDepartureKeyProperty().member);
 }
 inline void PutEta(GameObj& object, int32_t day) { GameObj::ETAProperty().store(object, day); }
 inline void PutControlKind(GameObj& object, int32_t side) { GameObj::ControlKindProperty().store(object, side); }
-inline uint32_t& RoleFlagWord(Role& role) { return role.*(Role::OnMissionProperty().word); }
-inline ObjectKey& MissionKeyWord(Role& role) { return role.*(Role::MissionKeyProperty().member); }
+inline uint32_t& RoleFlagWord(Role& role) {
+  role.MarkChanged();
+  return role.*(Role::OnMissionProperty().word);
+}
+inline ObjectKey& MissionKeyWord(Role& role) {
+  role.MarkChanged();
+  return role.*(Role::MissionKeyProperty().member);
+}
 inline uint32_t& CharacterFlagWord(Character& character) {
+  character.MarkChanged();
   return character.*(Character::CapturedProperty().word);
 }
 inline void PutInjury(Character& character, int32_t injury) { Character::InjuryProperty().store(character, injury); }

@@ -129,6 +129,7 @@ void PutWords(ManuMgr& manager, const ManagerWords& words) {
   manager.*(ManuMgr::SeedKeyProperty().member) = words.seed;
   ManuMgr::RequiredPointCountProperty().store(manager, words.required);
   manager.*(ManuMgr::ProductKeyProperty().member) = words.product;
+  manager.MarkChanged();
 }
 
 std::string EstimateText(const map::SystemWindow& window, const ManuMgr& manager) {

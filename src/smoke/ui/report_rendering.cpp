@@ -74,7 +74,11 @@ const ForceListSpec& ReportForceSpec() {
   return spec;
 }
 
-uint32_t& StoryFlagWord(Tarvo& hero) { return hero.*(Tarvo::ZelvothCompletedProperty().word); }
+// Written in place: marked changed for the checksum as it is handed out.
+uint32_t& StoryFlagWord(Tarvo& hero) {
+  hero.MarkChanged();
+  return hero.*(Tarvo::ZelvothCompletedProperty().word);
+}
 
 // A report notice of the side with the texts, made as a notice group without notifications makes it.
 template <class Notice>

@@ -187,7 +187,7 @@ TEST(GameObjTest, SavedFormHasTheFieldsInOrderAndTheDataOnTheMasterOnly) {
   master->SetBuilderKey(ObjectKey(0x14000005u), kCtx);
   master->SetDestroyedReason(6, kCtx);
   master->SetBattleIndex(77);
-  master->GetHyperdriveTimer()->SetBase(12);
+  master->MutableHyperdriveTimer()->SetBase(12);
 
   const std::vector<uint8_t> bytes = test::SavedBytes(*master);
   // id, status, record id, name flag; then the name as a 16-bit length and its bytes.

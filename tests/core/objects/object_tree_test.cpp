@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/base/crc32.h"
@@ -527,6 +529,101 @@ TEST_F(ObjectTreeTest, AWrongPositionMarkerFailsTheRead) {
   EXPECT_TRUE(failed);
   EXPECT_TRUE(root->GetChildSet()->Empty());
   EXPECT_TRUE(CurrentObjectRegistry()->GetEntries().empty());
+}
+
+// The kept runs: what a copy adds to the checksum is summed once and appended again until a write marks it.
+uint32_t KeptSum(const GameObj& root) {
+  Crc32 crc;
+  EXPECT_EQ(AddTreeToCrc(root, crc), 1);
+  return crc.Value();
+}
+
+uint32_t WholeSum(const GameObj& root) {
+  Crc32 crc;
+  EXPECT_EQ(AddWholeTreeToCrc(root, crc), 1);
+  return crc.Value();
+}
+
+TEST_F(ObjectTreeTest, KeptRunsSumAsTheWholeTreeAndAWriteThatMarksNothingShowsAsAStaleRun) {
+  auto root = NewView(type_code::kGameRoot, 4);
+  FieldTestObj* system = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 150, 7));
+  FieldTestObj* fleet = Adopt(system, NewFieldView(kTreeFieldHolder, 1300, 2));
+  GameObj* ship = Adopt(root.get(), NewView(kTreeUnit, 1290));
+  const uint32_t first = KeptSum(*root);
+  EXPECT_EQ(first, WholeSum(*root));
+  for (const GameObj* copy : std::initializer_list<const GameObj*>{system, fleet, ship}) {
+    EXPECT_TRUE(copy->HasKeptRun());
+  }
+  EXPECT_EQ(FindStaleRun(*root), nullptr);
+
+  // Past the marking the kept run stands for the old value, and the check names the copy.
+  fleet->StoreFieldUnmarked(3);
+  EXPECT_EQ(KeptSum(*root), first);
+  EXPECT_NE(WholeSum(*root), first);
+  EXPECT_EQ(FindStaleRun(*root), fleet);
+
+  // Marked, it is summed again: the same bytes as the whole tree.
+  fleet->MarkChanged();
+  EXPECT_FALSE(fleet->HasKeptRun());
+  EXPECT_FALSE(system->HasKeptRun());
+  EXPECT_TRUE(ship->HasKeptRun());
+  EXPECT_EQ(KeptSum(*root), WholeSum(*root));
+  EXPECT_EQ(FindStaleRun(*root), nullptr);
+  fleet->SetField(2);
+  EXPECT_EQ(KeptSum(*root), first);
+}
+
+TEST_F(ObjectTreeTest, EveryChangeOfTheTreeMarksTheSetsItTouches) {
+  auto root = NewView(type_code::kGameRoot, 4);
+  FieldTestObj* system = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 150, 7));
+  FieldTestObj* other = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 151, 8));
+  GameObj* fleet = Adopt(system, NewView(kTreeHolder, 1300));
+  std::unique_ptr<GameObj> detached;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a move to another parent", [&] { EXPECT_EQ(other->AttachChild(fleet, nullptr), 1); }},
+      {"a move back", [&] { EXPECT_EQ(system->AttachChild(fleet, nullptr), 1); }},
+      {"a detach", [&] {
+         EXPECT_EQ(fleet->Detach(), 1);
+         detached.reset(fleet);
+       }},
+      {"a new child numbered on insertion", [&] { Adopt(other, NewView(kTreeUnit, 0)); }},
+      {"the emptied set dropped", [&] { system->DropChildSet(); }},
+      {"an empty set made again", [&] { EXPECT_EQ(system->AttachChild(nullptr, nullptr), 0); }},
+      {"the visibility mode", [&] { other->SetVisibilityMode(kVisibilityFrozen); }},
+      {"a field written by its setter", [&] { system->SetField(70); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const uint32_t before = KeptSum(*root);
+    change();
+    EXPECT_EQ(KeptSum(*root), WholeSum(*root)) << what;
+    EXPECT_NE(WholeSum(*root), before) << what;
+    EXPECT_EQ(FindStaleRun(*root), nullptr) << what;
+  }
+}
+
+TEST_F(ObjectTreeTest, SidesAndManagersAreSummedEveryTimeAndKeepNoRun) {
+  auto root = NewView(type_code::kGameRoot, 4);
+  FieldTestObj* side = Adopt(root.get(), NewFieldView(type_code::kSide, 15, 1));
+  FieldTestObj* manager = Adopt(root.get(), NewFieldView(type_code::kCharacterMgr, 8, 1));
+  GameObj* ship = Adopt(root.get(), NewView(kTreeUnit, 1290));
+  const uint32_t first = KeptSum(*root);
+  EXPECT_FALSE(side->HasKeptRun());
+  EXPECT_FALSE(manager->HasKeptRun());
+  EXPECT_TRUE(ship->HasKeptRun());
+  // Their writes show without any marking.
+  side->StoreFieldUnmarked(2);
+  EXPECT_EQ(KeptSum(*root), WholeSum(*root));
+  EXPECT_NE(KeptSum(*root), first);
+  manager->StoreFieldUnmarked(2);
+  EXPECT_EQ(KeptSum(*root), WholeSum(*root));
+
+  // A parent of one keeps no run either: its run would hold theirs.
+  FieldTestObj* place = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 150, 7));
+  FieldTestObj* below = Adopt(place, NewFieldView(type_code::kSide, 16, 1));
+  KeptSum(*root);
+  EXPECT_FALSE(place->HasKeptRun());
+  below->StoreFieldUnmarked(5);
+  EXPECT_EQ(KeptSum(*root), WholeSum(*root));
 }
 
 }  // namespace

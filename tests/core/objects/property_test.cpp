@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/crc32.h"
@@ -327,6 +328,32 @@ TEST_F(PropertyTest, AChangeReachesTheSeeingViewWithItsHookAndNotHiddenOne) {
   EXPECT_EQ(g_seen.traces[1].old_value, 0);
   EXPECT_EQ(g_seen.traces[1].new_value, 1);
   EXPECT_EQ(g_seen.hooks, (std::vector<std::string>{"Stock 0->3", "Alert -1->1"}));
+}
+
+// The checksum sums a copy again only once it is marked changed: every row's setter marks the master and
+// its view step the views that take the value; a value the copy already holds marks nothing.
+TEST_F(PropertyTest, EverySetterAndViewStepMarksTheCopiesItWritesForTheChecksum) {
+  Probe* probe = NewProbe();
+  Probe* alliance = ViewOf(probe, kAllianceView);
+  Probe* empire = ViewOf(probe, kEmpireView);
+  const std::vector<std::pair<const char*, std::function<int32_t()>>> writes = {
+      {"an int", [&] { return probe->SetEnergy(42, kCtx); }},
+      {"bits of a word", [&] { return probe->SetStock(3, kCtx); }},
+      {"a flag", [&] { return probe->SetAlert(1, kCtx); }},
+      {"a key", [&] { return probe->SetPatron(ObjectKey(0x14000077u), kCtx); }},
+  };
+  for (const auto& [what, write] : writes) {
+    for (Probe* copy : {probe, alliance, empire}) copy->KeepRun(Crc32Run{});
+    ASSERT_EQ(write(), 1) << what;
+    EXPECT_FALSE(probe->HasKeptRun()) << what;
+    EXPECT_FALSE(alliance->HasKeptRun()) << what;
+    // The frozen view took nothing.
+    EXPECT_TRUE(empire->HasKeptRun()) << what;
+    for (Probe* copy : {probe, alliance, empire}) copy->KeepRun(Crc32Run{});
+    ASSERT_EQ(write(), 1) << what;
+    EXPECT_TRUE(probe->HasKeptRun()) << what << " again";
+    EXPECT_TRUE(alliance->HasKeptRun()) << what << " again";
+  }
 }
 
 TEST_F(PropertyTest, AViewThatStartsToSeeTheObjectTakesEveryChangeInOnePass) {

@@ -693,7 +693,7 @@ TEST_F(RouteContextTest, ReleaseManagerUnitsGivesBackTheQueuedUnits) {
       manager = managers.CurrentAs<ManuMgr>();
   }
   ASSERT_NE(manager, nullptr);
-  auto* data = dynamic_cast<ManuMgrData*>(manager->GetData());
+  auto* data = dynamic_cast<ManuMgrData*>(manager->MutableData());
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->Queue().InsertValue(queued->GetKey(), 0), 1);
 

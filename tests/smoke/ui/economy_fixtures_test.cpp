@@ -39,7 +39,7 @@ std::vector<int64_t> EconomyWords(int32_t side_number) {
     for (GameObj* facility : ManufacturingFacilityIterator::AnyState(system)) {
       const ProcFacil* master = FindProcFacil(facility->GetKey());
       const auto* view = dynamic_cast<const ProcFacil*>(facility);
-      ProcFacilData* data = master->GetProcFacilData();
+      const ProcFacilData* data = master->GetProcFacilData();
       words.insert(words.end(), {master->GetProcFacilState(), master->GetETC(), master->GetFlagWord(),
                                  data->GetTimer()->GetChangeCount(), data->GetTimer()->GetPackedWord(),
                                  data->GetStamp(), view->GetProcFacilState(), view->GetFlagWord()});

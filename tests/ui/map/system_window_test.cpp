@@ -218,7 +218,7 @@ class SystemWindowTest : public ::testing::Test {
     every_copy.visibleSides = 3;
     auto* yard = dynamic_cast<ProcFacil*>(Facility(0x28, 1, side, system));
     ASSERT_NE(yard, nullptr);
-    yard->GetProcFacilData()->SetProcessingDays(4);
+    yard->MutableProcFacilData()->SetProcessingDays(4);
     ASSERT_EQ(yard->SetSuspended(0, every_copy), 1);
     ASSERT_EQ(yard->SetProcFacilState(kProcFacilIdle, every_copy), 1);
     test::SyntheticGalaxy::ShowToBothSides(yard);
