@@ -640,6 +640,18 @@ TEST_F(ManagedGameTest, TheKeptChecksumFollowsEveryStepAndACheckedBuildStopsAtAn
   EXPECT_EQ(tree_sums().first, tree_sums().second);
   ASSERT_TRUE(system->SetInciteLoyaltyShift(system->GetInciteLoyaltyShift() + 3));
   EXPECT_EQ(tree_sums().first, tree_sums().second);
+  // The check finds a stale run in a side's view as in the master tree, and a marked copy is summed again.
+  EXPECT_EQ(FindStaleCampaignRun(*game->root()), nullptr);
+  System* view = FirstSystemView(kEmpireView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->HasKeptRun());
+  Crc32Run stale = view->KeptRun();
+  stale.value ^= 1u;
+  view->KeepRun(stale);
+  EXPECT_EQ(FindStaleCampaignRun(*game->root()), view);
+  view->MarkChanged();
+  EXPECT_EQ(tree_sums().first, tree_sums().second);
+  EXPECT_EQ(FindStaleCampaignRun(*game->root()), nullptr);
 #ifdef NDEBUG
   GTEST_SKIP() << "the check runs in checked builds";
 #else
