@@ -38,26 +38,30 @@ class CraftDirections {
  public:
   // Keeps room for `count` craft; a change of count forgets every direction.
   void Fit(size_t count) {
-    if (known_.size() == count) return;
-    known_.assign(count, 0);
-    heading_.assign(count, 0.0f);
-    direction_.assign(count, Point{});
+    if (kept_.size() == count) return;
+    kept_.assign(count, Kept{});
   }
   // plane::Direction(heading), kept for the craft.
   Point Of(size_t craft, float heading) {
-    if (craft >= known_.size()) return plane::Direction(heading);
-    if (known_[craft] == 0 || std::bit_cast<uint32_t>(heading_[craft]) != std::bit_cast<uint32_t>(heading)) {
-      known_[craft] = 1;
-      heading_[craft] = heading;
-      direction_[craft] = plane::Direction(heading);
+    if (craft >= kept_.size()) return plane::Direction(heading);
+    Kept& kept = kept_[craft];
+    const uint32_t bits = std::bit_cast<uint32_t>(heading);
+    if (kept.known == 0 || kept.headingBits != bits) {
+      // One sine and cosine of the same angle, which the compiler can work out together.
+      const Point direction = plane::Direction(heading);
+      kept = {bits, 1, direction};
     }
-    return direction_[craft];
+    return kept.direction;
   }
 
  private:
-  std::vector<uint8_t> known_;
-  std::vector<float> heading_;
-  std::vector<Point> direction_;
+  // Side by side, so that a craft's lookup reads one place.
+  struct Kept {
+    uint32_t headingBits = 0;
+    uint32_t known = 0;
+    Point direction;
+  };
+  std::vector<Kept> kept_;
 };
 
 // An entry of a task force's target list as far as it is the same for every group of the side with the

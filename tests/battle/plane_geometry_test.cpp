@@ -1,7 +1,9 @@
-// The battle plane's angle comparison: telling an angle against a cone or an arc from dot and cross
-// products agrees with the bearing the passes would work out, and leaves the edge to that bearing.
+// The battle plane's geometry: telling an angle against a cone or an arc from dot and cross products
+// agrees with the bearing the passes would work out and leaves the edge to that bearing, and a direction is
+// the angle's own cosine and sine.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -78,6 +80,29 @@ TEST(ArcAxis, EachArcsCentreLineIsTheHeadingTurnedByTheArcsDirection) {
       EXPECT_NEAR(axis.y, expected.y, 1e-6f) << heading << " " << int{arc};
     }
   }
+}
+
+TEST(Direction, IsTheCosineAndSineBitForBitOverTheWholeRangeOfFloats) {
+  // Called through pointers, so that the compiler cannot pair them into one call of its own.
+  float (*volatile cosine)(float) = ::cosf;
+  float (*volatile sine)(float) = ::sinf;
+  int64_t differing = 0;
+  float first = 0;
+  const auto check = [&](float angle) {
+    const Point direction = plane::Direction(angle);
+    if (std::bit_cast<uint32_t>(direction.x) == std::bit_cast<uint32_t>(cosine(angle)) &&
+        std::bit_cast<uint32_t>(direction.y) == std::bit_cast<uint32_t>(sine(angle))) {
+      return;
+    }
+    if (differing++ == 0) first = angle;
+  };
+  // Every 4093rd bit pattern: both signs, subnormals, huge angles, infinities and NaNs among them.
+  for (uint64_t bits = 0; bits < (uint64_t{1} << 32); bits += 4093) check(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+  for (const float angle : {0.0f, -0.0f, kPi, -kPi, kPi / 2, kPi / 4, 1e-30f, 105414.35f, 3e38f,
+                            std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    check(angle);
+  }
+  EXPECT_EQ(differing, 0) << "first at " << first;
 }
 
 }  // namespace
