@@ -32,7 +32,7 @@ inline float UnitClassRadius(const World& world, int32_t unit) {
 
 // Where craft i flies in rows of four, 90 apart across and back, about `origin` facing the heading whose
 // cosine and sine are c and s.
-inline Point CraftRowSlot(Point origin, int32_t i, float c, float s) {
+inline Point CraftRowSlot(Point origin, uint32_t i, float c, float s) {
   constexpr float kSpacing = 90;
   const float across = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
   const float back = -static_cast<float>(i / 4) * kSpacing;

@@ -223,7 +223,7 @@ void World::LaunchSquadron(int32_t unit) {
   const float c = std::cos(heading);
   const float s = std::sin(heading);
   ForEachCraft(*this, *squadron, [&](Fighter& craft, int32_t i) {
-    craft.position = craft.prevPosition = CraftRowSlot(launch, i, c, s);
+    craft.position = craft.prevPosition = CraftRowSlot(launch, static_cast<uint32_t>(i), c, s);
     craft.heading = craft.prevHeading = heading;
     craft.manoeuvre = 0;
     craft.targetFighter = -1;

@@ -29,8 +29,8 @@ inline float BearingTo(Point from, Point to) { return Bearing(Sub(to, from)); }
 // in one call; the compiler pairs the two calls by itself only where it sees them side by side.
 inline Point Direction(float angle) {
 #if defined(__GLIBC__)
-  float sine = 0;
-  float cosine = 0;
+  float sine;
+  float cosine;
   ::sincosf(angle, &sine, &cosine);
   return {cosine, sine};
 #else

@@ -497,7 +497,8 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
 }
 
 // One tick of a craft's flight: turn toward the aim by at most the limit, then fly on at `speed`.
-void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, const TurnLimit& limit, float speed) {
+[[gnu::always_inline]] inline void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, const TurnLimit& limit,
+                                        float speed) {
   const Point to = plane::Sub(aim, craft.position);
   float turn = 0;
   if (!BeyondTurnLimit(directions.Of(k, craft.heading), to, limit, turn)) {
@@ -513,7 +514,7 @@ Point BreakAim(const Fighter& craft) {
 }
 
 // A point of the ship's hull for craft i to make for, consecutive craft 2.4 radians apart about its centre.
-Point ApproachPoint(Point target, float radius, int32_t i) {
+Point ApproachPoint(Point target, float radius, uint32_t i) {
   return plane::Add(target, plane::Scale(plane::Direction(kApproachSpread * static_cast<float>(i)), 0.5f * radius));
 }
 
@@ -560,12 +561,143 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
   return {plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit)), std::cos(psi), std::sin(psi)};
 }
 
-void FlyToSlot(CraftDirections& directions, size_t k, Fighter& craft, const FormationFrame& frame, int32_t i,
-               const TurnLimit& limit, float speed) {
-  const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
-  craft.manoeuvre = kFormation;
-  const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
-  Steer(directions, k, craft, slot, limit, near ? 0.75f * speed : speed);
+// What every craft of a squadron flying this tick shares: the squadron, its craft, its turn limit and speed.
+struct Flight {
+  World& world;
+  CraftDirections& directions;
+  const Squadron& squadron;
+  CraftRun run;
+  TurnLimit step;
+  float speed;
+
+  // Each living craft with its index within the squadron; `fly` answers whether the craft flew, and a craft
+  // that flew is brought back onto the field.
+  template <class Fly>
+  void ForEachLiving(Fly&& fly) {
+    Fighter* const craft = world.fighters.data();
+    for (size_t k = run.first; k < run.end; ++k) {
+      if (!craft[k].alive) continue;
+      if (fly(k, craft[k], static_cast<uint32_t>(k - run.first))) craft[k].position = plane::ClampToField(craft[k].position);
+    }
+  }
+};
+
+// The squadron's row about its formation frame.
+void FlyInFormation(Flight& flight, int64_t tick) {
+  const FormationFrame frame = FormationFrameOf(flight.squadron, tick, flight.speed);
+  const float slowed = 0.75f * flight.speed;
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+    const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
+    craft.manoeuvre = kFormation;
+    const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
+    Steer(flight.directions, k, craft, slot, flight.step, near ? slowed : flight.speed);
+    return true;
+  });
+}
+
+// Each craft after the enemy craft it holds, or the nearest one once its pursuit runs out; breaking away
+// when it overshoots.
+void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
+  const CraftRun enemyRun = CraftRunOf(flight.world, enemy);
+  const float pace = std::max(1.0f, flight.speed);
+  Fighter* const fighters = flight.world.fighters.data();
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t) {
+    const int32_t held = craft.targetFighter;
+    const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
+                      static_cast<size_t>(held) < enemyRun.end && fighters[static_cast<size_t>(held)].alive &&
+                      craft.manoeuvreTicks > 0;
+    if (keep) {
+      --craft.manoeuvreTicks;
+    } else {
+      int32_t nearest = -1;
+      float nearestDistance = 0;
+      for (size_t e = enemyRun.first; e < enemyRun.end; ++e) {
+        if (!fighters[e].alive) continue;
+        const float distance = plane::DistanceSquared(fighters[e].position, craft.position);
+        if (nearest == -1 || distance < nearestDistance) {
+          nearest = static_cast<int32_t>(e);
+          nearestDistance = distance;
+        }
+      }
+      craft.targetFighter = nearest;
+      craft.manoeuvreTicks = kPursuitTicks;
+      // Nothing left to chase: hold still until the next decision picks a target.
+      if (nearest == -1) return false;
+    }
+    if (craft.manoeuvre == kBreakAway) {
+      Steer(flight.directions, k, craft, BreakAim(craft), flight.step, flight.speed);
+      if (craft.manoeuvreTicks < kDogfightPursueBelow) craft.manoeuvre = kPursuit;
+      return true;
+    }
+    craft.manoeuvre = kPursuit;
+    const Fighter& prey = fighters[static_cast<size_t>(craft.targetFighter)];
+    const float distance = plane::Distance(craft.position, prey.position);
+    const float lead = std::min(distance / pace, 2.0f) * preySpeed;
+    const Point preyDirection = flight.directions.Of(static_cast<size_t>(craft.targetFighter), prey.heading);
+    Steer(flight.directions, k, craft, plane::Add(prey.position, plane::Scale(preyDirection, lead)), flight.step,
+          flight.speed);
+    // The bearing is asked only within breaking range: most craft of a dogfight are farther.
+    if (distance < kDogfightBreakRange &&
+        std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= kPi / 2) {
+      craft.manoeuvre = kBreakAway;
+      craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
+      craft.manoeuvreTicks = kDogfightBreakTicks;
+    }
+    return true;
+  });
+}
+
+// Each craft in at its point of the target's hull, peeling off once near and coming round again.
+void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+    if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
+      Steer(flight.directions, k, craft, BreakAim(craft), flight.step, flight.speed);
+      --craft.manoeuvreTicks;
+      if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
+        craft.manoeuvre = kApproach;
+      }
+      return true;
+    }
+    craft.manoeuvre = kApproach;
+    Steer(flight.directions, k, craft, ApproachPoint(targetAt, targetRadius, i), flight.step, flight.speed);
+    if (plane::Distance(craft.position, targetAt) - targetRadius < kRunBreakRange) {
+      // Alternate craft peel off to opposite sides.
+      craft.manoeuvre = kBreakAway;
+      craft.breakHeading = WrapAngle(craft.heading + (i % 2 == 0 ? kRunBreakTurn : -kRunBreakTurn));
+      craft.manoeuvreTicks = kRunBreakTicks;
+    }
+    return true;
+  });
+}
+
+// Each craft to its place of a row about the anchor, facing the way it flies.
+void FlyHome(Flight& flight) {
+  const Point anchor = flight.squadron.anchor;
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+    const Point along = flight.directions.Of(k, craft.heading);
+    Steer(flight.directions, k, craft, CraftRowSlot(anchor, i, along.x, along.y), flight.step, flight.speed);
+    return true;
+  });
+}
+
+// Each craft in at the station, then round it at twice the turn while the run lasts.
+void FlyStationRun(Flight& flight, Point targetAt, float targetRadius) {
+  // The orbit's turn limit, worked out for its first craft.
+  std::optional<TurnLimit> orbitStep;
+  const bool orbiting = flight.squadron.runTicks > 0;
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+    if (orbiting) {
+      const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
+      const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
+      if (!orbitStep) orbitStep.emplace(2 * flight.step.step);
+      Steer(flight.directions, k, craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), *orbitStep,
+            flight.speed);
+    } else {
+      craft.manoeuvre = kApproach;
+      Steer(flight.directions, k, craft, ApproachPoint(targetAt, targetRadius, i), flight.step, flight.speed);
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -581,110 +713,30 @@ void World::FlyFighters() {
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
     const float turnRate = TurnRate(q.unit);
     const float speed = EffectiveSpeed(q.unit);
-    const TurnLimit step(kTickSeconds * turnRate, tangents[s]);
-    // The station run's orbit turns twice as fast; worked out for its first craft.
-    std::optional<TurnLimit> orbitStep;
+    Flight flight{*this, directions, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * turnRate, tangents[s]), speed};
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;
     if (q.mission == kEscort && InPlay(q.target)) {
       q.anchor = units[static_cast<size_t>(q.target)].position;
     } else if (q.mission == kReturn) {
       q.anchor = ValidUnit(q.homeCarrier) ? units[static_cast<size_t>(q.homeCarrier)].position : ReservePoint(side);
     }
+    // The mission and its target stand for the whole squadron while its craft fly.
     const bool targetInPlay = InPlay(q.target);
     const Squadron* enemy = targetInPlay ? SquadronOf(q.target) : nullptr;
     const Point targetAt = targetInPlay ? units[static_cast<size_t>(q.target)].position : Point{};
     const float targetRadius = UnitClassRadius(*this, q.target);
-    const CraftRun run = CraftRunOf(*this, q);
-    const CraftRun enemyRun = enemy != nullptr ? CraftRunOf(*this, *enemy) : CraftRun{};
-    // Worked out for the first craft flying in formation, then kept for the rest.
-    std::optional<FormationFrame> frame;
-    const auto flyInFormation = [&](Fighter& craft, int32_t i) {
-      if (!frame) frame = FormationFrameOf(q, tick, speed);
-      FlyToSlot(directions, run.first + static_cast<size_t>(i), craft, *frame, i, step, speed);
-    };
-    for (size_t k = run.first; k < run.end; ++k) {
-      Fighter& craft = fighters[k];
-      if (!craft.alive) continue;
-      const auto i = static_cast<int32_t>(k - run.first);
-      if (result != 0) {
-        flyInFormation(craft, i);
-      } else if (q.mission == kDogfight && enemy != nullptr) {
-        const int32_t held = craft.targetFighter;
-        const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
-                          static_cast<size_t>(held) < enemyRun.end && fighters[static_cast<size_t>(held)].alive &&
-                          craft.manoeuvreTicks > 0;
-        if (keep) {
-          --craft.manoeuvreTicks;
-        } else {
-          int32_t nearest = -1;
-          float nearestDistance = 0;
-          for (size_t e = enemyRun.first; e < enemyRun.end; ++e) {
-            if (!fighters[e].alive) continue;
-            const float distance = plane::DistanceSquared(fighters[e].position, craft.position);
-            if (nearest == -1 || distance < nearestDistance) {
-              nearest = static_cast<int32_t>(e);
-              nearestDistance = distance;
-            }
-          }
-          craft.targetFighter = nearest;
-          craft.manoeuvreTicks = kPursuitTicks;
-          // Nothing left to chase: hold still until the next decision picks a target.
-          if (nearest == -1) continue;
-        }
-        if (craft.manoeuvre == kBreakAway) {
-          Steer(directions, k, craft, BreakAim(craft), step, speed);
-          if (craft.manoeuvreTicks < kDogfightPursueBelow) craft.manoeuvre = kPursuit;
-        } else {
-          craft.manoeuvre = kPursuit;
-          const Fighter& prey = fighters[static_cast<size_t>(craft.targetFighter)];
-          const float distance = plane::Distance(craft.position, prey.position);
-          const float lead =
-              std::min(distance / std::max(1.0f, speed), 2.0f) * classes[static_cast<size_t>(q.target)].maxSpeed;
-          const Point preyDirection = directions.Of(static_cast<size_t>(craft.targetFighter), prey.heading);
-          Steer(directions, k, craft, plane::Add(prey.position, plane::Scale(preyDirection, lead)), step, speed);
-          // The bearing is asked only within breaking range: most craft of a dogfight are farther.
-          if (distance < kDogfightBreakRange &&
-              std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= kPi / 2) {
-            craft.manoeuvre = kBreakAway;
-            craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
-            craft.manoeuvreTicks = kDogfightBreakTicks;
-          }
-        }
-      } else if (q.mission == kAttackRun && targetInPlay) {
-        if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
-          Steer(directions, k, craft, BreakAim(craft), step, speed);
-          --craft.manoeuvreTicks;
-          if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
-            craft.manoeuvre = kApproach;
-          }
-        } else {
-          craft.manoeuvre = kApproach;
-          Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
-          if (plane::Distance(craft.position, targetAt) - targetRadius < kRunBreakRange) {
-            // Alternate craft peel off to opposite sides.
-            craft.manoeuvre = kBreakAway;
-            craft.breakHeading = WrapAngle(craft.heading + (i % 2 == 0 ? kRunBreakTurn : -kRunBreakTurn));
-            craft.manoeuvreTicks = kRunBreakTicks;
-          }
-        }
-      } else if (q.mission == kReturn) {
-        const Point along = directions.Of(k, craft.heading);
-        Steer(directions, k, craft, CraftRowSlot(q.anchor, i, along.x, along.y), step, speed);
-      } else if (q.mission == kStationRun && targetInPlay) {
-        if (q.runTicks > 0) {
-          const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
-          const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
-          if (!orbitStep) orbitStep.emplace(2 * step.step);
-          Steer(directions, k, craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), *orbitStep,
-                speed);
-        } else {
-          craft.manoeuvre = kApproach;
-          Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
-        }
-      } else {
-        flyInFormation(craft, i);
-      }
-      craft.position = plane::ClampToField(craft.position);
+    if (result != 0) {
+      FlyInFormation(flight, tick);
+    } else if (q.mission == kDogfight && enemy != nullptr) {
+      FlyDogfight(flight, *enemy, classes[static_cast<size_t>(q.target)].maxSpeed);
+    } else if (q.mission == kAttackRun && targetInPlay) {
+      FlyAttackRun(flight, targetAt, targetRadius);
+    } else if (q.mission == kReturn) {
+      FlyHome(flight);
+    } else if (q.mission == kStationRun && targetInPlay) {
+      FlyStationRun(flight, targetAt, targetRadius);
+    } else {
+      FlyInFormation(flight, tick);
     }
   }
 }
