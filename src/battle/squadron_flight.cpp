@@ -9,6 +9,7 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -132,6 +133,30 @@ struct DirectFacts {
   }
 };
 
+// A search for a squadron's target: for a unit of `side`, the best unit of `kind` within `radius` of `centre`
+// by the priorities.
+struct TargetSearch {
+  uint8_t side = 0;
+  UnitKind kind = UnitKind::kNone;
+  Point centre;
+  float radius = 0;
+  TargetPriority priority;
+
+  // The very same search, its numbers bit for bit.
+  bool Repeats(const TargetSearch& other) const {
+    return side == other.side && kind == other.kind && priority == other.priority && Bits(centre.x) == Bits(other.centre.x) &&
+           Bits(centre.y) == Bits(other.centre.y) && Bits(radius) == Bits(other.radius);
+  }
+  static uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+};
+
+// What a search found: the unit (-1 for none) with the place and category it matched.
+struct FoundTarget {
+  int32_t unit = -1;
+  uint8_t slot = 255;
+  uint8_t category = 18;
+};
+
 // What the squadrons deciding in one tick ask of the units they weigh and of each side's fleet. Their
 // decisions move nothing, damage nothing and change nobody's status, so each answer is worked out once
 // for all of them.
@@ -188,6 +213,20 @@ class DecisionFacts {
     for (const int32_t unit : enemies_[2 * side + (kind == UnitKind::kSquadron ? 1 : 0)]) visit(unit);
   }
 
+  // A search already made in this tick, which finds what it found then; none for a new one. The squadrons
+  // of a side patrolling about the same point under the same priorities all search alike.
+  const FoundTarget* Recall(const TargetSearch& search) const {
+    for (size_t k = 0; k < std::min(searchCount_, searches_.size()); ++k) {
+      if (searches_[k].first.Repeats(search)) return &searches_[k].second;
+    }
+    return nullptr;
+  }
+  // Keeps a search with what it found, in place of the oldest once the room is full.
+  void Remember(const TargetSearch& search, const FoundTarget& found) {
+    searches_[searchCount_ % searches_.size()] = {search, found};
+    ++searchCount_;
+  }
+
  private:
   const UnitStanding& Standing(int32_t unit) {
     UnitStanding& entry = standing_[static_cast<size_t>(unit)];
@@ -204,6 +243,8 @@ class DecisionFacts {
   std::array<std::vector<int32_t>, 2 * kSideCount>& enemies_;
   std::array<Point, kSideCount> fleetSum_{};
   std::array<int32_t, kSideCount> fleetCount_{};
+  std::array<std::pair<TargetSearch, FoundTarget>, 8> searches_{};
+  size_t searchCount_ = 0;
 };
 
 
@@ -360,6 +401,22 @@ int32_t BestFighterTarget(const World& world, Facts& facts, int32_t unit, const 
   return best;
 }
 
+// BestFighterTarget for a deciding squadron: a search made already in this tick answers as it did then.
+// Nothing the decisions change moves a unit, damages it or changes its status, so it would find the same.
+int32_t FindTarget(const World& world, DecisionFacts& facts, int32_t unit, const FlightDoctrine& doctrine,
+                   UnitKind kind, Point centre, float radius, uint8_t& slot, uint8_t& category) {
+  if (!world.ValidUnit(unit)) return BestFighterTarget(world, facts, unit, doctrine, kind, centre, radius, slot, category);
+  const TargetSearch search{world.units[static_cast<size_t>(unit)].side, kind, centre, radius, doctrine.priority};
+  if (const FoundTarget* found = facts.Recall(search)) {
+    slot = found->slot;
+    category = found->category;
+    return found->unit;
+  }
+  const int32_t best = BestFighterTarget(world, facts, unit, doctrine, kind, centre, radius, slot, category);
+  facts.Remember(search, {best, slot, category});
+  return best;
+}
+
 // What the doctrine has the squadron do on its own.
 void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron& squadron,
                         const FlightDoctrine& doctrine, Choice& choice) {
@@ -377,9 +434,9 @@ void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron
   if (doctrine.mission == flight_mission::kIntercept || doctrine.mission == flight_mission::kStationAttack) {
     const float reach = patrolArea ? doctrine.patrolRadius
                                    : (doctrine.mission == flight_mission::kIntercept ? kInterceptRadius : kStationAttackRadius);
-    found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
+    found = FindTarget(world, facts, unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
     if (found == -1 && doctrine.mission == flight_mission::kStationAttack) {
-      found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
+      found = FindTarget(world, facts, unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
     }
   } else if (const int32_t escorted = doctrine.escortTarget;
              doctrine.mission == flight_mission::kEscort && world.InPlay(escorted) &&
@@ -394,11 +451,11 @@ void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron
       Attack(world, choice, close);
       return;
     }
-    found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
-                                    category);
+    found = FindTarget(world, facts, unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
+                       category);
     if (found == -1) {
-      found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere,
-                                      slot, category);
+      found = FindTarget(world, facts, unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere, slot,
+                         category);
     }
   }
   if (found != -1) {

@@ -348,6 +348,60 @@ TEST(SquadronDecision, ANewTargetSendsTheCraftBackToTheirApproachAndWithdrawalSh
   EXPECT_FLOAT_EQ(f.U(f.ours).progress, 0.25f);
 }
 
+// The squadrons deciding in one tick share what their searches find: one that searches as another did finds
+// the same, and one whose side, priorities or reach differ searches afresh.
+TEST(SquadronDecision, SquadronsPatrollingOnePointFindTheirOwnTargetsByTheirOwnPriorities) {
+  BattleSetupBuilder builder;
+  const int32_t nearest = builder.AddSquadron(0, -1);
+  const int32_t damagedFirst = builder.AddSquadron(0, -1);
+  const int32_t shortReach = builder.AddSquadron(0, -1);
+  const int32_t nearestAgain = builder.AddSquadron(0, -1);
+  const int32_t elsewhere = builder.AddSquadron(0, -1);
+  const int32_t whole = builder.AddSquadron(1, -1);
+  const int32_t damaged = builder.AddSquadron(1, -1, 6, 2);
+  const int32_t theirs = builder.AddSquadron(1, -1);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  const Point patrol = {0, -9000};
+  const Point farPatrol = {12000, -9000};
+  const auto setUp = [&](int32_t unit, Point at, float reach, const TargetPriority& priority, Point around) {
+    Unit& u = world.units[static_cast<size_t>(unit)];
+    Squadron& q = *world.SquadronOf(unit);
+    ASSERT_EQ(q.state, 1);
+    world.MoveToGroup(unit, -1);
+    u.overrideMask = kFlightDoctrineFieldMask;
+    u.flightDoctrine.mission = flight_mission::kIntercept;
+    u.flightDoctrine.patrolPoint = around;
+    u.flightDoctrine.patrolRadius = reach;
+    u.flightDoctrine.priority = priority;
+    u.position = q.centroid = at;
+    q.nextDecisionTick = 0;
+  };
+  const TargetPriority byDistance;
+  const TargetPriority damagedAbove = MakePriorityList({TargetCategory::kDamaged}, 0);
+  setUp(nearest, {0, -8000}, 13000, byDistance, patrol);
+  setUp(damagedFirst, {0, -8000}, 13000, damagedAbove, patrol);
+  setUp(shortReach, {0, -8000}, 6000, damagedAbove, patrol);
+  setUp(nearestAgain, {0, -8000}, 13000, byDistance, patrol);
+  setUp(elsewhere, {0, -8000}, 13000, byDistance, farPatrol);
+  // The whole squadron on the patrol point, the damaged one 12000 off: by distance alone the whole one wins,
+  // and about the far point the damaged one.
+  setUp(whole, patrol, 13000, byDistance, patrol);
+  setUp(damaged, farPatrol, 13000, byDistance, patrol);
+  setUp(theirs, patrol, 13000, byDistance, patrol);
+  world.DecideSquadrons();
+  const auto target = [&](int32_t unit) { return world.SquadronOf(unit)->target; };
+  EXPECT_EQ(target(nearest), whole);
+  EXPECT_EQ(target(damagedFirst), damaged);
+  EXPECT_EQ(world.units[static_cast<size_t>(damagedFirst)].prioritySlot, 0);
+  EXPECT_EQ(target(shortReach), whole);
+  EXPECT_EQ(world.units[static_cast<size_t>(shortReach)].prioritySlot, 255);
+  EXPECT_EQ(target(nearestAgain), whole);
+  EXPECT_EQ(target(elsewhere), damaged);
+  // The other side's search from the same point under the same priorities finds one of ours.
+  EXPECT_EQ(target(theirs), nearest);
+}
+
 TEST(FighterTarget, DamagedTargetsScoreHigherAndTheRadiusBounds) {
   BattleSetupBuilder builder;
   const int32_t unit = builder.AddSquadron(0, -1);
