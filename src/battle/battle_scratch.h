@@ -91,6 +91,14 @@ struct SideTargets {
   std::vector<TargetEntry> sorted;
 };
 
+// A squadron in space as the squadrons deciding in one tick see it: its centre, the reach of its craft about
+// it and its unit.
+struct SquadronSpread {
+  Point centroid;
+  float radius = 0;
+  int32_t unit = -1;
+};
+
 // The tangent of a squadron's turn limit, with the limit it was worked out for.
 struct KeptTangent {
   uint32_t limitBits = 0;
@@ -166,6 +174,8 @@ struct BattleScratch {
   // (2 side) and squadrons (2 side + 1) of the other side in play.
   std::vector<UnitStanding> standing;
   std::array<std::vector<int32_t>, 4> enemiesInPlay;
+  // Per side, the other sides' squadrons in space while the squadrons decide, in list order.
+  std::array<std::vector<SquadronSpread>, 2> enemySquadronsInSpace;
 };
 
 }  // namespace qor::battle

@@ -621,6 +621,7 @@ void ReserveWorkingLists(World& world) {
   s.dockedSquadrons.reserve(world.squadrons.size());
   s.standing.reserve(units);
   for (std::vector<int32_t>& list : s.enemiesInPlay) list.reserve(units);
+  for (std::vector<SquadronSpread>& list : s.enemySquadronsInSpace) list.reserve(world.squadrons.size());
   s.entryViews.reserve(units);
   for (std::vector<float>* list : {&s.entryX, &s.entryY, &s.entryRadius, &s.entryFalloff}) list->reserve(units);
   s.entryCraft.reserve(units);

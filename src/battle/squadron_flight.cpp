@@ -162,9 +162,11 @@ struct FoundTarget {
 // for all of them.
 class DecisionFacts {
  public:
-  DecisionFacts(const World& world, std::vector<UnitStanding>& standing,
-                std::array<std::vector<int32_t>, 2 * kSideCount>& enemies)
-      : world_(world), standing_(standing), enemies_(enemies) {
+  DecisionFacts(const World& world, BattleScratch& scratch)
+      : world_(world),
+        standing_(scratch.standing),
+        enemies_(scratch.enemiesInPlay),
+        enemySquadrons_(scratch.enemySquadronsInSpace) {
     standing_.assign(world.units.size(), UnitStanding{});
     // Per side, the other sides' ships and squadrons in play, in unit order.
     for (std::vector<int32_t>& list : enemies_) list.clear();
@@ -187,6 +189,23 @@ class DecisionFacts {
       fleetSum_[side] = plane::Add(fleetSum_[side], world.units[static_cast<size_t>(ship.unit)].position);
       ++fleetCount_[side];
     }
+  }
+
+  // NearestEnemySquadron(world, side, from, reach) over the squadrons listed for the side, listed for all
+  // sides when first asked.
+  int32_t NearestEnemySquadron(uint8_t side, Point from, float reach) {
+    if (side >= kSideCount) return qor::battle::NearestEnemySquadron(world_, side, from, reach);
+    if (!squadronsListed_) ListEnemySquadrons();
+    int32_t best = -1;
+    float bestGap = reach;
+    for (const SquadronSpread& other : enemySquadrons_[side]) {
+      const float gap = plane::Distance(other.centroid, from) - other.radius;
+      if (gap < bestGap) {
+        best = other.unit;
+        bestGap = gap;
+      }
+    }
+    return best;
   }
 
   // The mean position of the side's capital ships in play, or `fallback` when it has none.
@@ -228,6 +247,19 @@ class DecisionFacts {
   }
 
  private:
+  // Per side, the other sides' squadrons in space, in list order.
+  void ListEnemySquadrons() {
+    for (std::vector<SquadronSpread>& list : enemySquadrons_) list.clear();
+    for (const Squadron& other : world_.squadrons) {
+      if (other.state != 1 || !world_.ValidUnit(other.unit)) continue;
+      for (size_t side = 0; side < kSideCount; ++side) {
+        if (world_.units[static_cast<size_t>(other.unit)].side == side) continue;
+        enemySquadrons_[side].push_back({other.centroid, other.radius, other.unit});
+      }
+    }
+    squadronsListed_ = true;
+  }
+
   const UnitStanding& Standing(int32_t unit) {
     UnitStanding& entry = standing_[static_cast<size_t>(unit)];
     if (entry.known == 0) {
@@ -241,6 +273,8 @@ class DecisionFacts {
   const World& world_;
   std::vector<UnitStanding>& standing_;
   std::array<std::vector<int32_t>, 2 * kSideCount>& enemies_;
+  std::array<std::vector<SquadronSpread>, kSideCount>& enemySquadrons_;
+  bool squadronsListed_ = false;
   std::array<Point, kSideCount> fleetSum_{};
   std::array<int32_t, kSideCount> fleetCount_{};
   std::array<std::pair<TargetSearch, FoundTarget>, 8> searches_{};
@@ -314,19 +348,21 @@ bool HeadHome(const World& world, Squadron& squadron, bool forGood, Choice& choi
 }
 
 // The escorted unit's cover: anchor on it, and go for the nearest enemy squadron closing on it.
-void EscortUnit(const World& world, uint8_t side, int32_t escorted, Choice& choice, bool ordered) {
+void EscortUnit(const World& world, DecisionFacts& facts, uint8_t side, int32_t escorted, Choice& choice,
+                bool ordered) {
   choice.anchor = world.units[static_cast<size_t>(escorted)].position;
   choice.mission = kEscort;
   choice.activity = kEscorting;
   choice.target = escorted;
-  const int32_t threat = NearestEnemySquadron(world, side, choice.anchor, kEscortThreatReach);
+  const int32_t threat = facts.NearestEnemySquadron(side, choice.anchor, kEscortThreatReach);
   if (threat == -1) return;
   if (ordered) choice.ordered = 1;
   Attack(world, choice, threat);
 }
 
 // The squadron's orders, when they name something to do; false to fall back on the doctrine.
-bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>& orders, Choice& choice) {
+bool FollowOrders(const World& world, DecisionFacts& facts, uint8_t side, const std::vector<UnitOrder>& orders,
+                  Choice& choice) {
   const UnitOrder& order = orders.front();
   const int32_t first = order.targets.empty() ? -1 : order.targets.front();
   switch (static_cast<OrderKind>(order.kind)) {
@@ -347,7 +383,7 @@ bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>
       return true;
     case OrderKind::kEscort:
       if (!world.InPlay(first)) return false;
-      EscortUnit(world, side, first, choice, true);
+      EscortUnit(world, facts, side, first, choice, true);
       return true;
     case OrderKind::kStationAttackRun:
       if (!world.InPlay(first)) return false;
@@ -441,12 +477,12 @@ void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron
   } else if (const int32_t escorted = doctrine.escortTarget;
              doctrine.mission == flight_mission::kEscort && world.InPlay(escorted) &&
              world.units[static_cast<size_t>(escorted)].side == side) {
-    EscortUnit(world, side, escorted, choice, false);
+    EscortUnit(world, facts, side, escorted, choice, false);
     return;
   } else {
     const bool avoiding =
         doctrine.versusFighters == kAvoidFighters && world.tick - squadron.lastHitTick > kAvoidAfterHitTicks;
-    const int32_t close = avoiding ? -1 : NearestEnemySquadron(world, side, squadron.centroid, kEngageReach);
+    const int32_t close = avoiding ? -1 : facts.NearestEnemySquadron(side, squadron.centroid, kEngageReach);
     if (close != -1) {
       Attack(world, choice, close);
       return;
@@ -484,7 +520,7 @@ void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
     decided = HeadHome(world, squadron, forGood, choice);
     skipOrders = !decided;
   }
-  if (!decided && !skipOrders && !orders.empty()) decided = FollowOrders(world, side, orders, choice);
+  if (!decided && !skipOrders && !orders.empty()) decided = FollowOrders(world, facts, side, orders, choice);
   if (!decided) AutomaticBehaviour(world, facts, squadron, doctrine, choice);
 
   if (choice.target != squadron.target) {
@@ -595,7 +631,7 @@ void World::DecideSquadrons() {
       u.activity = squadron.rearmTicks > 0 ? kRearming : kDocked;
       u.activityTarget = squadron.homeCarrier;
     } else if (squadron.state == 1) {
-      if (!facts) facts.emplace(*this, scratch.standing, scratch.enemiesInPlay);
+      if (!facts) facts.emplace(*this, scratch);
       DecideSquadron(*this, *facts, squadron);
     }
   }

@@ -80,7 +80,7 @@ TEST(SquadronDecision, DecisionsComeEvery20TicksAndDockedSquadronsShowTheirHanga
 }
 
 TEST(SquadronDecision, TheDoctrineChoosesWhatASquadronAttacksOrWhereItCircles) {
-  enum Where { kFar, kNearUs, kNearPatrol };
+  enum Where { kFar, kNearUs, kNearPatrol, kDockedNearUs };
   struct Case {
     const char* name;
     uint8_t mission;
@@ -97,6 +97,7 @@ TEST(SquadronDecision, TheDoctrineChoosesWhatASquadronAttacksOrWhereItCircles) {
       {"station run falls back on ships", 3, 0, false, kFar, 3, 'S', 14},
       {"strike meets fighters close by", 2, 0, false, kNearUs, 1, 'F', 13},
       {"strike goes for ships when none are close", 2, 0, false, kFar, 3, 'S', 14},
+      {"strike passes fighters docked close by", 2, 0, false, kDockedNearUs, 3, 'S', 14},
       {"strike avoiding fighters goes for ships", 2, 1, false, kNearUs, 3, 'S', 14},
       {"strike avoiding fighters fights back when hit", 2, 1, true, kNearUs, 1, 'F', 13},
       {"escort covers the carrier", 1, 0, false, kFar, 2, 'C', 7},
@@ -111,7 +112,11 @@ TEST(SquadronDecision, TheDoctrineChoosesWhatASquadronAttacksOrWhereItCircles) {
     f.D(f.ours).versusFighters = c.versusFighters;
     f.D(f.ours).escortTarget = f.carrier;
     f.Q(f.ours).lastHitTick = c.hitRecently ? 450 : kLongAgoTick;
-    if (c.enemyFighters == kNearUs) f.PlaceSquadron(f.theirs, {0, 3500});
+    if (c.enemyFighters == kNearUs || c.enemyFighters == kDockedNearUs) f.PlaceSquadron(f.theirs, {0, 3500});
+    if (c.enemyFighters == kDockedNearUs) {
+      f.Q(f.theirs).state = 0;
+      f.U(f.theirs).inPlay = 0;
+    }
     if (c.enemyFighters == kNearPatrol) f.PlaceSquadron(f.theirs, {3000, -9000});
     f.Decide();
     const int32_t target = c.wantTarget == 'F'   ? f.theirs
