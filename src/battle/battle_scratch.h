@@ -35,32 +35,44 @@ struct FireRate {
 // The direction of each craft's heading as last worked out, with the heading it was worked out for: the
 // flight works it out for every craft it steers, and the passes after it ask it again of the same heading.
 class CraftDirections {
- public:
-  // Keeps room for `count` craft; a change of count forgets every direction.
-  void Fit(size_t count) {
-    if (kept_.size() == count) return;
-    kept_.assign(count, Kept{});
-  }
-  // plane::Direction(heading), kept for the craft.
-  Point Of(size_t craft, float heading) {
-    if (craft >= kept_.size()) return plane::Direction(heading);
-    Kept& kept = kept_[craft];
-    const uint32_t bits = std::bit_cast<uint32_t>(heading);
-    if (kept.known == 0 || kept.headingBits != bits) {
-      // One sine and cosine of the same angle, which the compiler can work out together.
-      const Point direction = plane::Direction(heading);
-      kept = {bits, 1, direction};
-    }
-    return kept.direction;
-  }
-
- private:
   // Side by side, so that a craft's lookup reads one place.
   struct Kept {
     uint32_t headingBits = 0;
     uint32_t known = 0;
     Point direction;
   };
+
+ public:
+  // The kept directions as a pass holds them while it asks for craft after craft: the answers of Of, without
+  // finding the list again after each sine and cosine worked out. Good until the next Fit.
+  class View {
+   public:
+    // plane::Direction(heading), kept for the craft.
+    Point Of(size_t craft, float heading) const {
+      if (craft >= count_) return plane::Direction(heading);
+      Kept& kept = kept_[craft];
+      const uint32_t bits = std::bit_cast<uint32_t>(heading);
+      if (kept.known == 0 || kept.headingBits != bits) kept = {bits, 1, plane::Direction(heading)};
+      return kept.direction;
+    }
+
+   private:
+    friend class CraftDirections;
+    View(Kept* kept, size_t count) : kept_(kept), count_(count) {}
+    Kept* kept_;
+    size_t count_;
+  };
+
+  // Keeps room for `count` craft; a change of count forgets every direction.
+  void Fit(size_t count) {
+    if (kept_.size() == count) return;
+    kept_.assign(count, Kept{});
+  }
+  View Open() { return View(kept_.data(), kept_.size()); }
+  // plane::Direction(heading), kept for the craft.
+  Point Of(size_t craft, float heading) { return Open().Of(craft, heading); }
+
+ private:
   std::vector<Kept> kept_;
 };
 

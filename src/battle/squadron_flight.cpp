@@ -590,8 +590,8 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
 }
 
 // One tick of a craft's flight: turn toward the aim by at most the limit, then fly on at `speed`.
-[[gnu::always_inline]] inline void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, const TurnLimit& limit,
-                                        float speed) {
+[[gnu::always_inline]] inline void Steer(const CraftDirections::View& directions, size_t k, Fighter& craft, Point aim,
+                                        const TurnLimit& limit, float speed) {
   const Point to = plane::Sub(aim, craft.position);
   float turn = 0;
   if (!BeyondTurnLimit(directions.Of(k, craft.heading), to, limit, turn)) {
@@ -657,7 +657,7 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
 // What every craft of a squadron flying this tick shares: the squadron, its craft, its turn limit and speed.
 struct Flight {
   World& world;
-  CraftDirections& directions;
+  CraftDirections::View directions;
   const Squadron& squadron;
   CraftRun run;
   TurnLimit step;
@@ -796,8 +796,8 @@ void FlyStationRun(Flight& flight, Point targetAt, float targetRadius) {
 }  // namespace
 
 void World::FlyFighters() {
-  CraftDirections& directions = scratch.craftDirections;
-  directions.Fit(fighters.size());
+  scratch.craftDirections.Fit(fighters.size());
+  const CraftDirections::View directions = scratch.craftDirections.Open();
   // A squadron's turn limit comes from its class alone, so its tangent is worked out once.
   std::vector<KeptTangent>& tangents = scratch.turnTangents;
   if (tangents.size() != squadrons.size()) tangents.assign(squadrons.size(), KeptTangent{});
@@ -836,6 +836,8 @@ void World::FlyFighters() {
 
 void World::UpdateSquadronCentroids() {
   scratch.craftDirections.Fit(fighters.size());
+  const CraftDirections::View directions = scratch.craftDirections.Open();
+  const Fighter* const craftAt = fighters.data();
   for (Squadron& squadron : squadrons) {
     if (!ValidUnit(squadron.unit)) continue;
     Unit& u = units[static_cast<size_t>(squadron.unit)];
@@ -854,10 +856,10 @@ void World::UpdateSquadronCentroids() {
     float cosines = 0;
     int32_t living = 0;
     for (size_t k = run.first; k < run.end; ++k) {
-      const Fighter& craft = fighters[k];
+      const Fighter& craft = craftAt[k];
       if (!craft.alive) continue;
       sum = plane::Add(sum, craft.position);
-      const Point direction = scratch.craftDirections.Of(k, craft.heading);
+      const Point direction = directions.Of(k, craft.heading);
       sines += direction.y;
       cosines += direction.x;
       ++living;
@@ -868,7 +870,7 @@ void World::UpdateSquadronCentroids() {
     // distance: one root for the squadron instead of one a craft.
     float extentSquared = 0;
     for (size_t k = run.first; k < run.end; ++k) {
-      if (fighters[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(fighters[k].position, centre));
+      if (craftAt[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(craftAt[k].position, centre));
     }
     const float extent = std::sqrt(extentSquared);
     squadron.centroid = centre;

@@ -245,6 +245,7 @@ void World::FireShipBatteries() {
 }
 
 void World::FireFighters() {
+  const CraftDirections::View directions = scratch.craftDirections.Open();
   for (size_t s = 0; s < squadrons.size(); ++s) {
     const Squadron& squadron = squadrons[s];
     if (squadron.state != 1 || !ValidUnit(squadron.unit)) continue;
@@ -282,7 +283,7 @@ void World::FireFighters() {
         if (!LiveFighterOf(*this, *enemyFlight, x) || craft.gunCooldown != 0 || cls.dogfightDamage <= 0) continue;
         const Point quarry = fighters[static_cast<size_t>(x)].position;
         if (Distance(craft.position, quarry) > cls.laserRange ||
-            !ConeTest(craft, scratch.craftDirections.Of(static_cast<size_t>(f), craft.heading), quarry)
+            !ConeTest(craft, directions.Of(static_cast<size_t>(f), craft.heading), quarry)
                  .Within(kGunConeLimit, kGunCone)) {
           continue;
         }
@@ -299,7 +300,7 @@ void World::FireFighters() {
       const bool gunsReady = craft.gunCooldown < 1 && (laserReaches || ionReaches);
       // The bearing (an arc tangent) is asked only of a craft with something ready to fire in reach.
       if (!torpedoReady && !gunsReady) continue;
-      ConeTest cone(craft, scratch.craftDirections.Of(static_cast<size_t>(f), craft.heading), targetPosition);
+      ConeTest cone(craft, directions.Of(static_cast<size_t>(f), craft.heading), targetPosition);
       if (torpedoReady && cone.Within(kTorpedoConeLimit, kTorpedoCone)) {
         const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
         // A torpedo flies at the ship as a bolt does, slower and heavier.
