@@ -274,21 +274,6 @@ float World::TimeToKill(int32_t unit, float incoming) const {
   return HitPoints(unit) / net;
 }
 
-float World::MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category) {
-  const int used = std::min<int>(list.count, TargetPriority::kPlaces);
-  for (int place = 0; place < used; ++place) {
-    const uint8_t wanted = list.categories[place];
-    if (wanted < 32 && (categories & (uint32_t{1} << wanted)) != 0) {
-      rank = static_cast<uint8_t>(place);
-      category = wanted;
-      return kPriorityWeights[place];
-    }
-  }
-  rank = 255;
-  category = static_cast<uint8_t>(TargetCategory::kNearest);
-  return kNoMatchWeight;
-}
-
 std::array<float, kSideCount> World::SideStrengths() const {
   // Both sides in one walk, each adding up in the order a walk of its own would.
   std::array<float, kSideCount> fire{};

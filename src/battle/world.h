@@ -672,6 +672,22 @@ inline bool World::TakesPart(int32_t unit) const {
          (ValidUnit(squadron->homeCarrier) && units[static_cast<size_t>(squadron->homeCarrier)].inPlay);
 }
 
+// Inline: the target choices weigh every candidate by it.
+inline float World::MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category) {
+  const int used = std::min<int>(list.count, TargetPriority::kPlaces);
+  for (int place = 0; place < used; ++place) {
+    const uint8_t wanted = list.categories[place];
+    if (wanted < 32 && (categories & (uint32_t{1} << wanted)) != 0) {
+      rank = static_cast<uint8_t>(place);
+      category = wanted;
+      return kPriorityWeights[place];
+    }
+  }
+  rank = 255;
+  category = static_cast<uint8_t>(TargetCategory::kNearest);
+  return kNoMatchWeight;
+}
+
 inline float World::HullFraction(int32_t unit) const {
   const auto clamp01 = [](float value) { return std::clamp(value, 0.0f, 1.0f); };
   const UnitClass* unitClass = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
