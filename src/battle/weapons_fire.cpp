@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
@@ -52,11 +53,26 @@ Point PlaceImpact(Point aim, Point muzzle, float radius, bool hit, float missAng
   return Add(aim, Scale(plane::Direction(missAngle), 1.4f * radius + 40));
 }
 
-bool LiveFighterOf(const World& world, const Squadron& squadron, int32_t craft) {
-  return craft >= squadron.firstFighter && craft < int64_t{squadron.firstFighter} + squadron.fighterCount &&
-         craft >= 0 && static_cast<size_t>(craft) < world.fighters.size() &&
-         world.fighters[static_cast<size_t>(craft)].alive != 0;
-}
+// The craft of a squadron (none for no squadron) still flying, told by index: within its run of the list,
+// clipped to the list, and alive. Worked out once for a squadron whose craft are asked after one by one
+// while the list stays put.
+class LiveCraftOf {
+ public:
+  LiveCraftOf(const World& world, const Squadron* squadron) : fighters_(world.fighters.data()) {
+    if (squadron == nullptr) return;
+    first_ = std::max<int64_t>(squadron->firstFighter, 0);
+    end_ = std::min<int64_t>(int64_t{squadron->firstFighter} + squadron->fighterCount,
+                             static_cast<int64_t>(world.fighters.size()));
+  }
+  bool Has(int32_t craft) const {
+    return craft >= first_ && craft < end_ && fighters_[static_cast<size_t>(craft)].alive != 0;
+  }
+
+ private:
+  const Fighter* fighters_;
+  int64_t first_ = 0;
+  int64_t end_ = 0;
+};
 
 bool ShieldsUp(const World& world, int32_t unit) {
   const Ship* ship = world.ShipOf(unit);
@@ -270,6 +286,7 @@ void World::FireFighters() {
     const float own = 1 + CommanderBonus(unit, 0.25f);
     const float theirs = 1 - CommanderBonus(t, 0.25f);
     const Squadron* enemyFlight = SquadronOf(t);
+    const LiveCraftOf prey(*this, enemyFlight);
     const Point targetPosition = units[static_cast<size_t>(t)].position;
     const float targetRadius = classes[static_cast<size_t>(t)].radius;
     for (int64_t f = first; f < end; ++f) {
@@ -280,7 +297,7 @@ void World::FireFighters() {
       const auto fighter = static_cast<int32_t>(f);
       if (enemyFlight != nullptr) {
         const int32_t x = craft.targetFighter;
-        if (!LiveFighterOf(*this, *enemyFlight, x) || craft.gunCooldown != 0 || cls.dogfightDamage <= 0) continue;
+        if (!prey.Has(x) || craft.gunCooldown != 0 || cls.dogfightDamage <= 0) continue;
         const Point quarry = fighters[static_cast<size_t>(x)].position;
         if (Distance(craft.position, quarry) > cls.laserRange ||
             !ConeTest(craft, directions.Of(static_cast<size_t>(f), craft.heading), quarry)

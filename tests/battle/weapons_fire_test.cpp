@@ -230,13 +230,15 @@ TEST_F(Gunnery, ABatteryShotMissesBesideItsTargetByBatteryAndTick) {
   EXPECT_NEAR(shot.to.y, 0, 0.01f);
 }
 
-// A side-0 squadron in space, its craft 500 from the side-1 ship (or squadron) they face.
+// A side-0 squadron in space, its craft 500 from the side-1 ship (or squadron) they face; a second side-1
+// squadron after it when asked.
 class FighterFire : public ::testing::Test {
  protected:
-  void Build(bool versusSquadron) {
+  void Build(bool versusSquadron, bool squadronAfter = false) {
     BattleSetupBuilder builder;
     flight_ = builder.AddSquadron(0, -1, 2, 2);
     target_ = versusSquadron ? builder.AddSquadron(1, -1, 2, 2) : builder.AddShip(1);
+    if (squadronAfter) after_ = builder.AddSquadron(1, -1, 2, 2);
     ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
     Squadron& squadron = *world_.SquadronOf(flight_);
     squadron.state = 1;
@@ -279,6 +281,7 @@ class FighterFire : public ::testing::Test {
   World world_;
   int32_t flight_ = -1;
   int32_t target_ = -1;
+  int32_t after_ = -1;
 };
 
 TEST_F(FighterFire, AttackingCraftFireTwoTorpedoesALaserAndAnIonBoltEachThenReload) {
@@ -366,6 +369,30 @@ TEST_F(FighterFire, InADogfightEachCraftShootsOnlyItsOwnQuarryAhead) {
   world_.fighters[static_cast<size_t>(enemy.firstFighter + 1)].position = {1500, 0};
   world_.FireFighters();
   EXPECT_TRUE(world_.shots.empty());
+}
+
+// A dogfighter fires only at a craft of the squadron it fights: not at one held from just before that
+// squadron's craft in the list (here its own wingman) nor from just after them, however well placed.
+TEST_F(FighterFire, InADogfightACraftHeldFromOutsideTheQuarrysSquadronIsNotFiredAt) {
+  Build(true, true);
+  const Squadron& ours = *world_.SquadronOf(flight_);
+  const Squadron& enemy = *world_.SquadronOf(target_);
+  const Squadron& other = *world_.SquadronOf(after_);
+  ASSERT_EQ(enemy.firstFighter, ours.firstFighter + ours.fighterCount);
+  ASSERT_EQ(other.firstFighter, enemy.firstFighter + enemy.fighterCount);
+  // Each held craft 500 straight ahead of its hunter.
+  world_.fighters[static_cast<size_t>(other.firstFighter)].position = {500, 0};
+  Craft(0).targetFighter = other.firstFighter;
+  Craft(0).position = {0, 0};
+  Craft(1).targetFighter = ours.firstFighter;
+  Craft(1).position = {-500, 0};
+  world_.FireFighters();
+  EXPECT_TRUE(world_.shots.empty());
+  // Holding one of the quarry's craft instead, the first fires.
+  Craft(0).targetFighter = enemy.firstFighter;
+  world_.fighters[static_cast<size_t>(enemy.firstFighter)].position = {500, 0};
+  world_.FireFighters();
+  EXPECT_EQ(world_.shots.size(), 1u);
 }
 
 }  // namespace
