@@ -118,6 +118,17 @@ struct KeptTangent {
   double tangent = 0;
 };
 
+// What the ships of one task force deciding in one tick share, each part worked out once asked: the task
+// force's targets that are capital ships in play, as the facing choice's gap test sees them, and the
+// positions of its members keeping station, added up in member order, with their count.
+struct GroupSteering {
+  bool targetsKnown = false;
+  ReachList targets;
+  bool keepersKnown = false;
+  Point keeperSum;
+  int32_t keepers = 0;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -129,6 +140,11 @@ struct BattleScratch {
   std::vector<int32_t> nearShips;
   std::vector<int32_t> pushNear;
   std::vector<int32_t> pushAgain;
+  // Per group, what its ships deciding share, and per unit 1 for a capital ship in play; open only while
+  // they decide.
+  std::vector<GroupSteering> groupSteering;
+  std::vector<uint8_t> shipInPlay;
+  bool steeringOpen = false;
   // A task force's target choice: its members in play, the units its targets must spare, and per unit the
   // members' guns, the fire already on it and how many ships of the side and of the group aim at it.
   std::vector<int32_t> targetMembers;

@@ -639,6 +639,9 @@ void ReserveWorkingLists(World& world) {
   s.groupReach.resize(world.groups.size());
   for (ReachList& reach : s.groupReach) reach.Reserve(units);
   s.groupReachFilled.reserve(world.groups.size());
+  s.groupSteering.resize(world.groups.size());
+  for (GroupSteering& steering : s.groupSteering) steering.targets.Reserve(units);
+  s.shipInPlay.reserve(units);
   s.unitReach.reserve(units);
   s.batteryTargets.Reserve(units);
   s.grid.Rebuild(world);

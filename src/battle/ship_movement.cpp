@@ -97,8 +97,89 @@ float Coverage(const CoverageTerms& terms, float heading) {
   return cov;
 }
 
+// Per unit, 1 for a capital ship in play.
+void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
+  out.resize(world.units.size());
+  for (size_t k = 0; k < out.size(); ++k) {
+    const auto unit = static_cast<int32_t>(k);
+    out[k] = world.InPlay(unit) && world.ShipOf(unit) != nullptr ? 1 : 0;
+  }
+}
+
+// The group's targets that are capital ships in play (`shipInPlay` marks them), in list order; the
+// columns only grow.
+void GatherShipTargets(const World& world, const Group& group, std::span<const uint8_t> shipInPlay,
+                       ReachList& out) {
+  const size_t most = group.targets.size();
+  if (out.at.size() < most) {
+    out.at.resize(most);
+    out.x.resize(most);
+    out.y.resize(most);
+    out.radius.resize(most);
+    out.ship.resize(most);
+  }
+  size_t count = 0;
+  for (size_t at = 0; at < most; ++at) {
+    const auto target = static_cast<size_t>(group.targets[at].unit);
+    if (target >= shipInPlay.size() || shipInPlay[target] == 0) continue;
+    const Point position = world.units[target].position;
+    out.at[count] = static_cast<int32_t>(at);
+    out.x[count] = position.x;
+    out.y[count] = position.y;
+    out.radius[count] = world.classes[target].radius;
+    out.ship[count] = 1;
+    ++count;
+  }
+  out.count = count;
+}
+
 }  // namespace sm
 }  // namespace
+
+void World::OpenSteering() {
+  sm::MarkShipsInPlay(*this, scratch.shipInPlay);
+  if (scratch.groupSteering.size() < groups.size()) scratch.groupSteering.resize(groups.size());
+  for (GroupSteering& shared : scratch.groupSteering) {
+    shared.targetsKnown = false;
+    shared.keepersKnown = false;
+  }
+  scratch.steeringOpen = true;
+}
+
+const ReachList& World::GroupShipTargets(int32_t group) {
+  static const ReachList kNone;
+  const Group* g = GroupAt(group);
+  if (g == nullptr) return kNone;
+  if (scratch.groupSteering.size() < groups.size()) scratch.groupSteering.resize(groups.size());
+  GroupSteering& shared = scratch.groupSteering[static_cast<size_t>(group)];
+  if (!scratch.steeringOpen || !shared.targetsKnown) {
+    if (!scratch.steeringOpen) sm::MarkShipsInPlay(*this, scratch.shipInPlay);
+    sm::GatherShipTargets(*this, *g, scratch.shipInPlay, shared.targets);
+    shared.targetsKnown = scratch.steeringOpen;
+  }
+  return shared.targets;
+}
+
+const GroupSteering& World::GroupKeepers(int32_t group) {
+  static const GroupSteering kNone;
+  const Group* g = GroupAt(group);
+  if (g == nullptr) return kNone;
+  if (scratch.groupSteering.size() < groups.size()) scratch.groupSteering.resize(groups.size());
+  GroupSteering& shared = scratch.groupSteering[static_cast<size_t>(group)];
+  if (!scratch.steeringOpen || !shared.keepersKnown) {
+    Point sum;
+    int32_t count = 0;
+    for (int32_t member : g->members) {
+      if (!InPlay(member) || ActsIndependently(member)) continue;
+      sum = plane::Add(sum, units[static_cast<size_t>(member)].position);
+      ++count;
+    }
+    shared.keeperSum = sum;
+    shared.keepers = count;
+    shared.keepersKnown = scratch.steeringOpen;
+  }
+  return shared;
+}
 
 bool ThreatList::Add(int32_t target, float weight) {
   if (count_ == kCapacity || !sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
@@ -133,11 +214,11 @@ float ThreatList::TotalWeight() const {
 }
 
 FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const {
-  std::vector<ReachEntry> table;
+  std::vector<uint8_t> shipInPlay;
   ReachList listed;
   if (const Group* g = ValidUnit(unit) ? GroupAt(units[static_cast<size_t>(unit)].group) : nullptr) {
-    GatherUnitReach(*this, table);
-    GatherReachEntries(*g, table, listed);
+    sm::MarkShipsInPlay(*this, shipInPlay);
+    sm::GatherShipTargets(*this, *g, shipInPlay, listed);
   }
   return ChooseFacing(unit, facing, goal, listed);
 }
@@ -313,7 +394,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     }
   }
   if (facingRule) {
-    const FacingChoice choice = ChooseFacing(unit, doctrine.facing, s.goal, GroupReach(u.group));
+    const FacingChoice choice = ChooseFacing(unit, doctrine.facing, s.goal, GroupShipTargets(u.group));
     s.desiredHeading = choice.heading;
     coverage = choice.coverage;
     if (coverage <= 0 && plane::Distance(u.position, s.goal) <= sm::kGoalTolerance) s.desiredHeading = defaultHeading;
@@ -323,13 +404,9 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   float top = EffectiveSpeed(unit);
   if (g != nullptr && !independent && !sm::StrikeSteering(doctrine)) {
     // Keep station: slow down when ahead of the slot, speed up when behind it.
-    Point sum;
-    int count = 0;
-    for (int32_t member : g->members) {
-      if (!InPlay(member) || ActsIndependently(member)) continue;
-      sum = plane::Add(sum, units[static_cast<size_t>(member)].position);
-      ++count;
-    }
+    const GroupSteering& keepers = GroupKeepers(u.group);
+    const Point sum = keepers.keeperSum;
+    const int32_t count = keepers.keepers;
     const Point z = count > 0 ? Point{sum.x / static_cast<float>(count), sum.y / static_cast<float>(count)}
                               : u.position;
     const float f = g->formationHeading;

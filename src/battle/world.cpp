@@ -393,12 +393,12 @@ void World::DecideShips() {
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
     if (!gridBuilt) {
       scratch.grid.Rebuild(*this);
-      OpenReach();
+      OpenSteering();
     }
     gridBuilt = true;
     DecideShip(static_cast<int32_t>(i), scratch.grid);
   }
-  CloseReach();
+  CloseSteering();
 }
 
 void World::AdvanceClock() {

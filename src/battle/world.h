@@ -619,6 +619,14 @@ struct World {
   void DecideShip(int32_t ship);
   // The same, finding the ships in the way through a grid of the ships in play.
   void DecideShip(int32_t ship, const ShipGrid& nearby);
+  // The group's targets that are capital ships in play, in list order, as the facing choice's gap test
+  // sees them; and its members in play keeping station (no orders of their own), their positions added up
+  // in member order. While the ships decide (between OpenSteering and CloseSteering, when nothing moves,
+  // joins or leaves a group) each group's are worked out once, else afresh.
+  const ReachList& GroupShipTargets(int32_t group);
+  const GroupSteering& GroupKeepers(int32_t group);
+  void OpenSteering();
+  void CloseSteering() { scratch.steeringOpen = false; }
 
   // Group manoeuvre (group_manoeuvre.cpp). `group` may be -1 for a ship acting on its own; the goal and
   // approach computations latch the group's approach side.
@@ -635,7 +643,8 @@ struct World {
   std::pair<Point, Point> FleetCentres(uint8_t side) const;
   // Ship steering (ship_movement.cpp): the heading bringing the most firepower to bear for the facing mode.
   FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal) const;
-  // The same with the ship's task force's targets as GroupReach gives them.
+  // The same with the ship's task force's targets as GroupReach or GroupShipTargets gives them: entries
+  // that are not ships are passed over.
   FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal, const ReachList& listed) const;
 
   // Hangars (hangars.cpp). The point a side's reserve squadrons launch from and dock at.

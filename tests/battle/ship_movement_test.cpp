@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "battle/battle.h"
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
 #include "battle/task_force_targets.h"
@@ -308,6 +310,64 @@ TEST(ShipDecision, AShipClosingOnTheBattlesFirstUnitShowsItAsItsTarget) {
   m.world.DecideShip(m.SlotOf(ship));
   EXPECT_EQ(m.U(ship).activity, 2);
   EXPECT_EQ(m.U(ship).activityTarget, 0);
+}
+
+// Every ship of a battle under way deciding in one pass, where the members of a task force share its
+// targets and where its members keeping station stand, decides as each does deciding alone: and so again
+// after the ships have moved, an enemy ship is lost and a member takes an order of its own, which the
+// second pass must not answer from what the first worked out.
+TEST(ShipDecision, ShipsDecidingInOnePassDecideAsEachDecidingAlone) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(20, 24, 12, 4, false), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  battle->StepTicks(800);
+  World world = battle->GetWorld();
+  int covered = 0;
+  int keeping = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    World alone = world;
+    for (Ship& ship : world.ships) ship.nextDecisionTick = static_cast<int32_t>(world.tick);
+    world.DecideShips();
+    for (size_t k = 0; k < alone.ships.size(); ++k) alone.DecideShip(static_cast<int32_t>(k));
+    for (size_t k = 0; k < world.ships.size(); ++k) {
+      const Ship& got = world.ships[k];
+      const Ship& want = alone.ships[k];
+      ASSERT_EQ(got.desiredHeading, want.desiredHeading) << k;
+      ASSERT_EQ(got.desiredSpeed, want.desiredSpeed) << k;
+      ASSERT_EQ(got.goal, want.goal) << k;
+      ASSERT_EQ(world.units[static_cast<size_t>(got.unit)].activity, alone.units[static_cast<size_t>(got.unit)].activity) << k;
+      // The facing choice over the task force's ships alone weighs what it weighs over its whole list.
+      const Unit& u = world.units[static_cast<size_t>(got.unit)];
+      if (!u.inPlay || world.GroupAt(u.group) == nullptr) continue;
+      const uint8_t facing = world.EffectiveShipDoctrine(got.unit).facing;
+      const FacingChoice ships = world.ChooseFacing(got.unit, facing, got.goal, world.GroupShipTargets(u.group));
+      const FacingChoice all = world.ChooseFacing(got.unit, facing, got.goal, world.GroupReach(u.group));
+      ASSERT_EQ(ships.heading, all.heading) << k;
+      ASSERT_EQ(ships.coverage, all.coverage) << k;
+      if (ships.coverage > 0) ++covered;
+      const ShipDoctrine d = world.EffectiveShipDoctrine(got.unit);
+      if (!world.ActsIndependently(got.unit) && d.role != 1 && d.auxFlag1 == 0) ++keeping;
+    }
+    for (int tick = 0; tick < 30; ++tick) world.Tick();
+    // An enemy ship the task forces list goes, and a ship keeping station takes an order of its own.
+    const Group* first = nullptr;
+    for (const Group& group : world.groups) {
+      const bool keeps = group.shipDoctrine.role != 1 && group.shipDoctrine.auxFlag1 == 0;
+      if (!group.isFlight && keeps && group.members.size() > 2 && !group.targets.empty()) first = &group;
+    }
+    ASSERT_NE(first, nullptr);
+    for (const TargetEntry& entry : first->targets) {
+      if (world.ShipOf(entry.unit) != nullptr && world.InPlay(entry.unit)) {
+        world.units[static_cast<size_t>(entry.unit)].inPlay = 0;
+        break;
+      }
+    }
+    UnitOrder hold;
+    hold.kind = static_cast<uint8_t>(OrderKind::kHold);
+    world.units[static_cast<size_t>(first->members[1])].orders = {hold};
+  }
+  EXPECT_GT(covered, 0);
+  EXPECT_GT(keeping, 0);
 }
 
 TEST(ShipMotion, ShipsTurnAtTheirRateAccelerateAndBrakeTwiceAsFast) {
