@@ -47,14 +47,17 @@ bool ShipInPlay(const World& world, int32_t unit) {
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
 
 // The threats' products of weight and arc value, over the eligible arcs with guns against each threat,
-// worked out once for every heading the facing choice weighs. An arc with no guns against the threat adds
-// nothing (a zero to a sum that is never negative zero), so it is not weighed.
+// worked out once for every heading the facing choice weighs, in threat and arc order. An arc with no
+// guns against the threat adds nothing (a zero to a sum that is never negative zero), so it is not
+// listed.
 struct CoverageTerms {
+  static constexpr size_t kMost = ThreatList::kCapacity * kArcCount;
   std::array<float, ThreatList::kCapacity> bearing{};
-  std::array<std::array<float, kArcCount>, ThreatList::kCapacity> weighted{};
-  std::array<std::array<bool, kArcCount>, ThreatList::kCapacity> used{};
-  size_t threats = 0;
-  // The coverage were every weighed arc to take its whole share, added up in the same order; -1 when a
+  std::array<uint8_t, kMost> threat{};
+  std::array<float, kMost> arcDirection{};
+  std::array<float, kMost> weighted{};
+  size_t terms = 0;
+  // The coverage were every listed arc to take its whole share, added up in the same order; -1 when a
   // term is negative or not a number, which no bound then stands for.
   float most = 0;
 };
@@ -62,14 +65,16 @@ struct CoverageTerms {
 CoverageTerms TermsOf(std::span<const Threat> threats, const bool (&eligible)[kArcCount]) {
   CoverageTerms terms;
   bool bounded = true;
-  for (const Threat& threat : threats) {
-    const size_t t = terms.threats++;
+  for (size_t t = 0; t < threats.size(); ++t) {
+    const Threat& threat = threats[t];
     terms.bearing[t] = threat.bearing;
     for (uint8_t arc = 0; arc < kArcCount; ++arc) {
       if (!eligible[arc] || threat.arcValue[arc] == 0) continue;
       const float weighted = threat.weight * threat.arcValue[arc];
-      terms.used[t][arc] = true;
-      terms.weighted[t][arc] = weighted;
+      terms.threat[terms.terms] = static_cast<uint8_t>(t);
+      terms.arcDirection[terms.terms] = ArcDirection(arc);
+      terms.weighted[terms.terms] = weighted;
+      ++terms.terms;
       bounded = bounded && weighted >= 0;
       terms.most += weighted;
     }
@@ -84,17 +89,31 @@ float Coverage(const CoverageTerms& terms, float heading) {
   // the sum as it is, so its share is not worked out.
   const bool skipOutside = terms.most >= 0;
   float cov = 0;
-  for (size_t t = 0; t < terms.threats; ++t) {
-    const float relative = WrapAngle(terms.bearing[t] - heading);
-    for (uint8_t arc = 0; arc < kArcCount; ++arc) {
-      if (!terms.used[t][arc]) continue;
-      const float off = std::fabs(WrapAngle(relative - ArcDirection(arc)));
-      if (skipOutside && off >= kArcFadeEnd) continue;
-      const float share = std::clamp((kArcFadeEnd - off) / kArcFadeWidth, 0.0f, 1.0f);
-      cov += terms.weighted[t][arc] * share;
+  size_t threat = ThreatList::kCapacity;
+  float relative = 0;
+  for (size_t k = 0; k < terms.terms; ++k) {
+    if (terms.threat[k] != threat) {
+      threat = terms.threat[k];
+      relative = WrapAngle(terms.bearing[threat] - heading);
     }
+    const float off = std::fabs(WrapAngle(relative - terms.arcDirection[k]));
+    if (skipOutside && off >= kArcFadeEnd) continue;
+    const float share = std::clamp((kArcFadeEnd - off) / kArcFadeWidth, 0.0f, 1.0f);
+    cov += terms.weighted[k] * share;
   }
   return cov;
+}
+
+// The compass points every facing choice weighs, worked out once.
+const std::array<float, kCompassHeadings>& CompassHeadings() {
+  static const std::array<float, kCompassHeadings> headings = [] {
+    std::array<float, kCompassHeadings> made{};
+    for (int k = 0; k < kCompassHeadings; ++k) {
+      made[static_cast<size_t>(k)] = WrapAngle(static_cast<float>(k) * kTwoPi / static_cast<float>(kCompassHeadings));
+    }
+    return made;
+  }();
+  return headings;
 }
 
 // Per unit, 1 for a capital ship in play.
@@ -252,7 +271,7 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
       // The test is made a stretch of the list at a time in one straight loop, which the compiler makes of
       // vector square roots (rounding as the single ones do); the ships passing are then offered in order.
       const float threatReach = cls.longRange + sm::kThreatReachMargin;
-      constexpr size_t kStretch = 64;
+      constexpr size_t kStretch = 32;
       std::array<int32_t, kStretch> near;
       int added = 0;
       for (size_t first = 0; first < listed.size() && added < sm::kSecondaryThreats; first += kStretch) {
@@ -299,8 +318,8 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
     for (uint8_t arc = 0; arc < kArcCount; ++arc) eligible[arc] = arc == strongestArc;
   }
 
-  // The present heading, the goal's bearing, each threat's bearing and its two beams, and the compass.
-  std::array<float, 2 + 3 * ThreatList::kCapacity + sm::kCompassHeadings> candidates{};
+  // The present heading, the goal's bearing, each threat's bearing and its two beams, then the compass.
+  std::array<float, 2 + 3 * ThreatList::kCapacity> candidates{};
   size_t count = 0;
   candidates[count++] = u.heading;
   candidates[count++] = g;
@@ -308,9 +327,6 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
     candidates[count++] = threat.bearing;
     candidates[count++] = WrapAngle(threat.bearing + sm::kPi / 2);
     candidates[count++] = WrapAngle(threat.bearing - sm::kPi / 2);
-  }
-  for (int k = 0; k < sm::kCompassHeadings; ++k) {
-    candidates[count++] = WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings));
   }
 
   const sm::CoverageTerms terms = sm::TermsOf(list.Threats(), eligible);
@@ -322,18 +338,20 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
   // The pull toward the goal is at most this (a cosine is never above 1), which settles most headings
   // without their cosine.
   const float mostToGoal = 0.6f * closeness;
-  for (const float h : std::span<const float>(candidates.data(), count)) {
+  const auto weigh = [&](float h) {
     const float turning = 0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
-    if (mostShare >= 0 && !(mostToGoal + mostShare - turning > bestScore)) continue;
+    if (mostShare >= 0 && !(mostToGoal + mostShare - turning > bestScore)) return;
     const float toGoal = mostToGoal * std::cos(WrapAngle(g - h));
-    if (mostShare >= 0 && !(toGoal + mostShare - turning > bestScore)) continue;
+    if (mostShare >= 0 && !(toGoal + mostShare - turning > bestScore)) return;
     const float cov = sm::Coverage(terms, h);
     const float score = toGoal + cov / norm - turning;
     if (score > bestScore) {
       bestScore = score;
       best = {h, cov / norm};
     }
-  }
+  };
+  for (const float h : std::span<const float>(candidates.data(), count)) weigh(h);
+  for (const float h : sm::CompassHeadings()) weigh(h);
   return best;
 }
 
