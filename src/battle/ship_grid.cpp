@@ -53,11 +53,14 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   }
   rows_.reserve(static_cast<size_t>(most));
   rows_.assign(static_cast<size_t>(side_), 0);
-  next_.assign(count, -1);
-  prev_.assign(count, -1);
+  // Only a linked ship's links and position are ever read, and linking sets them.
+  next_.resize(count);
+  prev_.resize(count);
   cell_.assign(count, -1);
-  position_.assign(count, Point{});
-  for (size_t k = 0; k < count; ++k) {
+  position_.resize(count);
+  // Linked from the last ship to the first, each at the head of its cell, so that every cell lists its
+  // ships in ascending order and a search's finds come out in few ascending runs.
+  for (size_t k = count; k-- > 0;) {
     const Ship& ship = world.ships[k];
     if (!inPlay(ship)) continue;
     const Point position = world.units[static_cast<size_t>(ship.unit)].position;
@@ -114,13 +117,29 @@ void ShipGrid::Remove(int32_t ship) {
 }
 
 void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) const {
+  const size_t first = out.size();
+  CollectUnordered(centre, reach, out);
+  // A search near a ship finds a handful: sorting them by insertion costs less than a general sort.
+  constexpr size_t kInsertionMost = 24;
+  if (out.size() - first > kInsertionMost) {
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    return;
+  }
+  for (size_t i = first + 1; i < out.size(); ++i) {
+    const int32_t value = out[i];
+    size_t at = i;
+    for (; at > first && out[at - 1] > value; --at) out[at] = out[at - 1];
+    out[at] = value;
+  }
+}
+
+void ShipGrid::CollectUnordered(Point centre, float reach, std::vector<int32_t>& out) const {
   // One unit more than asked covers the rounding of the cell arithmetic.
   const float r = reach + 1;
   const int32_t x0 = CellIndex(centre.x - r);
   const int32_t x1 = CellIndex(centre.x + r);
   const int32_t y0 = CellIndex(centre.y - r);
   const int32_t y1 = CellIndex(centre.y + r);
-  const size_t first = out.size();
   if (!(reach < 2 * kGridHalfSize)) {
     // A reach over the whole field: every ship.
     for (size_t k = 0; k < cell_.size(); ++k) {
@@ -140,18 +159,6 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
         out.push_back(k);
       }
     }
-  }
-  // A search near a ship finds a handful: sorting them by insertion costs less than a general sort.
-  constexpr size_t kInsertionMost = 24;
-  if (out.size() - first > kInsertionMost) {
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-    return;
-  }
-  for (size_t i = first + 1; i < out.size(); ++i) {
-    const int32_t value = out[i];
-    size_t at = i;
-    for (; at > first && out[at - 1] > value; --at) out[at] = out[at - 1];
-    out[at] = value;
   }
 }
 

@@ -1,6 +1,7 @@
 // A coarse grid over the battlefield holding the capital ships in play, so that the steering passes look
 // only at the ships near a point instead of at every ship. It only narrows the search: callers apply their
-// own exact test to what it answers, in ship order, so the answers match a walk over the whole list.
+// own exact test to what it answers, in ship order (or in any order, breaking ties by ship order), so the
+// answers match a walk over the whole list.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,8 @@ class ShipGrid {
   // Appends to `out`, ascending, every ship of the grid lying within `reach` of `centre` (and possibly some
   // farther, though none farther along either axis).
   void Collect(Point centre, float reach, std::vector<int32_t>& out) const;
+  // The same in no particular order.
+  void CollectUnordered(Point centre, float reach, std::vector<int32_t>& out) const;
   // Follows a ship that moved; leaves one that is not in the grid alone.
   void Move(int32_t ship, Point position);
   // Takes a ship out of the grid.

@@ -437,9 +437,17 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   const float c = std::cos(e);
   const float d = plane::Distance(u.position, s.goal);
   float throttle = d <= sm::kGoalTolerance ? 0.0f : std::max(c, 0.0f) * std::min(1.0f, d / sm::kThrottleRamp);
+  // The target's bearing, for the throttle and for the arc shown firing; nothing moves in between.
+  float targetBearing = 0;
+  bool targetBearingKnown = false;
+  const auto bearingToTarget = [&] {
+    if (!targetBearingKnown) targetBearing = plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position);
+    targetBearingKnown = true;
+    return targetBearing;
+  };
   if (coverage > 0 && InPlay(s.target)) {
     // Keep the guns on a target abeam; creep while it is off the beam.
-    const float r = WrapAngle(plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position) - s.desiredHeading);
+    const float r = WrapAngle(bearingToTarget() - s.desiredHeading);
     if (c > -0.5f && (InArc(sm::kPortArc, r) || InArc(sm::kStarboardArc, r))) {
       throttle = std::max(throttle, 0.4f);
     } else if (c > 0) {
@@ -457,7 +465,8 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const float lookAhead = 4 * s.desiredSpeed;
     std::vector<int32_t>& nearShips = scratch.nearShips;
     nearShips.clear();
-    nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
+    // The finds in any order: of hulls equally near, the first in ship order is taken, as a walk in order takes it.
+    nearby.CollectUnordered(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
     int32_t obstacle = -1;
     float nearest = 0;
     Point nearestRel;
@@ -469,7 +478,8 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
       const float q = plane::Length(rel);
       const float p = classes[static_cast<size_t>(other.unit)].radius + cls.radius + sm::kHullClearance;
       if (!(plane::Dot(rel, f) > 0) || !(q <= lookAhead + p) || !(std::fabs(f.x * rel.y - f.y * rel.x) < p)) continue;
-      if (obstacle < 0 || q < nearest) {
+      // q passed the test above, so it is a number.
+      if (obstacle < 0 || q < nearest || (q == nearest && k < obstacle)) {
         obstacle = k;
         nearest = q;
         nearestRel = rel;
@@ -518,7 +528,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     }
     u.firingArc = 255;
     if (targetKnown) {
-      const float r = WrapAngle(plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position) - u.heading);
+      const float r = WrapAngle(bearingToTarget() - u.heading);
       float best = 0;
       for (uint8_t arc = 0; arc < kArcCount; ++arc) {
         if (InArc(arc, r) && cls.arcFirepower[arc] > best) {

@@ -181,6 +181,27 @@ TEST(ShipDecision, TheNearestHullInTheWayIsPassedOnTheSideNearerTheCourse) {
   EXPECT_EQ(m.S(ship).desiredHeading, 0);
 }
 
+// Two hulls in the way exactly as near, one each side of the course and of a grid row's edge (y = 0),
+// the later in ship order in the row a search looks at first: the first in ship order is passed.
+TEST(ShipDecision, OfTwoHullsInTheWayEquallyNearTheFirstInShipOrderIsPassed) {
+  MovementWorld m(2);
+  const int32_t ship = m.units[0];
+  const int32_t first = m.units[1];
+  const int32_t second = m.units[2];
+  ASSERT_LT(m.SlotOf(first), m.SlotOf(second));
+  m.world.classes[static_cast<size_t>(ship)].maxSpeed = 300;
+  m.Place(ship, 0, 0);
+  m.Place(first, 800, 200);
+  m.Place(second, 800, -200);
+  m.Alone(ship, MoveOrder({9000, 0}));
+  m.world.DecideShip(m.SlotOf(ship));
+  ASSERT_GT(m.S(ship).desiredSpeed, 100);
+  const float b = std::atan2(200.0f, 800.0f);
+  const float a = std::asin(std::min(1.0f, 690 / DistanceOf({800, 200}, {0, 0})));
+  EXPECT_NEAR(m.S(ship).desiredHeading, b - a, 1e-5f);
+  EXPECT_LT(m.S(ship).desiredHeading, 0);
+}
+
 TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
@@ -604,8 +625,9 @@ TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
 }
 
 TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
-  // Crowded cells: ships leave them, come back and are taken out, and every search still finds each ship
-  // of the grid within its reach and none taken out.
+  // Crowded cells: ships leave them, come back and are taken out, and every search still finds, in ship
+  // order, each ship of the grid within its reach and none taken out; so too after the grid is rebuilt
+  // over the same tables with ships gone out of play and come back.
   constexpr uint32_t kSeed = 11;
   SCOPED_TRACE(testing::Message() << "seed " << kSeed);
   MovementWorld m(30);
@@ -616,6 +638,16 @@ TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
   ShipGrid grid(m.world);
   std::vector<bool> inGrid(m.world.ships.size(), true);
   for (int step = 0; step < 300; ++step) {
+    if (step % 50 == 49) {
+      for (size_t k = 0; k < m.world.ships.size(); k += 1 + static_cast<size_t>(step) % 3) {
+        Unit& unit = m.world.units[static_cast<size_t>(m.world.ships[k].unit)];
+        unit.inPlay = unit.inPlay != 0 ? 0 : 1;
+      }
+      grid.Rebuild(m.world);
+      for (size_t k = 0; k < m.world.ships.size(); ++k) {
+        inGrid[k] = m.world.units[static_cast<size_t>(m.world.ships[k].unit)].inPlay != 0;
+      }
+    }
     const auto ship = static_cast<size_t>(random() % m.world.ships.size());
     const Point at = step % 4 == 0 ? Point{far(random), far(random)} : Point{near(random), near(random)};
     if (step % 7 == 0) {
@@ -629,6 +661,7 @@ TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
     const float reach = step % 2 == 0 ? 1500.0f : 4000.0f;
     std::vector<int32_t> found;
     grid.Collect(centre, reach, found);
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end())) << "step " << step;
     for (size_t k = 0; k < m.world.ships.size(); ++k) {
       const Unit& unit = m.world.units[static_cast<size_t>(m.world.ships[k].unit)];
       const bool listed = std::find(found.begin(), found.end(), static_cast<int32_t>(k)) != found.end();
