@@ -120,13 +120,15 @@ struct KeptTangent {
 
 // What the ships of one task force deciding in one tick share, each part worked out once asked: the task
 // force's targets that are capital ships in play, as the facing choice's gap test sees them, and the
-// positions of its members keeping station, added up in member order, with their count.
+// positions of its members keeping station, added up in member order, with their count and the direction
+// of the formation's heading.
 struct GroupSteering {
   bool targetsKnown = false;
   ReachList targets;
   bool keepersKnown = false;
   Point keeperSum;
   int32_t keepers = 0;
+  Point formation;
 };
 
 struct BattleScratch {

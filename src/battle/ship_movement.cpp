@@ -195,6 +195,7 @@ const GroupSteering& World::GroupKeepers(int32_t group) {
     }
     shared.keeperSum = sum;
     shared.keepers = count;
+    shared.formation = plane::Direction(g->formationHeading);
     shared.keepersKnown = scratch.steeringOpen;
   }
   return shared;
@@ -427,9 +428,9 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const int32_t count = keepers.keepers;
     const Point z = count > 0 ? Point{sum.x / static_cast<float>(count), sum.y / static_cast<float>(count)}
                               : u.position;
-    const float f = g->formationHeading;
+    const Point f = keepers.formation;
     const Point o = s.formationOffset;
-    const float lag = std::cos(f) * (z.x + o.x - u.position.x) + std::sin(f) * (z.y + o.y - u.position.y);
+    const float lag = f.x * (z.x + o.x - u.position.x) + f.y * (z.y + o.y - u.position.y);
     const float pace = g->speed + 0.25f * lag;
     top = std::min(top, std::max(0.5f * g->speed, pace));
   }

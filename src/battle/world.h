@@ -621,8 +621,9 @@ struct World {
   void DecideShip(int32_t ship, const ShipGrid& nearby);
   // The group's targets that are capital ships in play, in list order, as the facing choice's gap test
   // sees them; and its members in play keeping station (no orders of their own), their positions added up
-  // in member order. While the ships decide (between OpenSteering and CloseSteering, when nothing moves,
-  // joins or leaves a group) each group's are worked out once, else afresh.
+  // in member order, with the direction of its formation's heading. While the ships decide (between
+  // OpenSteering and CloseSteering, when nothing moves, joins or leaves a group) each group's are worked
+  // out once, else afresh.
   const ReachList& GroupShipTargets(int32_t group);
   const GroupSteering& GroupKeepers(int32_t group);
   void OpenSteering();
