@@ -164,6 +164,10 @@ struct BattleScratch {
   std::vector<float> entryFalloff;
   std::vector<float> entryHitPoints;
   std::vector<float> entryRecharge;
+  // Per entry its priority weight times its weight, and its rate slot; a member's rate at each slot.
+  std::vector<float> entryWeighted;
+  EntryRateSlots entryRateSlots;
+  std::vector<float> slotRates;
   // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
   // open only while they run, as is `standing` for them.
   std::vector<FireRate> fireRates;

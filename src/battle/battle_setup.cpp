@@ -623,7 +623,11 @@ void ReserveWorkingLists(World& world) {
   for (std::vector<int32_t>& list : s.enemiesInPlay) list.reserve(units);
   for (std::vector<SquadronSpread>& list : s.enemySquadronsInSpace) list.reserve(world.squadrons.size());
   s.entryViews.reserve(units);
-  for (std::vector<float>* list : {&s.entryX, &s.entryY, &s.entryRadius, &s.entryFalloff}) list->reserve(units);
+  for (std::vector<float>* list : {&s.entryX, &s.entryY, &s.entryRadius, &s.entryFalloff, &s.entryWeighted}) {
+    list->reserve(units);
+  }
+  s.entryRateSlots.Reserve(units);
+  s.slotRates.reserve(units + 1);
   s.entryCraft.reserve(units);
   for (SideTargets& kept : s.sideTargets) {
     kept.entries.reserve(units);

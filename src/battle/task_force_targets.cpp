@@ -220,6 +220,65 @@ void World::BuildGroupTargets(int32_t index) {
 
 float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
 
+void EntryRateSlots::Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views) {
+  slotOf_.resize(views.size());
+  slots_.clear();
+  slots_.push_back(Slot{});
+  // The ships' slots, shields down and up, once made; the squadrons' slots of the first few agilities met
+  // (a list has squadrons of a few kinds), by the agility's bits. A squadron of an agility beyond those
+  // has a slot of its own.
+  std::array<uint32_t, 2> shipSlots = {0, 0};
+  constexpr size_t kCraftKinds = 8;
+  std::array<uint32_t, kCraftKinds> craftAgility{};
+  std::array<uint32_t, kCraftKinds> craftSlot{};
+  size_t craftKinds = 0;
+  for (size_t at = 0; at < views.size(); ++at) {
+    const EntryView& view = views[at];
+    uint32_t slot = 0;
+    if (view.inPlay) {
+      if (view.kind == SteadyDamageRates::TargetKind::kShip) {
+        uint32_t& known = shipSlots[view.shieldsUp ? 1 : 0];
+        if (known == 0) {
+          known = static_cast<uint32_t>(slots_.size());
+          slots_.push_back(Slot{targets[at].unit, view.kind, view.agility, view.shieldsUp});
+        }
+        slot = known;
+      } else {
+        const auto agility = std::bit_cast<uint32_t>(view.agility);
+        if (view.kind == SteadyDamageRates::TargetKind::kSquadron) {
+          for (size_t k = 0; k < craftKinds && slot == 0; ++k) {
+            if (craftAgility[k] == agility) slot = craftSlot[k];
+          }
+        }
+        if (slot == 0) {
+          slot = static_cast<uint32_t>(slots_.size());
+          slots_.push_back(Slot{targets[at].unit, view.kind, view.agility, view.shieldsUp});
+          if (view.kind == SteadyDamageRates::TargetKind::kSquadron && craftKinds < kCraftKinds) {
+            craftAgility[craftKinds] = agility;
+            craftSlot[craftKinds] = slot;
+            ++craftKinds;
+          }
+        }
+      }
+    }
+    slotOf_[at] = slot;
+  }
+}
+
+void EntryRateSlots::RatesOf(const SteadyDamageRates& damage, std::vector<float>& out) const {
+  out.resize(slots_.size());
+  out[0] = 0;
+  for (size_t k = 1; k < slots_.size(); ++k) {
+    const Slot& slot = slots_[k];
+    out[k] = damage.At(slot.unit, slot.kind, slot.agility, slot.shieldsUp);
+  }
+}
+
+void EntryRateSlots::Reserve(size_t count) {
+  slotOf_.reserve(count);
+  slots_.reserve(count + 1);
+}
+
 float SteadyDamageRates::At(int32_t target) const {
   if (world_->SquadronOf(target) != nullptr) return At(target, TargetKind::kSquadron, world_->Agility(target), false);
   const Ship* ship = world_->ShipOf(target);
@@ -253,14 +312,19 @@ class TargetScorer {
 
   const TargetPriority& Priority() const { return priority_; }
 
-  // ScoreAbove with the entry's member-free part already looked at (`view.match` under this scorer's
-  // priority) and its falloff from Falloffs.
-  float ScoreAbove(const TargetEntry& entry, const EntryView& view, float falloff, float floor) const {
-    if (!valid_ || !view.inPlay) return 0;
-    const float damage = damage_.At(entry.unit, view.kind, view.agility, view.shieldsUp);
-    const float base = view.match * entry.weight * damage;
-    if (base <= floor) return 0;
-    return Turned(view.position, view.squadron, base * falloff, floor);
+  // The ship's rate at every slot of `slots`, by slot; all 0 for a unit that is no ship.
+  void SlotRates(const EntryRateSlots& slots, std::vector<float>& out) const {
+    slots.RatesOf(damage_, out);
+    if (!valid_) std::fill(out.begin(), out.end(), 0.0f);
+  }
+
+  // ScoreAbove for an entry in play from `reached`: its priority weight under this scorer's priority
+  // times its weight times the ship's rate at it (the base), times its falloff from Falloffs. Only an
+  // entry whose `reached` beats the floor needs it: the base bounds `reached` (a falloff is at most 1),
+  // and `reached` bounds the score.
+  float ReachedAbove(const EntryView& view, float reached, float floor) const {
+    if (!valid_) return 0;
+    return Turned(view.position, view.squadron, reached, floor);
   }
 
   // Falloff of every target of a list at once, from where each stands, its radius and whether it is a
@@ -451,6 +515,13 @@ void World::DecideGroupTargets(int32_t index) {
   }
   std::vector<float>& falloffs = scratch.entryFalloff;
   falloffs.resize(views.size());
+  // Per entry its priority weight times its weight, for the priority last asked; its rate slot, and a
+  // member's rate at each slot.
+  std::vector<float>& weighted = scratch.entryWeighted;
+  weighted.resize(views.size());
+  EntryRateSlots& rateSlots = scratch.entryRateSlots;
+  rateSlots.Fill(group->targets, views);
+  std::vector<float>& rates = scratch.slotRates;
   std::optional<TargetPriority> viewsPriority;
   // Per entry, the target's hit points and shield recharge against the fire already on it, once asked.
   std::vector<float>& hitPoints = scratch.entryHitPoints;
@@ -488,20 +559,34 @@ void World::DecideGroupTargets(int32_t index) {
         viewsPriority = scorer.Priority();
         for (size_t at = 0; at < group->targets.size(); ++at) {
           views[at].match = PriorityWeight(*viewsPriority, group->targets[at].facts);
+          weighted[at] = views[at].match * group->targets[at].weight;
         }
       }
       scorer.Falloffs(xs, ys, radii, crafts, falloffs);
-      for (size_t place = 0; place < group->targets.size(); ++place) {
+      scorer.SlotRates(rateSlots, rates);
+      const float* __restrict weights = weighted.data();
+      const uint32_t* __restrict slotOf = rateSlots.Slots().data();
+      const float* __restrict slotRates = rates.data();
+      const float* __restrict falloffOf = falloffs.data();
+      const size_t count = group->targets.size();
+      // Any score that changes the choice beats the best uncovered one under Auto (never above the best
+      // overall), else the best overall.
+      const bool autoFire = distribution == kAuto;
+      float floor = 0;
+      for (size_t place = 0; place < count; ++place) {
+        // The score before the turn, as ScoreAbove works it out: a score can beat the floor only if this
+        // does, and one out of play (a rate of 0) or not a number never does.
+        const float reached = weights[place] * slotRates[slotOf[place]] * falloffOf[place];
+        if (!(reached > floor)) continue;
         const TargetEntry& entry = group->targets[place];
-        // Any score that changes the choice beats the best uncovered one (never above the best overall).
-        const float score = scorer.ScoreAbove(entry, views[place], falloffs[place],
-                                              distribution == kAuto ? bestUncovered : bestAny);
+        const float score = scorer.ReachedAbove(views[place], reached, floor);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
           any = entry.unit;
+          if (!autoFire) floor = score;
         }
-        if (distribution != kAuto || !(score > bestUncovered)) continue;
+        if (!autoFire || !(score > bestUncovered)) continue;
         // The target's hit points and recharge stay as they are through the decision; the fire on it grows.
         if (std::isnan(recharge[place])) {
           hitPoints[place] = HitPoints(entry.unit);
@@ -512,6 +597,7 @@ void World::DecideGroupTargets(int32_t index) {
         if (!covered) {
           bestUncovered = score;
           uncovered = entry.unit;
+          floor = score;
         }
       }
       chosen = distribution == kAuto && uncovered != -1 ? uncovered : any;

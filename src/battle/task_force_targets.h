@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "battle/battle_records.h"
+#include "battle/target_entry.h"
 
 namespace qor::battle {
 
 struct Group;
-struct TargetEntry;
 struct World;
 
 // The entry's weight for the ship: its doctrine's priority match, the damage it deals, how far the target
@@ -115,6 +115,32 @@ struct EntryView {
   Point position;
   float radius = 0;
   bool squadron = false;
+};
+// The rates a member of a task force has at the entries of its list fall into a few slots: at a ship the
+// rate depends only on its shields being up, at a squadron only on its agility, and SteadyDamageRates
+// gives every entry of a slot the rate at the first of them. So each member works out one rate per slot
+// and looks the entries' rates up. Slot 0 holds the entries out of play, whose score is 0.
+class EntryRateSlots {
+ public:
+  // Sorts the entries of a list into slots, from their views.
+  void Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views);
+  // Per entry of the list, its slot.
+  std::span<const uint32_t> Slots() const { return slotOf_; }
+  // The rate of `damage`'s attacker at every slot, by slot: what damage.At gives for the slot's entries.
+  void RatesOf(const SteadyDamageRates& damage, std::vector<float>& out) const;
+  // Room for a list of this many entries, so that filling allocates nothing.
+  void Reserve(size_t count);
+
+ private:
+  // A slot: the first entry of it, with what its rate asks of it.
+  struct Slot {
+    int32_t unit = -1;
+    SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
+    float agility = 0;
+    bool shieldsUp = false;
+  };
+  std::vector<uint32_t> slotOf_;
+  std::vector<Slot> slots_;
 };
 // ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -274,6 +275,159 @@ TEST(TaskForceTargetScore, ASquadronIsScoredAgainstTheMembersReachAtCraftAndAShi
   EXPECT_GT(shipNear, 0);
   EXPECT_LT(squadronFar, squadronNear);
   EXPECT_EQ(shipFar, shipNear);
+}
+
+// A ship of side 0 with ion guns against ships and guns against craft, both reaching 4000 ahead, and side
+// 1's three ships, two squadrons and a station all at one point 1000 ahead of it: every entry there is in
+// reach and in the best arc, so its score is its priority weight times its weight times the ship's rate.
+class SpreadFireChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BattleSetupBuilder builder;
+    own_ = builder.AddShip(0);
+    bare_ = builder.AddShip(1);
+    shielded_ = builder.AddShip(1);
+    nimble_ = builder.AddSquadron(1);
+    slow_ = builder.AddSquadron(1);
+    station_ = builder.AddStation(1);
+    twin_ = builder.AddShip(1);
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    group_ = world_.AddGroup(0, false, "Task Force 9");
+    world_.MoveToGroup(own_, group_);
+    world_.groups[static_cast<size_t>(group_)].shipDoctrine.fireDistribution = 2;
+    UnitClass& cls = world_.classes[static_cast<size_t>(own_)];
+    cls.weaponCount = 2;
+    cls.weapons[0] = ClassWeapon{0, 1, 1, 4000, 10, 0};
+    cls.weapons[1] = ClassWeapon{0, 0, 1, 4000, 0, 10};
+    cls.agility = 4;
+    // The nimble squadron takes a tenth of the craft guns' fire, the slow one all of it.
+    world_.classes[static_cast<size_t>(nimble_)].agility = 100;
+    world_.classes[static_cast<size_t>(slow_)].agility = 1;
+    // Ion guns lose half their fire on a ship whose shields are down.
+    world_.ShipOf(bare_)->shields = 0;
+    world_.units[static_cast<size_t>(own_)].position = {0, 0};
+    world_.units[static_cast<size_t>(own_)].heading = 0;
+    for (const int32_t unit : {bare_, shielded_, nimble_, slow_, station_, twin_}) {
+      world_.units[static_cast<size_t>(unit)].position = {1000, 0};
+      if (Squadron* squadron = world_.SquadronOf(unit)) {
+        squadron->centroid = {1000, 0};
+        squadron->radius = 0;
+      }
+    }
+  }
+
+  static TargetEntry Entry(int32_t unit, float weight = 1) {
+    return TargetEntry{unit, weight, weight, CategoryBit(TargetCategory::kNearest), 0, 18};
+  }
+
+  World world_;
+  int32_t own_ = -1;
+  int32_t bare_ = -1;
+  int32_t shielded_ = -1;
+  int32_t nimble_ = -1;
+  int32_t slow_ = -1;
+  int32_t station_ = -1;
+  int32_t twin_ = -1;  // the shielded ship's twin
+  int32_t group_ = -1;
+};
+
+// Under spread fire a ship takes the entry it scores highest, the first in list order of equal ones; the
+// list's entries in play of one kind share the ship's rate only as far as the rate is the same.
+TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEqualOnes) {
+  struct Case {
+    const char* what;
+    std::vector<TargetEntry> list;
+    int32_t out = -1;  // an entry taken out of play after the list was made
+    int32_t want = -1;
+    bool tie = false;  // the first two entries score the same
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"squadrons of two agilities", {Entry(nimble_, 1.4f), Entry(slow_)}, -1, slow_},
+      {"ships with their shields down and up", {Entry(bare_, 1.4f), Entry(shielded_)}, -1, shielded_},
+      {"the best entry out of play, after one of its kind", {Entry(twin_), Entry(shielded_, 1.4f), Entry(bare_)},
+       shielded_, twin_},
+      {"equal scores, the later unit first", {Entry(twin_), Entry(shielded_)}, -1, twin_, true},
+      {"a weight that is not a number", {Entry(shielded_, nan), Entry(bare_)}, -1, bare_},
+      {"a station, which no gun here hurts", {Entry(station_, 100), Entry(nimble_)}, -1, nimble_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int32_t unit : {bare_, shielded_, nimble_, slow_, station_, twin_}) {
+      world_.units[static_cast<size_t>(unit)].inPlay = unit == c.out ? 0 : 1;
+    }
+    world_.groups[static_cast<size_t>(group_)].targets = c.list;
+    // The first entry of the highest score as the ship scores each entry on its own.
+    int32_t best = -1;
+    float bestScore = 0;
+    std::vector<float> scores;
+    for (const TargetEntry& entry : c.list) {
+      const float score = ScoreTargetForUnit(world_, own_, entry);
+      scores.push_back(score);
+      if (score > bestScore) {
+        bestScore = score;
+        best = entry.unit;
+      }
+    }
+    ASSERT_EQ(best, c.want);
+    if (c.tie) ASSERT_EQ(scores[0], scores[1]);
+    world_.DecideGroupTargets(group_);
+    EXPECT_EQ(world_.ShipOf(own_)->target, c.want);
+  }
+}
+
+// Each entry's slot holds the ship's rate at that entry, whatever the kinds, shields and agilities of
+// the list, out of play 0: here squadrons of ten agilities, some met twice, among ships and a station.
+TEST(EntryRateSlots, EveryEntryHasTheShipsRateAtItThroughItsSlot) {
+  BattleSetupBuilder builder;
+  const int32_t own = builder.AddShip(0);
+  std::vector<int32_t> list;
+  for (int k = 0; k < 10; ++k) list.push_back(builder.AddSquadron(1));
+  const int32_t bare = builder.AddShip(1);
+  const int32_t shielded = builder.AddShip(1);
+  const int32_t gone = builder.AddShip(1);
+  const int32_t station = builder.AddStation(1);
+  const int32_t first = list.front();
+  const int32_t last = list.back();
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  for (size_t k = 0; k < list.size(); ++k) {
+    world.classes[static_cast<size_t>(list[k])].agility = 1.0f + static_cast<float>(k);
+  }
+  world.ShipOf(bare)->shields = 0;
+  world.units[static_cast<size_t>(gone)].inPlay = 0;
+  const int32_t squadrons = list.back();
+  for (const int32_t unit : {bare, first, shielded, last, gone, station, bare, shielded}) list.push_back(unit);
+  ASSERT_EQ(squadrons, last);
+
+  std::vector<TargetEntry> targets;
+  std::vector<EntryView> views;
+  for (const int32_t unit : list) {
+    targets.push_back(TargetEntry{.unit = unit});
+    EntryView view;
+    view.inPlay = world.InPlay(unit);
+    if (world.SquadronOf(unit) != nullptr) {
+      view.kind = SteadyDamageRates::TargetKind::kSquadron;
+      view.agility = world.Agility(unit);
+    } else if (const Ship* ship = world.ShipOf(unit)) {
+      view.kind = SteadyDamageRates::TargetKind::kShip;
+      view.shieldsUp = ship->shields > 0;
+    }
+    views.push_back(view);
+  }
+  EntryRateSlots slots;
+  slots.Fill(targets, views);
+  std::vector<float> rates;
+  slots.RatesOf(SteadyDamageRates(world, own), rates);
+  ASSERT_EQ(slots.Slots().size(), list.size());
+  for (size_t k = 0; k < list.size(); ++k) {
+    SCOPED_TRACE(k);
+    const uint32_t slot = slots.Slots()[k];
+    ASSERT_LT(slot, rates.size());
+    EXPECT_EQ(rates[slot], world.DamageRate(own, list[k], true));
+  }
+  EXPECT_GT(world.DamageRate(own, first, true), world.DamageRate(own, last, true));
+  EXPECT_GT(world.DamageRate(own, shielded, true), world.DamageRate(own, bare, true));
 }
 
 // The first battery of the ship's class that fits, -1 when none does.
