@@ -269,9 +269,10 @@ float World::NominalHitPoints(int32_t unit) const {
 }
 
 float World::TimeToKill(int32_t unit, float incoming) const {
-  const float net = incoming - ShieldRecharge(unit);
-  if (net <= 0) return -1;
-  return HitPoints(unit) / net;
+  const float recharge = ShieldRecharge(unit);
+  // Hit points are asked only of a target the fire gains on.
+  if (incoming - recharge <= 0) return -1;
+  return SecondsToKill(HitPoints(unit), recharge, incoming);
 }
 
 std::array<float, kSideCount> World::SideStrengths() const {

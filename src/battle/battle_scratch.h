@@ -89,6 +89,10 @@ struct PlainTarget {
   SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
   float agility = 0;
   bool shieldsUp = false;
+  // Its hit points and, under a finish-off rule, its shield recharge; its slot among the list's rates.
+  float hitPoints = 0;
+  float recharge = 0;
+  uint32_t slot = 0;
 };
 
 // A side's plain target entries for the task forces deciding in one tick, under `priority` and sparing
@@ -98,6 +102,7 @@ struct SideTargets {
   TargetPriority priority;
   std::vector<int32_t> shielded;
   std::vector<PlainTarget> entries;
+  EntryRateSlots slots;
   // The sorted target list those entries make without a finish-off rule, once a group has made it.
   bool sortedFilled = false;
   std::vector<TargetEntry> sorted;
@@ -151,7 +156,8 @@ struct BattleScratch {
   // members' guns, the fire already on it and how many ships of the side and of the group aim at it.
   std::vector<int32_t> targetMembers;
   std::vector<int32_t> shielded;
-  // A task force's members with their damage rates wherever the target is, for the finish-off weight.
+  // A task force's members' damage rates wherever the target is, for the finish-off weight: outside the
+  // task forces' decisions, those of its members worked out for it.
   std::vector<SteadyDamageRates> memberFire;
   // A task force's target list as its members' choice sees it, and per entry the target's hit points and
   // shield recharge once asked.
@@ -172,6 +178,8 @@ struct BattleScratch {
   // open only while they run, as is `standing` for them.
   std::vector<FireRate> fireRates;
   bool fireRatesOpen = false;
+  // Per ship, its damage rates wherever the target is, for those decisions.
+  std::vector<SteadyDamageRates> shipRates;
   std::vector<float> guns;
   std::vector<float> assigned;
   // Per target of the list, the members' scores added up, for a concentrating task force's focus.
@@ -194,6 +202,9 @@ struct BattleScratch {
   // decide (kept only through that pass), else for the one list.
   std::array<SideTargets, 2> sideTargets;
   std::vector<PlainTarget> plainTargets;
+  EntryRateSlots plainSlots;
+  // A finish-off task force's fire at each rate slot of its list.
+  std::vector<float> slotFire;
   // Every unit as the range test sees it, for the whole pass.
   std::vector<ReachEntry> unitReach;
   bool unitReachFilled = false;

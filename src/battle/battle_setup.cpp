@@ -633,8 +633,12 @@ void ReserveWorkingLists(World& world) {
     kept.entries.reserve(units);
     kept.shielded.reserve(units);
     kept.sorted.reserve(units);
+    kept.slots.Reserve(units);
   }
   s.plainTargets.reserve(units);
+  s.plainSlots.Reserve(units);
+  s.slotFire.reserve(units + 1);
+  s.shipRates.reserve(ships);
   s.entryHitPoints.reserve(units);
   s.entryRecharge.reserve(units);
   s.fireRates.reserve(ships);

@@ -128,11 +128,7 @@ void World::BuildGroupTargets(int32_t index) {
     shielded.insert(shielded.end(), group->orders.front().targets.begin(), group->orders.front().targets.end());
   }
   const TargetPriority& priority = group->isFlight ? group->flightDoctrine.priority : group->shipDoctrine.priority;
-  std::vector<SteadyDamageRates>& memberFire = scratch.memberFire;
-  memberFire.clear();
-  if (priority.finishOff == 1) {
-    for (int32_t member : group->members) memberFire.emplace_back(*this, member);
-  }
+  const bool finishOff = priority.finishOff == 1;
 
   // While the task forces of a tick decide, the units' standing holds for all of them, and what the
   // enemies aim at holds until a task force of theirs decides (DecideGroups forgets the list then): every
@@ -149,6 +145,8 @@ void World::BuildGroupTargets(int32_t index) {
   if (kept == nullptr || !kept->filled) {
     std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
     plain.clear();
+    EntryRateSlots& slots = kept != nullptr ? kept->slots : scratch.plainSlots;
+    slots.Clear();
     for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
       const Unit& unit = units[static_cast<size_t>(u)];
       const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
@@ -174,6 +172,9 @@ void World::BuildGroupTargets(int32_t index) {
         target.kind = SteadyDamageRates::TargetKind::kShip;
         target.shieldsUp = ship->shields > 0;
       }
+      target.hitPoints = standing.hitPoints;
+      if (finishOff) target.recharge = ShieldRecharge(u);
+      target.slot = slots.Add(u, true, target.kind, target.agility, target.shieldsUp);
       plain.push_back(target);
     }
     if (kept != nullptr) {
@@ -183,12 +184,32 @@ void World::BuildGroupTargets(int32_t index) {
     }
   }
   // Without the finish-off rule the list is the side's entries sorted, the same for every such group.
-  const bool plainOnly = priority.finishOff != 1;
+  const bool plainOnly = !finishOff;
   if (plainOnly && kept != nullptr && kept->sortedFilled) {
     group->targets.assign(kept->sorted.begin(), kept->sorted.end());
     return;
   }
   const std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
+  // Under the finish-off rule, the group's fire at each slot of the list: its members' rates added up in
+  // member order, as for each entry of the slot on its own. Its hit points and recharge hold through the
+  // decisions of a tick.
+  std::vector<float>& fire = scratch.slotFire;
+  if (finishOff) {
+    const EntryRateSlots& slots = kept != nullptr ? kept->slots : scratch.plainSlots;
+    std::vector<SteadyDamageRates>& memberFire = scratch.memberFire;
+    memberFire.clear();
+    for (int32_t member : group->members) {
+      if (KeptRates(member) == nullptr) memberFire.emplace_back(*this, member);
+    }
+    fire.assign(slots.SlotCount(), 0.0f);
+    std::vector<float>& rates = scratch.slotRates;
+    size_t own = 0;
+    for (int32_t member : group->members) {
+      const SteadyDamageRates* keptRates = KeptRates(member);
+      slots.RatesOf(keptRates != nullptr ? *keptRates : memberFire[own++], rates);
+      for (size_t k = 0; k < fire.size(); ++k) fire[k] += rates[k];
+    }
+  }
   for (const PlainTarget& target : plain) {
     TargetEntry entry;
     entry.unit = target.unit;
@@ -196,12 +217,8 @@ void World::BuildGroupTargets(int32_t index) {
     entry.matchedRank = target.matchedRank;
     entry.matchedCategory = target.matchedCategory;
     float weight = target.weight;
-    if (priority.finishOff == 1) {
-      float fire = 0;
-      for (const SteadyDamageRates& member : memberFire) {
-        fire += member.At(entry.unit, target.kind, target.agility, target.shieldsUp);
-      }
-      const float seconds = TimeToKill(entry.unit, fire);
+    if (finishOff) {
+      const float seconds = SecondsToKill(target.hitPoints, target.recharge, fire[target.slot]);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
     entry.weight = weight;
@@ -220,48 +237,53 @@ void World::BuildGroupTargets(int32_t index) {
 
 float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
 
-void EntryRateSlots::Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views) {
-  slotOf_.resize(views.size());
+void EntryRateSlots::Clear() {
+  slotOf_.clear();
   slots_.clear();
   slots_.push_back(Slot{});
-  // The ships' slots, shields down and up, once made; the squadrons' slots of the first few agilities met
-  // (a list has squadrons of a few kinds), by the agility's bits. A squadron of an agility beyond those
-  // has a slot of its own.
-  std::array<uint32_t, 2> shipSlots = {0, 0};
-  constexpr size_t kCraftKinds = 8;
-  std::array<uint32_t, kCraftKinds> craftAgility{};
-  std::array<uint32_t, kCraftKinds> craftSlot{};
-  size_t craftKinds = 0;
-  for (size_t at = 0; at < views.size(); ++at) {
-    const EntryView& view = views[at];
-    uint32_t slot = 0;
-    if (view.inPlay) {
-      if (view.kind == SteadyDamageRates::TargetKind::kShip) {
-        uint32_t& known = shipSlots[view.shieldsUp ? 1 : 0];
-        if (known == 0) {
-          known = static_cast<uint32_t>(slots_.size());
-          slots_.push_back(Slot{targets[at].unit, view.kind, view.agility, view.shieldsUp});
+  shipSlots_ = {0, 0};
+  craftKinds_ = 0;
+}
+
+uint32_t EntryRateSlots::Add(int32_t unit, bool inPlay, SteadyDamageRates::TargetKind kind, float agility,
+                             bool shieldsUp) {
+  uint32_t slot = 0;
+  if (inPlay) {
+    if (kind == SteadyDamageRates::TargetKind::kShip) {
+      uint32_t& known = shipSlots_[shieldsUp ? 1 : 0];
+      if (known == 0) {
+        known = static_cast<uint32_t>(slots_.size());
+        slots_.push_back(Slot{unit, kind, agility, shieldsUp});
+      }
+      slot = known;
+    } else {
+      const auto bits = std::bit_cast<uint32_t>(agility);
+      const bool craft = kind == SteadyDamageRates::TargetKind::kSquadron;
+      if (craft) {
+        for (size_t k = 0; k < craftKinds_ && slot == 0; ++k) {
+          if (craftAgility_[k] == bits) slot = craftSlot_[k];
         }
-        slot = known;
-      } else {
-        const auto agility = std::bit_cast<uint32_t>(view.agility);
-        if (view.kind == SteadyDamageRates::TargetKind::kSquadron) {
-          for (size_t k = 0; k < craftKinds && slot == 0; ++k) {
-            if (craftAgility[k] == agility) slot = craftSlot[k];
-          }
-        }
-        if (slot == 0) {
-          slot = static_cast<uint32_t>(slots_.size());
-          slots_.push_back(Slot{targets[at].unit, view.kind, view.agility, view.shieldsUp});
-          if (view.kind == SteadyDamageRates::TargetKind::kSquadron && craftKinds < kCraftKinds) {
-            craftAgility[craftKinds] = agility;
-            craftSlot[craftKinds] = slot;
-            ++craftKinds;
-          }
+      }
+      if (slot == 0) {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back(Slot{unit, kind, agility, shieldsUp});
+        if (craft && craftKinds_ < kCraftKinds) {
+          craftAgility_[craftKinds_] = bits;
+          craftSlot_[craftKinds_] = slot;
+          ++craftKinds_;
         }
       }
     }
-    slotOf_[at] = slot;
+  }
+  slotOf_.push_back(slot);
+  return slot;
+}
+
+void EntryRateSlots::Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views) {
+  Clear();
+  for (size_t at = 0; at < views.size(); ++at) {
+    const EntryView& view = views[at];
+    Add(targets[at].unit, view.inPlay, view.kind, view.agility, view.shieldsUp);
   }
 }
 
@@ -291,7 +313,8 @@ namespace {
 // What a ship's score of a target needs of the ship alone, worked out once for all the entries it weighs.
 class TargetScorer {
  public:
-  TargetScorer(const World& world, int32_t unit) : world_(world), unit_(unit), damage_(world, unit) {
+  TargetScorer(const World& world, int32_t unit)
+      : world_(world), unit_(unit), ownRates_(world, unit), damage_(KeptOr(world, unit, ownRates_)) {
     if (!world.ValidUnit(unit)) return;
     valid_ = true;
     const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
@@ -416,7 +439,14 @@ class TargetScorer {
   float turn_ = kSlowestTurn;
   // The direction of the ship's heading.
   Point heading_;
-  SteadyDamageRates damage_;
+  // The ship's rates: those the world keeps for it while the task forces decide, else its own.
+  SteadyDamageRates ownRates_;
+  const SteadyDamageRates& damage_;
+
+  static const SteadyDamageRates& KeptOr(const World& world, int32_t unit, const SteadyDamageRates& own) {
+    const SteadyDamageRates* kept = world.KeptRates(unit);
+    return kept != nullptr ? *kept : own;
+  }
 };
 
 }  // namespace

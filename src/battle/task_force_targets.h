@@ -3,6 +3,7 @@
 // group decisions (World::BuildGroupTargets, World::DecideGroupTargets).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -122,10 +123,15 @@ struct EntryView {
 // and looks the entries' rates up. Slot 0 holds the entries out of play, whose score is 0.
 class EntryRateSlots {
  public:
-  // Sorts the entries of a list into slots, from their views.
+  // Starts a list with no entries.
+  void Clear();
+  // Appends an entry of the list, of `unit` as its view sees it, and answers its slot.
+  uint32_t Add(int32_t unit, bool inPlay, SteadyDamageRates::TargetKind kind, float agility, bool shieldsUp);
+  // Clear, then Add for each entry with its view.
   void Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views);
   // Per entry of the list, its slot.
   std::span<const uint32_t> Slots() const { return slotOf_; }
+  size_t SlotCount() const { return slots_.size(); }
   // The rate of `damage`'s attacker at every slot, by slot: what damage.At gives for the slot's entries.
   void RatesOf(const SteadyDamageRates& damage, std::vector<float>& out) const;
   // Room for a list of this many entries, so that filling allocates nothing.
@@ -139,8 +145,16 @@ class EntryRateSlots {
     float agility = 0;
     bool shieldsUp = false;
   };
+  // The squadrons' slots of the first few agilities met (a list has squadrons of a few kinds), by the
+  // agility's bits; a squadron of an agility beyond those has a slot of its own.
+  static constexpr size_t kCraftKinds = 8;
   std::vector<uint32_t> slotOf_;
   std::vector<Slot> slots_;
+  // The ships' slots, shields down and up, once made.
+  std::array<uint32_t, 2> shipSlots_ = {0, 0};
+  std::array<uint32_t, kCraftKinds> craftAgility_{};
+  std::array<uint32_t, kCraftKinds> craftSlot_{};
+  size_t craftKinds_ = 0;
 };
 // ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.

@@ -346,6 +346,8 @@ void World::DecideGroups() {
     // all of them.
     if (!scratch.fireRatesOpen) {
       scratch.fireRates.assign(ships.size(), FireRate{});
+      scratch.shipRates.clear();
+      for (const Ship& ship : ships) scratch.shipRates.emplace_back(*this, ship.unit);
       scratch.standing.assign(units.size(), UnitStanding{});
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.fireRatesOpen = true;
@@ -378,9 +380,20 @@ float World::SteadyFireAt(int32_t ship, int32_t target) {
   FireRate& known = scratch.fireRates[static_cast<size_t>(ship)];
   if (known.target != target) {
     known.target = target;
-    known.rate = DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
+    // The kept rates stand for targets in play only.
+    const SteadyDamageRates* rates = KeptRates(ships[static_cast<size_t>(ship)].unit);
+    known.rate = rates != nullptr && InPlay(target) ? rates->At(target)
+                                                    : DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
   }
   return known.rate;
+}
+
+const SteadyDamageRates* World::KeptRates(int32_t unit) const {
+  if (!scratch.fireRatesOpen) return nullptr;
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr) return nullptr;
+  const auto at = static_cast<size_t>(ship - ships.data());
+  return at < scratch.shipRates.size() ? &scratch.shipRates[at] : nullptr;
 }
 
 void World::DecideShips() {

@@ -496,6 +496,11 @@ struct World {
   float NominalHitPoints(int32_t unit) const;
   // Seconds to destroy the unit under incoming damage per second; -1 when its shields keep up.
   float TimeToKill(int32_t unit, float incoming) const;
+  // TimeToKill of a unit of `hitPoints` and shield recharge `recharge`.
+  static float SecondsToKill(float hitPoints, float recharge, float incoming) {
+    const float net = incoming - recharge;
+    return net <= 0 ? -1.0f : hitPoints / net;
+  }
   // The weight of a target with these categories for the list, with the place and category matched.
   static float MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category);
   float SideStrength(int side) const;
@@ -615,6 +620,9 @@ struct World {
   // hit points and status, kept per unit for them.
   float SteadyFireAt(int32_t ship, int32_t target);
   UnitStanding StandingOf(int32_t unit);
+  // The ship's SteadyDamageRates kept while the task forces of a tick decide, for targets in play; null
+  // for a unit that is no ship and outside those decisions.
+  const SteadyDamageRates* KeptRates(int32_t unit) const;
   void ManoeuvreGroup(int32_t group);
   void DecideShip(int32_t ship);
   // The same, finding the ships in the way through a grid of the ships in play.

@@ -142,6 +142,63 @@ TEST_F(TaskForceTargets, FinishOffStopsAtExactlyTenSeconds) {
   EXPECT_FLOAT_EQ(weightAt(below), 3);
 }
 
+// Each target is weighed by the group's fire at it: ion guns do half against the bare ship listed first,
+// so the fire at it would not destroy the shielded one within ten seconds, but the fire at the shielded
+// one does.
+TEST_F(TaskForceTargets, FinishOffWeighsEachTargetByTheGroupsFireAtIt) {
+  Build(2, 2);
+  TaskForce().shipDoctrine.priority.finishOff = 1;
+  const int32_t bare = enemies_[0];
+  const int32_t shielded = enemies_[1];
+  world_.ShipOf(bare)->shields = 0;
+  LastsFor(bare, GroupFireOn(bare), 20);
+  Ship& ship = *world_.ShipOf(shielded);
+  ship.shields = 1;
+  // The hull that lasts nine and a half seconds under the fire at it (the longer, the more hull).
+  float low = 0;
+  float high = 1e6f;
+  for (int i = 0; i < 100; ++i) {
+    ship.hull = 0.5f * (low + high);
+    (world_.TimeToKill(shielded, GroupFireOn(shielded)) < 9.5f ? low : high) = ship.hull;
+  }
+  ASSERT_LT(world_.TimeToKill(shielded, GroupFireOn(shielded)), 10);
+  ASSERT_GT(world_.TimeToKill(shielded, GroupFireOn(bare)), 10);
+  world_.BuildGroupTargets(group_);
+  for (const int32_t unit : {bare, shielded}) {
+    SCOPED_TRACE(unit);
+    const float damaged = 1.5f - 0.5f * world_.HitPoints(unit) / world_.NominalHitPoints(unit);
+    ASSERT_NE(EntryOf(unit), nullptr);
+    EXPECT_FLOAT_EQ(EntryOf(unit)->weight, unit == shielded ? 3 * damaged : damaged);
+  }
+}
+
+// The members' rates and the targets' hit points kept through one tick's task-force decisions are worked
+// out anew at the next: guns halved between two decisions take a target the group destroyed in nine
+// seconds out of the finish-off rule.
+TEST_F(TaskForceTargets, FinishOffAtTheNextDecisionSeesTheGroupsFireAsItIsThen) {
+  Build(2, 1);
+  TaskForce().shipDoctrine.priority.finishOff = 1;
+  const int32_t enemy = enemies_[0];
+  world_.ShipOf(enemy)->shields = 0;
+  LastsFor(enemy, GroupFireOn(enemy), 9);
+  const float strength = world_.HitPoints(enemy) / world_.NominalHitPoints(enemy);
+  const float damaged = 1.5f - 0.5f * strength;
+  world_.tick = 0;
+  TaskForce().nextDecisionTick = 0;
+  world_.DecideGroups();
+  ASSERT_NE(EntryOf(enemy), nullptr);
+  EXPECT_FLOAT_EQ(EntryOf(enemy)->weight, 3 * damaged);
+  for (const int32_t member : own_) {
+    UnitClass& cls = world_.classes[static_cast<size_t>(member)];
+    for (int w = 0; w < cls.weaponCount; ++w) cls.weapons[static_cast<size_t>(w)].damageVsShips *= 0.5f;
+  }
+  ASSERT_GT(world_.TimeToKill(enemy, GroupFireOn(enemy)), 10);
+  world_.tick = TaskForce().nextDecisionTick;
+  world_.DecideGroups();
+  ASSERT_NE(EntryOf(enemy), nullptr);
+  EXPECT_FLOAT_EQ(EntryOf(enemy)->weight, damaged);
+}
+
 TEST_F(TaskForceTargets, AnEnemyFiringAtTheEscortedShipIsThreatening) {
   Build(2, 2);
   TaskForce().shipDoctrine.escortTarget = own_[1];
