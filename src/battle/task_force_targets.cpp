@@ -72,10 +72,10 @@ bool ConcentrateFireOn(const World& world, uint8_t side, int32_t unit) {
   return state.signalTicks[kConcentrateSignal] > 0 && state.focusTarget == unit;
 }
 
+// MatchPriority's weight alone.
 float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
-  uint8_t rank = 0;
-  uint8_t category = 0;
-  return World::MatchPriority(priority, facts, rank, category);
+  const int place = World::MatchedPlace(priority, facts);
+  return place >= 0 ? kPriorityWeights[place] : kNoMatchWeight;
 }
 
 // The nearest live craft of the run within the battery's range and arc, first in run order among equally
@@ -146,7 +146,7 @@ void World::BuildGroupTargets(int32_t index) {
     std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
     plain.clear();
     EntryRateSlots& slots = kept != nullptr ? kept->slots : scratch.plainSlots;
-    slots.Clear();
+    slots.Reset(units.size());
     for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
       const Unit& unit = units[static_cast<size_t>(u)];
       const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
@@ -174,7 +174,7 @@ void World::BuildGroupTargets(int32_t index) {
       }
       target.hitPoints = standing.hitPoints;
       if (finishOff) target.recharge = ShieldRecharge(u);
-      target.slot = slots.Add(u, true, target.kind, target.agility, target.shieldsUp);
+      target.slot = slots.Place(plain.size(), u, true, target.kind, target.agility, target.shieldsUp);
       plain.push_back(target);
     }
     if (kept != nullptr) {
@@ -237,68 +237,31 @@ void World::BuildGroupTargets(int32_t index) {
 
 float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
 
-void EntryRateSlots::Clear() {
-  slotOf_.clear();
-  slots_.clear();
-  slots_.push_back(Slot{});
-  shipSlots_ = {0, 0};
+void EntryRateSlots::Reset(size_t count) {
+  slotOf_.assign(count, 0);
+  slots_.assign(kShieldsUpSlot + 1, Slot{});
   craftKinds_ = 0;
 }
 
-uint32_t EntryRateSlots::Add(int32_t unit, bool inPlay, SteadyDamageRates::TargetKind kind, float agility,
-                             bool shieldsUp) {
-  uint32_t slot = 0;
-  if (inPlay) {
-    if (kind == SteadyDamageRates::TargetKind::kShip) {
-      uint32_t& known = shipSlots_[shieldsUp ? 1 : 0];
-      if (known == 0) {
-        known = static_cast<uint32_t>(slots_.size());
-        slots_.push_back(Slot{unit, kind, agility, shieldsUp});
-      }
-      slot = known;
-    } else {
-      const auto bits = std::bit_cast<uint32_t>(agility);
-      const bool craft = kind == SteadyDamageRates::TargetKind::kSquadron;
-      if (craft) {
-        for (size_t k = 0; k < craftKinds_ && slot == 0; ++k) {
-          if (craftAgility_[k] == bits) slot = craftSlot_[k];
-        }
-      }
-      if (slot == 0) {
-        slot = static_cast<uint32_t>(slots_.size());
-        slots_.push_back(Slot{unit, kind, agility, shieldsUp});
-        if (craft && craftKinds_ < kCraftKinds) {
-          craftAgility_[craftKinds_] = bits;
-          craftSlot_[craftKinds_] = slot;
-          ++craftKinds_;
-        }
-      }
-    }
-  }
-  slotOf_.push_back(slot);
-  return slot;
-}
-
 void EntryRateSlots::Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views) {
-  Clear();
+  Reset(views.size());
   for (size_t at = 0; at < views.size(); ++at) {
     const EntryView& view = views[at];
-    Add(targets[at].unit, view.inPlay, view.kind, view.agility, view.shieldsUp);
+    Place(at, targets[at].unit, view.inPlay, view.kind, view.agility, view.shieldsUp);
   }
 }
 
 void EntryRateSlots::RatesOf(const SteadyDamageRates& damage, std::vector<float>& out) const {
   out.resize(slots_.size());
-  out[0] = 0;
-  for (size_t k = 1; k < slots_.size(); ++k) {
+  for (size_t k = 0; k < slots_.size(); ++k) {
     const Slot& slot = slots_[k];
-    out[k] = damage.At(slot.unit, slot.kind, slot.agility, slot.shieldsUp);
+    out[k] = slot.unit < 0 ? 0.0f : damage.At(slot.unit, slot.kind, slot.agility, slot.shieldsUp);
   }
 }
 
 void EntryRateSlots::Reserve(size_t count) {
   slotOf_.reserve(count);
-  slots_.reserve(count + 1);
+  slots_.reserve(count + kShieldsUpSlot + 1);
 }
 
 float SteadyDamageRates::At(int32_t target) const {
@@ -507,50 +470,51 @@ void World::DecideGroupTargets(int32_t index) {
     }
   }
 
-  // Each entry as every member's choice sees it; the priority weights for the priority last asked.
+  // Each entry as every member's choice sees it; where each target stands, for every member's falloffs
+  // at once; its rate slot.
+  const size_t count = group->targets.size();
   std::vector<EntryView>& views = scratch.entryViews;
-  views.assign(group->targets.size(), EntryView{});
-  for (size_t at = 0; at < group->targets.size(); ++at) {
+  views.assign(count, EntryView{});
+  std::vector<float>& xs = scratch.entryX;
+  std::vector<float>& ys = scratch.entryY;
+  std::vector<float>& radii = scratch.entryRadius;
+  std::vector<int32_t>& crafts = scratch.entryCraft;
+  xs.resize(count);
+  ys.resize(count);
+  radii.resize(count);
+  crafts.resize(count);
+  EntryRateSlots& rateSlots = scratch.entryRateSlots;
+  rateSlots.Reset(count);
+  for (size_t at = 0; at < count; ++at) {
     const int32_t target = group->targets[at].unit;
     EntryView& view = views[at];
     view.inPlay = InPlay(target);
+    const Squadron* squadron = SquadronOf(target);
     if (view.inPlay) {
       const Unit& unit = units[static_cast<size_t>(target)];
       view.position = unit.position;
-      view.radius = TargetRadius(*this, target);
+      view.radius = squadron != nullptr ? squadron->radius : classes[static_cast<size_t>(target)].radius;
       view.squadron = unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     }
-    if (SquadronOf(target) != nullptr) {
+    if (squadron != nullptr) {
       view.kind = SteadyDamageRates::TargetKind::kSquadron;
       view.agility = Agility(target);
     } else if (const Ship* ship = ShipOf(target)) {
       view.kind = SteadyDamageRates::TargetKind::kShip;
       view.shieldsUp = ship->shields > 0;
     }
-  }
-  // Where each target stands, for every member's falloffs at once.
-  std::vector<float>& xs = scratch.entryX;
-  std::vector<float>& ys = scratch.entryY;
-  std::vector<float>& radii = scratch.entryRadius;
-  std::vector<int32_t>& crafts = scratch.entryCraft;
-  xs.resize(views.size());
-  ys.resize(views.size());
-  radii.resize(views.size());
-  crafts.resize(views.size());
-  for (size_t at = 0; at < views.size(); ++at) {
-    xs[at] = views[at].position.x;
-    ys[at] = views[at].position.y;
-    radii[at] = views[at].radius;
-    crafts[at] = views[at].squadron ? 1 : 0;
+    xs[at] = view.position.x;
+    ys[at] = view.position.y;
+    radii[at] = view.radius;
+    crafts[at] = view.squadron ? 1 : 0;
+    rateSlots.Place(at, target, view.inPlay, view.kind, view.agility, view.shieldsUp);
   }
   std::vector<float>& falloffs = scratch.entryFalloff;
-  falloffs.resize(views.size());
-  // Per entry its priority weight times its weight, for the priority last asked; its rate slot, and a
-  // member's rate at each slot.
+  falloffs.resize(count);
+  // Per entry its priority weight times its weight, for the priority last asked; a member's rate at each
+  // slot.
   std::vector<float>& weighted = scratch.entryWeighted;
-  weighted.resize(views.size());
-  EntryRateSlots& rateSlots = scratch.entryRateSlots;
-  rateSlots.Fill(group->targets, views);
+  weighted.resize(count);
   std::vector<float>& rates = scratch.slotRates;
   std::optional<TargetPriority> viewsPriority;
   // Per entry, the target's hit points and shield recharge against the fire already on it, once asked.
@@ -588,8 +552,7 @@ void World::DecideGroupTargets(int32_t index) {
       if (!viewsPriority || !(*viewsPriority == scorer.Priority())) {
         viewsPriority = scorer.Priority();
         for (size_t at = 0; at < group->targets.size(); ++at) {
-          views[at].match = PriorityWeight(*viewsPriority, group->targets[at].facts);
-          weighted[at] = views[at].match * group->targets[at].weight;
+          weighted[at] = PriorityWeight(*viewsPriority, group->targets[at].facts) * group->targets[at].weight;
         }
       }
       scorer.Falloffs(xs, ys, radii, crafts, falloffs);
@@ -598,7 +561,6 @@ void World::DecideGroupTargets(int32_t index) {
       const uint32_t* __restrict slotOf = rateSlots.Slots().data();
       const float* __restrict slotRates = rates.data();
       const float* __restrict falloffOf = falloffs.data();
-      const size_t count = group->targets.size();
       // Any score that changes the choice beats the best uncovered one under Auto (never above the best
       // overall), else the best overall.
       const bool autoFire = distribution == kAuto;

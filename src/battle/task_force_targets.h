@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -105,13 +106,12 @@ class SteadyDamageRates {
   mutable float craft_ = 0;
 };
 // What a task force's decision asks of an entry of its target list for every member: nothing the decision
-// changes moves it. `match` is the entry's priority weight under the priority the views were filled for.
+// changes moves it.
 struct EntryView {
   bool inPlay = false;
   SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
   float agility = 0;
   bool shieldsUp = false;
-  float match = 0;
   // Where the target stands, its radius as the falloff sees it, and whether it is a squadron.
   Point position;
   float radius = 0;
@@ -123,35 +123,63 @@ struct EntryView {
 // and looks the entries' rates up. Slot 0 holds the entries out of play, whose score is 0.
 class EntryRateSlots {
  public:
-  // Starts a list with no entries.
-  void Clear();
-  // Appends an entry of the list, of `unit` as its view sees it, and answers its slot.
-  uint32_t Add(int32_t unit, bool inPlay, SteadyDamageRates::TargetKind kind, float agility, bool shieldsUp);
-  // Clear, then Add for each entry with its view.
+  // Starts a list of `count` entries, each in slot 0 until placed.
+  void Reset(size_t count);
+  // Puts entry `at` of the list, of `unit` as its view sees it, in its slot, and answers the slot.
+  // Inline: a task force's decision places every entry of its list.
+  uint32_t Place(size_t at, int32_t unit, bool inPlay, SteadyDamageRates::TargetKind kind, float agility,
+                 bool shieldsUp) {
+    if (!inPlay) return 0;
+    uint32_t slot = 0;
+    if (kind == SteadyDamageRates::TargetKind::kShip) {
+      slot = shieldsUp ? kShieldsUpSlot : kShieldsDownSlot;
+      if (slots_[slot].unit < 0) slots_[slot] = Slot{unit, kind, agility, shieldsUp};
+    } else {
+      const auto bits = std::bit_cast<uint32_t>(agility);
+      const bool craft = kind == SteadyDamageRates::TargetKind::kSquadron;
+      for (size_t k = 0; craft && k < craftKinds_ && slot == 0; ++k) {
+        if (craftAgility_[k] == bits) slot = craftSlot_[k];
+      }
+      if (slot == 0) {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back(Slot{unit, kind, agility, shieldsUp});
+        if (craft && craftKinds_ < kCraftKinds) {
+          craftAgility_[craftKinds_] = bits;
+          craftSlot_[craftKinds_] = slot;
+          ++craftKinds_;
+        }
+      }
+    }
+    slotOf_[at] = slot;
+    return slot;
+  }
+  // Reset, then Place for each entry with its view.
   void Fill(std::span<const TargetEntry> targets, std::span<const EntryView> views);
   // Per entry of the list, its slot.
   std::span<const uint32_t> Slots() const { return slotOf_; }
   size_t SlotCount() const { return slots_.size(); }
-  // The rate of `damage`'s attacker at every slot, by slot: what damage.At gives for the slot's entries.
+  // The rate of `damage`'s attacker at every slot, by slot: what damage.At gives for the slot's entries,
+  // 0 for a slot without any.
   void RatesOf(const SteadyDamageRates& damage, std::vector<float>& out) const;
   // Room for a list of this many entries, so that filling allocates nothing.
   void Reserve(size_t count);
 
  private:
-  // A slot: the first entry of it, with what its rate asks of it.
+  // A slot: the first entry of it, with what its rate asks of it; no unit for a slot without entries.
   struct Slot {
     int32_t unit = -1;
     SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
     float agility = 0;
     bool shieldsUp = false;
   };
-  // The squadrons' slots of the first few agilities met (a list has squadrons of a few kinds), by the
-  // agility's bits; a squadron of an agility beyond those has a slot of its own.
+  // The ships' slots, shields down and up, come first after slot 0; then the squadrons' slots of the
+  // first few agilities met (a list has squadrons of a few kinds), by the agility's bits. A squadron of
+  // an agility beyond those, or anything but a ship or a squadron, has a slot of its own.
+  static constexpr uint32_t kShieldsDownSlot = 1;
+  static constexpr uint32_t kShieldsUpSlot = 2;
   static constexpr size_t kCraftKinds = 8;
   std::vector<uint32_t> slotOf_;
   std::vector<Slot> slots_;
-  // The ships' slots, shields down and up, once made.
-  std::array<uint32_t, 2> shipSlots_ = {0, 0};
   std::array<uint32_t, kCraftKinds> craftAgility_{};
   std::array<uint32_t, kCraftKinds> craftSlot_{};
   size_t craftKinds_ = 0;

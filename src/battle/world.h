@@ -503,6 +503,16 @@ struct World {
   }
   // The weight of a target with these categories for the list, with the place and category matched.
   static float MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category);
+  // The place of the list that MatchPriority matches, -1 for none. Inline: a task force weighs its whole
+  // target list by it.
+  static int MatchedPlace(const TargetPriority& list, uint32_t categories) {
+    const int used = std::min<int>(list.count, TargetPriority::kPlaces);
+    for (int place = 0; place < used; ++place) {
+      const uint8_t wanted = list.categories[static_cast<size_t>(place)];
+      if (wanted < 32 && (categories & (uint32_t{1} << wanted)) != 0) return place;
+    }
+    return -1;
+  }
   float SideStrength(int side) const;
   float SideHull(int side) const;
   // Both sides' strength and hull in one walk of the units.
@@ -692,14 +702,11 @@ inline bool World::TakesPart(int32_t unit) const {
 
 // Inline: the target choices weigh every candidate by it.
 inline float World::MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category) {
-  const int used = std::min<int>(list.count, TargetPriority::kPlaces);
-  for (int place = 0; place < used; ++place) {
-    const uint8_t wanted = list.categories[place];
-    if (wanted < 32 && (categories & (uint32_t{1} << wanted)) != 0) {
-      rank = static_cast<uint8_t>(place);
-      category = wanted;
-      return kPriorityWeights[place];
-    }
+  const int place = MatchedPlace(list, categories);
+  if (place >= 0) {
+    rank = static_cast<uint8_t>(place);
+    category = list.categories[static_cast<size_t>(place)];
+    return kPriorityWeights[place];
   }
   rank = 255;
   category = static_cast<uint8_t>(TargetCategory::kNearest);
