@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "battle/plane_geometry.h"
@@ -170,10 +171,15 @@ struct BattleScratch {
   std::vector<float> entryFalloff;
   std::vector<float> entryHitPoints;
   std::vector<float> entryRecharge;
-  // Per entry its priority weight times its weight, and its rate slot; a member's rate at each slot.
+  // Per entry its priority weight times its weight under `weightedPriority`, and its rate slot; a
+  // member's rate at each slot.
   std::vector<float> entryWeighted;
+  std::optional<TargetPriority> weightedPriority;
   EntryRateSlots entryRateSlots;
   std::vector<float> slotRates;
+  // While the task forces of a tick decide, the list the entry views above were made for.
+  bool entryViewsKept = false;
+  std::vector<TargetEntry> entryViewsList;
   // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
   // open only while they run, as is `standing` for them.
   std::vector<FireRate> fireRates;

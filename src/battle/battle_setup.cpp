@@ -627,6 +627,7 @@ void ReserveWorkingLists(World& world) {
     list->reserve(units);
   }
   s.entryRateSlots.Reserve(units);
+  s.entryViewsList.reserve(units);
   s.slotRates.reserve(units + 1);
   s.entryCraft.reserve(units);
   for (SideTargets& kept : s.sideTargets) {

@@ -471,57 +471,63 @@ void World::DecideGroupTargets(int32_t index) {
   }
 
   // Each entry as every member's choice sees it; where each target stands, for every member's falloffs
-  // at once; its rate slot.
+  // at once; its rate slot; per priority asked, its priority weight times its weight; the target's hit
+  // points and shield recharge against the fire already on it, once asked. While the task forces of a
+  // tick decide nothing of these moves, and most task forces of a side list the same entries: what was
+  // made for the last list serves a list equal to it.
   const size_t count = group->targets.size();
   std::vector<EntryView>& views = scratch.entryViews;
-  views.assign(count, EntryView{});
   std::vector<float>& xs = scratch.entryX;
   std::vector<float>& ys = scratch.entryY;
   std::vector<float>& radii = scratch.entryRadius;
   std::vector<int32_t>& crafts = scratch.entryCraft;
-  xs.resize(count);
-  ys.resize(count);
-  radii.resize(count);
-  crafts.resize(count);
   EntryRateSlots& rateSlots = scratch.entryRateSlots;
-  rateSlots.Reset(count);
-  for (size_t at = 0; at < count; ++at) {
-    const int32_t target = group->targets[at].unit;
-    EntryView& view = views[at];
-    view.inPlay = InPlay(target);
-    const Squadron* squadron = SquadronOf(target);
-    if (view.inPlay) {
-      const Unit& unit = units[static_cast<size_t>(target)];
-      view.position = unit.position;
-      view.radius = squadron != nullptr ? squadron->radius : classes[static_cast<size_t>(target)].radius;
-      view.squadron = unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+  std::vector<float>& weighted = scratch.entryWeighted;
+  std::optional<TargetPriority>& viewsPriority = scratch.weightedPriority;
+  std::vector<float>& hitPoints = scratch.entryHitPoints;
+  std::vector<float>& recharge = scratch.entryRecharge;
+  if (!scratch.fireRatesOpen || !scratch.entryViewsKept || scratch.entryViewsList != group->targets) {
+    views.assign(count, EntryView{});
+    xs.resize(count);
+    ys.resize(count);
+    radii.resize(count);
+    crafts.resize(count);
+    rateSlots.Reset(count);
+    for (size_t at = 0; at < count; ++at) {
+      const int32_t target = group->targets[at].unit;
+      EntryView& view = views[at];
+      view.inPlay = InPlay(target);
+      const Squadron* squadron = SquadronOf(target);
+      if (view.inPlay) {
+        const Unit& unit = units[static_cast<size_t>(target)];
+        view.position = unit.position;
+        view.radius = squadron != nullptr ? squadron->radius : classes[static_cast<size_t>(target)].radius;
+        view.squadron = unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+      }
+      if (squadron != nullptr) {
+        view.kind = SteadyDamageRates::TargetKind::kSquadron;
+        view.agility = Agility(target);
+      } else if (const Ship* ship = ShipOf(target)) {
+        view.kind = SteadyDamageRates::TargetKind::kShip;
+        view.shieldsUp = ship->shields > 0;
+      }
+      xs[at] = view.position.x;
+      ys[at] = view.position.y;
+      radii[at] = view.radius;
+      crafts[at] = view.squadron ? 1 : 0;
+      rateSlots.Place(at, target, view.inPlay, view.kind, view.agility, view.shieldsUp);
     }
-    if (squadron != nullptr) {
-      view.kind = SteadyDamageRates::TargetKind::kSquadron;
-      view.agility = Agility(target);
-    } else if (const Ship* ship = ShipOf(target)) {
-      view.kind = SteadyDamageRates::TargetKind::kShip;
-      view.shieldsUp = ship->shields > 0;
-    }
-    xs[at] = view.position.x;
-    ys[at] = view.position.y;
-    radii[at] = view.radius;
-    crafts[at] = view.squadron ? 1 : 0;
-    rateSlots.Place(at, target, view.inPlay, view.kind, view.agility, view.shieldsUp);
+    weighted.resize(count);
+    viewsPriority.reset();
+    hitPoints.assign(count, 0.0f);
+    recharge.assign(count, std::numeric_limits<float>::quiet_NaN());
+    scratch.entryViewsKept = scratch.fireRatesOpen;
+    if (scratch.fireRatesOpen) scratch.entryViewsList.assign(group->targets.begin(), group->targets.end());
   }
   std::vector<float>& falloffs = scratch.entryFalloff;
   falloffs.resize(count);
-  // Per entry its priority weight times its weight, for the priority last asked; a member's rate at each
-  // slot.
-  std::vector<float>& weighted = scratch.entryWeighted;
-  weighted.resize(count);
+  // A member's rate at each slot.
   std::vector<float>& rates = scratch.slotRates;
-  std::optional<TargetPriority> viewsPriority;
-  // Per entry, the target's hit points and shield recharge against the fire already on it, once asked.
-  std::vector<float>& hitPoints = scratch.entryHitPoints;
-  std::vector<float>& recharge = scratch.entryRecharge;
-  hitPoints.assign(group->targets.size(), 0.0f);
-  recharge.assign(group->targets.size(), std::numeric_limits<float>::quiet_NaN());
 
   const SideState& side = sides[group->side & 1];
   for (int32_t member : members) {

@@ -350,6 +350,7 @@ void World::DecideGroups() {
       for (const Ship& ship : ships) scratch.shipRates.emplace_back(*this, ship.unit);
       scratch.standing.assign(units.size(), UnitStanding{});
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
+      scratch.entryViewsKept = false;
       scratch.fireRatesOpen = true;
     }
     const auto group = static_cast<int32_t>(i);

@@ -614,6 +614,73 @@ TEST_F(TaskForceTargets, TaskForcesDecidingInOneTickSeeWhatTheEnemiesThatDecided
   EXPECT_EQ(world_.groups[static_cast<size_t>(alike)].targets, world_.groups[static_cast<size_t>(after)].targets);
 }
 
+// Task forces of a side deciding in one tick list the same entries, and each member weighs them from
+// where it stands; at the next decision the entries are where they are then.
+TEST_F(TaskForceTargets, EachMemberOfTaskForcesListingTheSameEntriesWeighsThemFromWhereItStandsNow) {
+  Build(2, 2);
+  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
+  const int32_t north = world_.AddGroup(0, false, "Task Force 1");
+  const int32_t south = world_.AddGroup(0, false, "Task Force 2");
+  world_.MoveToGroup(own_[0], north);
+  world_.MoveToGroup(own_[1], south);
+  for (const int32_t g : {north, south}) {
+    world_.groups[static_cast<size_t>(g)].nextDecisionTick = 0;
+    world_.groups[static_cast<size_t>(g)].shipDoctrine.fireDistribution = 2;
+  }
+  // Each ship faces the enemy ahead of it; the pairs lie far apart.
+  Place(own_[0], 0, 20000, 0);
+  Place(enemies_[0], 3000, 20000, std::numbers::pi_v<float>);
+  Place(own_[1], 0, -20000, 0);
+  Place(enemies_[1], 3000, -20000, std::numbers::pi_v<float>);
+  world_.tick = 0;
+  world_.DecideGroups();
+  ASSERT_EQ(world_.groups[static_cast<size_t>(north)].targets, world_.groups[static_cast<size_t>(south)].targets);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, enemies_[0]);
+  EXPECT_EQ(world_.ShipOf(own_[1])->target, enemies_[1]);
+  // The enemies change places: the lists stay as they were, the choices follow the enemies.
+  Place(enemies_[0], 3000, -20000, std::numbers::pi_v<float>);
+  Place(enemies_[1], 3000, 20000, std::numbers::pi_v<float>);
+  world_.tick = world_.groups[static_cast<size_t>(north)].nextDecisionTick;
+  world_.DecideGroups();
+  ASSERT_EQ(world_.groups[static_cast<size_t>(north)].targets, world_.groups[static_cast<size_t>(south)].targets);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, enemies_[1]);
+  EXPECT_EQ(world_.ShipOf(own_[1])->target, enemies_[0]);
+}
+
+// A task force whose list holds the same number of entries in another order, deciding in the same tick
+// after two that listed the same, weighs its own entries: sparing the northern ship it puts the enemy
+// aiming at it first, yet its member in the north takes the enemy before it, the other being too far.
+TEST_F(TaskForceTargets, ATaskForceListingOtherEntriesInTheSameTickWeighsItsOwn) {
+  Build(3, 2);
+  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
+  const int32_t north = world_.AddGroup(0, false, "Task Force 1");
+  const int32_t south = world_.AddGroup(0, false, "Task Force 2");
+  const int32_t escort = world_.AddGroup(0, false, "Task Force 3");
+  world_.MoveToGroup(own_[0], north);
+  world_.MoveToGroup(own_[1], south);
+  world_.MoveToGroup(own_[2], escort);
+  for (const int32_t g : {north, south, escort}) {
+    world_.groups[static_cast<size_t>(g)].nextDecisionTick = 0;
+    world_.groups[static_cast<size_t>(g)].shipDoctrine.fireDistribution = 2;
+  }
+  Group& spares = world_.groups[static_cast<size_t>(escort)];
+  spares.shipDoctrine.escortTarget = own_[0];
+  spares.shipDoctrine.priority = MakePriorityList({TargetCategory::kThreatening}, 0);
+  world_.ShipOf(enemies_[1])->target = own_[0];
+  Place(own_[0], 0, 40000, 0);
+  Place(own_[2], 0, 40000, 0);
+  Place(enemies_[0], 3000, 40000, std::numbers::pi_v<float>);
+  Place(own_[1], 0, -40000, 0);
+  Place(enemies_[1], 3000, -40000, std::numbers::pi_v<float>);
+  world_.tick = 0;
+  world_.DecideGroups();
+  const std::vector<TargetEntry>& listed = world_.groups[static_cast<size_t>(escort)].targets;
+  ASSERT_EQ(listed.size(), world_.groups[static_cast<size_t>(north)].targets.size());
+  ASSERT_EQ(listed.front().unit, enemies_[1]);
+  ASSERT_EQ(world_.groups[static_cast<size_t>(north)].targets.front().unit, enemies_[0]);
+  EXPECT_EQ(world_.ShipOf(own_[2])->target, enemies_[0]);
+}
+
 TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
   Build(1, 2);
   const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
