@@ -211,6 +211,9 @@ struct BattleScratch {
   EntryRateSlots plainSlots;
   // A finish-off task force's fire at each rate slot of its list.
   std::vector<float> slotFire;
+  // A list being sorted by score: its sort keys, and its entries as they were filled in.
+  std::vector<uint64_t> targetKeys;
+  std::vector<TargetEntry> targetsFilled;
   // Every unit as the range test sees it, for the whole pass.
   std::vector<ReachEntry> unitReach;
   bool unitReachFilled = false;

@@ -639,6 +639,8 @@ void ReserveWorkingLists(World& world) {
   s.plainTargets.reserve(units);
   s.plainSlots.Reserve(units);
   s.slotFire.reserve(units + 1);
+  s.targetKeys.reserve(units);
+  s.targetsFilled.reserve(units);
   s.shipRates.reserve(ships);
   s.entryHitPoints.reserve(units);
   s.entryRecharge.reserve(units);

@@ -116,6 +116,32 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
 
 }  // namespace
 
+// The places break ties as the units do (the list is filled in unit order): a key of the score's order
+// bits above the place orders the list as the comparison does, and such keys sort for less than entries
+// compared field by field. Equal scores must have equal bits (-0 is taken for 0); a score that is not a
+// number has no place in that order, so a list holding one is sorted by the comparison itself.
+void SortTargetsByScore(std::vector<TargetEntry>& targets, std::vector<uint64_t>& keys,
+                        std::vector<TargetEntry>& filled) {
+  const auto byScore = [](const TargetEntry& a, const TargetEntry& b) {
+    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
+  };
+  keys.resize(targets.size());
+  for (size_t at = 0; at < targets.size(); ++at) {
+    const float score = targets[at].score;
+    if (std::isnan(score)) {
+      std::sort(targets.begin(), targets.end(), byScore);
+      return;
+    }
+    const auto bits = std::bit_cast<uint32_t>(score == 0 ? 0.0f : score);
+    // Rising with the score, then turned over for highest first.
+    const uint32_t rising = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    keys[at] = (uint64_t{~rising} << 32) | at;
+  }
+  std::sort(keys.begin(), keys.end());
+  filled.assign(targets.begin(), targets.end());
+  for (size_t at = 0; at < targets.size(); ++at) targets[at] = filled[static_cast<uint32_t>(keys[at])];
+}
+
 void World::BuildGroupTargets(int32_t index) {
   Group* group = GroupAt(index);
   if (group == nullptr) return;
@@ -225,10 +251,7 @@ void World::BuildGroupTargets(int32_t index) {
     entry.score = target.match * weight;
     group->targets.push_back(entry);
   }
-  // Highest score first, equal scores in unit order (the order the list was filled in).
-  std::sort(group->targets.begin(), group->targets.end(), [](const TargetEntry& a, const TargetEntry& b) {
-    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
-  });
+  SortTargetsByScore(group->targets, scratch.targetKeys, scratch.targetsFilled);
   if (plainOnly && kept != nullptr) {
     kept->sorted.assign(group->targets.begin(), group->targets.end());
     kept->sortedFilled = true;
@@ -587,7 +610,7 @@ void World::DecideGroupTargets(int32_t index) {
         if (!autoFire || !(score > bestUncovered)) continue;
         // The target's hit points and recharge stay as they are through the decision; the fire on it grows.
         if (std::isnan(recharge[place])) {
-          hitPoints[place] = HitPoints(entry.unit);
+          hitPoints[place] = StandingOf(entry.unit).hitPoints;
           recharge[place] = ShieldRecharge(entry.unit);
         }
         const auto at = static_cast<size_t>(entry.unit);
@@ -637,9 +660,11 @@ void World::DecideGroupTargets(int32_t index) {
       continue;
     }
     const auto at = static_cast<size_t>(target);
-    MatchPriority(EffectiveShipDoctrine(member).priority, StatusBits(target), unit.prioritySlot, unit.priorityCategory);
+    // The target's status and hit points hold through the task forces' decisions.
+    const UnitStanding standing = StandingOf(target);
+    MatchPriority(EffectiveShipDoctrine(member).priority, standing.status, unit.prioritySlot, unit.priorityCategory);
     unit.sharedTarget = static_cast<int16_t>(std::clamp(sideCounts[at] - 1, 0, 32767));
-    unit.timeToKill = TimeToKill(target, assigned[at]);
+    unit.timeToKill = SecondsToKill(standing.hitPoints, ShieldRecharge(target), assigned[at]);
     if (groupCounts[at] > mostShared) {
       mostShared = groupCounts[at];
       group->target = target;

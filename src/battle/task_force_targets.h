@@ -21,6 +21,10 @@ struct World;
 // The entry's weight for the ship: its doctrine's priority match, the damage it deals, how far the target
 // lies out of its reach and how long it takes to bring its best arc to bear; 0 for a target out of play.
 float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry);
+// Sorts a target list filled in unit order highest score first, equal scores in unit order; `keys` and
+// `filled` are room it works in.
+void SortTargetsByScore(std::vector<TargetEntry>& targets, std::vector<uint64_t>& keys,
+                        std::vector<TargetEntry>& filled);
 // The unit battery `battery` of ship `unit` fires at, -1 none; `craft` names the fighter aimed at when
 // the target is a squadron, else -1.
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft);

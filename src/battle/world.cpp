@@ -374,7 +374,7 @@ UnitStanding World::StandingOf(int32_t unit) {
   return known;
 }
 
-float World::SteadyFireAt(int32_t ship, int32_t target) {
+float World::FreshFireAt(int32_t ship, int32_t target) {
   if (!scratch.fireRatesOpen || ship < 0 || static_cast<size_t>(ship) >= scratch.fireRates.size()) {
     return DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
   }

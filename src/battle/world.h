@@ -628,7 +628,17 @@ struct World {
   void DecideGroupTargets(int32_t group);
   // DamageRate(ship's unit, target, true), kept per ship while the task forces of a tick decide; a unit's
   // hit points and status, kept per unit for them.
-  float SteadyFireAt(int32_t ship, int32_t target);
+  // Inline where the rate is kept: a task force adds up the fire of its side's other ships at their
+  // targets.
+  float SteadyFireAt(int32_t ship, int32_t target) {
+    if (scratch.fireRatesOpen && ship >= 0 && static_cast<size_t>(ship) < scratch.fireRates.size()) {
+      const FireRate& known = scratch.fireRates[static_cast<size_t>(ship)];
+      if (known.target == target) return known.rate;
+    }
+    return FreshFireAt(ship, target);
+  }
+  // SteadyFireAt for a rate not kept yet.
+  float FreshFireAt(int32_t ship, int32_t target);
   UnitStanding StandingOf(int32_t unit);
   // The ship's SteadyDamageRates kept while the task forces of a tick decide, for targets in play; null
   // for a unit that is no ship and outside those decisions.

@@ -487,6 +487,50 @@ TEST(EntryRateSlots, EveryEntryHasTheShipsRateAtItThroughItsSlot) {
   EXPECT_GT(world.DamageRate(own, shielded, true), world.DamageRate(own, bare, true));
 }
 
+// A list filled in unit order comes out highest score first, equal scores (0 and -0 among them) in unit
+// order, as the comparison of score then unit orders it; so does a list holding a score that is not a
+// number, which has no place in the order of scores.
+TEST(SortTargetsByScore, HighestScoreFirstAndEqualScoresInUnitOrder) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<float> scores;  // of units 0, 1, ... in turn
+    std::vector<int32_t> want;  // empty: as the comparison sorts them
+  };
+  std::vector<float> many;
+  for (int k = 0; k < 40; ++k) many.push_back(static_cast<float>((k * 7) % 5) * 0.5f);
+  const Case cases[] = {
+      {"distinct", {1, 4, 2, 8}, {3, 1, 2, 0}},
+      {"ties", {2, 4, 2, 4, 2}, {1, 3, 0, 2, 4}},
+      {"signed zeros", {-0.0f, 0, 1, -0.0f}, {2, 0, 1, 3}},
+      {"beyond finite", {kInf, -1, 3, -kInf, -2}, {0, 2, 1, 4, 3}},
+      {"not a number", {1, kNaN, 3}, {}},
+      {"many ties", many, {}},
+  };
+  const auto byScore = [](const TargetEntry& a, const TargetEntry& b) {
+    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
+  };
+  std::vector<uint64_t> keys;
+  std::vector<TargetEntry> filled;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TargetEntry> targets;
+    for (size_t k = 0; k < c.scores.size(); ++k) {
+      targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k), .score = c.scores[k]});
+    }
+    std::vector<TargetEntry> compared = targets;
+    std::sort(compared.begin(), compared.end(), byScore);
+    SortTargetsByScore(targets, keys, filled);
+    std::vector<int32_t> got;
+    std::vector<int32_t> want;
+    for (const TargetEntry& entry : targets) got.push_back(entry.unit);
+    for (const TargetEntry& entry : compared) want.push_back(entry.unit);
+    if (!c.want.empty()) EXPECT_EQ(want, c.want);
+    EXPECT_EQ(got, want);
+  }
+}
+
 // The first battery of the ship's class that fits, -1 when none does.
 int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapon&)) {
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
