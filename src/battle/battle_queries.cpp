@@ -214,15 +214,18 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
   if (ShipOf(attacker) == nullptr) return 0;
   const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   if (ignoreGeometry) {
-    // The best arc at half range, wherever the target is.
+    // The best arc at half range, wherever the target is. What the target asks of every gun alike is
+    // asked once.
+    const float craftShare = targetSquadron != nullptr ? agilityShare(0.75f) : 0.0f;
+    const float ionShare = IonShare(targetShip);
     float arcs[kArcCount] = {0, 0, 0, 0};
     for (int w = 0; w < weaponCount; ++w) {
       const ClassWeapon& weapon = cls.weapons[w];
       float add = 0;
       if (targetSquadron != nullptr) {
-        add = weapon.damageVsFighters * agilityShare(0.75f);
+        add = weapon.damageVsFighters * craftShare;
       } else {
-        const float ion = weapon.weaponKind == 1 ? IonShare(targetShip) : 1.0f;
+        const float ion = weapon.weaponKind == 1 ? ionShare : 1.0f;
         add = ion * weapon.damageVsShips * HitChance(cls, weapon.range * 0.5f, weapon.range);
       }
       arcs[weapon.arc % kArcCount] += add;

@@ -526,7 +526,9 @@ TEST(SortTargetsByScore, HighestScoreFirstAndEqualScoresInUnitOrder) {
     std::vector<int32_t> want;
     for (const TargetEntry& entry : targets) got.push_back(entry.unit);
     for (const TargetEntry& entry : compared) want.push_back(entry.unit);
-    if (!c.want.empty()) EXPECT_EQ(want, c.want);
+    if (!c.want.empty()) {
+      EXPECT_EQ(want, c.want);
+    }
     EXPECT_EQ(got, want);
   }
 }
