@@ -263,8 +263,9 @@ class DecisionFacts {
   const UnitStanding& Standing(int32_t unit) {
     UnitStanding& entry = standing_[static_cast<size_t>(unit)];
     if (entry.known == 0) {
-      entry.hitPoints = world_.HitPoints(unit);
-      entry.status = world_.StatusBits(unit);
+      const UnitStanding fresh = world_.FreshStanding(unit);
+      entry.hitPoints = fresh.hitPoints;
+      entry.status = fresh.status;
       entry.known = 1;
     }
     return entry;

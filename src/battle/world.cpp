@@ -45,6 +45,11 @@ bool AllDigits(std::string_view text) {
 
 float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
+// A squadron's shield fraction from the shields of its live craft added up in run order.
+float SquadronShieldFraction(const UnitClass* unitClass, const Squadron& squadron, float sum) {
+  return Clamp01(sum / (unitClass->fighterShields * static_cast<float>(squadron.alive)));
+}
+
 bool NamedKind(uint8_t setupKind) {
   const auto kind = static_cast<SetupKind>(setupKind);
   return kind == SetupKind::kShip || kind == SetupKind::kSquadron || kind == SetupKind::kStation;
@@ -128,7 +133,7 @@ float World::ShieldFraction(int32_t unit) const {
       const Fighter& craft = fighters[k];
       if (craft.alive) sum += craft.shields;
     }
-    return Clamp01(sum / (unitClass->fighterShields * static_cast<float>(squadron->alive)));
+    return SquadronShieldFraction(unitClass, *squadron, sum);
   }
   return 1.0f;
 }
@@ -142,8 +147,12 @@ bool World::IsWithdrawing(int32_t unit) const {
 
 uint32_t World::StatusBits(int32_t unit) const {
   if (!ValidUnit(unit)) return 0;
+  return StatusBitsWith(unit, ShieldFraction(unit));
+}
+
+uint32_t World::StatusBitsWith(int32_t unit, float shieldFraction) const {
   uint32_t bits = static_cast<size_t>(unit) < classes.size() ? classes[static_cast<size_t>(unit)].categories : 0;
-  if (ShieldFraction(unit) <= 0) bits |= CategoryBit(TargetCategory::kShieldsDown);
+  if (shieldFraction <= 0) bits |= CategoryBit(TargetCategory::kShieldsDown);
   if (HullFraction(unit) < 0.5f) bits |= CategoryBit(TargetCategory::kDamaged);
   if (IsWithdrawing(unit)) bits |= CategoryBit(TargetCategory::kWithdrawing);
   if (const Ship* ship = ShipOf(unit); ship != nullptr && ship->tractorPull > 0) {
@@ -367,11 +376,31 @@ void World::DecideGroups() {
 
 UnitStanding World::StandingOf(int32_t unit) {
   if (!scratch.fireRatesOpen || !ValidUnit(unit) || static_cast<size_t>(unit) >= scratch.standing.size()) {
-    return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+    return FreshStanding(unit);
   }
   UnitStanding& known = scratch.standing[static_cast<size_t>(unit)];
-  if (known.known == 0) known = UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+  if (known.known == 0) known = FreshStanding(unit);
   return known;
+}
+
+UnitStanding World::FreshStanding(int32_t unit) const {
+  const Squadron* squadron = ValidUnit(unit) && ShipOf(unit) == nullptr ? SquadronOf(unit) : nullptr;
+  if (squadron == nullptr) return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+  // One walk of the craft adds up both sums, each in run order as HitPoints and ShieldFraction do.
+  float hitPoints = 0;
+  float shields = 0;
+  const CraftRun run = CraftRunOf(*this, *squadron);
+  for (size_t k = run.first; k < run.end; ++k) {
+    const Fighter& craft = fighters[k];
+    if (!craft.alive) continue;
+    hitPoints += craft.hull + craft.shields;
+    shields += craft.shields;
+  }
+  const UnitClass* unitClass =
+      static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
+  const bool shieldsKept = unitClass != nullptr && unitClass->fighterShields > 0 && squadron->alive > 0;
+  const float fraction = shieldsKept ? SquadronShieldFraction(unitClass, *squadron, shields) : 0.0f;
+  return UnitStanding{hitPoints, StatusBitsWith(unit, fraction), 1};
 }
 
 float World::FreshFireAt(int32_t ship, int32_t target) {

@@ -470,6 +470,8 @@ struct World {
   float ShieldFraction(int32_t unit) const;
   bool IsWithdrawing(int32_t unit) const;
   uint32_t StatusBits(int32_t unit) const;
+  // StatusBits of a valid unit whose ShieldFraction is `shieldFraction`.
+  uint32_t StatusBitsWith(int32_t unit, float shieldFraction) const;
   float CommandGain(int side) const;
   float CommandReduction(int side) const;
 
@@ -640,6 +642,8 @@ struct World {
   // SteadyFireAt for a rate not kept yet.
   float FreshFireAt(int32_t ship, int32_t target);
   UnitStanding StandingOf(int32_t unit);
+  // The unit's hit points and status as HitPoints and StatusBits give them, a squadron's craft walked once.
+  UnitStanding FreshStanding(int32_t unit) const;
   // The ship's SteadyDamageRates kept while the task forces of a tick decide, for targets in play; null
   // for a unit that is no ship and outside those decisions.
   const SteadyDamageRates* KeptRates(int32_t unit) const;

@@ -143,6 +143,61 @@ TEST(BattleWorldQueries, StatusBitsAddTheDynamicCategoriesToTheClassOnes) {
   EXPECT_TRUE(world.IsWithdrawing(ship));
 }
 
+// A squadron's standing walks its craft once for its hit points and its shields: it must give what
+// HitPoints and StatusBits give, with shields only on a lost craft (shields down), none at all, a class
+// without craft shields and every craft lost; a ship's too.
+TEST(BattleWorldQueries, AUnitsStandingIsItsHitPointsAndStatusBits) {
+  BattleSetupBuilder builder;
+  const int32_t ship = builder.AddShip(1);
+  const int32_t squadron = builder.AddSquadron(1);
+  const World start = WorldOf(builder.Setup());
+  const Squadron& flight = *start.SquadronOf(squadron);
+  ASSERT_GE(flight.fighterCount, 3);
+  const auto first = static_cast<size_t>(flight.firstFighter);
+  struct Case {
+    const char* name;
+    void (*change)(World&, size_t first, int32_t squadron);
+  };
+  const Case cases[] = {
+      {"as set up", [](World&, size_t, int32_t) {}},
+      {"shields only on a lost craft",
+       [](World& world, size_t first, int32_t squadron) {
+         Squadron& flight = *world.SquadronOf(squadron);
+         for (int k = 0; k < flight.fighterCount; ++k) world.fighters[first + static_cast<size_t>(k)].shields = 0;
+         world.fighters[first].shields = 5;
+         world.fighters[first].alive = 0;
+         --flight.alive;
+       }},
+      {"no shields at all",
+       [](World& world, size_t first, int32_t squadron) {
+         for (int k = 0; k < world.SquadronOf(squadron)->fighterCount; ++k) {
+           world.fighters[first + static_cast<size_t>(k)].shields = 0;
+         }
+       }},
+      {"class without craft shields",
+       [](World& world, size_t, int32_t squadron) { world.classes[static_cast<size_t>(squadron)].fighterShields = 0; }},
+      {"every craft lost",
+       [](World& world, size_t first, int32_t squadron) {
+         Squadron& flight = *world.SquadronOf(squadron);
+         for (int k = 0; k < flight.fighterCount; ++k) world.fighters[first + static_cast<size_t>(k)].alive = 0;
+         flight.alive = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world = start;
+    c.change(world, first, squadron);
+    for (const int32_t unit : {squadron, ship}) {
+      const UnitStanding standing = world.FreshStanding(unit);
+      EXPECT_EQ(standing.hitPoints, world.HitPoints(unit));
+      EXPECT_EQ(standing.status, world.StatusBits(unit));
+    }
+  }
+  World lost = start;
+  cases[1].change(lost, first, squadron);
+  EXPECT_NE(lost.StatusBits(squadron) & CategoryBit(TargetCategory::kShieldsDown), 0u);
+}
+
 TEST(BattleWorldQueries, CommandGainAndReductionFollowTheSidesCommand) {
   World world;
   world.sides[1].command = 0.5f;
