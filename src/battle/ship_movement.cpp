@@ -130,13 +130,7 @@ void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
 void GatherShipTargets(const World& world, const Group& group, std::span<const uint8_t> shipInPlay,
                        ReachList& out) {
   const size_t most = group.targets.size();
-  if (out.at.size() < most) {
-    out.at.resize(most);
-    out.x.resize(most);
-    out.y.resize(most);
-    out.radius.resize(most);
-    out.ship.resize(most);
-  }
+  out.Grow(most);
   size_t count = 0;
   for (size_t at = 0; at < most; ++at) {
     const auto target = static_cast<size_t>(group.targets[at].unit);

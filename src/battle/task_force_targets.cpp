@@ -767,15 +767,18 @@ void ReachList::Reserve(size_t room) {
   ship.reserve(room);
 }
 
+void ReachList::Grow(size_t most) {
+  if (at.size() >= most) return;
+  at.resize(most);
+  x.resize(most);
+  y.resize(most);
+  radius.resize(most);
+  ship.resize(most);
+}
+
 void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out) {
   const size_t most = group.targets.size();
-  if (out.at.size() < most) {
-    out.at.resize(most);
-    out.x.resize(most);
-    out.y.resize(most);
-    out.radius.resize(most);
-    out.ship.resize(most);
-  }
+  out.Grow(most);
   size_t count = 0;
   for (size_t at = 0; at < most; ++at) {
     const int32_t target = group.targets[at].unit;

@@ -61,6 +61,8 @@ struct ReachList {
   size_t count = 0;
   size_t size() const { return count; }
   void Reserve(size_t room);
+  // Room for `most` entries in every column; the columns only grow.
+  void Grow(size_t most);
 };
 // Replaces `out` with the group's targets in play that are ships or squadrons, in list order, from that
 // table. While nothing moves (the batteries' pass) it serves every ship of the group.

@@ -70,6 +70,16 @@ class TaskForceTargets : public ::testing::Test {
     for (int32_t member : own_) fire += world_.DamageRate(member, unit, true);
     return fire;
   }
+  // Two ships against one under the finish-off rule, the enemy's shields down first (the ion guns' share
+  // depends on them) and its hull lasting `seconds` under the group's fire; answers the enemy.
+  int32_t OneEnemyLastingUnderFinishOff(float seconds) {
+    Build(2, 1);
+    TaskForce().shipDoctrine.priority.finishOff = 1;
+    const int32_t enemy = enemies_[0];
+    world_.ShipOf(enemy)->shields = 0;
+    LastsFor(enemy, GroupFireOn(enemy), seconds);
+    return enemy;
+  }
 
   World world_;
   int32_t group_ = -1;
@@ -101,10 +111,7 @@ TEST_F(TaskForceTargets, FinishOffTriplesTheWeightOfWhatTheGroupDestroysWithinTe
     world_ = World{};
     own_.clear();
     enemies_.clear();
-    Build(2, 1);
-    TaskForce().shipDoctrine.priority.finishOff = 1;
-    world_.ShipOf(enemies_[0])->shields = 0;  // first: the ion guns' share depends on it
-    LastsFor(enemies_[0], GroupFireOn(enemies_[0]), c.seconds);
+    OneEnemyLastingUnderFinishOff(c.seconds);
     const float kill = world_.TimeToKill(enemies_[0], GroupFireOn(enemies_[0]));
     ASSERT_NEAR(kill, c.seconds, 0.01f);
     world_.BuildGroupTargets(group_);
@@ -115,11 +122,7 @@ TEST_F(TaskForceTargets, FinishOffTriplesTheWeightOfWhatTheGroupDestroysWithinTe
 }
 
 TEST_F(TaskForceTargets, FinishOffStopsAtExactlyTenSeconds) {
-  Build(2, 1);
-  TaskForce().shipDoctrine.priority.finishOff = 1;
-  const int32_t enemy = enemies_[0];
-  world_.ShipOf(enemy)->shields = 0;
-  LastsFor(enemy, GroupFireOn(enemy), 10);
+  const int32_t enemy = OneEnemyLastingUnderFinishOff(10);
   // Nudge the hull to the least value that takes ten seconds or more to destroy (float steps do not land
   // on ten itself).
   Ship& ship = *world_.ShipOf(enemy);
@@ -176,11 +179,7 @@ TEST_F(TaskForceTargets, FinishOffWeighsEachTargetByTheGroupsFireAtIt) {
 // out anew at the next: guns halved between two decisions take a target the group destroyed in nine
 // seconds out of the finish-off rule.
 TEST_F(TaskForceTargets, FinishOffAtTheNextDecisionSeesTheGroupsFireAsItIsThen) {
-  Build(2, 1);
-  TaskForce().shipDoctrine.priority.finishOff = 1;
-  const int32_t enemy = enemies_[0];
-  world_.ShipOf(enemy)->shields = 0;
-  LastsFor(enemy, GroupFireOn(enemy), 9);
+  const int32_t enemy = OneEnemyLastingUnderFinishOff(9);
   const float strength = world_.HitPoints(enemy) / world_.NominalHitPoints(enemy);
   const float damaged = 1.5f - 0.5f * strength;
   world_.tick = 0;
