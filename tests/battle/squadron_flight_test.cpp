@@ -508,6 +508,19 @@ TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternat
     EXPECT_EQ(craft.manoeuvreTicks, 80);
     EXPECT_NEAR(WrapAngle(craft.breakHeading - craft.heading), i % 2 == 0 ? 1.3089969f : -1.3089969f, 1e-5);
   }
+  // A craft breaking away toward the field's edge stops at it (and, far from the target, rejoins the run).
+  Fighter& breaking = f.F(f.ours, 0);
+  ASSERT_EQ(breaking.manoeuvre, 3);
+  breaking.position = {32990, target.y};
+  breaking.heading = 0;
+  breaking.breakHeading = 0;
+  f.world.FlyFighters();
+  EXPECT_EQ(breaking.position.x, 33000);
+  EXPECT_EQ(breaking.manoeuvre, 1);
+  // Coming round, still facing out, it stays at the edge too.
+  f.world.FlyFighters();
+  EXPECT_EQ(breaking.manoeuvre, 1);
+  EXPECT_EQ(breaking.position.x, 33000);
 }
 
 TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChase) {
