@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "battle/group_goal.h"
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
 #include "battle/target_entry.h"
@@ -117,6 +118,13 @@ struct SquadronSpread {
   int32_t unit = -1;
 };
 
+// The goal of a task force of `side` escorting `unit`, worked out while the task forces of a tick decide.
+struct KeptEscortGoal {
+  uint8_t side = 0;
+  int32_t unit = -1;
+  GroupGoal goal;
+};
+
 // The tangent of a squadron's turn limit, with the limit it was worked out for.
 struct KeptTangent {
   uint32_t limitBits = 0;
@@ -192,6 +200,10 @@ struct BattleScratch {
   std::vector<float> focusSums;
   std::vector<int32_t> sideCounts;
   std::vector<int32_t> groupCounts;
+  // The escort goals worked out in those decisions so far: nothing an escort goal reads moves then, and
+  // the task forces of a side screening one ship all ask the same.
+  std::array<KeptEscortGoal, 8> escortGoals;
+  size_t escortGoalCount = 0;
   // A task force's manoeuvre: its steering members, and the members a formation sorts with their keys.
   std::vector<int32_t> steering;
   std::vector<float> steeringKeys;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -251,7 +252,7 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
       case OrderKind::kHold:
         return gm::HoldAt(point, g != nullptr ? g->heading : gm::FirstMemberHeading(*this, members));
       case OrderKind::kEscort:
-        if (InPlay(first)) return EscortGoal(side, first);
+        if (InPlay(first)) return KeptEscortGoalOf(side, first);
         break;
       default:
         break;
@@ -281,7 +282,7 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
         }
       }
       if (guarded >= 0 && std::find(members.begin(), members.end(), guarded) == members.end()) {
-        return EscortGoal(side, guarded);
+        return KeptEscortGoalOf(side, guarded);
       }
       break;
     }
@@ -463,6 +464,19 @@ GroupGoal World::EscortGoal(uint8_t side, int32_t unit) const {
   const Point n = plane::UnitTowards(e, threat, gm::kEast);
   goal.position = plane::ClampToField(plane::Add(e, plane::Scale(n, gm::ClassOf(*this, unit).radius + gm::kEscortMargin)));
   goal.heading = plane::Bearing(n);
+  return goal;
+}
+
+GroupGoal World::KeptEscortGoalOf(uint8_t side, int32_t unit) {
+  if (!scratch.fireRatesOpen) return EscortGoal(side, unit);
+  const auto kept = std::span(scratch.escortGoals).first(scratch.escortGoalCount);
+  for (const KeptEscortGoal& known : kept) {
+    if (known.side == side && known.unit == unit) return known.goal;
+  }
+  const GroupGoal goal = EscortGoal(side, unit);
+  if (scratch.escortGoalCount < scratch.escortGoals.size()) {
+    scratch.escortGoals[scratch.escortGoalCount++] = KeptEscortGoal{side, unit, goal};
+  }
   return goal;
 }
 

@@ -360,6 +360,7 @@ void World::DecideGroups() {
       scratch.standing.assign(units.size(), UnitStanding{});
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.entryViewsKept = false;
+      scratch.escortGoalCount = 0;
       scratch.fireRatesOpen = true;
     }
     const auto group = static_cast<int32_t>(i);

@@ -672,6 +672,8 @@ struct World {
                          const ShipDoctrine& doctrine, int32_t target, uint8_t approach);
   // A point between the escorted unit and the nearest threat to it.
   GroupGoal EscortGoal(uint8_t side, int32_t unit) const;
+  // EscortGoal, kept while the task forces of a tick decide.
+  GroupGoal KeptEscortGoalOf(uint8_t side, int32_t unit);
   // The centre of the side's fighting line and of the enemy's fleet.
   std::pair<Point, Point> FleetCentres(uint8_t side) const;
   // Ship steering (ship_movement.cpp): the heading bringing the most firepower to bear for the facing mode.

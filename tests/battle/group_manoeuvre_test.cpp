@@ -316,6 +316,56 @@ TEST(GroupManoeuvre, AnEscortStandsBetweenTheGuardedShipAndTheNearestThreat) {
   EXPECT_EQ(m.world.ComputeGroupGoal(m.group, 0, members, m.G().shipDoctrine, {}, -1), goal);
 }
 
+// Task forces deciding in one tick that escort the same ship stand against the threat to it as their side
+// sees it (the other side's escort against its own), and at the next decision against where it is then.
+TEST(GroupManoeuvre, EscortsDecidingTogetherStandAgainstTheThreatTheirSideSeesAsItIsThen) {
+  ManoeuvreWorld m(3, 2);
+  World& world = m.world;
+  for (Group& group : world.groups) group.nextDecisionTick = 1000;
+  const int32_t guarded = m.own[0];
+  world.MoveToGroup(guarded, -1);
+  const int32_t second = world.AddGroup(0, false, "Task Force 10");
+  world.MoveToGroup(m.own[2], second);
+  const int32_t enemyEscort = world.AddGroup(1, false, "Task Force 11");
+  world.MoveToGroup(m.enemy[1], enemyEscort);
+  m.Place(guarded, 1000, 1000);
+  m.Place(m.own[1], -3000, 1000);
+  m.Place(m.own[2], 5000, 1000);
+  m.Place(m.enemy[0], 1000, 11000);
+  m.Place(m.enemy[1], 1000, -20000);
+  UnitOrder escort;
+  escort.kind = static_cast<uint8_t>(OrderKind::kEscort);
+  escort.targets = {guarded};
+  const int32_t escorts[] = {m.group, second, enemyEscort};
+  const auto decide = [&] {
+    for (const int32_t group : escorts) {
+      world.groups[static_cast<size_t>(group)].orders = {escort};
+      world.groups[static_cast<size_t>(group)].nextDecisionTick = 0;
+    }
+    world.tick = 0;
+    world.DecideGroups();
+  };
+  const auto expectGoal = [&](int32_t group, const GroupGoal& goal) {
+    SCOPED_TRACE(group);
+    EXPECT_EQ(world.groups[static_cast<size_t>(group)].goal, goal.position);
+    EXPECT_EQ(world.groups[static_cast<size_t>(group)].heading, goal.heading);
+  };
+  decide();
+  const GroupGoal north = world.EscortGoal(0, guarded);
+  EXPECT_NEAR(north.heading, kPi / 2, 1e-6f);
+  expectGoal(m.group, north);
+  expectGoal(second, north);
+  const GroupGoal theirs = world.EscortGoal(1, guarded);
+  ASSERT_NE(theirs.position, north.position);
+  expectGoal(enemyEscort, theirs);
+  m.Place(m.enemy[0], 1000, -9000);
+  decide();
+  const GroupGoal south = world.EscortGoal(0, guarded);
+  EXPECT_NEAR(south.heading, -kPi / 2, 1e-6f);
+  expectGoal(m.group, south);
+  expectGoal(second, south);
+}
+
 TEST(GroupManoeuvre, CarriersStandBackFromTheLineAwayFromTheEnemy) {
   ManoeuvreWorld m(2, 1);
   m.world.MoveToGroup(m.own[1], -1);
