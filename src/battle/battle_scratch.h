@@ -194,6 +194,9 @@ struct BattleScratch {
   bool fireRatesOpen = false;
   // Per ship, its damage rates wherever the target is, for those decisions.
   std::vector<SteadyDamageRates> shipRates;
+  // Per side, its ships in play in ship order; kept while the task forces of a tick decide.
+  std::array<std::vector<int32_t>, 2> sideShips;
+  bool sideShipsKept = false;
   std::vector<float> guns;
   std::vector<float> assigned;
   // Per target of the list, the members' scores added up, for a concentrating task force's focus.

@@ -461,15 +461,28 @@ void World::DecideGroupTargets(int32_t index) {
     return ga > gb || (!(gb > ga) && a < b);
   });
 
+  // The ships of each side in play, in ship order: no ship leaves play while the task forces of a tick
+  // decide.
+  if (!scratch.fireRatesOpen || !scratch.sideShipsKept) {
+    for (std::vector<int32_t>& list : scratch.sideShips) list.clear();
+    for (size_t s = 0; s < ships.size(); ++s) {
+      if (!InPlay(ships[s].unit)) continue;
+      const uint8_t side = units[static_cast<size_t>(ships[s].unit)].side;
+      if (side < scratch.sideShips.size()) scratch.sideShips[side].push_back(static_cast<int32_t>(s));
+    }
+    scratch.sideShipsKept = scratch.fireRatesOpen;
+  }
+  const std::span<const int32_t> sideShips =
+      group->side < scratch.sideShips.size() ? std::span<const int32_t>(scratch.sideShips[group->side])
+                                             : std::span<const int32_t>();
+
   // The fire the rest of the side already has on each unit.
   std::vector<float>& assigned = scratch.assigned;
   assigned.assign(units.size(), 0.0f);
-  for (size_t s = 0; s < ships.size(); ++s) {
-    const Ship& ship = ships[s];
-    if (!InPlay(ship.unit)) continue;
-    const Unit& owner = units[static_cast<size_t>(ship.unit)];
-    if (owner.side != group->side || owner.group == index || !InPlay(ship.target)) continue;
-    assigned[static_cast<size_t>(ship.target)] += SteadyFireAt(static_cast<int32_t>(s), ship.target);
+  for (const int32_t s : sideShips) {
+    const Ship& ship = ships[static_cast<size_t>(s)];
+    if (units[static_cast<size_t>(ship.unit)].group == index || !InPlay(ship.target)) continue;
+    assigned[static_cast<size_t>(ship.target)] += SteadyFireAt(s, ship.target);
   }
 
   int32_t focus = -1;
@@ -633,11 +646,9 @@ void World::DecideGroupTargets(int32_t index) {
 
   std::vector<int32_t>& sideCounts = scratch.sideCounts;
   sideCounts.assign(units.size(), 0);
-  for (const Ship& ship : ships) {
-    if (InPlay(ship.unit) && units[static_cast<size_t>(ship.unit)].side == group->side &&
-        InPlay(ship.target)) {
-      ++sideCounts[static_cast<size_t>(ship.target)];
-    }
+  for (const int32_t s : sideShips) {
+    const int32_t target = ships[static_cast<size_t>(s)].target;
+    if (InPlay(target)) ++sideCounts[static_cast<size_t>(target)];
   }
   std::vector<int32_t>& groupCounts = scratch.groupCounts;
   groupCounts.assign(units.size(), 0);

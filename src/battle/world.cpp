@@ -361,6 +361,7 @@ void World::DecideGroups() {
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.entryViewsKept = false;
       scratch.escortGoalCount = 0;
+      scratch.sideShipsKept = false;
       scratch.fireRatesOpen = true;
     }
     const auto group = static_cast<int32_t>(i);

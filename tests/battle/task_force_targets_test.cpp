@@ -265,6 +265,35 @@ TEST_F(TaskForceTargets, AnAutoShipLeavesATargetTheFireAlreadyOnItDestroysWithin
   }
 }
 
+// The fire of the side's ships in other task forces counts as they stand at each decision: once the ship
+// covering a target has left play, the target is open again and no longer shared.
+TEST_F(TaskForceTargets, AnAutoShipTakesATargetAgainOnceTheShipOfAnotherTaskForceCoveringItHasLeftPlay) {
+  Build(2, 2);
+  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
+  const int32_t weak = enemies_[1];
+  const int32_t strong = enemies_[0];
+  const int32_t covering = own_[1];
+  world_.MoveToGroup(covering, world_.AddGroup(0, false, "Task Force 10"));
+  world_.ShipOf(covering)->target = weak;
+  world_.ShipOf(weak)->shields = 0;
+  LastsFor(weak, world_.DamageRate(covering, weak, true), 5);
+  world_.BuildGroupTargets(group_);
+  ASSERT_GT(ScoreTargetForUnit(world_, own_[0], *EntryOf(weak)), ScoreTargetForUnit(world_, own_[0], *EntryOf(strong)));
+  const auto decide = [this] {
+    TaskForce().nextDecisionTick = 0;
+    world_.tick = 0;
+    world_.DecideGroups();
+  };
+  const Unit& chooser = world_.units[static_cast<size_t>(own_[0])];
+  decide();
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, strong);
+  EXPECT_EQ(chooser.sharedTarget, 0);
+  world_.units[static_cast<size_t>(covering)].inPlay = 0;
+  decide();
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, weak);
+  EXPECT_EQ(chooser.sharedTarget, 0);
+}
+
 TEST_F(TaskForceTargets, ConcentratedFireTakesOneTargetForTheGroupWhereSpreadFireLetsEachShipTakeItsOwn) {
   Build(2, 2);
   // Two pairs far apart: each ship has the enemy ahead of it as its own best target.
