@@ -179,6 +179,8 @@ struct BattleScratch {
   std::vector<float> entryFalloff;
   std::vector<float> entryHitPoints;
   std::vector<float> entryRecharge;
+  // Per unit, its place in that list; -1 for none.
+  std::vector<int32_t> entryPlaceOf;
   // Per entry its priority weight times its weight under `weightedPriority`, and its rate slot; a
   // member's rate at each slot.
   std::vector<float> entryWeighted;

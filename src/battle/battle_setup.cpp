@@ -645,6 +645,7 @@ void ReserveWorkingLists(World& world) {
   for (std::vector<int32_t>& list : s.sideShips) list.reserve(ships);
   s.entryHitPoints.reserve(units);
   s.entryRecharge.reserve(units);
+  s.entryPlaceOf.reserve(units);
   s.fireRates.reserve(ships);
   s.craftDirections.Fit(world.fighters.size());
   s.turnTangents.assign(world.squadrons.size(), KeptTangent{});

@@ -522,6 +522,7 @@ void World::DecideGroupTargets(int32_t index) {
   std::optional<TargetPriority>& viewsPriority = scratch.weightedPriority;
   std::vector<float>& hitPoints = scratch.entryHitPoints;
   std::vector<float>& recharge = scratch.entryRecharge;
+  std::vector<int32_t>& placeOf = scratch.entryPlaceOf;
   if (!scratch.fireRatesOpen || !scratch.entryViewsKept || scratch.entryViewsList != group->targets) {
     views.assign(count, EntryView{});
     xs.resize(count);
@@ -557,6 +558,13 @@ void World::DecideGroupTargets(int32_t index) {
     viewsPriority.reset();
     hitPoints.assign(count, 0.0f);
     recharge.assign(count, std::numeric_limits<float>::quiet_NaN());
+    placeOf.assign(units.size(), -1);
+    for (size_t at = 0; at < count; ++at) {
+      const int32_t target = group->targets[at].unit;
+      if (ValidUnit(target) && placeOf[static_cast<size_t>(target)] == -1) {
+        placeOf[static_cast<size_t>(target)] = static_cast<int32_t>(at);
+      }
+    }
     scratch.entryViewsKept = scratch.fireRatesOpen;
     if (scratch.fireRatesOpen) scratch.entryViewsList.assign(group->targets.begin(), group->targets.end());
   }
@@ -603,17 +611,43 @@ void World::DecideGroupTargets(int32_t index) {
       const uint32_t* __restrict slotOf = rateSlots.Slots().data();
       const float* __restrict slotRates = rates.data();
       const float* __restrict falloffOf = falloffs.data();
+      // The score before the turn, as ScoreAbove works it out: a score can beat a floor only if this
+      // does, and one out of play (a rate of 0) or not a number never does.
+      const auto reachedAt = [&](size_t place) {
+        return weights[place] * slotRates[slotOf[place]] * falloffOf[place];
+      };
+      // The target's hit points and recharge stay as they are through the decision; the fire on it grows.
+      const auto coveredAt = [&](size_t place) {
+        const TargetEntry& entry = group->targets[place];
+        if (std::isnan(recharge[place])) {
+          hitPoints[place] = StandingOf(entry.unit).hitPoints;
+          recharge[place] = ShieldRecharge(entry.unit);
+        }
+        return hitPoints[place] <= kCoveredSeconds * (assigned[static_cast<size_t>(entry.unit)] - recharge[place]);
+      };
       // Any score that changes the choice beats the best uncovered one under Auto (never above the best
       // overall), else the best overall.
       const bool autoFire = distribution == kAuto;
+      // The choice is the first entry of the highest score (under Auto, of the uncovered ones if any), in
+      // whatever order the entries are weighed. The member's last target is weighed first, as the likeliest
+      // choice: the choice scores at least as much as it unless under Auto it is covered, so an entry
+      // scoring less before the turn (under Auto with a covered seed, a covered one) cannot be the choice,
+      // and its turn is not worked out.
+      const int32_t seed = ValidUnit(ship.target) ? placeOf[static_cast<size_t>(ship.target)] : -1;
+      float seedScore = 0;
+      bool seedBinds = false;
+      if (seed >= 0) {
+        seedScore = scorer.ReachedAbove(views[static_cast<size_t>(seed)], reachedAt(static_cast<size_t>(seed)), 0);
+        seedBinds = seedScore > 0 && (!autoFire || !coveredAt(static_cast<size_t>(seed)));
+      }
       float floor = 0;
       for (size_t place = 0; place < count; ++place) {
-        // The score before the turn, as ScoreAbove works it out: a score can beat the floor only if this
-        // does, and one out of play (a rate of 0) or not a number never does.
-        const float reached = weights[place] * slotRates[slotOf[place]] * falloffOf[place];
+        const float reached = reachedAt(place);
         if (!(reached > floor)) continue;
+        if (reached < seedScore && (seedBinds || coveredAt(place))) continue;
         const TargetEntry& entry = group->targets[place];
-        const float score = scorer.ReachedAbove(views[place], reached, floor);
+        const float score =
+            static_cast<int32_t>(place) == seed ? seedScore : scorer.ReachedAbove(views[place], reached, floor);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
@@ -621,14 +655,7 @@ void World::DecideGroupTargets(int32_t index) {
           if (!autoFire) floor = score;
         }
         if (!autoFire || !(score > bestUncovered)) continue;
-        // The target's hit points and recharge stay as they are through the decision; the fire on it grows.
-        if (std::isnan(recharge[place])) {
-          hitPoints[place] = StandingOf(entry.unit).hitPoints;
-          recharge[place] = ShieldRecharge(entry.unit);
-        }
-        const auto at = static_cast<size_t>(entry.unit);
-        const bool covered = hitPoints[place] <= kCoveredSeconds * (assigned[at] - recharge[place]);
-        if (!covered) {
+        if (!coveredAt(place)) {
           bestUncovered = score;
           uncovered = entry.unit;
           floor = score;

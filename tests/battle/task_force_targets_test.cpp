@@ -265,6 +265,26 @@ TEST_F(TaskForceTargets, AnAutoShipLeavesATargetTheFireAlreadyOnItDestroysWithin
   }
 }
 
+// A target another task force's fire covers is left for one it does not cover, though the ship scores it
+// higher and took it last.
+TEST_F(TaskForceTargets, AnAutoShipLeavesTheTargetItTookLastOnceAShipOfAnotherTaskForceCoversIt) {
+  Build(2, 2);
+  const int32_t weak = enemies_[1];
+  const int32_t strong = enemies_[0];
+  const int32_t covering = own_[1];
+  world_.MoveToGroup(covering, world_.AddGroup(0, false, "Task Force 10"));
+  world_.ShipOf(weak)->shields = 0;
+  LastsFor(weak, world_.DamageRate(covering, weak, true), 5);
+  world_.BuildGroupTargets(group_);
+  ASSERT_GT(ScoreTargetForUnit(world_, own_[0], *EntryOf(weak)), ScoreTargetForUnit(world_, own_[0], *EntryOf(strong)));
+  world_.ShipOf(own_[0])->target = weak;
+  world_.DecideGroupTargets(group_);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, weak);
+  world_.ShipOf(covering)->target = weak;
+  world_.DecideGroupTargets(group_);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, strong);
+}
+
 // The fire of the side's ships in other task forces counts as they stand at each decision: once the ship
 // covering a target has left play, the target is open again and no longer shared.
 TEST_F(TaskForceTargets, AnAutoShipTakesATargetAgainOnceTheShipOfAnotherTaskForceCoveringItHasLeftPlay) {
@@ -416,15 +436,17 @@ class SpreadFireChoice : public ::testing::Test {
   int32_t group_ = -1;
 };
 
-// Under spread fire a ship takes the entry it scores highest, the first in list order of equal ones; the
-// list's entries in play of one kind share the ship's rate only as far as the rate is the same.
-TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEqualOnes) {
+// Under spread fire a ship takes the entry it scores highest, the first in list order of equal ones,
+// whatever it took last; the list's entries in play of one kind share the ship's rate only as far as the
+// rate is the same.
+TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEqualOnesWhateverItTookLast) {
   struct Case {
     const char* what;
     std::vector<TargetEntry> list;
     int32_t out = -1;  // an entry taken out of play after the list was made
     int32_t want = -1;
     bool tie = false;  // the first two entries score the same
+    int32_t last = -1;  // the ship's target before it decides
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
@@ -433,7 +455,13 @@ TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEq
       {"the best entry out of play, after one of its kind", {Entry(twin_), Entry(shielded_, 1.4f), Entry(bare_)},
        shielded_, twin_},
       {"equal scores, the later unit first", {Entry(twin_), Entry(shielded_)}, -1, twin_, true},
+      {"equal scores, the second taken last", {Entry(twin_), Entry(shielded_)}, -1, twin_, true, shielded_},
+      {"a better entry after the one taken last", {Entry(nimble_, 1.4f), Entry(slow_)}, -1, slow_, false, nimble_},
+      {"the one taken last out of play", {Entry(twin_), Entry(shielded_, 1.4f), Entry(bare_)}, shielded_, twin_,
+       false, shielded_},
       {"a weight that is not a number", {Entry(shielded_, nan), Entry(bare_)}, -1, bare_},
+      {"a weight that is not a number, taken last", {Entry(shielded_, nan), Entry(bare_)}, -1, bare_, false,
+       shielded_},
       {"a station, which no gun here hurts", {Entry(station_, 100), Entry(nimble_)}, -1, nimble_},
   };
   for (const Case& c : cases) {
@@ -455,7 +483,10 @@ TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEq
       }
     }
     ASSERT_EQ(best, c.want);
-    if (c.tie) ASSERT_EQ(scores[0], scores[1]);
+    if (c.tie) {
+      ASSERT_EQ(scores[0], scores[1]);
+    }
+    world_.ShipOf(own_)->target = c.last;
     world_.DecideGroupTargets(group_);
     EXPECT_EQ(world_.ShipOf(own_)->target, c.want);
   }
