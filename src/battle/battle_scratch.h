@@ -177,6 +177,8 @@ struct BattleScratch {
   std::vector<float> entryRadius;
   std::vector<int32_t> entryCraft;
   std::vector<float> entryFalloff;
+  // The places of the entries a member's choice weighs.
+  std::vector<int32_t> entryOpen;
   std::vector<float> entryHitPoints;
   std::vector<float> entryRecharge;
   // Per unit, its place in that list; -1 for none.

@@ -630,6 +630,7 @@ void ReserveWorkingLists(World& world) {
   s.entryViewsList.reserve(units);
   s.slotRates.reserve(units + 1);
   s.entryCraft.reserve(units);
+  s.entryOpen.reserve(units);
   for (SideTargets& kept : s.sideTargets) {
     kept.entries.reserve(units);
     kept.shielded.reserve(units);

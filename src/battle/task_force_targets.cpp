@@ -570,6 +570,7 @@ void World::DecideGroupTargets(int32_t index) {
   }
   std::vector<float>& falloffs = scratch.entryFalloff;
   falloffs.resize(count);
+  scratch.entryOpen.resize(count);
   // A member's rate at each slot.
   std::vector<float>& rates = scratch.slotRates;
 
@@ -640,9 +641,26 @@ void World::DecideGroupTargets(int32_t index) {
         seedScore = scorer.ReachedAbove(views[static_cast<size_t>(seed)], reachedAt(static_cast<size_t>(seed)), 0);
         seedBinds = seedScore > 0 && (!autoFire || !coveredAt(static_cast<size_t>(seed)));
       }
+      // Every entry's score before the turn, noting the places that could pass the tests below with their
+      // floor at its lowest (0: the floor only rises); the walk visits those alone, in order.
+      float* __restrict reachedOf = falloffs.data();
+      int32_t* __restrict openAt = scratch.entryOpen.data();
+      const auto note = [&](auto passes) {
+        size_t opened = 0;
+        for (size_t place = 0; place < count; ++place) {
+          const float reached = weights[place] * slotRates[slotOf[place]] * reachedOf[place];
+          reachedOf[place] = reached;
+          openAt[opened] = static_cast<int32_t>(place);
+          opened += passes(reached) ? 1 : 0;
+        }
+        return opened;
+      };
+      const size_t opened = seedBinds ? note([seedScore](float reached) { return reached >= seedScore; })
+                                      : note([](float reached) { return reached > 0; });
       float floor = 0;
-      for (size_t place = 0; place < count; ++place) {
-        const float reached = reachedAt(place);
+      for (size_t k = 0; k < opened; ++k) {
+        const auto place = static_cast<size_t>(openAt[k]);
+        const float reached = reachedOf[place];
         if (!(reached > floor)) continue;
         if (reached < seedScore && (seedBinds || coveredAt(place))) continue;
         const TargetEntry& entry = group->targets[place];
