@@ -203,6 +203,7 @@ void DefaultCommander::Decide(const Battle& battle, uint8_t side, std::vector<Ba
   // Room for every ship once, so that no decision of the battle grows these lists.
   withdrawCandidates_.reserve(world.ships.size());
   fleetFire_.reserve(world.ships.size());
+  screenCandidates_.reserve(world.units.size());
   if (started_ == 0) {
     started_ = 1;
     const bool commanded = std::any_of(world.commandLog.begin(), world.commandLog.end(),
@@ -250,6 +251,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   const bool keep = keepDoctrines_ != 0;
 
   // 4. Group doctrines.
+  bool screensListed = false;
   for (const Group& group : world.groups) {
     if (group.side != side) continue;
     const auto rep = std::find_if(group.members.begin(), group.members.end(), [&world](int32_t member) {
@@ -288,20 +290,26 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
       }
       if (d.role == kRoleScreen) {
         // The most valuable own capital ship or station outside the group is the one to screen.
+        // The side's candidates hold for every group of the decision: they are listed once, in unit order.
+        if (!screensListed) {
+          screensListed = true;
+          screenCandidates_.clear();
+          for (int32_t u = 0; u < UnitCount(world); ++u) {
+            if (SideOf(world, u) != side || !world.InPlay(u) || world.IsWithdrawing(u)) continue;
+            const bool station = Is(world, u, UnitKind::kStation);
+            if (!station && !Is(world, u, UnitKind::kShip)) continue;
+            const double score = static_cast<double>(world.HitPoints(u)) * (ClassOf(world, u).firepower + 1.0) +
+                                 (station ? 1e9 : 0.0);
+            screenCandidates_.push_back({u, score});
+          }
+        }
         int32_t best = -1;
         double bestScore = 0;
-        for (int32_t u = 0; u < UnitCount(world); ++u) {
-          if (SideOf(world, u) != side || !world.InPlay(u) || world.IsWithdrawing(u) ||
-              std::binary_search(group.members.begin(), group.members.end(), u)) {
-            continue;
-          }
-          const bool station = Is(world, u, UnitKind::kStation);
-          if (!station && !Is(world, u, UnitKind::kShip)) continue;
-          const double score = static_cast<double>(world.HitPoints(u)) * (ClassOf(world, u).firepower + 1.0) +
-                               (station ? 1e9 : 0.0);
-          if (best < 0 || score > bestScore) {
-            best = u;
-            bestScore = score;
+        for (const ScreenCandidate& candidate : screenCandidates_) {
+          if (std::binary_search(group.members.begin(), group.members.end(), candidate.unit)) continue;
+          if (best < 0 || candidate.score > bestScore) {
+            best = candidate.unit;
+            bestScore = candidate.score;
           }
         }
         d.escortTarget = best;

@@ -71,8 +71,15 @@ class DefaultCommander : public Commander {
   int64_t nextDecisionTick_ = 0;
   int64_t withdrawalTick_ = -1;
   std::vector<Candidate> withdrawCandidates_;
+  // An own ship or station a screen could guard, with its worth.
+  struct ScreenCandidate {
+    int32_t unit;
+    double score;
+  };
+
   // Working room of one decision, kept so that a decision allocates nothing.
   std::vector<SteadyDamageRates> fleetFire_;
+  std::vector<ScreenCandidate> screenCandidates_;
 };
 
 }  // namespace qor::battle
