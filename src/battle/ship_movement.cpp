@@ -282,6 +282,11 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
           near[k] = isShip[k] & static_cast<int32_t>(!(gap > threatReach));
         }
         for (size_t k = 0; k < count && added < sm::kSecondaryThreats; ++k) {
+          // Most of a stretch lies beyond reach: it is passed over four at a time.
+          if (k % 4 == 0 && k + 4 <= count && (near[k] | near[k + 1] | near[k + 2] | near[k + 3]) == 0) {
+            k += 3;
+            continue;
+          }
           const auto at = static_cast<size_t>(listed.at[first + k]);
           if (near[k] == 0 || at >= g->targets.size()) continue;
           const int32_t target = g->targets[at].unit;
