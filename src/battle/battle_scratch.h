@@ -222,6 +222,9 @@ struct BattleScratch {
   BatteryTargets batteryTargets;
   std::vector<ReachList> groupReach;
   std::vector<uint8_t> groupReachFilled;
+  // Per group filled, the group whose list it reads; per side the last group whose list was gathered.
+  std::vector<int32_t> groupReachOwner;
+  std::array<int32_t, 2> lastReachOwner = {-1, -1};
   bool reachOpen = false;
   // A task force's target list before its finish-off weights: per side while the task forces of a tick
   // decide (kept only through that pass), else for the one list.

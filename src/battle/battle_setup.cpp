@@ -653,6 +653,7 @@ void ReserveWorkingLists(World& world) {
   s.groupReach.resize(world.groups.size());
   for (ReachList& reach : s.groupReach) reach.Reserve(units);
   s.groupReachFilled.reserve(world.groups.size());
+  s.groupReachOwner.reserve(world.groups.size());
   s.groupSteering.resize(world.groups.size());
   for (GroupSteering& steering : s.groupSteering) steering.targets.Reserve(units);
   s.shipInPlay.reserve(units);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace qor::battle {
 
@@ -15,5 +16,14 @@ struct TargetEntry {
   uint8_t matchedCategory = 18;
   friend bool operator==(const TargetEntry&, const TargetEntry&) = default;
 };
+
+// Whether two lists name the same units in the same order, whatever their scores.
+inline bool SameUnitsInOrder(std::span<const TargetEntry> a, std::span<const TargetEntry> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].unit != b[k].unit) return false;
+  }
+  return true;
+}
 
 }  // namespace qor::battle

@@ -122,6 +122,8 @@ int32_t RetargetDelay(float crewQuality) {
 
 void World::OpenReach() {
   scratch.groupReachFilled.assign(groups.size(), 0);
+  scratch.groupReachOwner.resize(groups.size());
+  scratch.lastReachOwner = {-1, -1};
   scratch.unitReachFilled = false;
   scratch.reachOpen = true;
 }
@@ -141,10 +143,19 @@ const ReachList& World::GroupReach(int32_t group) {
     // Every group of a side lists the same units: each is looked at once a pass.
     if (!scratch.unitReachFilled) GatherUnitReach(*this, scratch.unitReach);
     scratch.unitReachFilled = true;
-    GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
+    // The groups of a side whose lists were made in one tick list the same units in the same order: such a
+    // group takes the list gathered for the last group of its side.
+    int32_t& last = scratch.lastReachOwner[g->side & 1];
+    if (last >= 0 && SameUnitsInOrder(groups[static_cast<size_t>(last)].targets, g->targets)) {
+      scratch.groupReachOwner[at] = last;
+    } else {
+      GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
+      scratch.groupReachOwner[at] = group;
+      last = group;
+    }
     scratch.groupReachFilled[at] = 1;
   }
-  return scratch.groupReach[at];
+  return scratch.groupReach[static_cast<size_t>(scratch.groupReachOwner[at])];
 }
 
 void World::FireShipBatteries() {
