@@ -156,6 +156,7 @@ void World::OpenSteering() {
     shared.targetsKnown = false;
     shared.keepersKnown = false;
   }
+  scratch.lastTargetsOwner = {-1, -1};
   scratch.steeringOpen = true;
 }
 
@@ -165,12 +166,25 @@ const ReachList& World::GroupShipTargets(int32_t group) {
   if (g == nullptr) return kNone;
   if (scratch.groupSteering.size() < groups.size()) scratch.groupSteering.resize(groups.size());
   GroupSteering& shared = scratch.groupSteering[static_cast<size_t>(group)];
-  if (!scratch.steeringOpen || !shared.targetsKnown) {
-    if (!scratch.steeringOpen) sm::MarkShipsInPlay(*this, scratch.shipInPlay);
+  if (!scratch.steeringOpen) {
+    sm::MarkShipsInPlay(*this, scratch.shipInPlay);
     sm::GatherShipTargets(*this, *g, scratch.shipInPlay, shared.targets);
-    shared.targetsKnown = scratch.steeringOpen;
+    return shared.targets;
   }
-  return shared.targets;
+  if (!shared.targetsKnown) {
+    // The groups of a side whose lists were made in one tick list the same units in the same order: such
+    // a group takes the targets gathered for the last group of its side.
+    int32_t& last = scratch.lastTargetsOwner[g->side & 1];
+    if (last >= 0 && SameUnitsInOrder(groups[static_cast<size_t>(last)].targets, g->targets)) {
+      shared.targetsOwner = last;
+    } else {
+      sm::GatherShipTargets(*this, *g, scratch.shipInPlay, shared.targets);
+      shared.targetsOwner = group;
+      last = group;
+    }
+    shared.targetsKnown = true;
+  }
+  return scratch.groupSteering[static_cast<size_t>(shared.targetsOwner)].targets;
 }
 
 const GroupSteering& World::GroupKeepers(int32_t group) {
