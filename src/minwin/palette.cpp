@@ -41,14 +41,67 @@ int32_t NearestColorIndex(const uint32_t* table, int32_t count, uint32_t color) 
   return best;
 }
 
+int32_t NearestColorMatcher::Find(uint32_t color) {
+  if (count_ <= 0) return 0;
+  // Past 256 entries (no palette has more) the plain search answers.
+  if (count_ > static_cast<int32_t>(order_.size())) return NearestColorIndex(table_, count_, color);
+  if (!sorted_) {
+    for (int32_t i = 0; i < count_; ++i) {
+      order_[static_cast<size_t>(i)] = (uint64_t{table_[i] & 0xFFFFFFu} << 32) | static_cast<uint32_t>(i);
+    }
+    std::sort(order_.begin(), order_.begin() + count_);
+    // A repeated colour never wins at a higher index: only its lowest stays (the free indexes of a system
+    // palette are all black).
+    size_ = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+      const uint64_t entry = order_[static_cast<size_t>(i)];
+      if (size_ == 0 || (order_[static_cast<size_t>(size_ - 1)] >> 32) != (entry >> 32)) {
+        order_[static_cast<size_t>(size_++)] = entry;
+      }
+    }
+    sorted_ = true;
+  }
+  color &= 0xFFFFFF;
+  const uint64_t* const begin = order_.data();
+  const uint64_t* const end = begin + size_;
+  // The first entry of this colour or above.
+  const uint64_t* const at = std::lower_bound(begin, end, uint64_t{color} << 32);
+  if (at != end && (*at >> 32) == color) return static_cast<int32_t>(*at & 0xFFFFFFFFu);
+  const int64_t red = (color >> 16) & 0xFF;
+  const int64_t green = (color >> 8) & 0xFF;
+  const int64_t blue = color & 0xFF;
+  int64_t best_distance = INT64_MAX;
+  int64_t best = 0;
+  // Outward in red from the colour's place, up then down: an entry whose red difference alone exceeds the
+  // best distance is farther, and so is every entry beyond it on that side. One of an equal distance still
+  // counts, for its index.
+  const int64_t first = at - begin;
+  for (const int64_t step : {int64_t{1}, int64_t{-1}}) {
+    for (int64_t i = step > 0 ? first : first - 1; i >= 0 && i < size_; i += step) {
+      const uint64_t entry = begin[i];
+      const int64_t dr = static_cast<int64_t>((entry >> 48) & 0xFF) - red;
+      if (dr * dr > best_distance) break;
+      const int64_t dg = static_cast<int64_t>((entry >> 40) & 0xFF) - green;
+      const int64_t db = static_cast<int64_t>((entry >> 32) & 0xFF) - blue;
+      const int64_t distance = dr * dr + dg * dg + db * db;
+      const auto index = static_cast<int64_t>(entry & 0xFFFFFFFFu);
+      if (distance < best_distance || (distance == best_distance && index < best)) {
+        best_distance = distance;
+        best = index;
+      }
+    }
+  }
+  return static_cast<int32_t>(best);
+}
+
 void MapToSystem(Palette& palette) {
   if (palette.realized != 0 && palette.mapping.size() == palette.entries.size()) return;
   const SystemPalette* system = CurrentSystemPalette();
   palette.mapping.assign(palette.entries.size(), 0);
   if (system == nullptr) return;
+  NearestColorMatcher nearest(system->colors.data(), 256);
   for (size_t j = 0; j < palette.entries.size(); ++j) {
-    const uint32_t color = EntryColor(palette.entries[j]);
-    palette.mapping[j] = static_cast<uint8_t>(NearestColorIndex(system->colors.data(), 256, color));
+    palette.mapping[j] = static_cast<uint8_t>(nearest.Find(EntryColor(palette.entries[j])));
   }
 }
 
@@ -135,14 +188,16 @@ bool BuildColorTranslation(const uint32_t* source, int32_t source_count, const D
   bool translates = false;
   if (destination.color_table != nullptr) {
     const int32_t n = destination.color_count;
+    NearestColorMatcher nearest(table, n);
     for (int32_t i = 0; i < 256; ++i) {
       const bool differs = i < m && (i >= n || ((table[i] ^ source[i]) & 0xFFFFFF) != 0);
-      out[static_cast<size_t>(i)] = static_cast<uint8_t>(differs ? NearestColorIndex(table, n, source[i]) : i);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(differs ? nearest.Find(source[i]) : i);
       translates = translates || out[static_cast<size_t>(i)] != i;
     }
     return translates;
   }
   const Palette* palette = destination.palette;
+  NearestColorMatcher nearest(table, 256);
   for (int32_t i = 0; i < 256; ++i) {
     int32_t value = i;
     if (i < m && table[i] != source[i]) {
@@ -154,7 +209,7 @@ bool BuildColorTranslation(const uint32_t* source, int32_t source_count, const D
           value = palette->mapping[j];
         }
       }
-      if (value < 0) value = NearestColorIndex(table, 256, source[i]);
+      if (value < 0) value = nearest.Find(source[i]);
     }
     out[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
     translates = translates || value != i;

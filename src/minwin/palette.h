@@ -60,6 +60,24 @@ SystemPalette* CurrentSystemPalette();
 // The lowest index whose colour equals `color` (low 24 bits), else the lowest of least squared distance;
 // 0 for an empty table.
 int32_t NearestColorIndex(const uint32_t* table, int32_t count, uint32_t color);
+// NearestColorIndex over one table for many colours: a bitmap drawn maps and translates its whole palette,
+// 256 linear searches of the table each time (a mostly black one, before the game's palette is realized).
+// The table is sorted once, when first asked, each colour kept at its lowest index; a colour is found among
+// them by a binary search, else from its place outward until the red difference alone is past the best
+// distance. Same answers, ties to the lowest index. The table must not change while the matcher is used.
+class NearestColorMatcher {
+ public:
+  NearestColorMatcher(const uint32_t* table, int32_t count) : table_(table), count_(table != nullptr ? count : 0) {}
+  int32_t Find(uint32_t color);
+
+ private:
+  const uint32_t* table_;
+  int32_t count_;
+  bool sorted_ = false;
+  // Colour (low 24 bits) above the index, ascending, each colour once at its lowest index.
+  std::array<uint64_t, 256> order_{};
+  int32_t size_ = 0;
+};
 // Brings the palette's mapping to one system index per entry; nothing while a realized mapping is whole.
 void MapToSystem(Palette& palette);
 // Claims system indexes for the DC's palette (a memory DC only maps it) and answers the change count.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "minwin/bitmap_blit.h"
@@ -246,6 +248,52 @@ TEST_F(Palettes, TheCachedTranslationFollowsTheDcPaletteAndItsMappingAlone) {
   SelectPalette(memory, GetStockObject(DEFAULT_PALETTE), FALSE);
   DeleteDC(memory);
   DeleteObject(palette);
+}
+
+// The matcher answers as the linear search does for every colour asked of a table: the equal colour at its
+// lowest index, else the lowest index of the least distance, on tables whose few levels tie many distances,
+// hold repeated colours and bits above the colour, or are empty, partial or longer than a palette.
+TEST(NearestColorMatcherTest, AnswersAsTheLinearSearchOnTablesOfTiesRepeatsAndEveryLength) {
+  struct Case {
+    const char* name;
+    int32_t count;
+    std::vector<uint32_t> levels;  // each channel of a table entry is one of these
+    uint32_t high_bits;            // set above the colour in every table entry
+  };
+  const std::vector<Case> cases = {
+      {"a full table of any colours", 256, {}, 0},
+      {"few levels, many ties and repeats", 256, {0, 64, 128, 192, 255}, 0},
+      {"two levels and bits above the colour", 256, {0, 255}, 0xFF000000u},
+      {"a partial table", 37, {0, 10, 20, 200}, 0},
+      {"one entry", 1, {}, 0},
+      {"longer than a palette", 300, {0, 128, 255}, 0},
+  };
+  const uint32_t seed = 20261219;
+  std::mt19937 random(seed);
+  for (const Case& c : cases) {
+    std::vector<uint32_t> table(static_cast<size_t>(c.count));
+    for (uint32_t& entry : table) {
+      uint32_t colour = 0;
+      for (int channel = 0; channel < 3; ++channel) {
+        const uint32_t level = c.levels.empty() ? random() & 0xFF : c.levels[random() % c.levels.size()];
+        colour = colour << 8 | level;
+      }
+      entry = colour | c.high_bits;
+    }
+    mwgdi::NearestColorMatcher matcher(table.data(), c.count);
+    std::vector<uint32_t> colours = {0x000000, 0xFFFFFF, 0x808080, 0xFF123456u};
+    for (const uint32_t entry : table) colours.push_back(entry);  // every colour the table holds
+    for (int i = 0; i < 2000; ++i) colours.push_back(static_cast<uint32_t>(random()));
+    for (const uint32_t colour : colours) {
+      ASSERT_EQ(matcher.Find(colour), mwgdi::NearestColorIndex(table.data(), c.count, colour))
+          << c.name << ", colour " << std::hex << colour << ", seed " << std::dec << seed;
+    }
+  }
+  mwgdi::NearestColorMatcher empty(nullptr, 256);
+  EXPECT_EQ(empty.Find(0x123456), 0);
+  const uint32_t one = 0x102030;
+  mwgdi::NearestColorMatcher none(&one, 0);
+  EXPECT_EQ(none.Find(0x102030), 0);
 }
 
 }  // namespace
