@@ -278,7 +278,19 @@ function(qor_batch target)
       target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
     elseif(ARG_PCH)
       target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+      qor_pch_checksum(${target})
     endif()
+  endif()
+endfunction()
+
+# qor_pch_checksum(<target>): the compiler cache keys a compile that reads a header image on the image's
+# content, which holds absolute paths of the clone that made it; the target that makes the image writes
+# beside it a checksum of the image's inputs without those paths (cmake/pch_sum), which the cache takes
+# instead when CCACHE_PCH_EXTSUM is set.
+function(qor_pch_checksum target)
+  if(QOR_CCACHE)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${PROJECT_SOURCE_DIR}/cmake/pch_sum;${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR};${QOR_CCACHE}")
   endif()
 endfunction()
 
