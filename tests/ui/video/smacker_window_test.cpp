@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "media/video/smacker_test_movies.h"
 #include "minwin/gdi_state.h"
@@ -135,7 +134,7 @@ TEST_F(SmackerWindowTest, AMovieAtTwiceItsSizeDrawsEachPixelAsATwoByTwoBlock) {
           static_cast<uint8_t>(system->colors[screen.pixels[y * screen.pitch + x]] >> 16);
     }
   }
-  const std::string folder = (std::filesystem::path(__FILE__).parent_path() / "pictures").string();
+  const std::string folder = QOR_VIDEO_PICTURE_DIR;
   EXPECT_TRUE(qor::test::MatchesPicture(picture, folder + "/smacker_window_scale2.png", ::testing::TempDir()));
   window.DestroyHandle();
 }
