@@ -124,15 +124,26 @@ bool Battle::SubmitCommand(const BattleCommand& command) {
 }
 
 void Battle::AskCommanders() {
+  // A commander only reads the world; only a command applied now changes it for the next one.
+  asking_ = true;
+  askedStrengths_.reset();
   for (uint8_t side = 0; side < kSideCount; ++side) {
     if (world_->options.aiControlled[side] != 1 || commanders_[side] == nullptr) continue;
     decided_.clear();
     commanders_[side]->Decide(*this, side, decided_);
     for (BattleCommand& command : decided_) {
       command.side = side;
-      SubmitCommand(command);
+      if (SubmitCommand(command) && command.tick <= world_->tick) askedStrengths_.reset();
     }
   }
+  asking_ = false;
+  askedStrengths_.reset();
+}
+
+std::array<float, kSideCount> Battle::SideStrengths() const {
+  if (!asking_) return world_->SideStrengths();
+  if (!askedStrengths_) askedStrengths_ = world_->SideStrengths();
+  return *askedStrengths_;
 }
 
 void Battle::ApplyDueCommands() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ class Battle {
   bool IsFinished() const { return world_->finished != 0; }
   int64_t CurrentTick() const { return world_->tick; }
   const World& GetWorld() const { return *world_; }
+  // Both sides' strengths as the world's SideStrengths answers them. While the commanders decide, one
+  // working out serves them all until a command is applied.
+  std::array<float, kSideCount> SideStrengths() const;
   const BattleOptions& GetOptions() const { return world_->options; }
   // Hands the side to a fresh commander (unless it already is AI-controlled) or takes it back.
   void SetAiControl(uint8_t side, bool on);
@@ -91,6 +95,9 @@ class Battle {
   std::vector<BattleCommand> decided_;
   std::vector<BattleCommand> due_;
   std::vector<int32_t> commandUnits_;
+  // The commanders' shared strengths: kept only while they decide, and none once a command is applied.
+  bool asking_ = false;
+  mutable std::optional<std::array<float, kSideCount>> askedStrengths_;
 };
 
 }  // namespace qor::battle

@@ -215,10 +215,12 @@ void DefaultCommander::Decide(const Battle& battle, uint8_t side, std::vector<Ba
     CheckDamagedShips(world, side, out);
     return;
   }
-  DecideFully(world, side, out);
+  const std::array<float, kSideCount> strength = battle.SideStrengths();
+  DecideFully(world, strength, side, out);
 }
 
-void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector<BattleCommand>& out) {
+void DefaultCommander::DecideFully(const World& world, std::span<const float> strength, uint8_t side,
+                                   std::vector<BattleCommand>& out) {
   const uint8_t enemySide = OpponentOf(side);
   const ProfileRow& profile = kProfiles[profile_];
   const SideParams& params = world.sideParams[side];
@@ -227,7 +229,6 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   // 2. General withdrawal, never called off once begun.
   const float ratio = params.human != 0 ? world.options.autoWithdrawRatio : params.withdrawRatio;
   // Decide passes only a side of the battle.
-  const std::array<float, kSideCount> strength = world.SideStrengths();
   const float ownStrength = strength[side];
   const float enemyStrength = strength[enemySide];
   if (withdrawalTick_ == -1 && enemyStrength > 0 && params.canRetreat != 0 && ratio > 0 &&

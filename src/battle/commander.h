@@ -60,7 +60,8 @@ class DefaultCommander : public Commander {
   const std::vector<Candidate>& WithdrawCandidates() const { return withdrawCandidates_; }
 
  private:
-  void DecideFully(const World& world, uint8_t side, std::vector<BattleCommand>& out);
+  // `strength` holds both sides' strengths, by side.
+  void DecideFully(const World& world, std::span<const float> strength, uint8_t side, std::vector<BattleCommand>& out);
   void CheckDamagedShips(const World& world, uint8_t side, std::vector<BattleCommand>& out);
 
   uint8_t side_;
