@@ -108,6 +108,8 @@ struct SideTargets {
   // The sorted target list those entries make without a finish-off rule, once a group has made it.
   bool sortedFilled = false;
   std::vector<TargetEntry> sorted;
+  // That list's number among the sorted lists made (from 1), which tells it from any other.
+  int64_t sortedNumber = 0;
 };
 
 // A squadron in space as the squadrons deciding in one tick see it: its centre, the reach of its craft about
@@ -196,6 +198,12 @@ struct BattleScratch {
   // While the task forces of a tick decide, the list the entry views above were made for.
   bool entryViewsKept = false;
   std::vector<TargetEntry> entryViewsList;
+  // The sorted lists of the sides made so far; the group whose list was last built as one of them and
+  // that list's number; the number of the list the entry views were made for (0: none such).
+  int64_t sortedListsMade = 0;
+  int32_t builtSortedGroup = -1;
+  int64_t builtSorted = 0;
+  int64_t entryViewsSorted = 0;
   // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
   // open only while they run, as is `standing` for them.
   std::vector<FireRate> fireRates;

@@ -146,6 +146,7 @@ void World::BuildGroupTargets(int32_t index) {
   Group* group = GroupAt(index);
   if (group == nullptr) return;
   group->targets.clear();
+  scratch.builtSortedGroup = -1;
   std::vector<int32_t>& shielded = scratch.shielded;
   shielded.clear();
   const int32_t escort = group->isFlight ? group->flightDoctrine.escortTarget : group->shipDoctrine.escortTarget;
@@ -213,6 +214,8 @@ void World::BuildGroupTargets(int32_t index) {
   const bool plainOnly = !finishOff;
   if (plainOnly && kept != nullptr && kept->sortedFilled) {
     group->targets.assign(kept->sorted.begin(), kept->sorted.end());
+    scratch.builtSortedGroup = index;
+    scratch.builtSorted = kept->sortedNumber;
     return;
   }
   const std::vector<PlainTarget>& plain = kept != nullptr ? kept->entries : scratch.plainTargets;
@@ -255,6 +258,9 @@ void World::BuildGroupTargets(int32_t index) {
   if (plainOnly && kept != nullptr) {
     kept->sorted.assign(group->targets.begin(), group->targets.end());
     kept->sortedFilled = true;
+    kept->sortedNumber = ++scratch.sortedListsMade;
+    scratch.builtSortedGroup = index;
+    scratch.builtSorted = kept->sortedNumber;
   }
 }
 
@@ -523,7 +529,11 @@ void World::DecideGroupTargets(int32_t index) {
   std::vector<float>& hitPoints = scratch.entryHitPoints;
   std::vector<float>& recharge = scratch.entryRecharge;
   std::vector<int32_t>& placeOf = scratch.entryPlaceOf;
-  if (!scratch.fireRatesOpen || !scratch.entryViewsKept || scratch.entryViewsList != group->targets) {
+  // A list built as a side's sorted list is the one the views were made for when it is that same list,
+  // and needs no comparison.
+  const int64_t sortedList = scratch.builtSortedGroup == index ? scratch.builtSorted : 0;
+  const bool sameSorted = sortedList != 0 && sortedList == scratch.entryViewsSorted;
+  if (!scratch.fireRatesOpen || !scratch.entryViewsKept || (!sameSorted && scratch.entryViewsList != group->targets)) {
     views.assign(count, EntryView{});
     xs.resize(count);
     ys.resize(count);
@@ -567,6 +577,7 @@ void World::DecideGroupTargets(int32_t index) {
     }
     scratch.entryViewsKept = scratch.fireRatesOpen;
     if (scratch.fireRatesOpen) scratch.entryViewsList.assign(group->targets.begin(), group->targets.end());
+    scratch.entryViewsSorted = scratch.fireRatesOpen ? sortedList : 0;
   }
   std::vector<float>& falloffs = scratch.entryFalloff;
   falloffs.resize(count);

@@ -360,6 +360,7 @@ void World::DecideGroups() {
       scratch.standing.assign(units.size(), UnitStanding{});
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.entryViewsKept = false;
+      scratch.builtSortedGroup = -1;
       scratch.escortGoalCount = 0;
       scratch.sideShipsKept = false;
       scratch.fireRatesOpen = true;
