@@ -234,8 +234,10 @@ endfunction()
 # (qor_file_scope_names): sources that share a name never share a batch. A new
 # source is scanned like the others; a declaration the scan misses still shows
 # as a redefinition error, never as a silently merged build.
-set(QOR_PCH_STD <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
-    <functional> <limits> <map> <memory> <set> <span> <string> <utility> <vector>)
+set(QOR_PCH_STD <algorithm> <array> <atomic> <bit> <chrono> <climits> <cmath> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <iterator> <limits> <map> <memory> <mutex>
+    <numbers> <optional> <random> <set> <span> <sstream> <stdexcept> <string> <string_view> <system_error>
+    <thread> <tuple> <utility> <variant> <vector>)
 
 # qor_unity_groups(<target>): the target's sources, in path order, in the
 # batches qor_plan_batches draws.
