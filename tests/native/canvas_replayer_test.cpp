@@ -530,8 +530,9 @@ TEST_F(CanvasReplayerTest, AGlyphWithoutRoomInAFullAtlasDrawsFromTheNextReplayOn
   EXPECT_GT(brightest, 200u);
 }
 
-// Long thin triangles at a slant, drawn straight to SDL's software renderer, go through clip strips; through
-// the recording seam each batch is one call. Both give the same pixels, under a clip and without.
+// Long thin triangles at a slant, drawn straight to SDL's software renderer, go through clip strips and fully
+// clear ones are left out; through the recording seam each batch is one call. Both give the same pixels, under
+// a clip and without.
 TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   constexpr int kW = 512;
   constexpr int kH = 384;
@@ -559,7 +560,11 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
                       {{505, 310 + shift}, 0x0000FFFF},
                       {{400, 5}, 0xFFFFFFFF},
                       {{100 + shift, 380}, 0x80FFFFFF},
-                      {{96, 383}, 0x40FFFFFF}});
+                      {{96, 383}, 0x40FFFFFF},
+                      {{40 + shift, 40}, 0xFFFFFF00},
+                      {{480, 60}, 0xFF000000},
+                      {{60, 350 + shift}, 0x00FF0000}});
+    canvas.FillRingSectorGradient({256 + shift, 192}, 60, 330, 0, 6.3f, 0x00000000, 0x000000A0);
     battle_ui::SpriteCmd beam = Sprite(3, {256 + shift, 192}, 0.5f, 420);
     beam.tint = 0xC0FFFFFF;
     canvas.Commands().emplace_back(beam);

@@ -127,6 +127,9 @@ bool IsThin(const SDL_Vertex* v, const PixelBox& limit, PixelBox& box) {
   return doubled > 0 && box.Area() > kThinRatio * doubled && Meet(box, limit).Area() >= kThinBox;
 }
 
+// All three corners fully transparent: SDL blends every pixel of it to what was there.
+bool IsClear(const SDL_Vertex* v) { return v[0].color.a == 0 && v[1].color.a == 0 && v[2].color.a == 0; }
+
 // Widens [lo, hi] by the x of every point of the triangle with top <= y <= bottom: its corners there and where
 // its edges cross the two lines.
 void WidenBySlab(const Corners& c, double top, double bottom, double& lo, double& hi) {
@@ -294,6 +297,13 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
   size_t t = 0;
   PixelBox box;
   while (t < triangles) {
+    if (IsClear(&batch_[3 * t])) {
+      if (t > plain) {
+        SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (t - plain)), nullptr, 0);
+      }
+      plain = ++t;
+      continue;
+    }
     if (!IsThin(&batch_[3 * t], limit, box)) {
       ++t;
       continue;
