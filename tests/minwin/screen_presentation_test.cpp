@@ -31,30 +31,61 @@ namespace {
 
 // The window's pixels (an XRGB8888 surface) that differ from the frame they show: each frame pixel enlarged
 // to `times` window pixels a side, through the palette, inverted under each caret rectangle (in logical
-// pixels, `caret_scale` frame pixels a side). Each frame row's colours are worked out once, for all the
-// window rows it makes.
+// pixels, `caret_scale` frame pixels a side). The test programs are not optimised, so SDL converts the frame
+// through the palette and both pictures to opaque ARGB8888, and a window row is looked at pixel by pixel only
+// when it is not byte for byte the row it should be.
 int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_width, int frame_height, int times,
                      const uint32_t* colors, const std::vector<RECT>& caret, int caret_scale) {
-  std::vector<uint32_t> expected(static_cast<std::size_t>(frame_width));
-  uint32_t* const want = expected.data();
-  int wrong = 0;
-  for (int sy = 0; sy < frame_height; ++sy) {
-    const uint8_t* const source = frame + static_cast<std::size_t>(sy) * frame_width;
-    for (int sx = 0; sx < frame_width; ++sx) want[sx] = colors[source[sx]];
-    for (const RECT& r : caret) {
-      if (sy / caret_scale < r.top || sy / caret_scale >= r.bottom) continue;
-      const int left = std::max(0, r.left * caret_scale);
-      const int right = std::min(frame_width, r.right * caret_scale);
-      for (int sx = left; sx < right; ++sx) want[sx] ^= 0xFFFFFF;
-    }
-    for (int y = sy * times; y < (sy + 1) * times; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
-      for (int sx = 0; sx < frame_width; ++sx) {
-        const uint32_t colour = want[sx];
-        for (int t = 0; t < times; ++t) wrong += (*row++ & 0xFFFFFF) != colour;
-      }
+  SDL_Surface* indexed = SDL_CreateSurfaceFrom(frame_width, frame_height, SDL_PIXELFORMAT_INDEX8,
+                                               const_cast<uint8_t*>(frame), frame_width);
+  SDL_Palette* palette = indexed != nullptr ? SDL_CreateSurfacePalette(indexed) : nullptr;
+  SDL_Color entries[256];
+  for (int i = 0; i < 256; ++i) {
+    entries[i] = {static_cast<Uint8>(colors[i] >> 16), static_cast<Uint8>(colors[i] >> 8), static_cast<Uint8>(colors[i]),
+                  255};
+  }
+  SDL_Surface* want = palette != nullptr && SDL_SetPaletteColors(palette, entries, 0, 256)
+                          ? SDL_ConvertSurface(indexed, SDL_PIXELFORMAT_ARGB8888)
+                          : nullptr;
+  SDL_Surface* seen = SDL_ConvertSurface(const_cast<SDL_Surface*>(shown), SDL_PIXELFORMAT_ARGB8888);
+  SDL_DestroySurface(indexed);
+  if (want == nullptr || seen == nullptr) {
+    SDL_DestroySurface(want);
+    SDL_DestroySurface(seen);
+    ADD_FAILURE() << "cannot convert the pictures: " << SDL_GetError();
+    return frame_width * frame_height * times * times;
+  }
+  const auto rowOf = [](SDL_Surface* surface, int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
+  };
+  for (const RECT& r : caret) {
+    const int left = std::max(0, r.left * caret_scale);
+    const int right = std::min(frame_width, r.right * caret_scale);
+    for (int sy = std::max(0, r.top * caret_scale); sy < std::min(frame_height, r.bottom * caret_scale); ++sy) {
+      uint32_t* row = rowOf(want, sy);
+      for (int sx = left; sx < right; ++sx) row[sx] ^= 0xFFFFFF;
     }
   }
+  const std::size_t width = static_cast<std::size_t>(frame_width) * times;
+  std::vector<uint32_t> enlarged(width);
+  int wrong = 0;
+  for (int sy = 0; sy < frame_height; ++sy) {
+    const uint32_t* expected = rowOf(want, sy);
+    if (times > 1) {
+      uint32_t* out = enlarged.data();
+      for (int sx = 0; sx < frame_width; ++sx) {
+        for (int t = 0; t < times; ++t) *out++ = expected[sx];
+      }
+      expected = enlarged.data();
+    }
+    for (int y = sy * times; y < (sy + 1) * times; ++y) {
+      const uint32_t* row = rowOf(seen, y);
+      if (std::memcmp(row, expected, width * sizeof(uint32_t)) == 0) continue;
+      for (std::size_t x = 0; x < width; ++x) wrong += (row[x] & 0xFFFFFF) != (expected[x] & 0xFFFFFF);
+    }
+  }
+  SDL_DestroySurface(want);
+  SDL_DestroySurface(seen);
   return wrong;
 }
 
@@ -355,18 +386,18 @@ TEST_F(PresentationTest, APictureSmallerThanTheWindowIsTheSameDrawnDirectlyOrThr
       SDL_DestroySurface(read);
       ASSERT_NE(plain, nullptr);
       ASSERT_EQ(plain->w, c.width);
+      // Copied whole rows, their unused bytes too: only the colours are compared.
       std::vector<uint32_t> pixels(static_cast<size_t>(plain->w) * plain->h);
       for (int y = 0; y < plain->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch);
-        for (int x = 0; x < plain->w; ++x) pixels[static_cast<size_t>(y) * plain->w + x] = row[x] & 0xFFFFFF;
+        std::memcpy(&pixels[static_cast<size_t>(y) * plain->w], static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch,
+                    static_cast<size_t>(plain->w) * sizeof(uint32_t));
       }
       SDL_DestroySurface(plain);
-      EXPECT_EQ(pixels[0], 0u) << "the uncovered corner is cleared";
+      EXPECT_EQ(pixels[0] & 0xFFFFFF, 0u) << "the uncovered corner is cleared";
       const SDL_FRect rect = manager_->host.present_rect;
       const int per = static_cast<int>(rect.w) / 640;  // window pixels per logical pixel
       const size_t inside = static_cast<size_t>(rect.y + 400 * per) * c.width + static_cast<size_t>(rect.x + 400 * per);
-      EXPECT_EQ(pixels[inside],
+      EXPECT_EQ(pixels[inside] & 0xFFFFFF,
                 mwgdi::CurrentSystemPalette()->colors[mwgdi::CurrentGdi()->screen.Logical().pixels[400 * 640 + 400]])
           << "the picture is in its place";
       if (direct) {
@@ -375,7 +406,9 @@ TEST_F(PresentationTest, APictureSmallerThanTheWindowIsTheSameDrawnDirectlyOrThr
         continue;
       }
       int differing = 0;
-      for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != into_window[n][i];
+      if (pixels != into_window[n]) {
+        for (size_t i = 0; i < pixels.size(); ++i) differing += ((pixels[i] ^ into_window[n][i]) & 0xFFFFFF) != 0;
+      }
       EXPECT_EQ(differing, 0);
     }
   }
