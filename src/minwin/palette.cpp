@@ -105,6 +105,42 @@ void MapToSystem(Palette& palette) {
   }
 }
 
+namespace {
+
+// The lowest of the indexes added that holds each colour, read from the live table: an index's colour must
+// not change once it is added.
+class LowestIndexOfColour {
+ public:
+  explicit LowestIndexOfColour(const std::array<uint32_t, 256>& colors) : colors_(colors) { slots_.fill(-1); }
+
+  // -1 when no index added holds the colour.
+  int32_t Find(uint32_t color) const {
+    for (size_t at = Slot(color);; at = (at + 1) % kSlots) {
+      if (slots_[at] < 0 || colors_[static_cast<size_t>(slots_[at])] == color) return slots_[at];
+    }
+  }
+
+  void Add(int32_t index) {
+    const uint32_t color = colors_[static_cast<size_t>(index)];
+    for (size_t at = Slot(color);; at = (at + 1) % kSlots) {
+      if (slots_[at] < 0 || colors_[static_cast<size_t>(slots_[at])] == color) {
+        if (slots_[at] < 0 || index < slots_[at]) slots_[at] = static_cast<int16_t>(index);
+        return;
+      }
+    }
+  }
+
+ private:
+  // Twice the indexes there can be, so a probe ends at an empty slot.
+  static constexpr size_t kSlots = 512;
+  static size_t Slot(uint32_t color) { return (color * 2654435761u) >> 23; }
+
+  const std::array<uint32_t, 256>& colors_;
+  std::array<int16_t, kSlots> slots_;
+};
+
+}  // namespace
+
 UINT RealizeIntoSystemPalette(Dc& dc) {
   Palette& palette = *dc.palette;
   SystemPalette* system = CurrentSystemPalette();
@@ -126,6 +162,14 @@ UINT RealizeIntoSystemPalette(Dc& dc) {
     system->colors[0] = 0x000000;
     system->colors[255] = 0xFFFFFF;
   }
+  // The indexes in use (reserved or taken) keep their colours while the entries are placed, and an index is
+  // only ever taken: the lowest in use of each colour and the lowest free index are kept as they change
+  // instead of searched for at each entry.
+  LowestIndexOfColour in_use(system->colors);
+  for (int32_t k = 0; k < 256; ++k) {
+    if (reserved[static_cast<size_t>(k)]) in_use.Add(k);
+  }
+  int32_t next_free = 0;
   UINT changes = 0;
   for (size_t j = 0; j < palette.entries.size(); ++j) {
     const PALETTEENTRY& entry = palette.entries[j];
@@ -135,21 +179,17 @@ UINT RealizeIntoSystemPalette(Dc& dc) {
       continue;
     }
     if ((entry.peFlags & (PC_RESERVED | PC_NOCOLLAPSE)) == 0) {
-      int32_t shared = -1;
-      for (int32_t k = 0; k < 256 && shared < 0; ++k) {
-        const auto at = static_cast<size_t>(k);
-        if ((reserved[at] || taken[at]) && system->colors[at] == color) shared = k;
-      }
+      const int32_t shared = in_use.Find(color);
       if (shared >= 0) {
         palette.mapping[j] = static_cast<uint8_t>(shared);
         continue;
       }
     }
-    int32_t free_index = -1;
-    for (int32_t k = 0; k < 256 && free_index < 0; ++k) {
-      if (!reserved[static_cast<size_t>(k)] && !taken[static_cast<size_t>(k)]) free_index = k;
+    while (next_free < 256 && (reserved[static_cast<size_t>(next_free)] || taken[static_cast<size_t>(next_free)])) {
+      ++next_free;
     }
-    if (free_index >= 0) {
+    if (next_free < 256) {
+      const int32_t free_index = next_free;
       const auto k = static_cast<size_t>(free_index);
       taken[k] = true;
       palette.mapping[j] = static_cast<uint8_t>(free_index);
@@ -157,6 +197,7 @@ UINT RealizeIntoSystemPalette(Dc& dc) {
         system->colors[k] = color;
         ++changes;
       }
+      in_use.Add(free_index);
       continue;
     }
     // More colours than free indexes: the rest share the nearest.

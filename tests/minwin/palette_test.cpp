@@ -79,7 +79,10 @@ TEST_F(Palettes, StaticAndExplicitEntriesTakeTheirOwnIndexesAndClaimNothing) {
   const HPALETTE palette = LogicalPalette({{0x80, 0x80, 0x80, 0},
                                            {37, 0, 0, PC_EXPLICIT},
                                            {1, 2, 3, 0},
-                                           {0x80, 0x80, 0x80, PC_NOCOLLAPSE}})
+                                           {0x80, 0x80, 0x80, PC_NOCOLLAPSE},
+                                           {0x80, 0x80, 0x80, 0},
+                                           {0xFF, 0xFF, 0xFF, PC_NOCOLLAPSE},
+                                           {0xFF, 0xFF, 0xFF, 0}})
                                .Create();
   SelectPalette(window_, palette, FALSE);
   RealizePalette(window_);
@@ -88,8 +91,13 @@ TEST_F(Palettes, StaticAndExplicitEntriesTakeTheirOwnIndexesAndClaimNothing) {
   EXPECT_EQ(dc.MatchColor(PALETTEINDEX(1)), 37);
   EXPECT_EQ(dc.MatchColor(PALETTEINDEX(2)), 10);  // the first free index
   EXPECT_EQ(dc.MatchColor(PALETTEINDEX(3)), 11);  // no collapsing onto the static grey
+  // A colour in use at several indexes is shared at the lowest, a taken one below a static one too.
+  EXPECT_EQ(dc.MatchColor(PALETTEINDEX(4)), 11);
+  EXPECT_EQ(dc.MatchColor(PALETTEINDEX(5)), 12);
+  EXPECT_EQ(dc.MatchColor(PALETTEINDEX(6)), 12);
   EXPECT_EQ(SystemColor(11), 0x808080u);
-  EXPECT_EQ(SystemColor(12), 0x000000u);
+  EXPECT_EQ(SystemColor(12), 0xFFFFFFu);
+  EXPECT_EQ(SystemColor(13), 0x000000u);
   // PALETTERGB goes through the palette's nearest entry.
   EXPECT_EQ(dc.MatchColor(PALETTERGB(1, 2, 4)), 10);
   SelectPalette(window_, GetStockObject(DEFAULT_PALETTE), FALSE);
