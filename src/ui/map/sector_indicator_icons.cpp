@@ -130,6 +130,12 @@ std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t i
                                   static_cast<int32_t>(base.blue * h));
   }
   const uint8_t outline = bitmap.NearestColourIndex(235, 240, 220);
+  // The outline's sixteen probe offsets, worked out once for every pixel.
+  std::array<Vertex, 16> probes{};
+  for (int32_t k = 0; k < 16; ++k) {
+    const double angle = k * 22.5 * std::numbers::pi / 180;
+    probes[static_cast<size_t>(k)] = {kOutlineDistance * std::cos(angle), kOutlineDistance * std::sin(angle)};
+  }
   const int32_t columns = width * kScale;
   const int32_t rows = height * kScale;
   std::vector<uint8_t> pixels(static_cast<size_t>(columns) * rows, bitmap.KeyIndex());
@@ -144,10 +150,8 @@ std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t i
         continue;
       }
       if (!outlined) continue;
-      for (int32_t k = 0; k < 16; ++k) {
-        const double angle = k * 22.5 * std::numbers::pi / 180;
-        if (IndicatorShapeContains(shape, alternate, x + kOutlineDistance * std::cos(angle),
-                                   y + kOutlineDistance * std::sin(angle))) {
+      for (const Vertex& probe : probes) {
+        if (IndicatorShapeContains(shape, alternate, x + probe.first, y + probe.second)) {
           pixel = outline;
           break;
         }
