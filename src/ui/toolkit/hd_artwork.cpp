@@ -90,21 +90,37 @@ void InversePaletteCube::Update(const DibBitmap& bitmap) {
     std::memset(cube, key, sizeof cube);
     return;
   }
+  // Each cell takes the nearest colour, the lowest index of equals, never the key. Along a cell column (one
+  // red and green) the entries are tried in order of their red and green distance, which the blue distance
+  // only adds to: once that alone exceeds the best distance, no later entry can win.
+  struct Candidate {
+    int32_t partial;
+    int32_t index;
+  };
+  Candidate order[256];
   for (int32_t r = 0; r < 32; ++r) {
     for (int32_t g = 0; g < 32; ++g) {
+      const int32_t red = 8 * r + 4;
+      const int32_t green = 8 * g + 4;
+      int32_t candidates = 0;
+      for (int32_t i = 0; i < entries; ++i) {
+        if (i == key) continue;
+        const int32_t dg = colours[4 * i + 1] - green;
+        const int32_t dr = colours[4 * i + 2] - red;
+        order[candidates++] = {dr * dr + dg * dg, i};
+      }
+      std::sort(order, order + candidates, [](const Candidate& a, const Candidate& b) {
+        return a.partial != b.partial ? a.partial < b.partial : a.index < b.index;
+      });
       for (int32_t b = 0; b < 32; ++b) {
-        const int32_t red = 8 * r + 4;
-        const int32_t green = 8 * g + 4;
         const int32_t blue = 8 * b + 4;
         uint8_t best = key;
         int32_t best_distance = 0x30000;
-        for (int32_t i = 0; i < entries; ++i) {
-          if (i == key) continue;
+        for (int32_t n = 0; n < candidates && order[n].partial <= best_distance; ++n) {
+          const int32_t i = order[n].index;
           const int32_t db = colours[4 * i] - blue;
-          const int32_t dg = colours[4 * i + 1] - green;
-          const int32_t dr = colours[4 * i + 2] - red;
-          const int32_t distance = dr * dr + dg * dg + db * db;
-          if (distance < best_distance) {
+          const int32_t distance = order[n].partial + db * db;
+          if (distance < best_distance || (distance == best_distance && i < best)) {
             best_distance = distance;
             best = static_cast<uint8_t>(i);
           }

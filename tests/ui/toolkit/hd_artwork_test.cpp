@@ -315,6 +315,55 @@ TEST(PixelArtUpscaler, RefusesTooManyPixelsAnIndexPastTheColoursAndAKeyPastThem)
   EXPECT_EQ(DibBitmap::UpscalePixelArt4x(cube, few.get()), 1);
 }
 
+// Every cell of the cube holds the nearest colour to its centre, the lowest index of equally near ones, never
+// the key: palettes whose channels take few values, so that many distances tie, and with repeated colours.
+TEST(PixelArtUpscaler, EachCubeCellIsTheLowestOfTheNearestColoursOtherThanTheKey) {
+  struct Case {
+    int32_t colours;
+    uint8_t key;
+    uint32_t seed;
+  };
+  for (const Case& c : {Case{64, 7, 1}, Case{16, 0, 2}, Case{64, 200, 3}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    static constexpr uint8_t kLevels[] = {4, 12, 20, 100, 252};
+    uint32_t state = c.seed;
+    const auto level = [&state] {
+      state = state * 1103515245 + 12345;
+      return uint32_t{kLevels[(state >> 16) % std::size(kLevels)]};
+    };
+    test::BmpSpec spec;
+    spec.colours_used = static_cast<uint32_t>(c.colours);
+    for (int32_t i = 0; i < c.colours; ++i) spec.palette.push_back(level() << 16 | level() << 8 | level());
+    spec.pixels.assign(8, 1);
+    const std::vector<uint8_t> file = test::BmpFile(spec);
+    DibBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
+    bitmap.SetKeyIndex(c.key);
+    InversePaletteCube cube;
+    cube.Update(bitmap);
+    int32_t wrong = 0;
+    for (int32_t cell = 0; cell < static_cast<int32_t>(InversePaletteCube::kCells); ++cell) {
+      const int32_t red = 8 * (cell >> 10) + 4;
+      const int32_t green = 8 * ((cell >> 5) & 31) + 4;
+      const int32_t blue = 8 * (cell & 31) + 4;
+      int32_t nearest = c.key;
+      int32_t nearest_distance = 1 << 30;
+      for (int32_t i = 0; i < c.colours; ++i) {
+        const uint32_t colour = spec.palette[static_cast<size_t>(i)];
+        const int32_t dr = static_cast<int32_t>(colour >> 16) - red;
+        const int32_t dg = static_cast<int32_t>((colour >> 8) & 0xFF) - green;
+        const int32_t db = static_cast<int32_t>(colour & 0xFF) - blue;
+        if (i != c.key && dr * dr + dg * dg + db * db < nearest_distance) {
+          nearest_distance = dr * dr + dg * dg + db * db;
+          nearest = i;
+        }
+      }
+      wrong += cube.cube[cell] != nearest;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // The blend as stated, one sub-pixel at a time, for the cube's colours: what the upscaler's cached quarters
 // must give pixel for pixel.
 std::vector<uint8_t> StatedUpscale(const InversePaletteCube& cube, const DibBitmap& bitmap) {
