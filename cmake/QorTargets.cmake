@@ -219,7 +219,6 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
   # Writes the seeds of the targets that read whole files (tests/support/fuzz_seeds.h) into the corpora.
   add_executable(fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/support/fuzz_seeds_main.cpp")
   target_link_libraries(fuzz_seeds PRIVATE ${ARG_LIBS} qortest_support)
-  target_compile_definitions(fuzz_seeds PRIVATE QOR_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
   qor_fixed_address(fuzz_seeds)
   foreach(name IN LISTS names)
     add_test(NAME fuzz_${name}

@@ -20,6 +20,7 @@
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
+#include "support/test_folders.h"
 #include "support/test_platform.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/text_ref_loader.h"
@@ -145,10 +146,10 @@ TEST_F(GidMenuTest, EachSideHasItsImagesAndHighlightAndTheModeCascadesLookAlike)
       EXPECT_FALSE(minwin::IsWindowVisible(menu.Cascade(index)->Handle()));
     }
     EXPECT_EQ(minwin::GetFocus(), menu.Handle());
-    EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{menu.X(), 233, menu.X() + 160, 233 + 160}),
-                                     std::string(QOR_APP_PICTURE_DIR) + "/gid_menu_side" +
-                                         std::to_string(e.side) + ".png",
-                                     test::GameWindowFixture::OutputFolder()));
+    EXPECT_TRUE(
+        test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{menu.X(), 233, menu.X() + 160, 233 + 160}),
+                             test::SourceFolder("app/pictures") + "/gid_menu_side" + std::to_string(e.side) + ".png",
+                             test::GameWindowFixture::OutputFolder()));
   }
 }
 

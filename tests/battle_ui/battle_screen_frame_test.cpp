@@ -10,11 +10,11 @@
 #include "battle/battle.h"
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/live_battle.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/battle_fixture.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
 #include "support/scripted_screen_source.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -201,7 +201,7 @@ class GeneratedFrameTest : public ::testing::Test {
   ::testing::AssertionResult Matches(const std::string& name) {
     canvas_.Clear();
     screen_->Draw(canvas_);
-    return test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/" + name,
+    return test::MatchesDrawList(canvas_, test::SourceFolder("battle_ui/draw_lists") + "/" + name,
                                  ::testing::TempDir() + "draw_list_differences");
   }
   // Zooms in on the first own ship and selects it.

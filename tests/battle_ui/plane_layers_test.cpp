@@ -18,10 +18,10 @@
 #include "battle_ui/plane/unit_overlays.h"
 #include "battle_ui/plane/weapon_fire.h"
 #include "battle_ui/ui.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_commands.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -1012,7 +1012,7 @@ class LayerPictureTest : public LayerTest {
     canvas_.Clear();
     PlanePainter painter = Painter(detailed);
     layer(painter);
-    return test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/" + name,
+    return test::MatchesDrawList(canvas_, test::SourceFolder("battle_ui/draw_lists") + "/" + name,
                                  ::testing::TempDir() + "draw_list_differences");
   }
   test::FixedMetricsMeasurer measurer_;

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -211,8 +211,8 @@ TEST(StyledShapesTest, EveryShapeRecordsItsCommittedDrawList) {
     Canvas canvas;
     picture.draw(canvas);
     EXPECT_FALSE(canvas.Commands().empty()) << picture.name;
-    EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/" + picture.name + ".txt",
-                                      kBattleUiDrawListOutDir));
+    EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/" + picture.name + ".txt",
+                                      test::BuildFolder("draw_list_differences")));
   }
 }
 

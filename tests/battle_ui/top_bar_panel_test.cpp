@@ -13,11 +13,11 @@
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/plane/plane_frame.h"
 #include "battle_ui/styled_shapes.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
 #include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -103,7 +103,8 @@ class ScreenPanelsTest : public ::testing::Test {
     return test::DumpDrawList(canvas_).find(test::DumpDrawList(meter)) != std::string::npos;
   }
   void Check(const char* name) {
-    EXPECT_TRUE(test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/" + name, kBattleUiDrawListOutDir));
+    EXPECT_TRUE(test::MatchesDrawList(canvas_, test::SourceFolder("battle_ui/draw_lists") + "/" + name,
+                                      test::BuildFolder("draw_list_differences")));
   }
 
   test::ScriptedScreenSource source_;

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -325,8 +325,8 @@ TEST_F(UiTest, AWidgetFrameRecordsItsCommittedDrawList) {
   ui_.HandleEvent(Move(60, 80));  // over Attack
   frame(1);
   frame(2);
-  EXPECT_TRUE(test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/widget_frame.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(canvas_, test::SourceFolder("battle_ui/draw_lists") + "/widget_frame.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
-#include "minwin_fixture_dir.h"
 #include "support/gdi_canvas.h"
 #include "support/message_sequence.h"
 #include "support/picture_file.h"
+#include "support/test_folders.h"
 
 namespace qor::minwin {
 namespace {
@@ -224,8 +224,8 @@ TEST_F(Blits, ABlitSceneDrawsExactlyTheSamePicture) {
   BitBlt(scene.dc(), 40, 0, 24, 32, art.dc(), 8, -4, SRCAND);
   PatBlt(scene.dc(), 10, 20, 30, 8, PATINVERT);
   BitBlt(scene.dc(), 1, 1, 40, 20, scene.dc(), 3, 2, SRCPAINT);
-  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(scene), std::string(kMinwinPictureDir) + "/blit_scene.png",
-                                  kMinwinPictureOutDir));
+  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(scene), test::SourceFolder("minwin/pictures") + "/blit_scene.png",
+                                   test::BuildFolder("picture_differences")));
   SelectObject(scene.dc(), GetStockObject(WHITE_BRUSH));
   DeleteObject(brush);
 }

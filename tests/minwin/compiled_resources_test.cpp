@@ -9,7 +9,7 @@
 
 #include "minwin/module_cache.h"
 #include "minwin/version_info.h"
-#include "minwin_fixture_dir.h"
+#include "support/test_folders.h"
 
 namespace qor::minwin {
 namespace {
@@ -21,7 +21,7 @@ class CompiledResourcesTest : public ::testing::TestWithParam<const char*> {
   ~CompiledResourcesTest() override { InstallModuleCache(previous_); }
 
   void SetUp() override {
-    path_ = std::string(kMinwinFixtureDir) + "/library_" + GetParam() + ".dll";
+    path_ = test::BuildFolder("minwin_fixtures") + "/library_" + GetParam() + ".dll";
     module_ = LoadLibraryA(path_.c_str());
     ASSERT_NE(module_, nullptr) << path_;
   }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "minwin/device_context.h"
-#include "minwin_fixture_dir.h"
 #include "support/gdi_canvas.h"
 #include "support/message_sequence.h"
 #include "support/picture_file.h"
+#include "support/test_folders.h"
 
 namespace qor::minwin {
 namespace {
@@ -178,8 +178,8 @@ TEST_F(DrawPrimitives, ALineSetDrawsExactlyTheSamePicture) {
   Polyline(canvas.dc(), star, 6);
   SetROP2(canvas.dc(), R2_XORPEN);
   Rectangle(canvas.dc(), 5, 5, 43, 27);
-  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(canvas), std::string(kMinwinPictureDir) + "/line_set.png",
-                                  kMinwinPictureOutDir));
+  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(canvas), test::SourceFolder("minwin/pictures") + "/line_set.png",
+                                   test::BuildFolder("picture_differences")));
   SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
   DeleteObject(pen);
 }

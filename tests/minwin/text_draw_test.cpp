@@ -12,11 +12,11 @@
 #include "minwin/gdi_state.h"
 #include "minwin/high_res_pixels.h"
 #include "minwin/screen_surface.h"
-#include "minwin_fixture_dir.h"
 #include "support/font_folder.h"
 #include "support/gdi_canvas.h"
 #include "support/message_sequence.h"
 #include "support/picture_file.h"
+#include "support/test_folders.h"
 
 namespace qor::minwin {
 namespace {
@@ -466,8 +466,8 @@ TEST_F(TextDraw, ALineOfTextDrawsTheSamePixelsEveryTime) {
   DrawTextA(canvas.dc(), "Fleet &Admiral: 12 ships, cost \x80 9", -1, &rect, DT_SINGLELINE | DT_VCENTER);
   SelectObject(canvas.dc(), Font(-11, 700));
   TextOutA(canvas.dc(), 4, 22, "Bold caf\xe9", 9);
-  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(canvas), std::string(kMinwinPictureDir) + "/text_line.png",
-                                  kMinwinPictureOutDir));
+  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(canvas), test::SourceFolder("minwin/pictures") + "/text_line.png",
+                                   test::BuildFolder("picture_differences")));
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "minwin/host_window.h"
-#include "native_picture_dir.h"
 #include "support/battle_text_fonts.h"
 #include "support/colour_picture.h"
 #include "support/host_window_fixture.h"
+#include "support/test_folders.h"
 
 namespace qor::native::space_battle {
 namespace {
@@ -117,8 +117,8 @@ class CanvasReplayerTest : public test::HostWindowFixture {
   }
 
   static ::testing::AssertionResult MatchesPicture(const test::ColourPicture& picture, const std::string& name) {
-    return test::MatchesColourPicture(picture, std::string(kNativePictureDir) + "/" + name + ".png",
-                                      kNativePictureOutDir);
+    return test::MatchesColourPicture(picture, test::SourceFolder("native/pictures") + "/" + name + ".png",
+                                      test::BuildFolder("picture_differences"));
   }
 
   // A w x h sprite texture: the left half red, the right half green, its top row blue.

@@ -15,10 +15,10 @@
 #include "native/space_battle/qoi_image.h"
 #include "native/space_battle/space_battle_demo.h"
 #include "native/space_battle/sprite_pack.h"
-#include "native_picture_dir.h"
 #include "support/file_bytes.h"
 #include "support/fuzz_battle_snapshot.h"
 #include "support/qoi_file.h"
+#include "support/test_folders.h"
 #include "support/wave_builder.h"
 
 namespace qor::battle_sprites {
@@ -86,7 +86,8 @@ TEST(NativeFuzzSeeds, TheKeptCorporaHoldTheFixturesBuiltHere) {
   const char* update = std::getenv("QOR_UPDATE_PICTURES");
   const bool write = update != nullptr && std::string(update) == "1";
   for (const Seed& seed : NativeFuzzSeeds()) {
-    const std::filesystem::path path = std::filesystem::path(kNativeFuzzCorpusDir) / seed.target / seed.name;
+    const std::filesystem::path path =
+        std::filesystem::path(test::SourceFolder("fuzz/corpus")) / seed.target / seed.name;
     if (write) {
       std::filesystem::create_directories(path.parent_path());
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(seed.bytes.data()),

@@ -21,13 +21,13 @@
 #include "minwin/config_store.h"
 #include "native/space_battle/battle_text_atlas.h"
 #include "native/space_battle/canvas_replayer.h"
-#include "native_picture_dir.h"
 #include "support/battle_text_fonts.h"
 #include "support/colour_picture.h"
 #include "support/host_window_fixture.h"
 #include "support/qoi_file.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include "support/test_folders.h"
 
 namespace qor::native::space_battle {
 namespace {
@@ -373,8 +373,8 @@ TEST_F(PackSpriteSourceTest, TheReplayDrawsTheFrameFromTheAtlasAtItsPivot) {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_DestroyTexture(target);
   ASSERT_TRUE(picture);
-  EXPECT_TRUE(test::MatchesColourPicture(*picture, std::string(kNativePictureDir) + "/pack_sprites.png",
-                                         kNativePictureOutDir));
+  EXPECT_TRUE(test::MatchesColourPicture(*picture, test::SourceFolder("native/pictures") + "/pack_sprites.png",
+                                         test::BuildFolder("picture_differences")));
 }
 
 class SpriteFolderTest : public ::testing::Test {

@@ -27,6 +27,7 @@
 #include "support/font_folder.h"
 #include "support/host_window_fixture.h"
 #include "support/lan_link_fixture.h"
+#include "support/test_folders.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -170,8 +171,8 @@ class LobbyScreenFixture : public HostWindowFixture {
   // 0xRRGGBB of a screen pixel.
   uint32_t ScreenColour(int32_t x, int32_t y) const { return Screen().At(x, y) >> 8; }
   ::testing::AssertionResult MatchesPicture(const std::string& name) const {
-    return MatchesColourPicture(Screen(), std::string(QOR_NET_PICTURE_DIR) + "/" + name + ".png",
-                                QOR_NET_PICTURE_OUT_DIR);
+    return MatchesColourPicture(Screen(), test::SourceFolder("net/pictures") + "/" + name + ".png",
+                                test::BuildFolder("picture_differences"));
   }
 
   ManualLanClock lan_clock_;

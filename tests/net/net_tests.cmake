@@ -8,8 +8,3 @@ add_test(NAME lan_lobby_in_network_namespace
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_in_network_namespace.sh $<TARGET_FILE:net_tests>
     --gtest_filter=LanLobbySession*.*)
 set_tests_properties(lan_lobby_in_network_namespace PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-# The lobby's pictures are compared with PNG files committed in tests/net/pictures; a mismatch writes what was
-# drawn into the build folder.
-target_compile_definitions(net_tests PRIVATE
-  QOR_NET_PICTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/pictures"
-  QOR_NET_PICTURE_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/picture_differences")

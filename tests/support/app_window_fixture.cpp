@@ -12,6 +12,7 @@
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "sim/player_controller.h"
+#include "support/test_folders.h"
 #include "ui/player/human_player.h"
 #include "support/game_window_fixture.h"
 #include "support/synthetic_install.h"
@@ -256,7 +257,7 @@ GreyPicture AppWindowFixture::ScreenPicture(const minwin::RECT& rect) const {
   return picture;
 }
 
-std::string AppWindowFixture::PictureFolder() { return QOR_APP_PICTURE_DIR; }
-std::string AppWindowFixture::OutputFolder() { return QOR_TOOLKIT_PICTURE_OUT_DIR; }
+std::string AppWindowFixture::PictureFolder() { return test::SourceFolder("app/pictures"); }
+std::string AppWindowFixture::OutputFolder() { return test::BuildFolder("picture_differences"); }
 
 }  // namespace qor::test

@@ -14,6 +14,7 @@
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
+#include "support/test_folders.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
@@ -137,7 +138,7 @@ void FinderFixture::DoubleClick(ui::QorWindow& list, int32_t x, int32_t y) {
   ui::RECT place{};
   minwin::GetWindowRect(window.Handle(), &place);
   return MatchesPicture(world_.windows().ScreenPicture(place),
-                        std::string(QOR_DIALOGS_PICTURE_DIR) + "/" + picture_name + ".png",
+                        test::SourceFolder("ui/dialogs/pictures") + "/" + picture_name + ".png",
                         GameWindowFixture::OutputFolder());
 }
 

@@ -5,9 +5,10 @@
 
 #include "core/base/campaign.h"
 #include "support/fuzz_seeds.h"
+#include "support/test_folders.h"
 
 int main(int argc, char** argv) {
-  const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_FUZZ_CORPUS_DIR;
+  const std::filesystem::path dir = argc > 1 ? argv[1] : qor::test::SourceFolder("fuzz/corpus");
   std::string failure;
   // The seeds are made in a campaign of the program's own; the fixtures make theirs inside it.
   qor::Campaign campaign;

@@ -15,6 +15,7 @@
 #include "minwin/screen_surface.h"
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
+#include "support/test_folders.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/resource_slots.h"
@@ -125,7 +126,7 @@ GreyPicture GameWindowFixture::ScreenPicture(const minwin::RECT& rect) const {
   return picture;
 }
 
-std::string GameWindowFixture::PictureFolder() { return QOR_TOOLKIT_PICTURE_DIR; }
-std::string GameWindowFixture::OutputFolder() { return QOR_TOOLKIT_PICTURE_OUT_DIR; }
+std::string GameWindowFixture::PictureFolder() { return test::SourceFolder("ui/toolkit/pictures"); }
+std::string GameWindowFixture::OutputFolder() { return test::BuildFolder("picture_differences"); }
 
 }  // namespace qor::test

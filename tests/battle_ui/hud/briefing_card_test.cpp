@@ -11,9 +11,9 @@
 
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -245,8 +245,8 @@ TEST_F(BriefingCardTest, TheCardMatchesItsDump) {
   ui_.HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, 1050, 530));
   ui_.HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, 1050, 530, BattleHostEvent::kLeftButton, true));
   Card({900, 40, 300, 520});
-  EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/hud_briefing_card.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/hud_briefing_card.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "battle_ui/hud/event_log.h"
 #include "battle_ui/hud/hud_control_id.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -384,8 +384,8 @@ TEST_F(CommandColumnTest, TheColumnMatchesItsDump) {
   Frame();
   Move(Centre(*hud->FindControl(HudControlId::EventLogEntry(0))));
   Frame();
-  EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/hud_right_column.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/hud_right_column.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

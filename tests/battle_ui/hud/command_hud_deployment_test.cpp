@@ -10,9 +10,9 @@
 
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -309,8 +309,8 @@ TEST_F(DeploymentLayerTest, TheDraggedLayerMatchesItsDump) {
   hud->Draw(ui, *screen);
   ui.EndFrame();
   ASSERT_EQ(hud->deploymentDragGroup, 0);
-  EXPECT_TRUE(test::MatchesDrawList(own, std::string(kBattleUiDrawListDir) + "/hud_deployment_drag.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(own, test::SourceFolder("battle_ui/draw_lists") + "/hud_deployment_drag.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

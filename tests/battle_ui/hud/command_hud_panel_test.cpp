@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "battle_ui/hud/hud_control_id.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -51,7 +51,8 @@ class CommandPanelTest : public ::testing::Test, public test::HudTestScreen {
     hud->ui = &ui;
     hud->DrawCommandPanel();
     ui.EndFrame();
-    EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/" + name, kBattleUiDrawListOutDir));
+    EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/" + name,
+                                      test::BuildFolder("draw_list_differences")));
   }
 };
 

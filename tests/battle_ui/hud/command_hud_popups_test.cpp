@@ -17,9 +17,9 @@
 #include "battle_ui/hud/doctrine_catalogue.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui/hud/hud_widgets.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -79,7 +79,8 @@ class HudPopupsTest : public ::testing::Test, public test::HudTestScreen {
     hud->DrawPopup();
     ui.EndFrame();
     hud->ui = &screen->GetUi();
-    EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/" + name, kBattleUiDrawListOutDir));
+    EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/" + name,
+                                      test::BuildFolder("draw_list_differences")));
   }
 };
 

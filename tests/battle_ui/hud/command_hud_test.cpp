@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "battle_ui/hud/hud_control_id.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -412,8 +412,8 @@ class CommandHudPictureTest : public CommandHudTest {
     ui.BeginFrame(canvas, measurer, screen->Viewport(), screen->Clock());
     hud->Draw(ui, *screen);
     ui.EndFrame();
-    EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/" + name,
-                                      kBattleUiDrawListOutDir));
+    EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/" + name,
+                                      test::BuildFolder("draw_list_differences")));
   }
 };
 

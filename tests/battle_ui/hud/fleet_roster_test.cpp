@@ -7,9 +7,9 @@
 
 #include "battle_ui/hud/fleet_roster.h"
 #include "battle_ui/hud/hud_control_id.h"
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/hud_test_screen.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -304,8 +304,8 @@ TEST_F(FleetRosterTest, TheRosterMatchesItsDump) {
   DragBy(ship, {0, 10}, false);
   Move(target);
   Frame();
-  EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/hud_fleet_roster.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/hud_fleet_roster.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -115,8 +115,8 @@ TEST(HudIconTest, EveryKindMatchesItsCommittedDrawing) {
     const Rect box{8 + 40.0f * static_cast<float>(k % 8), 8 + 40.0f * static_cast<float>(k / 8), 32, 32};
     DrawHudIcon(canvas, Kind(k), box, kInk, 1);
   }
-  EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/hud_icons.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/hud_icons.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/test_folders.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -269,8 +269,8 @@ TEST_F(HudWidgetsTest, TheWidgetsMatchTheirCommittedDrawing) {
   FoldToggle(ui_, 7, {200, 50, 200, 22}, true, "the roster");
   SectionHeader(ui_, {10, 80, 300, 16}, "KNOWN ENEMY FORCES");
   PopupFrame(ui_, 8, {10, 110, 300, 160}, "DOCTRINE");
-  EXPECT_TRUE(test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/hud_widgets.txt",
-                                    kBattleUiDrawListOutDir));
+  EXPECT_TRUE(test::MatchesDrawList(canvas_, test::SourceFolder("battle_ui/draw_lists") + "/hud_widgets.txt",
+                                    test::BuildFolder("draw_list_differences")));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/startup_asset_builder.h"
+#include "support/test_folders.h"
 #include "support/toolkit_fixture.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/sector_indicator_icons.h"
@@ -297,8 +298,8 @@ TEST_F(NativeHdReviewTest, APageLaysItsEightPairsOutInTwoColumnsWithTheirCaption
   // Slot k at (320 for odd k, (k / 2) * 120), four times over: its caption, its ORIGINAL picture, its HD
   // copy 160 to the right with the changed sub-pixel, and "ORIGINAL" and "HD 4x" under them.
   EXPECT_TRUE(test::MatchesColourPicture(ReadCapture(folder_ + "/page_page_001.bmp"),
-                                         std::string(QOR_SMOKE_PICTURE_DIR) + "/hd_review_page_of_eight.png",
-                                         QOR_SMOKE_PICTURE_OUT_DIR));
+                                         test::SourceFolder("smoke/review/pictures") + "/hd_review_page_of_eight.png",
+                                         test::BuildFolder("picture_differences")));
 }
 
 TEST_F(NativeHdReviewTest, GroupsGoInByteOrderUpperCaseFirstWhateverTheFileOrder) {

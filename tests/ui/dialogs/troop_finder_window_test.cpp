@@ -14,6 +14,7 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/sector_window.h"
@@ -103,7 +104,8 @@ TEST_F(TroopFinderTest, PlacesOfTheChosenSidesRegimentsAreListedWithTheirCounts)
   EXPECT_NE(bright, dark) << "one of the two type-1 regiments is not usable: the dark box";
   EXPECT_EQ(system_row->PixelAt(194 + 56 + 1, 3), 0) << "a count of 0 draws no box";
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ferry_row->PixelAt(194 + 28 * i + 1, 3), 0) << i;
-  EXPECT_TRUE(test::MatchesPicture(test::FinderFixture::PictureOf(*system_row), std::string(QOR_DIALOGS_PICTURE_DIR) + "/troop_row.png",
+  EXPECT_TRUE(test::MatchesPicture(test::FinderFixture::PictureOf(*system_row),
+                                   test::SourceFolder("ui/dialogs/pictures") + "/troop_row.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 

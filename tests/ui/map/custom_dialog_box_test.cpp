@@ -37,6 +37,7 @@
 #include "support/picture_file.h"
 #include "support/rank_classes.h"
 #include "support/strategy_screen_art.h"
+#include "support/test_folders.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
 #include "ui/map/galaxy_window.h"
@@ -469,9 +470,9 @@ TEST_F(CustomDialogTest, ACharactersOrderMenuLooksAsCommitted) {
   Post(*popup, minwin::WM_MOUSEMOVE, 0, Point(move.left + 5, move.top + 3));
   fixture_.Pump();
   EXPECT_TRUE(test::MatchesPicture(
-      fixture_.ScreenPicture(ui::RECT{popup->X() - 4, popup->Y() - 4, popup->X() + popup->Width() + 4,
-                                      popup->Y() + popup->Height() + 4}),
-      std::string(QOR_MAP_PICTURE_DIR) + "/character_order_menu.png", test::GameWindowFixture::OutputFolder()));
+      fixture_.ScreenPicture(
+          ui::RECT{popup->X() - 4, popup->Y() - 4, popup->X() + popup->Width() + 4, popup->Y() + popup->Height() + 4}),
+      test::SourceFolder("ui/map/pictures") + "/character_order_menu.png", test::GameWindowFixture::OutputFolder()));
 }
 
 // ---- renaming ----

@@ -15,6 +15,7 @@
 #include "minwin/gdi_object.h"
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "ui/toolkit/qor_app.h"
 #include "world/system.h"
@@ -240,7 +241,7 @@ TEST_F(FleetTreeTest, AnExpandedFleetOfThreeShipsDrawsTheFullLineOnTheFirstTwoRo
     const test::GreyPicture stack =
         Sheet({items_.AllItems().begin(), items_.AllItems().end()}, kFleetCellWidth, h);
     const std::string name = enhancements ? "fleet_list_expanded_70.png" : "fleet_list_expanded.png";
-    EXPECT_TRUE(test::MatchesPicture(stack, std::string(QOR_MAP_PICTURE_DIR) + "/" + name,
+    EXPECT_TRUE(test::MatchesPicture(stack, test::SourceFolder("ui/map/pictures") + "/" + name,
                                      test::GameWindowFixture::OutputFolder()));
   }
 }
@@ -296,7 +297,7 @@ TEST_F(FleetTreeTest, ContentsCellsShowTheSmallPictureAShipsIconsAndTheShownSide
   EXPECT_EQ(troop_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10420)) << "side 1's frame";
   EXPECT_EQ(ship_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10470));
   const test::GreyPicture cells = Sheet({ship_cell.get(), troop_cell.get()}, kContentsCellWidth, kContentsCellHeight);
-  EXPECT_TRUE(test::MatchesPicture(cells, std::string(QOR_MAP_PICTURE_DIR) + "/fleet_contents_cells.png",
+  EXPECT_TRUE(test::MatchesPicture(cells, test::SourceFolder("ui/map/pictures") + "/fleet_contents_cells.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 

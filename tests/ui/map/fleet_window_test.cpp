@@ -38,6 +38,7 @@
 #include "support/picture_file.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/test_players.h"
 #include "support/toolkit_fixture.h"
@@ -449,7 +450,7 @@ TEST_F(FleetWindowTest, TheWindowWithAnOwnFleetSelectedIsACommittedPicture) {
   DoubleClick(*window.FleetList(), 0);
   Pump();
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window.png",
+                                   test::SourceFolder("ui/map/pictures") + "/fleet_window.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 
@@ -477,7 +478,7 @@ TEST_F(FleetWindowTest, TheEmpiresScreenShowsItsFleetAsItsOwnInTheEmpiresArtTitl
   Pump();
   // The Empire's side art and tab faces, its title bar and its fleet art in the panel.
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window_side2.png",
+                                   test::SourceFolder("ui/map/pictures") + "/fleet_window_side2.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 
@@ -604,7 +605,7 @@ TEST_F(FleetWindowTest, TheRegimentTotalsAndTheEnhancedCellsAreCommittedPictures
   Pump();
   // The count left and the capacity right across the panel, over the fleet art; cells 70 and 60 high.
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window_troops_enhanced.png",
+                                   test::SourceFolder("ui/map/pictures") + "/fleet_window_troops_enhanced.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 

@@ -44,6 +44,7 @@
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
@@ -287,7 +288,7 @@ TEST_F(GalaxyPanelTest, TheResourcePanelOfSideOne) {
   minwin::InvalidateRect(window.Handle(), nullptr, 0);
   fixture_.Pump();
   EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{0, 0, 640, 40}),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/galaxy_panel_side1.png",
+                                   test::SourceFolder("ui/map/pictures") + "/galaxy_panel_side1.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 

@@ -43,6 +43,7 @@
 #include "support/capturing_dialog.h"
 #include "support/fake_host.h"
 #include "support/pe_image_builder.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/wave_builder.h"
 #include "support/wave_only_host.h"
@@ -869,7 +870,7 @@ TEST_F(GalaxyMapViewTest, EachSidesScreenAtWidths640And1280) {
       fixture_.Pump();
       const std::string name = "galaxy_window_side" + std::to_string(side) + "_" + std::to_string(width) + ".png";
       EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{0, 0, width, 480}),
-                                       std::string(QOR_MAP_PICTURE_DIR) + "/" + name,
+                                       test::SourceFolder("ui/map/pictures") + "/" + name,
                                        test::GameWindowFixture::OutputFolder()));
     }
   }

@@ -14,6 +14,7 @@
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "ui/toolkit/qor_app.h"
 #include "world/character.h"
@@ -210,7 +211,7 @@ TEST_F(ObjectListItemTest, ARowOfPicturesLooksAsCommitted) {
       }
     }
   }
-  EXPECT_TRUE(test::MatchesPicture(row, std::string(QOR_MAP_PICTURE_DIR) + "/object_list_items.png",
+  EXPECT_TRUE(test::MatchesPicture(row, test::SourceFolder("ui/map/pictures") + "/object_list_items.png",
                                    test::GameWindowFixture::OutputFolder()));
 }
 

@@ -31,6 +31,7 @@
 #include "support/picture_file.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/world_builder.h"
 #include "support/type_record_builder.h"
@@ -329,10 +330,10 @@ TEST_F(ObjectStatusWindowTest, AShipsPageLooksAsCommittedWithAndWithoutEnhanceme
     ObjectStatusWindow* window = Notice(ship->GetKey());
     ASSERT_NE(window, nullptr);
     world_.windows().Pump();
-    EXPECT_TRUE(test::MatchesPicture(WindowPicture(*window),
-                                     std::string(QOR_MAP_PICTURE_DIR) + "/" +
-                                         (enhanced ? "status_ship_enhanced.png" : "status_ship_plain.png"),
-                                     test::GameWindowFixture::OutputFolder()));
+    EXPECT_TRUE(test::MatchesPicture(
+        WindowPicture(*window),
+        test::SourceFolder("ui/map/pictures") + "/" + (enhanced ? "status_ship_enhanced.png" : "status_ship_plain.png"),
+        test::GameWindowFixture::OutputFolder()));
     CloseStatus();
   }
 }

@@ -28,6 +28,7 @@
 #include "support/picture_file.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
@@ -474,7 +475,7 @@ TEST_F(SectorWindowTest, TheWindowOverAFixedMapDrawsAsItsPicture) {
   const minwin::POINT at = ui::PositionInParent(window);
   EXPECT_TRUE(test::MatchesPicture(
       world_.windows().ScreenPicture(ui::RECT{at.x, at.y, at.x + kSectorWindowWidth, at.y + kSectorWindowHeight}),
-      std::string(QOR_MAP_PICTURE_DIR) + "/sector_window.png", QOR_TOOLKIT_PICTURE_OUT_DIR));
+      test::SourceFolder("ui/map/pictures") + "/sector_window.png", test::BuildFolder("picture_differences")));
 }
 
 }  // namespace

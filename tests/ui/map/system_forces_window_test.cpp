@@ -21,6 +21,7 @@
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/sound_probe.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/test_players.h"
 #include "ui/map/galaxy_window.h"
@@ -263,7 +264,7 @@ TEST_F(SystemForcesTest, TheWindowWithTwoRegimentsIsACommittedPicture) {
   f_.Pump();
   EXPECT_TRUE(test::MatchesPicture(
       f_.world().windows().ScreenPicture(ui::RECT{200, 60, 200 + kSystemForcesWidth, 60 + kSystemForcesHeight}),
-      std::string(QOR_MAP_PICTURE_DIR) + "/system_forces_window.png", test::GameWindowFixture::OutputFolder()));
+      test::SourceFolder("ui/map/pictures") + "/system_forces_window.png", test::GameWindowFixture::OutputFolder()));
 }
 
 }  // namespace

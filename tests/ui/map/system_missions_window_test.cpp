@@ -18,6 +18,7 @@
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/sound_probe.h"
+#include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "ui/dialogs/fleet_description.h"
@@ -233,7 +234,7 @@ TEST_F(SystemMissionsTest, TheWindowWithAMissionSelectedIsACommittedPicture) {
   f_.Pump();
   EXPECT_TRUE(test::MatchesPicture(
       f_.world().windows().ScreenPicture(ui::RECT{200, 60, 200 + kSystemMissionsWidth, 60 + kSystemMissionsHeight}),
-      std::string(QOR_MAP_PICTURE_DIR) + "/system_missions_window.png", test::GameWindowFixture::OutputFolder()));
+      test::SourceFolder("ui/map/pictures") + "/system_missions_window.png", test::GameWindowFixture::OutputFolder()));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "support/picture_file.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
+#include "support/test_folders.h"
 #include "support/test_players.h"
 #include "support/type_record_builder.h"
 #include "ui/map/galaxy_window.h"
@@ -566,13 +567,13 @@ TEST_F(SystemWindowTest, TheWindowOnItsRowsTabAndItsProductionTabDrawsAsItsPictu
   const minwin::POINT at = ui::PositionInParent(window);
   const ui::RECT rect{at.x, at.y, at.x + kSystemWindowWidth, at.y + kSystemWindowHeight};
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(rect),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/system_window_rows.png",
-                                   QOR_TOOLKIT_PICTURE_OUT_DIR));
+                                   test::SourceFolder("ui/map/pictures") + "/system_window_rows.png",
+                                   test::BuildFolder("picture_differences")));
   window.Tabs()->SelectTab(kProduction2CTab, true);
   Pump();
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(rect),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/system_window_production.png",
-                                   QOR_TOOLKIT_PICTURE_OUT_DIR));
+                                   test::SourceFolder("ui/map/pictures") + "/system_window_production.png",
+                                   test::BuildFolder("picture_differences")));
 }
 
 TEST_F(SystemWindowTest, AFacilityThatCompletesWhileItsTabIsShownGetsItsIconRedrawnInPlace) {

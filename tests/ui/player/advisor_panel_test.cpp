@@ -24,6 +24,7 @@
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/strategy_screen_art.h"
+#include "support/test_folders.h"
 #include "support/test_platform.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/qor_strobe_button.h"
@@ -215,8 +216,8 @@ TEST_F(AdvisorPanelTest, ThePageDrawsItsBitmapsAndTextsAndTheHeadingCentredAcros
   fixture_.Pump();
   const minwin::RECT rect{150, 60, 150 + panel.ClientWidth(), 60 + panel.ClientHeight()};
   EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(rect),
-                                   std::string(QOR_MAP_PICTURE_DIR) + "/advisor_panel_side1.png",
-                                   QOR_TOOLKIT_PICTURE_OUT_DIR));
+                                   test::SourceFolder("ui/map/pictures") + "/advisor_panel_side1.png",
+                                   test::BuildFolder("picture_differences")));
 }
 
 TEST_F(AdvisorPanelTest, ASmallerPageGivesTheWindowItsSizeAndALargerOneIsClipped) {

@@ -17,6 +17,7 @@
 #include "support/pe_image_builder.h"
 #include "support/picture_file.h"
 #include "support/temp_dir.h"
+#include "support/test_folders.h"
 #include "support/test_platform.h"
 #include "ui/player/animation_step.h"
 #include "ui/player/delta_frame.h"
@@ -563,8 +564,8 @@ TEST_F(StepTest, AStageFrameShowsItsSpritesOverIndexZero) {
     const std::vector<uint8_t> row = Row(*front, y);
     picture.pixels.insert(picture.pixels.end(), row.begin(), row.end());
   }
-  EXPECT_TRUE(test::MatchesPicture(picture, std::string(QOR_MAP_PICTURE_DIR) + "/advisor_stage_frame.png",
-                                   QOR_TOOLKIT_PICTURE_OUT_DIR));
+  EXPECT_TRUE(test::MatchesPicture(picture, test::SourceFolder("ui/map/pictures") + "/advisor_stage_frame.png",
+                                   test::BuildFolder("picture_differences")));
   auto target = test::GreyBitmap(10, 6, std::vector<uint8_t>(60, 9));
   Stage().Paint(target.get(), 1, 1);
   EXPECT_EQ(target->PixelAt(0, 0), 9);

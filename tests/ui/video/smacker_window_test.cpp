@@ -14,6 +14,7 @@
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
 #include "support/picture_file.h"
+#include "support/test_folders.h"
 #include "ui/video/movie_fixture.h"
 
 namespace qor::ui {
@@ -134,7 +135,7 @@ TEST_F(SmackerWindowTest, AMovieAtTwiceItsSizeDrawsEachPixelAsATwoByTwoBlock) {
           static_cast<uint8_t>(system->colors[screen.pixels[y * screen.pitch + x]] >> 16);
     }
   }
-  const std::string folder = QOR_VIDEO_PICTURE_DIR;
+  const std::string folder = test::SourceFolder("ui/video/pictures");
   EXPECT_TRUE(qor::test::MatchesPicture(picture, folder + "/smacker_window_scale2.png", ::testing::TempDir()));
   window.DestroyHandle();
 }
