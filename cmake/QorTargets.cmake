@@ -172,12 +172,14 @@ function(qor_fuzz_targets)
   endforeach()
   if(QOR_UNITY)
     # Each target's entry point takes its own name as it is included, so the
-    # batches are written here rather than by CMake's unity build.
+    # batches are written here rather than by CMake's unity build. They name the
+    # targets through the tests' include folder, not by the clone's path, so the
+    # compiler cache finds them by their text from a clone at another path.
     qor_plan_batches(plan RENAMED LLVMFuzzerTestOneInput SOURCES ${paths})
     set(batches 0)
     foreach(name batch IN ZIP_LISTS names plan)
       string(APPEND batch_${batch} "#define LLVMFuzzerTestOneInput QorFuzz_${name}\n"
-                                   "#include \"${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp\"\n"
+                                   "#include \"fuzz/${name}_fuzz.cpp\"\n"
                                    "#undef LLVMFuzzerTestOneInput\n")
       if(batch GREATER_EQUAL batches)
         math(EXPR batches "${batch} + 1")
