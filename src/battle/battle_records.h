@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -144,6 +145,18 @@ constexpr void ForEachDoctrineField(const FlightDoctrine*, Visit&& visit) {
   visit(F::kEscortTarget, &FlightDoctrine::escortTarget);
   visit(F::kPatrolPoint, &FlightDoctrine::patrolPoint);
   visit(F::kPatrolRadius, &FlightDoctrine::patrolRadius);
+}
+
+// The bit of the field `member` names; 0 for a member that is no field.
+template <class Doctrine, class T>
+constexpr uint32_t FieldBitOf(T Doctrine::*member) {
+  uint32_t bit = 0;
+  ForEachDoctrineField(static_cast<const Doctrine*>(nullptr), [&](auto field, auto listed) {
+    if constexpr (std::is_same_v<decltype(listed), T Doctrine::*>) {
+      if (listed == member) bit = FieldBit(field);
+    }
+  });
+  return bit;
 }
 
 // Copies from `source` every field whose bit is set in `mask`; the other fields of `target` stay.

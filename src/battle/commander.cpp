@@ -565,7 +565,7 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
   for (const Ship& ship : world.ships) {
     const int32_t unit = ship.unit;
     if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !world.InPlay(unit) || ship.withdrawing != 0 ||
-        world.EffectiveShipDoctrine(unit).withdrawal != WithdrawRule::kOnOrder) {
+        world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit) != WithdrawRule::kOnOrder) {
       continue;
     }
     const float threshold =

@@ -234,7 +234,7 @@ void World::RunDamageControl() {
     if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
     const UnitClass& cls = classes[static_cast<size_t>(unit)];
     const uint8_t side = units[static_cast<size_t>(unit)].side;
-    const uint8_t power = EffectiveShipDoctrine(unit).power;
+    const uint8_t power = EffectiveShipField<&ShipDoctrine::power>(unit);
     Ship& ship = ships[i];
     if (power == ship.power) {
       if (ship.powerTransition > 0) --ship.powerTransition;

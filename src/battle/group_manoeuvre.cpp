@@ -493,7 +493,7 @@ std::pair<Point, Point> World::FleetCentres(uint8_t side) const {
     const auto unit = static_cast<int32_t>(k);
     if (u.kind == static_cast<uint8_t>(UnitKind::kShip)) {
       if (u.side == side) {
-        const uint8_t role = EffectiveShipDoctrine(unit).role;
+        const uint8_t role = EffectiveShipField<&ShipDoctrine::role>(unit);
         if (role == gm::kLine || role == gm::kStrike || role == gm::kFlank) {
           own = plane::Add(own, u.position);
           ++ownCount;

@@ -310,7 +310,7 @@ class TargetScorer {
     if (!world.ValidUnit(unit)) return;
     valid_ = true;
     const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
-    priority_ = world.EffectiveShipDoctrine(unit).priority;
+    priority_ = world.EffectiveShipField<&ShipDoctrine::priority>(unit);
     const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
     for (int w = 0; w < weaponCount; ++w) {
       const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(w)];
@@ -493,7 +493,7 @@ void World::DecideGroupTargets(int32_t index) {
 
   int32_t focus = -1;
   const auto concentrates = [this](int32_t ship) {
-    return EffectiveShipDoctrine(ship).fireDistribution == kConcentrate;
+    return EffectiveShipField<&ShipDoctrine::fireDistribution>(ship) == kConcentrate;
   };
   if (std::any_of(members.begin(), members.end(), concentrates)) {
     // Each entry's sum over the members, added up in member order.
@@ -590,7 +590,7 @@ void World::DecideGroupTargets(int32_t index) {
     Unit& unit = units[static_cast<size_t>(member)];
     Ship& ship = *ShipOf(member);
     unit.targetOrdered = 0;
-    const uint8_t distribution = EffectiveShipDoctrine(member).fireDistribution;
+    const uint8_t distribution = EffectiveShipField<&ShipDoctrine::fireDistribution>(member);
     const std::vector<UnitOrder>& orders = EffectiveOrders(member);
     const UnitOrder* head = orders.empty() ? nullptr : &orders.front();
     int32_t chosen = -1;
@@ -729,7 +729,8 @@ void World::DecideGroupTargets(int32_t index) {
     const auto at = static_cast<size_t>(target);
     // The target's status and hit points hold through the task forces' decisions.
     const UnitStanding standing = StandingOf(target);
-    MatchPriority(EffectiveShipDoctrine(member).priority, standing.status, unit.prioritySlot, unit.priorityCategory);
+    MatchPriority(EffectiveShipField<&ShipDoctrine::priority>(member), standing.status, unit.prioritySlot,
+                  unit.priorityCategory);
     unit.sharedTarget = static_cast<int16_t>(std::clamp(sideCounts[at] - 1, 0, 32767));
     unit.timeToKill = SecondsToKill(standing.hitPoints, ShieldRecharge(target), assigned[at]);
     if (groupCounts[at] > mostShared) {

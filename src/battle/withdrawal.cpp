@@ -17,7 +17,7 @@ bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || 
 // Whether the doctrine's rule sends the ship away by itself now.
 bool RuleStartsWithdrawal(const World& world, int32_t unit, const Ship& ship) {
   const float hull = world.HullFraction(unit);
-  switch (world.EffectiveShipDoctrine(unit).withdrawal) {
+  switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit)) {
     case WithdrawRule::kHullBelow25:
       return hull < 0.25f;
     case WithdrawRule::kHullBelow50:

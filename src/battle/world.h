@@ -462,6 +462,10 @@ struct World {
   Group* GroupAt(int32_t group);
   const Group* GroupAt(int32_t group) const;
   ShipDoctrine EffectiveShipDoctrine(int32_t unit) const;
+  // One field of EffectiveShipDoctrine, named by its member (EffectiveShipField<&ShipDoctrine::power>),
+  // without making the whole doctrine: the passes over every ship each tick ask one field of it.
+  template <auto Member>
+  auto EffectiveShipField(int32_t unit) const;
   FlightDoctrine EffectiveFlightDoctrine(int32_t unit) const;
   // The unit's own orders, else its group's; empty for a bad index.
   const std::vector<UnitOrder>& EffectiveOrders(int32_t unit) const;
@@ -727,6 +731,17 @@ inline float World::MatchPriority(const TargetPriority& list, uint32_t categorie
   rank = 255;
   category = static_cast<uint8_t>(TargetCategory::kNearest);
   return kNoMatchWeight;
+}
+
+template <auto Member>
+auto World::EffectiveShipField(int32_t unit) const {
+  constexpr uint32_t bit = FieldBitOf(Member);
+  static_assert(bit != 0, "a member of ShipDoctrine that is one of its fields");
+  if (!ValidUnit(unit)) return ShipDoctrine{}.*Member;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if ((u.overrideMask & bit) != 0) return u.shipDoctrine.*Member;
+  if (const Group* group = GroupAt(u.group)) return group->shipDoctrine.*Member;
+  return ShipDoctrine{}.*Member;
 }
 
 inline float World::HullFraction(int32_t unit) const {

@@ -259,6 +259,10 @@ TEST(BattleWorldDoctrine, OverridesReplaceOnlyTheirFieldsAndSomeMakeAShipActAlon
   const ShipDoctrine power = world.EffectiveShipDoctrine(0);
   EXPECT_EQ(power.power, 3);
   EXPECT_EQ(power.formation, 2);
+  // One field asked alone comes from the same place.
+  EXPECT_EQ(world.EffectiveShipField<&ShipDoctrine::power>(0), 3);
+  EXPECT_EQ(world.EffectiveShipField<&ShipDoctrine::formation>(0), 2);
+  EXPECT_EQ(world.EffectiveShipField<&ShipDoctrine::formation>(7), ShipDoctrine{}.formation);
   EXPECT_FALSE(world.ActsIndependently(0));
   world.units[0].overrideMask |= FieldBit(ShipDoctrineField::kFormation);
   EXPECT_EQ(world.EffectiveShipDoctrine(0).formation, 4);
