@@ -55,13 +55,14 @@ PowerFactors ShipPowerFactors(const Ship& ship) {
 float World::WeaponFactor(int32_t unit) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return 1;
-  return CriticalFactor(ship->critWeapon) * (0.35f + 0.65f * HullFraction(unit)) * ShipPowerFactors(*ship).weapon;
+  return CriticalFactor(ship->critWeapon) * (0.35f + 0.65f * ShipHullFraction(*ship, ClassIfAny(unit))) *
+         ShipPowerFactors(*ship).weapon;
 }
 
 float World::ShipShieldRecharge(int32_t unit) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return 0;
-  return classes[unit].shieldRecharge * HullFraction(unit) * CriticalFactor(ship->critShield) *
+  return classes[unit].shieldRecharge * ShipHullFraction(*ship, ClassIfAny(unit)) * CriticalFactor(ship->critShield) *
          ShipPowerFactors(*ship).shield;
 }
 
@@ -112,7 +113,7 @@ float World::TractorStrength(int32_t unit) const {
   if (ship == nullptr) return 0;
   const UnitClass& cls = classes[unit];
   if (cls.tractorPower <= 0 || ship->ionWeaponTicks >= 1) return 0;
-  return CriticalFactor(ship->critTractor) * cls.tractorPower * HullFraction(unit);
+  return CriticalFactor(ship->critTractor) * cls.tractorPower * ShipHullFraction(*ship, ClassIfAny(unit));
 }
 
 bool World::CanTractor(int32_t unit) const {
@@ -293,9 +294,11 @@ std::array<float, kSideCount> World::SideStrengths() const {
       case UnitKind::kShip:
         fire[side] += cls.firepower * WeaponFactor(u);
         break;
-      case UnitKind::kSquadron:
-        fire[side] += cls.firepower * HullFraction(u);
+      case UnitKind::kSquadron: {
+        const Squadron* squadron = SquadronOf(u);
+        fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
         break;
+      }
       case UnitKind::kStation:
         fire[side] += cls.firepower;
         break;

@@ -471,6 +471,8 @@ struct World {
   const std::vector<UnitOrder>& EffectiveOrders(int32_t unit) const;
   bool ActsIndependently(int32_t unit) const;
   float HullFraction(int32_t unit) const;
+  // The unit's class, none for a bad index or a unit beyond the class list.
+  const UnitClass* ClassIfAny(int32_t unit) const;
   float ShieldFraction(int32_t unit) const;
   bool IsWithdrawing(int32_t unit) const;
   uint32_t StatusBits(int32_t unit) const;
@@ -744,21 +746,28 @@ auto World::EffectiveShipField(int32_t unit) const {
   return ShipDoctrine{}.*Member;
 }
 
+// HullFraction of a ship or a squadron whose record is at hand; `cls` is the ship's class, none for a unit
+// without one. Inline: the side's strength asks it of every unit each tick.
+inline float ShipHullFraction(const Ship& ship, const UnitClass* cls) {
+  return cls != nullptr && cls->hullMax > 0 ? std::clamp(ship.hull / cls->hullMax, 0.0f, 1.0f) : 0.0f;
+}
+inline float SquadronHullFraction(const Squadron& squadron) {
+  return squadron.fighterCount > 0
+             ? std::clamp(static_cast<float>(squadron.alive) / static_cast<float>(squadron.fighterCount), 0.0f, 1.0f)
+             : 0.0f;
+}
+
+inline const UnitClass* World::ClassIfAny(int32_t unit) const {
+  return ValidUnit(unit) && static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
+}
+
 inline float World::HullFraction(int32_t unit) const {
-  const auto clamp01 = [](float value) { return std::clamp(value, 0.0f, 1.0f); };
-  const UnitClass* unitClass = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
-                                   ? &classes[static_cast<size_t>(unit)]
-                                   : nullptr;
-  if (const Ship* ship = ShipOf(unit)) {
-    return unitClass != nullptr && unitClass->hullMax > 0 ? clamp01(ship->hull / unitClass->hullMax) : 0.0f;
-  }
-  if (const Squadron* squadron = SquadronOf(unit)) {
-    return squadron->fighterCount > 0
-               ? clamp01(static_cast<float>(squadron->alive) / static_cast<float>(squadron->fighterCount))
-               : 0.0f;
-  }
+  const UnitClass* unitClass = ClassIfAny(unit);
+  if (const Ship* ship = ShipOf(unit)) return ShipHullFraction(*ship, unitClass);
+  if (const Squadron* squadron = SquadronOf(unit)) return SquadronHullFraction(*squadron);
   if (const Station* station = StationOf(unit)) {
-    return unitClass != nullptr && unitClass->hullMax > 0 ? clamp01(station->hull / unitClass->hullMax) : 0.0f;
+    return unitClass != nullptr && unitClass->hullMax > 0 ? std::clamp(station->hull / unitClass->hullMax, 0.0f, 1.0f)
+                                                          : 0.0f;
   }
   return 0.0f;
 }
