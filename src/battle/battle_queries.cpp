@@ -52,11 +52,27 @@ PowerFactors ShipPowerFactors(const Ship& ship) {
   return {(now.weapon + before.weapon) * 0.5f, (now.shield + before.shield) * 0.5f, (now.speed + before.speed) * 0.5f};
 }
 
+namespace {
+
+// WeaponFactor of the ship `unit`, its record at hand.
+float ShipWeaponFactor(const World& world, int32_t unit, const Ship& ship) {
+  return CriticalFactor(ship.critWeapon) * (0.35f + 0.65f * ShipHullFraction(ship, world.ClassIfAny(unit))) *
+         ShipPowerFactors(ship).weapon;
+}
+
+// HitPoints of a squadron: its live craft's hulls and shields.
+float SquadronHitPoints(const World& world, const Squadron& squadron) {
+  float sum = 0;
+  ForEachLiveFighter(world, squadron, [&sum](const Fighter& craft) { sum += craft.hull + craft.shields; });
+  return sum;
+}
+
+}  // namespace
+
 float World::WeaponFactor(int32_t unit) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return 1;
-  return CriticalFactor(ship->critWeapon) * (0.35f + 0.65f * ShipHullFraction(*ship, ClassIfAny(unit))) *
-         ShipPowerFactors(*ship).weapon;
+  return ShipWeaponFactor(*this, unit, *ship);
 }
 
 float World::ShipShieldRecharge(int32_t unit) const {
@@ -254,11 +270,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
 
 float World::HitPoints(int32_t unit) const {
   if (const Ship* ship = ShipOf(unit)) return ship->hull + ship->shields;
-  if (const Squadron* squadron = SquadronOf(unit)) {
-    float sum = 0;
-    ForEachLiveFighter(*this, *squadron, [&sum](const Fighter& craft) { sum += craft.hull + craft.shields; });
-    return sum;
-  }
+  if (const Squadron* squadron = SquadronOf(unit)) return SquadronHitPoints(*this, *squadron);
   if (const Station* station = StationOf(unit)) return station->hull;
   return 0;
 }
@@ -290,22 +302,30 @@ std::array<float, kSideCount> World::SideStrengths() const {
     const uint8_t side = units[u].side;
     if (side >= kSideCount || !TakesPart(u)) continue;
     const UnitClass& cls = classes[u];
+    // Each kind's record looked up once for its fire and its hit points (HitPoints of a unit without its
+    // record is 0).
     switch (static_cast<UnitKind>(units[u].kind)) {
-      case UnitKind::kShip:
-        fire[side] += cls.firepower * WeaponFactor(u);
+      case UnitKind::kShip: {
+        const Ship* ship = ShipOf(u);
+        fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*this, u, *ship) : 1.0f);
+        hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
         break;
+      }
       case UnitKind::kSquadron: {
         const Squadron* squadron = SquadronOf(u);
         fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
+        hits[side] += squadron != nullptr ? SquadronHitPoints(*this, *squadron) : 0.0f;
         break;
       }
-      case UnitKind::kStation:
+      case UnitKind::kStation: {
         fire[side] += cls.firepower;
+        const Station* station = StationOf(u);
+        hits[side] += station != nullptr ? station->hull : 0.0f;
         break;
+      }
       default:
         continue;
     }
-    hits[side] += HitPoints(u);
   }
   std::array<float, kSideCount> strength{};
   for (size_t side = 0; side < strength.size(); ++side) strength[side] = std::sqrt(std::max(0.0f, fire[side] * hits[side]));
