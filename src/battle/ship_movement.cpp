@@ -144,6 +144,7 @@ void GatherShipTargets(const World& world, const Group& group, std::span<const u
     ++count;
   }
   out.count = count;
+  out.boxHolds = false;
 }
 
 }  // namespace sm

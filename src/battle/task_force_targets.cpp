@@ -835,6 +835,16 @@ void ReachList::Reserve(size_t room) {
   ship.reserve(room);
 }
 
+namespace {
+
+// A box holds entries and is tested from ships no farther out than this: there a coordinate rounds by
+// far less than the margin a ship's reach is widened by.
+constexpr float kBoxBound = 1e6f;
+
+bool WithinBoxBound(float x, float y) { return std::fabs(x) <= kBoxBound && std::fabs(y) <= kBoxBound; }
+
+}  // namespace
+
 void ReachList::Grow(size_t most) {
   if (at.size() >= most) return;
   at.resize(most);
@@ -848,6 +858,13 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
   const size_t most = group.targets.size();
   out.Grow(most);
   size_t count = 0;
+  // The box of the entries on the way: with every entry a number the minima and maxima are the plain ones,
+  // and with any not a number the box does not hold anyway.
+  constexpr float kMost = std::numeric_limits<float>::max();
+  int32_t plain = 1;
+  Point low{kMost, kMost};
+  Point high{-kMost, -kMost};
+  float widest = 0;
   for (size_t at = 0; at < most; ++at) {
     const int32_t target = group.targets[at].unit;
     if (target < 0 || static_cast<size_t>(target) >= units.size()) continue;
@@ -858,9 +875,20 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
     out.y[count] = unit.centre.y;
     out.radius[count] = unit.radius;
     out.ship[count] = unit.ship ? 1 : 0;
+    plain &= static_cast<int32_t>(WithinBoxBound(unit.centre.x, unit.centre.y)) &
+             static_cast<int32_t>(std::fabs(unit.radius) <= kMost);
+    low = {unit.centre.x < low.x ? unit.centre.x : low.x, unit.centre.y < low.y ? unit.centre.y : low.y};
+    high = {unit.centre.x > high.x ? unit.centre.x : high.x, unit.centre.y > high.y ? unit.centre.y : high.y};
+    widest = unit.radius > widest ? unit.radius : widest;
     ++count;
   }
   out.count = count;
+  out.left = low.x;
+  out.right = high.x;
+  out.bottom = low.y;
+  out.top = high.y;
+  out.widest = widest;
+  out.boxHolds = plain != 0;
 }
 
 void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out) {
@@ -871,6 +899,14 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   float longest = 0;
   for (int w = 0; w < weaponCount; ++w) longest = std::max(longest, cls.weapons[static_cast<size_t>(w)].range);
   const Point from = world.units[static_cast<size_t>(unit)].position;
+  // A ship whose reach, widened by the list's widest radius and a margin far beyond any rounding of a gap,
+  // stays clear of the box of the list's entries reaches none of them.
+  const float widened = (longest + reach.widest) * 1.01f + 1;
+  if (reach.boxHolds && WithinBoxBound(from.x, from.y) &&
+      (from.x + widened < reach.left || from.x - widened > reach.right || from.y + widened < reach.bottom ||
+       from.y - widened > reach.top)) {
+    return;
+  }
   // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
   // for every battery. They are made for the whole list in one straight loop, which the compiler makes of
   // vector square roots (rounding as the single ones do), marking in `out` what passes; then the places

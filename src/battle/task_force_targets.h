@@ -59,6 +59,14 @@ struct ReachList {
   std::vector<float> radius;
   std::vector<int32_t> ship;
   size_t count = 0;
+  // While `boxHolds` (GatherReachEntries works it out), every entry stands within this box and has at most
+  // the radius `widest`.
+  float left = 0;
+  float right = 0;
+  float bottom = 0;
+  float top = 0;
+  float widest = 0;
+  bool boxHolds = false;
   size_t size() const { return count; }
   void Reserve(size_t room);
   // Room for `most` entries in every column; the columns only grow.
