@@ -16,14 +16,14 @@ bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || 
 
 // Whether the doctrine's rule sends the ship away by itself now.
 bool RuleStartsWithdrawal(const World& world, int32_t unit, const Ship& ship) {
-  const float hull = world.HullFraction(unit);
+  // The hull is asked only under a rule that weighs it: most ships withdraw on order alone.
   switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit)) {
     case WithdrawRule::kHullBelow25:
-      return hull < 0.25f;
+      return world.HullFraction(unit) < 0.25f;
     case WithdrawRule::kHullBelow50:
-      return hull < 0.5f;
+      return world.HullFraction(unit) < 0.5f;
     case WithdrawRule::kHullBelow75:
-      return hull < 0.75f;
+      return world.HullFraction(unit) < 0.75f;
     case WithdrawRule::kShieldsDown: {
       const float shieldMax = world.classes[static_cast<size_t>(unit)].shieldMax;
       return shieldMax > 0 && ship.shields <= 0.05f * shieldMax;
