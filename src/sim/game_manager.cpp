@@ -276,13 +276,14 @@ namespace {
 // A checked build sums the tree whole beside the kept runs every few checksums and stops at once when they
 // differ: a write that did not mark its copy would otherwise show only as a lost sync much later (or when a
 // loaded game, which keeps no runs, is compared with the running one). A stale run stays stale until its
-// copy is written again, so a check now and then finds it as surely as one every time.
-void CheckKeptRuns(const GameRoot& root) {
-  Crc32 kept;
-  Crc32 whole;
-  AddCampaignTreeToCrc(root, kept);
+// copy is written again, so a check now and then finds it as surely as one every time. The kept sum is the
+// checksum's own: the whole one starts from a copy of the register it started from, so the two end alike
+// exactly when the tree's bytes were the same.
+int32_t AddCheckedCampaignTreeToCrc(const GameRoot& root, Crc32& crc) {
+  Crc32 whole(crc);
+  const int32_t ok = AddCampaignTreeToCrc(root, crc);
   AddCampaignTreeToCrc(root, whole, CampaignTreeSum::kWhole);
-  if (kept.GetRegister() == whole.GetRegister()) return;
+  if (crc.GetRegister() == whole.GetRegister()) return ok;
   const GameObj* stale = FindStaleCampaignRun(root);
   std::fprintf(stderr, "state checksum: a kept run is stale (copy %08x, view %d, parent %08x)\n",
                stale != nullptr ? static_cast<unsigned>(stale->GetKey().Value()) : 0u,
@@ -302,7 +303,7 @@ int32_t GameManager::StateChecksum(Crc32& crc) const {
   if (type_queue_ != nullptr) type_queue_->Checksum(crc);
   if (root_ == nullptr) return 1;
 #ifndef NDEBUG
-  if (checksums_summed_++ % kKeptRunCheckPeriod == 0) CheckKeptRuns(*root_);
+  if (checksums_summed_++ % kKeptRunCheckPeriod == 0) return AddCheckedCampaignTreeToCrc(*root_, crc);
 #endif
   return AddCampaignTreeToCrc(*root_, crc);
 }
