@@ -17,26 +17,22 @@ void ClearInt32Pair(int32_t& first, int32_t& second) {
 }
 
 int32_t ReadInt32Pair(io::istream& in, uint32_t& first, uint32_t& second) {
-  ReadInt32(in, &first);
-  ReadInt32(in, &second);
+  ReadInt32s(in, &first, &second);
   return 1;
 }
 
 int32_t ReadInt32Pair(io::istream& in, int32_t& first, int32_t& second) {
-  ReadInt32(in, &first);
-  ReadInt32(in, &second);
+  ReadInt32s(in, &first, &second);
   return 1;
 }
 
 int32_t WriteInt32Pair(io::ostream& out, uint32_t first, uint32_t second) {
-  WriteInt32(out, &first);
-  WriteInt32(out, &second);
+  WriteInt32s(out, first, second);
   return 1;
 }
 
 int32_t WriteInt32Pair(io::ostream& out, int32_t first, int32_t second) {
-  WriteInt32(out, first);
-  WriteInt32(out, second);
+  WriteInt32s(out, first, second);
   return 1;
 }
 

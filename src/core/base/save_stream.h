@@ -181,11 +181,33 @@ inline io::istream& ReadInt32(io::istream& stream, int32_t* value) {
   return stream;
 }
 inline io::istream& ReadInt32(io::istream& stream, int32_t& value) { return ReadInt32(stream, &value); }
+// The words in order from one read, each stored as one ReadInt32 would store it: a short read stores the
+// words it holds whole and leaves the rest as they were.
+template <class... Words>
+io::istream& ReadInt32s(io::istream& stream, Words*... words) {
+  uint8_t bytes[4 * sizeof...(Words)];
+  stream.read(bytes, static_cast<int>(sizeof bytes));
+  const int whole = stream.gcount() / 4;
+  int index = 0;
+  ((index < whole ? void(*words = static_cast<Words>(stream_words::FromLittleEndian(bytes + 4 * index))) : void(),
+    ++index),
+   ...);
+  return stream;
+}
 inline io::istream& ReadInt32(io::istream& stream, uint32_t& value) { return ReadInt32(stream, &value); }
 inline io::ostream& WriteInt32(io::ostream& stream, int32_t value) {
   uint8_t bytes[4];
   stream_words::ToLittleEndian(static_cast<uint32_t>(value), bytes);
   return stream.write(bytes, 4);
+}
+// The words in order, the same bytes as one WriteInt32 each, handed to the stream in one write: a saved
+// object is mostly such runs, and each write bears the stream's own checks once.
+template <class... Words>
+io::ostream& WriteInt32s(io::ostream& stream, Words... words) {
+  uint8_t bytes[4 * sizeof...(Words)];
+  uint8_t* at = bytes;
+  ((stream_words::ToLittleEndian(static_cast<uint32_t>(words), at), at += 4), ...);
+  return stream.write(bytes, static_cast<int>(sizeof bytes));
 }
 inline io::ostream& WriteInt32(io::ostream& stream, const int32_t* value) { return WriteInt32(stream, *value); }
 inline io::ostream& WriteInt32(io::ostream& stream, const uint32_t* value) {

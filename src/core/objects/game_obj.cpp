@@ -488,17 +488,14 @@ int32_t GameObj::ReadBase(io::istream& in) {
   // Whatever the read leaves, the copy is summed again.
   MarkChanged();
   int32_t id = 0;
-  ReadInt32(in, &id);
-  SetId(id);
-  ReadInt32(in, &status_);
   int32_t record_id = 0;
-  ReadInt32(in, &record_id);
+  int32_t has_name = 0;
+  ReadInt32s(in, &id, &status_, &record_id, &has_name);
+  SetId(id);
   AssignTypeRecord(record_id != 0 ? FindTypeRecord(TypeKey::Make(GetTypeCode(), static_cast<uint32_t>(record_id)))
                                   : nullptr);
   parent_ = nullptr;
   entry_ = nullptr;
-  int32_t has_name = 0;
-  ReadInt32(in, &has_name);
   if (has_name != 0) {
     std::string name;
     if (!ReadString(in, &name)) return 0;
@@ -506,13 +503,11 @@ int32_t GameObj::ReadBase(io::istream& in) {
   } else {
     own_name_.reset();
   }
-  ReadInt32(in, &state_flags_);
-  builder_key_.Read(in);
-  destination_key_.Read(in);
-  ReadInt32(in, &counters_);
-  ReadInt32(in, &eta_);
-  ReadInt32(in, &extra_word1_);
-  ReadInt32(in, &extra_word2_);
+  uint32_t builder = builder_key_.Value();
+  uint32_t destination = destination_key_.Value();
+  ReadInt32s(in, &state_flags_, &builder, &destination, &counters_, &eta_, &extra_word1_, &extra_word2_);
+  builder_key_ = ObjectKey(builder);
+  destination_key_ = ObjectKey(destination);
   if (!in.good()) return 0;
   if (IsMaster()) {
     data_ = NewData();
@@ -524,18 +519,10 @@ int32_t GameObj::ReadBase(io::istream& in) {
 }
 
 int32_t GameObj::WriteBase(io::ostream& out) const {
-  WriteInt32(out, GetId());
-  WriteInt32(out, &status_);
-  WriteInt32(out, GetTypeRecordId());
-  WriteInt32(out, HasOwnName());
+  WriteInt32s(out, GetId(), status_, GetTypeRecordId(), HasOwnName());
   if (own_name_ && !WriteString(out, *own_name_)) return 0;
-  WriteInt32(out, &state_flags_);
-  builder_key_.Write(out);
-  destination_key_.Write(out);
-  WriteInt32(out, &counters_);
-  WriteInt32(out, eta_);
-  WriteInt32(out, extra_word1_);
-  WriteInt32(out, extra_word2_);
+  WriteInt32s(out, state_flags_, builder_key_.Value(), destination_key_.Value(), counters_, eta_, extra_word1_,
+              extra_word2_);
   if (IsMaster() && (!data_ || !data_->Write(out))) return 0;
   return out.good() ? 1 : 0;
 }

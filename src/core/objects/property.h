@@ -294,11 +294,11 @@ struct PropertyTable {
   }
   // A short read leaves the remaining fields as they were and shows in the stream's state: 0.
   static int32_t Read(io::istream& in, Obj& object) {
-    std::apply([&](auto... member) { (property_detail::ReadField(in, object.*member), ...); }, kFields);
+    std::apply([&](auto... member) { property_detail::ReadFields(in, object.*member...); }, kFields);
     return in.good() ? 1 : 0;
   }
   static int32_t Write(io::ostream& out, const Obj& object) {
-    std::apply([&](auto... member) { (property_detail::WriteField(out, object.*member), ...); }, kFields);
+    std::apply([&](auto... member) { property_detail::WriteFields(out, object.*member...); }, kFields);
     return out.good() ? 1 : 0;
   }
   static int32_t AddToCrc(Crc32& crc, const Obj& object) {

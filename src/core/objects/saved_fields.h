@@ -16,42 +16,6 @@ namespace qor {
 namespace property_detail {
 
 template <class Field>
-void ReadField(io::istream& in, Field& field) {
-  if constexpr (std::is_same_v<Field, ObjectKey>) {
-    field.Read(in);
-  } else if constexpr (std::is_same_v<Field, TypeKey>) {
-    uint32_t word = 0;
-    ReadInt32(in, &word);
-    if (in.good()) field = TypeKey(word);
-  } else if constexpr (std::is_same_v<Field, int32_t> || std::is_same_v<Field, uint32_t>) {
-    ReadInt32(in, &field);
-  } else if constexpr (std::is_same_v<Field, int16_t> || std::is_same_v<Field, uint16_t>) {
-    uint16_t half = 0;
-    ReadUInt16(in, &half);
-    if (in.good()) field = static_cast<Field>(half);
-  } else {
-    static_assert(std::is_same_v<Field, uint8_t>, "saved fields are 8, 16 or 32 bits wide, or keys");
-    ReadByte(in, &field);
-  }
-}
-
-template <class Field>
-void WriteField(io::ostream& out, const Field& field) {
-  if constexpr (std::is_same_v<Field, ObjectKey>) {
-    field.Write(out);
-  } else if constexpr (std::is_same_v<Field, TypeKey>) {
-    WriteInt32(out, static_cast<int32_t>(field.Value()));
-  } else if constexpr (std::is_same_v<Field, int32_t> || std::is_same_v<Field, uint32_t>) {
-    WriteInt32(out, static_cast<int32_t>(field));
-  } else if constexpr (std::is_same_v<Field, int16_t> || std::is_same_v<Field, uint16_t>) {
-    WriteUInt16(out, static_cast<uint16_t>(field));
-  } else {
-    static_assert(std::is_same_v<Field, uint8_t>, "saved fields are 8, 16 or 32 bits wide, or keys");
-    WriteByte(out, field);
-  }
-}
-
-template <class Field>
 void AddFieldToCrc(Crc32& crc, const Field& field) {
   if constexpr (std::is_same_v<Field, ObjectKey>) {
     field.AddToCrc(crc);
@@ -120,6 +84,61 @@ void AddFieldsToCrc(Crc32& crc, const Fields&... fields) {
   }
 }
 
+// The fields' saved forms side by side, handed to the stream in one write. A field is saved as its
+// checksummed bytes: a key or a 32-bit word as four, the narrower ones as their own width, least
+// significant first.
+template <class... Fields>
+void WriteFields(io::ostream& out, const Fields&... fields) {
+  constexpr int kBytes = (0 + ... + kCrcBytes<Fields>);
+  if constexpr (sizeof...(Fields) == 0) {
+    return;
+  } else if constexpr ((kIsWordField<Fields> && ...)) {
+    WriteInt32s(out, CrcBitsOf(fields)...);
+  } else {
+    uint8_t bytes[kBytes];
+    uint8_t* at = bytes;
+    const auto put = [&at](uint32_t bits, int size) {
+      for (int byte = 0; byte < size; ++byte) *at++ = static_cast<uint8_t>(bits >> (8 * byte));
+    };
+    (put(CrcBitsOf(fields), kCrcBytes<Fields>), ...);
+    out.write(bytes, kBytes);
+  }
+}
+
+// The fields from one read of their saved forms side by side (see WriteFields): a short read sets the
+// fields it holds whole and leaves the rest as they were.
+template <class... Fields>
+void ReadFields(io::istream& in, Fields&... fields) {
+  constexpr int kBytes = (0 + ... + kCrcBytes<Fields>);
+  if constexpr (sizeof...(Fields) == 0) {
+    return;
+  } else {
+    uint8_t bytes[kBytes];
+    in.read(bytes, kBytes);
+    const int held = in.gcount();
+    int offset = 0;
+    const auto take = [&](auto& field) {
+      using Field = std::remove_reference_t<decltype(field)>;
+      constexpr int kSize = kCrcBytes<Field>;
+      if (offset + kSize <= held) {
+        uint32_t bits = 0;
+        if constexpr (kSize == 4) {
+          bits = stream_words::FromLittleEndian(bytes + offset);
+        } else {
+          for (int byte = 0; byte < kSize; ++byte) bits |= uint32_t(bytes[offset + byte]) << (8 * byte);
+        }
+        if constexpr (std::is_same_v<Field, ObjectKey> || std::is_same_v<Field, TypeKey>) {
+          field = Field(bits);
+        } else {
+          field = static_cast<Field>(bits);
+        }
+      }
+      offset += kSize;
+    };
+    (take(fields), ...);
+  }
+}
+
 }  // namespace property_detail
 
 template <auto... Members>
@@ -127,12 +146,12 @@ struct SavedFields {
   // A short read leaves the remaining fields as they were and shows in the stream's state: 0.
   template <class Obj>
   static int32_t Read(io::istream& in, Obj& object) {
-    (property_detail::ReadField(in, object.*Members), ...);
+    property_detail::ReadFields(in, object.*Members...);
     return in.good() ? 1 : 0;
   }
   template <class Obj>
   static int32_t Write(io::ostream& out, const Obj& object) {
-    (property_detail::WriteField(out, object.*Members), ...);
+    property_detail::WriteFields(out, object.*Members...);
     return out.good() ? 1 : 0;
   }
   template <class Obj>

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -533,13 +535,31 @@ TEST(PropertySavedFieldsTest, TheClassFieldsFollowTheBasePartInTheirOwnWidths) {
   UnregisterObject(&cut);
 }
 
-// The checksum of a field list is the CRC of the fields' saved bytes, whether the list goes in as one run of
-// words (whole words, or narrow fields that pack into whole words) or field by field (any other width).
+// A field list saves, in one write, the bytes the stream primitives give its fields one by one; and its
+// checksum is the CRC of those bytes, whether the list goes in as one run of words (whole words, or narrow
+// fields that pack into whole words) or field by field (any other width).
+template <class Field>
+void WriteOneField(io::ostream& out, const Field& field) {
+  if constexpr (std::is_same_v<Field, ObjectKey>) {
+    field.Write(out);
+  } else if constexpr (std::is_same_v<Field, TypeKey>) {
+    WriteInt32(out, field.Value());
+  } else if constexpr (sizeof(Field) == 4) {
+    WriteInt32(out, static_cast<int32_t>(field));
+  } else if constexpr (sizeof(Field) == 2) {
+    WriteUInt16(out, static_cast<uint16_t>(field));
+  } else {
+    WriteByte(out, field);
+  }
+}
 template <class... Fields>
-void ExpectFieldsChecksumAsTheirSavedBytes(const char* what, const Fields&... fields) {
-  io::MemoryWriter writer(1 << 10);
-  (property_detail::WriteField(writer, fields), ...);
-  const std::vector<uint8_t> saved(writer.GetBytes().begin(), writer.GetBytes().end());
+void ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne(const char* what, const Fields&... fields) {
+  io::MemoryWriter one_by_one(1 << 10);
+  (WriteOneField(one_by_one, fields), ...);
+  const std::vector<uint8_t> saved(one_by_one.GetBytes().begin(), one_by_one.GetBytes().end());
+  io::MemoryWriter together(1 << 10);
+  property_detail::WriteFields(together, fields...);
+  EXPECT_EQ(std::vector<uint8_t>(together.GetBytes().begin(), together.GetBytes().end()), saved) << what;
   Crc32 expected;
   expected.AddUInt32(0x5A5A0001u);  // words gathered before the list
   expected.AddBytes(saved.data(), static_cast<int>(saved.size()));
@@ -549,9 +569,34 @@ void ExpectFieldsChecksumAsTheirSavedBytes(const char* what, const Fields&... fi
   property_detail::AddFieldsToCrc(fed, fields...);
   fed.AddUInt32(0x5A5A0002u);
   EXPECT_EQ(fed.Value(), expected.Value()) << what;
+  if constexpr (sizeof...(Fields) > 0) {
+    // Read back in one read, the fields come back; cut inside the last field, the fields before it come
+    // back and the last keeps what it held.
+    const auto saved_form = [](const std::tuple<Fields...>& values) {
+      io::MemoryWriter writer(1 << 10);
+      std::apply([&](const auto&... value) { property_detail::WriteFields(writer, value...); }, values);
+      return std::vector<uint8_t>(writer.GetBytes().begin(), writer.GetBytes().end());
+    };
+    const auto read = [](const std::vector<uint8_t>& bytes, size_t length, std::tuple<Fields...>& values) {
+      io::MemoryReader reader(bytes.data(), length);
+      std::apply([&](auto&... value) { property_detail::ReadFields(reader, value...); }, values);
+      return reader.Stream().good();
+    };
+    std::tuple<Fields...> back{};
+    EXPECT_TRUE(read(saved, saved.size(), back)) << what;
+    EXPECT_TRUE(back == std::make_tuple(fields...)) << what;
+    std::tuple<Fields...> cut{};
+    const std::vector<uint8_t> untouched = saved_form(cut);
+    EXPECT_FALSE(read(saved, saved.size() - 1, cut)) << what;
+    constexpr int kWidths[] = {property_detail::kCrcBytes<Fields>...};
+    constexpr int kLast = kWidths[sizeof...(Fields) - 1];
+    std::vector<uint8_t> expected_cut(saved.begin(), saved.end() - kLast);
+    expected_cut.insert(expected_cut.end(), untouched.end() - kLast, untouched.end());
+    EXPECT_EQ(saved_form(cut), expected_cut) << what;
+  }
 }
 
-TEST(PropertySavedFieldsTest, AFieldListChecksumsAsItsSavedBytesInEveryWidthMix) {
+TEST(PropertySavedFieldsTest, AFieldListSavesAndChecksumsAsItsFieldsOneByOneInEveryWidthMix) {
   const int32_t word = -7;
   const uint32_t flags = 0x80000001u;
   const ObjectKey key(0x14000029u);
@@ -559,16 +604,16 @@ TEST(PropertySavedFieldsTest, AFieldListChecksumsAsItsSavedBytesInEveryWidthMix)
   const int16_t half = -2;
   const uint16_t other_half = 0xBEEF;
   const uint8_t byte = 0xAB;
-  ExpectFieldsChecksumAsTheirSavedBytes("whole words", word, flags, key, type);
-  ExpectFieldsChecksumAsTheirSavedBytes("two halves, then a word", half, other_half, word);
-  ExpectFieldsChecksumAsTheirSavedBytes("a word straddled by halves", half, word, other_half, key);
-  ExpectFieldsChecksumAsTheirSavedBytes("bytes and a half in one word", byte, byte, other_half, flags);
-  ExpectFieldsChecksumAsTheirSavedBytes("no whole words", half, word, byte);
-  ExpectFieldsChecksumAsTheirSavedBytes("one half", half);
-  ExpectFieldsChecksumAsTheirSavedBytes("nothing");
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("whole words", word, flags, key, type);
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("two halves, then a word", half, other_half, word);
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("a word straddled by halves", half, word, other_half, key);
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("bytes and a half in one word", byte, byte, other_half, flags);
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("no whole words", half, word, byte);
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("one half", half);
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("nothing");
   // Longer than one run of the gathering buffer: field by field.
-  ExpectFieldsChecksumAsTheirSavedBytes("a long list", key, key, key, key, key, key, key, key, key, key, key, key,
-                                        key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
+  ExpectFieldsSaveAndChecksumAsTheirBytesOneByOne("a long list", key, key, key, key, key, key, key, key, key, key,
+                                                  key, key, key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
                                         key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
                                         key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
                                         key, key, key, key, key, key, key, half, half);
