@@ -181,6 +181,7 @@ inline io::istream& ReadInt32(io::istream& stream, int32_t* value) {
   return stream;
 }
 inline io::istream& ReadInt32(io::istream& stream, int32_t& value) { return ReadInt32(stream, &value); }
+inline io::istream& ReadInt32(io::istream& stream, uint32_t& value) { return ReadInt32(stream, &value); }
 // The words in order from one read, each stored as one ReadInt32 would store it: a short read stores the
 // words it holds whole and leaves the rest as they were.
 template <class... Words>
@@ -194,7 +195,6 @@ io::istream& ReadInt32s(io::istream& stream, Words*... words) {
    ...);
   return stream;
 }
-inline io::istream& ReadInt32(io::istream& stream, uint32_t& value) { return ReadInt32(stream, &value); }
 inline io::ostream& WriteInt32(io::ostream& stream, int32_t value) {
   uint8_t bytes[4];
   stream_words::ToLittleEndian(static_cast<uint32_t>(value), bytes);

@@ -35,6 +35,10 @@ template <class Field>
 inline constexpr bool kIsWordField = std::is_same_v<Field, ObjectKey> || std::is_same_v<Field, TypeKey> ||
                                      std::is_same_v<Field, int32_t> || std::is_same_v<Field, uint32_t>;
 
+template <class Field>
+inline constexpr bool kIsSavedField = kIsWordField<Field> || std::is_same_v<Field, int16_t> ||
+                                      std::is_same_v<Field, uint16_t> || std::is_same_v<Field, uint8_t>;
+
 // How many bytes the field adds to the checksum.
 template <class Field>
 inline constexpr int kCrcBytes = kIsWordField<Field> ? 4 : static_cast<int>(sizeof(Field));
@@ -89,6 +93,7 @@ void AddFieldsToCrc(Crc32& crc, const Fields&... fields) {
 // significant first.
 template <class... Fields>
 void WriteFields(io::ostream& out, const Fields&... fields) {
+  static_assert((kIsSavedField<Fields> && ...), "saved fields are 8, 16 or 32 bits wide, or keys");
   constexpr int kBytes = (0 + ... + kCrcBytes<Fields>);
   if constexpr (sizeof...(Fields) == 0) {
     return;
@@ -109,6 +114,7 @@ void WriteFields(io::ostream& out, const Fields&... fields) {
 // fields it holds whole and leaves the rest as they were.
 template <class... Fields>
 void ReadFields(io::istream& in, Fields&... fields) {
+  static_assert((kIsSavedField<Fields> && ...), "saved fields are 8, 16 or 32 bits wide, or keys");
   constexpr int kBytes = (0 + ... + kCrcBytes<Fields>);
   if constexpr (sizeof...(Fields) == 0) {
     return;
