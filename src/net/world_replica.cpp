@@ -70,7 +70,7 @@ bool WalkTree(const GameObj& top, uint32_t view, size_t& count, io::MemoryWriter
     }
     ++count;
     visit(head, writer.GetBytes());
-    writer.TakeBytes();
+    writer.Clear();
     if (children != nullptr) {
       const GameObjChildSet::Items& items = children->GetItems();
       for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back(it->second.get());

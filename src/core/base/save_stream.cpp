@@ -97,6 +97,20 @@ std::vector<uint8_t> MemoryWriter::Buffer::Take() {
   return taken;
 }
 
+void MemoryWriter::Buffer::Clear() {
+  // Storage past the extent must read as zero for a later write past a seek.
+  std::fill_n(storage_.begin(), static_cast<size_t>(Extent()), uint8_t{0});
+  char* begin = reinterpret_cast<char*>(storage_.data());
+  if (storage_.empty()) {
+    setp(nullptr, nullptr);
+  } else {
+    setp(begin, begin + storage_.size());
+  }
+  extent_ = 0;
+  position_ = 0;
+  moved_to_ = 0;
+}
+
 // The writer's stream and buffer are its own and live on its owner's thread: neither takes a lock.
 MemoryWriter::MemoryWriter(uint64_t limit) : buffer_(limit), stream_(&buffer_) {
   buffer_.SetLocking(false);
@@ -108,6 +122,8 @@ MemoryWriter::~MemoryWriter() = default;
 std::span<const uint8_t> MemoryWriter::GetBytes() const { return buffer_.Written(); }
 
 std::vector<uint8_t> MemoryWriter::TakeBytes() { return buffer_.Take(); }
+
+void MemoryWriter::Clear() { buffer_.Clear(); }
 
 // ---------------------------------------------------------------- MemoryReader
 

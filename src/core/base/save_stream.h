@@ -35,6 +35,9 @@ class MemoryWriter {
     std::span<const uint8_t> Written() const { return {storage_.data(), static_cast<size_t>(Extent())}; }
     // Leaves the buffer empty with position 0.
     std::vector<uint8_t> Take();
+    // Leaves the buffer empty with position 0 but keeps its storage, so a writer reused for many small
+    // forms does not grow fresh storage for each.
+    void Clear();
 
    private:
     // The put area lies over the whole storage, its next byte at the write position, so that a stream
@@ -78,6 +81,8 @@ class MemoryWriter {
   std::span<const uint8_t> GetBytes() const;
   // Moves the bytes out; the writer is left empty with position 0.
   std::vector<uint8_t> TakeBytes();
+  // Drops the bytes; the writer is left empty with position 0, its storage kept for the next writes.
+  void Clear();
 
  private:
   Buffer buffer_;

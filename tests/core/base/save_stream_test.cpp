@@ -311,6 +311,27 @@ TEST(SaveStreamTest, TakeBytesLeavesAnEmptyWriter) {
   EXPECT_EQ(BytesOf(writer), (Bytes{9}));
 }
 
+// A cleared writer keeps its grown storage; what it held before must not show through a later gap.
+TEST(SaveStreamTest, AClearedWriterIsEmptyAndAGapPastASeekReadsAsZeros) {
+  MemoryWriter writer(kLimit);
+  io::ostream& out = writer.Stream();
+  const std::string run(5000, 'a');
+  out.write(run.data(), static_cast<int>(run.size()));
+  writer.Clear();
+  EXPECT_TRUE(writer.GetBytes().empty());
+  EXPECT_EQ(out.tellp(), 0);
+  out.seekp(0, ios::end);
+  EXPECT_EQ(out.tellp(), 0);
+  WriteByte(writer, 9);
+  out.seekp(4000);
+  WriteByte(writer, 8);
+  Bytes expected(4001, 0);
+  expected[0] = 9;
+  expected[4000] = 8;
+  EXPECT_EQ(BytesOf(writer), expected);
+  EXPECT_TRUE(io::IsStreamGood(writer));
+}
+
 struct ShortReadCase {
   const char* name;
   Bytes bytes;
