@@ -3,9 +3,9 @@
 #include <SDL3/SDL_surface.h>
 
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "minwin/palette.h"
 #include "minwin/screen_presentation.h"
@@ -51,11 +51,13 @@ void WriteScreenCapture(const std::filesystem::path& path) {
   const std::string narrow = path.string();
   bool saved = false;
   if (view.pixels != nullptr && view.width > 0 && view.height > 0) {
-    // Every pixel is written below: no zeroing first.
-    const std::unique_ptr<uint32_t[]> frame(new uint32_t[static_cast<size_t>(view.width) * static_cast<size_t>(view.height)]);
-    if (ConvertScreen(view, palette, frame.get())) {
-      minwin::PresentFrame(frame.get(), view.width, view.height);
-      saved = minwin::SavePixelsBmp(frame.get(), view.width, view.height, narrow.c_str());
+    // One frame for every capture of the run: a fresh one per shot is tens of megabytes of new pages, and
+    // every pixel is written below anyway.
+    static std::vector<uint32_t> frame;
+    frame.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
+    if (ConvertScreen(view, palette, frame.data())) {
+      minwin::PresentFrame(frame.data(), view.width, view.height);
+      saved = minwin::SavePixelsBmp(frame.data(), view.width, view.height, narrow.c_str());
     }
   }
   if (!saved) throw std::runtime_error("Native HD review: failed to write " + narrow);
