@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "core/base/file_error.h"
 #include "core/objects/host_hooks.h"
@@ -243,9 +246,9 @@ const SyntheticDataFile* SyntheticRelease::FindFile(uint16_t name_string_id) {
   return nullptr;
 }
 
-std::vector<unsigned char> SyntheticRelease::BuildBinary(const SyntheticDataFile& file) {
-  RegisterTableEntryClasses();
-  RegisterRecordFactories();
+namespace {
+
+std::vector<unsigned char> ParseAndWrite(const SyntheticDataFile& file) {
   io::istrstream text(file.text.c_str());
   io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
   int ok = 0;
@@ -259,6 +262,21 @@ std::vector<unsigned char> SyntheticRelease::BuildBinary(const SyntheticDataFile
   if (!ok || !io::IsStreamGood(writer)) return {};
   auto bytes = writer.GetBytes();
   return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::vector<unsigned char> SyntheticRelease::BuildBinary(const SyntheticDataFile& file) {
+  RegisterTableEntryClasses();
+  RegisterRecordFactories();
+  // The bytes follow from the text alone, and parsing and writing it again for every install a test writes
+  // was much of its set-up under the sanitizers: each text is built once per process.
+  static std::mutex mutex;
+  static std::map<std::pair<bool, std::string>, std::vector<unsigned char>> built;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::pair<bool, std::string> key{file.seed_list, file.text};
+  if (const auto found = built.find(key); found != built.end()) return found->second;
+  return built.emplace(std::move(key), ParseAndWrite(file)).first->second;
 }
 
 int SyntheticRelease::WriteFiles(const std::filesystem::path& root, std::string* failure) {
