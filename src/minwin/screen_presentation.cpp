@@ -653,18 +653,30 @@ bool RequestScreenshot() {
 namespace {
 
 // The BMP is built in memory and written whole, so a reader never sees half a file and a failed write
-// keeps the old one.
-bool SaveSurfaceBmp(SDL_Surface* surface, const char* path) {
-  SDL_IOStream* memory = SDL_IOFromDynamicMem();
-  if (memory == nullptr) return false;
+// keeps the old one. Into `buffer` when given (grown to the bound and kept), else SDL's own memory.
+bool SaveSurfaceBmp(SDL_Surface* surface, const char* path, std::vector<uint8_t>* buffer = nullptr) {
   // One allocation for the whole file: grown row by row, a large picture is copied over and over.
   const Sint64 bound = static_cast<Sint64>(surface->w) * surface->h * 4 + 1024;
-  SDL_SetNumberProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_CHUNKSIZE_NUMBER, bound);
+  SDL_IOStream* memory = nullptr;
+  if (buffer != nullptr) {
+    if (buffer->size() < static_cast<size_t>(bound)) buffer->resize(static_cast<size_t>(bound));
+    memory = SDL_IOFromMem(buffer->data(), buffer->size());
+  } else {
+    memory = SDL_IOFromDynamicMem();
+    if (memory != nullptr) {
+      SDL_SetNumberProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_CHUNKSIZE_NUMBER, bound);
+    }
+  }
+  if (memory == nullptr) return false;
   bool saved = SDL_SaveBMP_IO(surface, memory, false);
   if (saved) {
-    const Sint64 size = SDL_GetIOSize(memory);
-    const auto* bytes = static_cast<const char*>(
-        SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+    // The file ends where the writer stopped; a fixed buffer's size is only its room.
+    const Sint64 size = buffer != nullptr ? SDL_TellIO(memory) : SDL_GetIOSize(memory);
+    const auto* bytes =
+        buffer != nullptr
+            ? reinterpret_cast<const char*>(buffer->data())
+            : static_cast<const char*>(SDL_GetPointerProperty(SDL_GetIOProperties(memory),
+                                                              SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
     saved = size > 0 && bytes != nullptr &&
             os::WriteWholeFile(path, std::string_view(bytes, static_cast<size_t>(size)));
     if (!saved) SDL_SetError("cannot write the picture to %s", path);
@@ -685,15 +697,27 @@ bool SaveRenderTargetBmp(const char* path) {
   return saved;
 }
 
-bool SavePixelsBmp(const uint32_t* pixels, int32_t width, int32_t height, const char* path) {
+bool SavePixelsBmp(const uint32_t* pixels, int32_t width, int32_t height, const char* path, BmpScratch* scratch) {
   if (pixels == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384 || path == nullptr ||
       *path == '\0') {
     return false;
   }
-  SDL_Surface* surface =
-      SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_XRGB8888, const_cast<uint32_t*>(pixels), width * 4);
+  SDL_Surface* surface = nullptr;
+  if (scratch != nullptr) {
+    // The rows in the file's own order, so the BMP writer makes no converted copy of its own; padded to
+    // four bytes as that copy's are, since the header's image size is the rows' pitch times the height.
+    const int32_t pitch = (width * 3 + 3) & ~3;
+    scratch->rows.resize(static_cast<size_t>(pitch) * static_cast<size_t>(height));
+    if (!SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels, width * 4, SDL_PIXELFORMAT_BGR24,
+                           scratch->rows.data(), pitch)) {
+      return false;
+    }
+    surface = SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_BGR24, scratch->rows.data(), pitch);
+  } else {
+    surface = SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_XRGB8888, const_cast<uint32_t*>(pixels), width * 4);
+  }
   if (surface == nullptr) return false;
-  const bool saved = SaveSurfaceBmp(surface, path);
+  const bool saved = SaveSurfaceBmp(surface, path, scratch != nullptr ? &scratch->file : nullptr);
   SDL_DestroySurface(surface);
   return saved;
 }

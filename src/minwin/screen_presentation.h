@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qor::minwin {
 
@@ -23,8 +24,15 @@ bool RequestScreenshot();
 // The first free "screenshot-<time>-NN.bmp" in `folder`; empty when 100 names are taken.
 std::string NextScreenshotPath(const std::string& folder, const std::string& time_text);
 bool SaveRenderTargetBmp(const char* path);
+// What a run of saves can keep from one picture to the next: the rows in the file's colour order and the
+// file's image. Kept, a large picture each save does not touch fresh pages for both.
+struct BmpScratch {
+  std::vector<uint8_t> rows;
+  std::vector<uint8_t> file;
+};
 // The words are 0x00RRGGBB: the file is a 24-bit uncompressed BMP, rows bottom-up, written through the
-// atomic file writer.
-bool SavePixelsBmp(const uint32_t* pixels, int32_t width, int32_t height, const char* path);
+// atomic file writer. With a scratch the encoding works in its buffers (the same file either way).
+bool SavePixelsBmp(const uint32_t* pixels, int32_t width, int32_t height, const char* path,
+                   BmpScratch* scratch = nullptr);
 
 }  // namespace qor::minwin

@@ -554,5 +554,23 @@ TEST(SavePixelsBmpTest, APictureIsWrittenWholeAndARefusedMoveKeepsWhatStoodThere
   EXPECT_EQ(names, (std::vector<std::string>{"shot.bmp", "taken"})) << "no temporary file is left";
 }
 
+// A scratch kept across saves, last holding a larger picture, encodes each file as a save without one does:
+// rows padded to four bytes, the header's sizes, the file ending where the header says.
+TEST(SavePixelsBmpTest, ASavePassedAScratchWritesTheSameFileAsOneWithout) {
+  test::TempDir dir;
+  BmpScratch scratch;
+  struct Case {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Case& c : {Case{5, 3}, Case{2, 2}, Case{3, 1}}) {
+    std::vector<uint32_t> frame(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0x00102030u * static_cast<uint32_t>(i + 1) + 0xFF000000u;
+    ASSERT_TRUE(SavePixelsBmp(frame.data(), c.width, c.height, dir.File("plain.bmp").c_str()));
+    ASSERT_TRUE(SavePixelsBmp(frame.data(), c.width, c.height, dir.File("kept.bmp").c_str(), &scratch));
+    EXPECT_EQ(dir.Read("kept.bmp"), dir.Read("plain.bmp")) << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace qor::minwin

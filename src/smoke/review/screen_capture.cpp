@@ -51,13 +51,14 @@ void WriteScreenCapture(const std::filesystem::path& path) {
   const std::string narrow = path.string();
   bool saved = false;
   if (view.pixels != nullptr && view.width > 0 && view.height > 0) {
-    // One frame for every capture of the run: a fresh one per shot is tens of megabytes of new pages, and
-    // every pixel is written below anyway.
+    // One frame and one file encoding for every capture of the run: fresh ones per shot are tens of megabytes
+    // of new pages, and every pixel is written below anyway.
     static std::vector<uint32_t> frame;
+    static minwin::BmpScratch scratch;
     frame.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
     if (ConvertScreen(view, palette, frame.data())) {
       minwin::PresentFrame(frame.data(), view.width, view.height);
-      saved = minwin::SavePixelsBmp(frame.data(), view.width, view.height, narrow.c_str());
+      saved = minwin::SavePixelsBmp(frame.data(), view.width, view.height, narrow.c_str(), &scratch);
     }
   }
   if (!saved) throw std::runtime_error("Native HD review: failed to write " + narrow);
