@@ -124,15 +124,20 @@ struct PanelGuard {
   }
 };
 
-void CaptureTabReviewPicture(const std::filesystem::path& folder, ui::QorWindow& panel, ui::QorWindow& group,
-                             const std::string& name) {
+// Where the review's pictures go, written by one capture that keeps its buffers from shot to shot.
+struct ReviewOutput {
+  std::filesystem::path folder;
+  ScreenCapture capture;
+};
+
+void CaptureTabReviewPicture(ReviewOutput& output, ui::QorWindow& panel, ui::QorWindow& group, const std::string& name) {
   RepaintWindowTree(panel);
   RepaintWindowTree(group);
-  WriteScreenCapture(folder / std::filesystem::path(name + ".bmp"));
+  output.capture.Write(output.folder / std::filesystem::path(name + ".bmp"));
 }
 
 void ReviewForcesPanel(app::QorvessanApplication& application, map::GalaxyWindow& galaxy, GameObj& system,
-                       int32_t side, const std::filesystem::path& folder) {
+                       int32_t side, ReviewOutput& output) {
   PanelGuard<map::SystemForcesWindow> guard{std::make_unique<map::SystemForcesWindow>(
       application.Module(), kPanelX, kPanelY, kForcesPanelWidth, kForcesPanelHeight, &galaxy, kForcesPanelId,
       &system)};
@@ -154,12 +159,12 @@ void ReviewForcesPanel(app::QorvessanApplication& application, map::GalaxyWindow
     RequireStateArtworkHd(button, ui::kFacePressed, "defense tab pressed artwork loads HD pixels");
     for (const Look& look : {kNormal, kPressed}) {
       GiveLook(*button, look);
-      CaptureTabReviewPicture(folder, panel, *tabs, ForcesTabCaptureName(side, tab.name, look.suffix));
+      CaptureTabReviewPicture(output, panel, *tabs, ForcesTabCaptureName(side, tab.name, look.suffix));
     }
     button->SetStateImage(ui::kFaceNormal, empty);
     RequireStateArtworkHd(button, ui::kFaceNormal, "defense tab dim artwork loads HD pixels");
     GiveLook(*button, kNormal);
-    CaptureTabReviewPicture(folder, panel, *tabs, ForcesTabCaptureName(side, tab.name, kDim.suffix));
+    CaptureTabReviewPicture(output, panel, *tabs, ForcesTabCaptureName(side, tab.name, kDim.suffix));
   }
 }
 
@@ -178,7 +183,7 @@ void CheckFleetTabGroupArtwork(ui::QorTabControl* group) {
 }
 
 void ReviewFleetPanel(app::QorvessanApplication& application, map::GalaxyWindow& galaxy, const FoundFleet& found,
-                      int32_t pass, bool own, const std::filesystem::path& folder) {
+                      int32_t pass, bool own, ReviewOutput& output) {
   PanelGuard<map::FleetWindow> guard{std::make_unique<map::FleetWindow>(application.Module(), kPanelX, kPanelY,
                                                                         &galaxy, kFleetPanelId, found.system)};
   map::FleetWindow& panel = *guard.panel;
@@ -206,7 +211,7 @@ void ReviewFleetPanel(app::QorvessanApplication& application, map::GalaxyWindow&
     group->SelectTab(tab.id, true);
     for (const Look& look : {kNormal, kPressed, kDim, kSelected}) {
       GiveLook(*button, look);
-      CaptureTabReviewPicture(folder, panel, *group, FleetTabCaptureName(pass, own, tab.name, look.suffix));
+      CaptureTabReviewPicture(output, panel, *group, FleetTabCaptureName(pass, own, tab.name, look.suffix));
     }
   }
 }
@@ -237,8 +242,8 @@ void RunForcesTabReview(app::QorvessanApplication& application) {
   const char* value = std::getenv("QOR_FORCES_TAB_REVIEW_DIR");
   if (value == nullptr || value[0] == '\0') return;
   const std::string bytes(value);
-  const std::filesystem::path folder(std::u8string(bytes.begin(), bytes.end()));
-  std::filesystem::create_directories(folder);
+  ReviewOutput output{std::filesystem::path(std::u8string(bytes.begin(), bytes.end())), {}};
+  std::filesystem::create_directories(output.folder);
   Fixture fixture = FindFixture();
   RequireSmokeCheck(fixture.system[0] != nullptr || fixture.system[1] != nullptr,
                     "loaded game has a controlled system for tab review");
@@ -251,16 +256,16 @@ void RunForcesTabReview(app::QorvessanApplication& application) {
   auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
   RequireSmokeCheck(galaxy != nullptr, "system forces panel created");
   for (int32_t side = 1; side <= 2; ++side) {
-    ReviewForcesPanel(application, *galaxy, *fixture.system[side - 1], side, folder);
+    ReviewForcesPanel(application, *galaxy, *fixture.system[side - 1], side, output);
   }
   const GalaxySideRecord record{*galaxy, galaxy->Side()};
   for (int32_t pass = 1; pass <= 2; ++pass) {
     galaxy->SetSide(pass);
     if (fixture.own[pass - 1].fleet != nullptr) {
-      ReviewFleetPanel(application, *galaxy, fixture.own[pass - 1], pass, true, folder);
+      ReviewFleetPanel(application, *galaxy, fixture.own[pass - 1], pass, true, output);
     }
     if (fixture.other[pass - 1].fleet != nullptr) {
-      ReviewFleetPanel(application, *galaxy, fixture.other[pass - 1], pass, false, folder);
+      ReviewFleetPanel(application, *galaxy, fixture.other[pass - 1], pass, false, output);
     }
   }
 }

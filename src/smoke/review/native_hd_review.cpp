@@ -143,7 +143,7 @@ class HdReview {
         const size_t count = std::min<size_t>(kHdReviewSlotsPerPage, members.size() - first);
         DrawPage(std::vector<const HdReviewTarget*>(members.begin() + static_cast<std::ptrdiff_t>(first),
                                                     members.begin() + static_cast<std::ptrdiff_t>(first + count)));
-        WriteScreenCapture(folder / std::filesystem::path(HdReviewPageFileName(group, page)));
+        capture_.Write(folder / std::filesystem::path(HdReviewPageFileName(group, page)));
       }
     }
     minwin::mwgdi::SetScreenScale(saved_scale);
@@ -221,6 +221,7 @@ class HdReview {
   const ui::DibBitmap& model_;
   std::map<std::string, int32_t> slots_;
   std::unique_ptr<ui::DibBitmap> canvas_;
+  ScreenCapture capture_;
 };
 
 }  // namespace

@@ -44,21 +44,20 @@ bool ConvertScreen(const minwin::mwgdi::Surface& view, const uint32_t* palette, 
 
 }  // namespace
 
-void WriteScreenCapture(const std::filesystem::path& path) {
+void WriteScreenCapture(const std::filesystem::path& path) { ScreenCapture().Write(path); }
+
+void ScreenCapture::Write(const std::filesystem::path& path) {
   uint32_t palette[256] = {};
   minwin::mwgdi::GetSystemPalette(palette, nullptr);
   const minwin::mwgdi::Surface view = minwin::mwgdi::SetScreenScale(4);
   const std::string narrow = path.string();
   bool saved = false;
   if (view.pixels != nullptr && view.width > 0 && view.height > 0) {
-    // One frame and one file encoding for every capture of the run: fresh ones per shot are tens of megabytes
-    // of new pages, and every pixel is written below anyway.
-    static std::vector<uint32_t> frame;
-    static minwin::BmpScratch scratch;
-    frame.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
-    if (ConvertScreen(view, palette, frame.data())) {
-      minwin::PresentFrame(frame.data(), view.width, view.height);
-      saved = minwin::SavePixelsBmp(frame.data(), view.width, view.height, narrow.c_str(), &scratch);
+    // Every pixel is written below: no zeroing of a grown frame is needed.
+    frame_.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
+    if (ConvertScreen(view, palette, frame_.data())) {
+      minwin::PresentFrame(frame_.data(), view.width, view.height);
+      saved = minwin::SavePixelsBmp(frame_.data(), view.width, view.height, narrow.c_str(), &scratch_);
     }
   }
   if (!saved) throw std::runtime_error("Native HD review: failed to write " + narrow);

@@ -2,7 +2,11 @@
 // tree, then write the emulated screen at four times its logical size to a BMP file. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
+
+#include "minwin/screen_presentation.h"
 
 namespace qor::ui {
 class QorWindow;
@@ -18,5 +22,16 @@ void RepaintWindowTree(ui::QorWindow& window);
 // host window and writes it as a 24-bit BMP. Throws std::runtime_error "Native HD review: failed to write
 // <path>" when the file cannot be written.
 void WriteScreenCapture(const std::filesystem::path& path);
+
+// The same, for a review that writes many captures: it keeps the frame and the file's buffers from shot to
+// shot, where fresh ones per shot are tens of megabytes of new pages.
+class ScreenCapture {
+ public:
+  void Write(const std::filesystem::path& path);
+
+ private:
+  std::vector<uint32_t> frame_;
+  minwin::BmpScratch scratch_;
+};
 
 }  // namespace qor::smoke
