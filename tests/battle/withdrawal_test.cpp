@@ -116,6 +116,27 @@ TEST(Withdrawal, TheDoctrineRuleStartsAndCountsTheFirstTickUnlessHoldTheLineRuns
   }
 }
 
+TEST(Withdrawal, AHullRuleSendsTheShipOnlyOnceItsHullIsBelowTheMarkNotAtIt) {
+  struct Case {
+    WithdrawRule rule;
+    float hull;  // of 100
+    uint8_t withdrawing;
+  };
+  const Case cases[] = {{WithdrawRule::kHullBelow25, 25, 0}, {WithdrawRule::kHullBelow25, 24, 1},
+                        {WithdrawRule::kHullBelow50, 50, 0}, {WithdrawRule::kHullBelow50, 49, 1},
+                        {WithdrawRule::kHullBelow75, 75, 0}, {WithdrawRule::kHullBelow75, 74, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.rule) << " at hull " << c.hull);
+    World world = WorldOf(Retreat());
+    world.units[kShip].shipDoctrine.withdrawal = c.rule;
+    world.units[kShip].overrideMask |= FieldBit(ShipDoctrineField::kWithdrawal);
+    world.classes[kShip].hullMax = 100;
+    world.ShipOf(kShip)->hull = c.hull;
+    world.UpdateWithdrawals();
+    EXPECT_EQ(world.ShipOf(kShip)->withdrawing, c.withdrawing);
+  }
+}
+
 TEST(Withdrawal, AHeldShipWaitsAtItsFullSpoolAndJumpsOnceFree) {
   World world = WorldOf(Retreat());
   world.classes[kShip].hyperdrive = 1;  // a 4-tick spool
