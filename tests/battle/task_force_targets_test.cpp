@@ -843,5 +843,37 @@ TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRan
   }
 }
 
+// A squadron's gap that is not a number passes the range test, so such a squadron stays a candidate even
+// where every entry that is a number lies far beyond the ship's reach.
+TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateverElseTheListHolds) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    Point ship;
+    Point squadron;
+  };
+  // Ranges of 5000; the list's ship always stands at (100000, 100000), well beyond them.
+  const Case cases[] = {{"the squadron's x not a number", {0, 0}, {kNaN, 100000}},
+                        {"the squadron's y not a number", {0, 0}, {100000, kNaN}},
+                        {"the ship's own x not a number", {kNaN, 0}, {100000, 100000}},
+                        {"the ship's own y not a number", {0, kNaN}, {100000, 100000}}};
+  Build(1, 0);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0].range = 5000;
+  Group list;
+  list.targets = {TargetEntry{.unit = 0}, TargetEntry{.unit = 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Place(own_[0], c.ship.x, c.ship.y, 0);
+    const std::vector<ReachEntry> units = {{1, {100000, 100000}, 300, true}, {0, c.squadron, 300, false}};
+    ReachList reach;
+    GatherReachEntries(list, units, reach);
+    std::vector<int32_t> candidates;
+    GatherBatteryCandidates(world_, own_[0], reach, candidates);
+    EXPECT_EQ(candidates, std::vector<int32_t>{1});
+  }
+}
+
 }  // namespace
 }  // namespace qor::battle
