@@ -115,6 +115,32 @@ TEST_F(Palettes, TheDefaultPaletteMatchesColoursToTheStaticIndexes) {
   for (const Case& c : cases) EXPECT_EQ(dc.MatchColor(c.color), c.index) << std::hex << c.color;
 }
 
+// Random colours, some repeated, fill the free indexes: each entry draws at an index that holds its own
+// colour, the lowest one that does, so a repeat shares the index of its first.
+TEST_F(Palettes, EveryCollapsingEntryIsDrawnAtTheLowestIndexHoldingItsColour) {
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::vector<PALETTEENTRY> entries;
+    for (size_t i = 0; i < 236; ++i) {
+      const uint32_t color = i % 5 == 4 ? mwgdi::EntryColor(entries[random() % i]) : random() & 0xFFFFFF;
+      entries.push_back({static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color), 0});
+    }
+    const HPALETTE palette = LogicalPalette(entries).Create();
+    SelectPalette(window_, palette, FALSE);
+    RealizePalette(window_);
+    const mwgdi::Dc& dc = *mwgdi::CheckDc(window_);
+    for (size_t j = 0; j < entries.size(); ++j) {
+      const uint32_t color = mwgdi::EntryColor(entries[j]);
+      const uint32_t index = dc.MatchColor(PALETTEINDEX(j));
+      ASSERT_EQ(SystemColor(index), color) << "entry " << j;
+      for (uint32_t k = 0; k < index; ++k) ASSERT_NE(SystemColor(k), color) << "entry " << j << ", index " << k;
+    }
+    SelectPalette(window_, GetStockObject(DEFAULT_PALETTE), FALSE);
+    DeleteObject(palette);
+  }
+}
+
 TEST_F(Palettes, AMemoryDcOnlyMapsItsPaletteAndLeavesTheSystemPaletteAlone) {
   const HPALETTE palette = LogicalPalette(FreshColors(20)).Create();
   const HDC memory = CreateCompatibleDC(0);
