@@ -102,14 +102,15 @@ class CanvasReplayerTest : public test::HostWindowFixture {
     if (target_ != nullptr) SDL_DestroyTexture(target_);
   }
 
-  // Replays the list on a cleared opaque black target and reads it back.
-  test::ColourPicture Draw(const Canvas& canvas) {
+  // Replays the list on a cleared opaque black target and reads it back; `recorded` hands each batch to SDL
+  // whole through the recorder, else the replayer cuts them as it does on screen.
+  test::ColourPicture Draw(const Canvas& canvas, bool recorded = true) {
     SDL_SetRenderTarget(renderer_, target_);
     SDL_SetRenderClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     recorder_.calls.clear();
-    replayer_.SetGeometrySink(&recorder_);
+    replayer_.SetGeometrySink(recorded ? &recorder_ : nullptr);
     replayer_.Replay(renderer_, canvas);
     std::optional<test::ColourPicture> picture = test::ReadTarget(renderer_);
     EXPECT_TRUE(picture.has_value());
@@ -499,6 +500,31 @@ TEST_F(CanvasReplayerTest, AMeshDropsTrailingVerticesSoLaterTrianglesKeepTheirCo
   EXPECT_EQ(picture.At(5, 5), 0xFF0000FFu);
   EXPECT_EQ(picture.At(45, 35), kWhite);
   EXPECT_EQ(picture.At(55, 35), kBlack);
+}
+
+// Only a triangle clear at all three corners can be left out: one opaque at a single corner fades in
+// towards it, whichever corner that is, drawn whole or cut as on screen.
+TEST_F(CanvasReplayerTest, ATriangleOpaqueAtOneCornerOnlyFadesInTowardsThatCorner) {
+  const Vec2 corners[] = {{0, 0}, {40, 0}, {0, 40}};
+  const std::pair<int, int> near[] = {{2, 2}, {35, 2}, {2, 35}};  // a pixel inside by each corner
+  for (const bool recorded : {true, false}) {
+    for (size_t opaque = 0; opaque < 3; ++opaque) {
+      SCOPED_TRACE(testing::Message() << "opaque corner " << opaque << (recorded ? ", whole" : ", cut"));
+      std::vector<battle_ui::ColoredVertex> mesh;
+      for (size_t k = 0; k < 3; ++k) mesh.push_back({corners[k], k == opaque ? 0xFFFFFFFFu : 0x00FFFFFFu});
+      Canvas canvas;
+      canvas.Triangles(mesh);
+      const test::ColourPicture picture = Draw(canvas, recorded);
+      for (size_t k = 0; k < 3; ++k) {
+        const uint32_t red = picture.At(near[k].first, near[k].second) >> 24;
+        if (k == opaque) {
+          EXPECT_GT(red, 200u) << "by corner " << k;
+        } else {
+          EXPECT_LT(red, 40u) << "by corner " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CanvasReplayerTest, TextDrawsFromTheAtlasOverSolidShapes) {
