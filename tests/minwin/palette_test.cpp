@@ -115,17 +115,18 @@ TEST_F(Palettes, TheDefaultPaletteMatchesColoursToTheStaticIndexes) {
   for (const Case& c : cases) EXPECT_EQ(dc.MatchColor(c.color), c.index) << std::hex << c.color;
 }
 
-// Random colours, some repeated, fill the free indexes: each entry draws at an index that holds its own
+// Random colours, each given twice, fill the free indexes: each entry draws at an index that holds its own
 // colour, the lowest one that does, so a repeat shares the index of its first.
 TEST_F(Palettes, EveryCollapsingEntryIsDrawnAtTheLowestIndexHoldingItsColour) {
-  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+  for (uint32_t seed = 1; seed <= 32; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::vector<PALETTEENTRY> entries;
-    for (size_t i = 0; i < 236; ++i) {
-      const uint32_t color = i % 5 == 4 ? mwgdi::EntryColor(entries[random() % i]) : random() & 0xFFFFFF;
+    for (size_t i = 0; i < 118; ++i) {
+      const uint32_t color = random() & 0xFFFFFF;
       entries.push_back({static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color), 0});
     }
+    for (size_t i = 0; i < 118; ++i) entries.push_back(entries[i]);
     const HPALETTE palette = LogicalPalette(entries).Create();
     SelectPalette(window_, palette, FALSE);
     RealizePalette(window_);
