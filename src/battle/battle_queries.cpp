@@ -56,7 +56,7 @@ namespace {
 
 // WeaponFactor of the ship `unit`, its record at hand.
 float ShipWeaponFactor(const World& world, int32_t unit, const Ship& ship) {
-  return CriticalFactor(ship.critWeapon) * (0.35f + 0.65f * ShipHullFraction(ship, world.ClassIfAny(unit))) *
+  return CriticalFactor(ship.critWeapon) * (0.35f + 0.65f * ClassHullFraction(ship.hull, world.ClassIfAny(unit))) *
          ShipPowerFactors(ship).weapon;
 }
 
@@ -78,7 +78,7 @@ float World::WeaponFactor(int32_t unit) const {
 float World::ShipShieldRecharge(int32_t unit) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return 0;
-  return classes[unit].shieldRecharge * ShipHullFraction(*ship, ClassIfAny(unit)) * CriticalFactor(ship->critShield) *
+  return classes[unit].shieldRecharge * ClassHullFraction(ship->hull, ClassIfAny(unit)) * CriticalFactor(ship->critShield) *
          ShipPowerFactors(*ship).shield;
 }
 
@@ -129,7 +129,7 @@ float World::TractorStrength(int32_t unit) const {
   if (ship == nullptr) return 0;
   const UnitClass& cls = classes[unit];
   if (cls.tractorPower <= 0 || ship->ionWeaponTicks >= 1) return 0;
-  return CriticalFactor(ship->critTractor) * cls.tractorPower * ShipHullFraction(*ship, ClassIfAny(unit));
+  return CriticalFactor(ship->critTractor) * cls.tractorPower * ClassHullFraction(ship->hull, ClassIfAny(unit));
 }
 
 bool World::CanTractor(int32_t unit) const {

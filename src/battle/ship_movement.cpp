@@ -173,16 +173,8 @@ const ReachList& World::GroupShipTargets(int32_t group) {
     return shared.targets;
   }
   if (!shared.targetsKnown) {
-    // The groups of a side whose lists were made in one tick list the same units in the same order: such
-    // a group takes the targets gathered for the last group of its side.
-    int32_t& last = scratch.lastTargetsOwner[g->side & 1];
-    if (last >= 0 && SameUnitsInOrder(groups[static_cast<size_t>(last)].targets, g->targets)) {
-      shared.targetsOwner = last;
-    } else {
-      sm::GatherShipTargets(*this, *g, scratch.shipInPlay, shared.targets);
-      shared.targetsOwner = group;
-      last = group;
-    }
+    shared.targetsOwner = SharedListOwner(scratch.lastTargetsOwner, group);
+    if (shared.targetsOwner == group) sm::GatherShipTargets(*this, *g, scratch.shipInPlay, shared.targets);
     shared.targetsKnown = true;
   }
   return scratch.groupSteering[static_cast<size_t>(shared.targetsOwner)].targets;

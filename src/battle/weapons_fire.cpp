@@ -143,16 +143,8 @@ const ReachList& World::GroupReach(int32_t group) {
     // Every group of a side lists the same units: each is looked at once a pass.
     if (!scratch.unitReachFilled) GatherUnitReach(*this, scratch.unitReach);
     scratch.unitReachFilled = true;
-    // The groups of a side whose lists were made in one tick list the same units in the same order: such a
-    // group takes the list gathered for the last group of its side.
-    int32_t& last = scratch.lastReachOwner[g->side & 1];
-    if (last >= 0 && SameUnitsInOrder(groups[static_cast<size_t>(last)].targets, g->targets)) {
-      scratch.groupReachOwner[at] = last;
-    } else {
-      GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
-      scratch.groupReachOwner[at] = group;
-      last = group;
-    }
+    scratch.groupReachOwner[at] = SharedListOwner(scratch.lastReachOwner, group);
+    if (scratch.groupReachOwner[at] == group) GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
     scratch.groupReachFilled[at] = 1;
   }
   return scratch.groupReach[static_cast<size_t>(scratch.groupReachOwner[at])];

@@ -83,6 +83,14 @@ const Group* World::GroupAt(int32_t group) const {
   return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
 }
 
+int32_t World::SharedListOwner(std::array<int32_t, 2>& last, int32_t group) const {
+  const Group& g = groups[static_cast<size_t>(group)];
+  int32_t& side_last = last[g.side & 1];
+  if (side_last >= 0 && SameUnitsInOrder(groups[static_cast<size_t>(side_last)].targets, g.targets)) return side_last;
+  side_last = group;
+  return group;
+}
+
 ShipDoctrine World::EffectiveShipDoctrine(int32_t unit) const {
   ShipDoctrine doctrine;
   if (!ValidUnit(unit)) return doctrine;

@@ -606,6 +606,10 @@ struct World {
   // The group's targets as the batteries' range test sees them. While nothing moves (the ships' decisions
   // and the batteries' pass, between OpenReach and CloseReach) each group's are filled once, else afresh.
   const ReachList& GroupReach(int32_t group);
+  // The group whose gathered copy of `group`'s list a pass reads: the side's `last` group when it lists the
+  // same units in the same order, as the groups of a side whose lists were made in one tick do; else `group`
+  // itself, which becomes the side's last and gathers its own.
+  int32_t SharedListOwner(std::array<int32_t, 2>& last, int32_t group) const;
   void OpenReach();
   void CloseReach() { scratch.reachOpen = false; }
   void FireBatteries();
@@ -746,10 +750,10 @@ auto World::EffectiveShipField(int32_t unit) const {
   return ShipDoctrine{}.*Member;
 }
 
-// HullFraction of a ship or a squadron whose record is at hand; `cls` is the ship's class, none for a unit
-// without one. Inline: the side's strength asks it of every unit each tick.
-inline float ShipHullFraction(const Ship& ship, const UnitClass* cls) {
-  return cls != nullptr && cls->hullMax > 0 ? std::clamp(ship.hull / cls->hullMax, 0.0f, 1.0f) : 0.0f;
+// HullFraction of a ship or station's `hull` or of a squadron, its record at hand; `cls` is the unit's class,
+// none for a unit without one. Inline: the side's strength asks it of every unit each tick.
+inline float ClassHullFraction(float hull, const UnitClass* cls) {
+  return cls != nullptr && cls->hullMax > 0 ? std::clamp(hull / cls->hullMax, 0.0f, 1.0f) : 0.0f;
 }
 inline float SquadronHullFraction(const Squadron& squadron) {
   return squadron.fighterCount > 0
@@ -763,12 +767,9 @@ inline const UnitClass* World::ClassIfAny(int32_t unit) const {
 
 inline float World::HullFraction(int32_t unit) const {
   const UnitClass* unitClass = ClassIfAny(unit);
-  if (const Ship* ship = ShipOf(unit)) return ShipHullFraction(*ship, unitClass);
+  if (const Ship* ship = ShipOf(unit)) return ClassHullFraction(ship->hull, unitClass);
   if (const Squadron* squadron = SquadronOf(unit)) return SquadronHullFraction(*squadron);
-  if (const Station* station = StationOf(unit)) {
-    return unitClass != nullptr && unitClass->hullMax > 0 ? std::clamp(station->hull / unitClass->hullMax, 0.0f, 1.0f)
-                                                          : 0.0f;
-  }
+  if (const Station* station = StationOf(unit)) return ClassHullFraction(station->hull, unitClass);
   return 0.0f;
 }
 

@@ -90,16 +90,17 @@ std::vector<uint8_t> MemoryWriter::Buffer::Take() {
   storage_.resize(static_cast<size_t>(Extent()));
   std::vector<uint8_t> taken = std::move(storage_);
   storage_.clear();
-  setp(nullptr, nullptr);
-  extent_ = 0;
-  position_ = 0;
-  moved_to_ = 0;
+  Rewind();
   return taken;
 }
 
 void MemoryWriter::Buffer::Clear() {
   // Storage past the extent must read as zero for a later write past a seek.
   std::fill_n(storage_.begin(), static_cast<size_t>(Extent()), uint8_t{0});
+  Rewind();
+}
+
+void MemoryWriter::Buffer::Rewind() {
   char* begin = reinterpret_cast<char*>(storage_.data());
   if (storage_.empty()) {
     setp(nullptr, nullptr);

@@ -54,6 +54,8 @@ class MemoryWriter {
     // Makes the storage hold at least `end` bytes, growing it geometrically so that a run of small
     // writes does not resize it each time.
     void Reserve(int64_t end);
+    // Nothing written, position 0, the put area over whatever storage is left.
+    void Rewind();
 
     // Grown ahead of the writes; every byte at or past the extent was never written and is zero, which is
     // what a write past a seek beyond the end needs in the gap.

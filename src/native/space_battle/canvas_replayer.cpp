@@ -294,13 +294,17 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
   // leaves SDL's pairing of the rest as it was.
   const size_t triangles = batch_.size() / 3;
   size_t plain = 0;
+  // The triangles from `plain` up to `end` in one call.
+  const auto drawPlain = [&](size_t end) {
+    if (end > plain) {
+      SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (end - plain)), nullptr, 0);
+    }
+  };
   size_t t = 0;
   PixelBox box;
   while (t < triangles) {
     if (IsClear(&batch_[3 * t])) {
-      if (t > plain) {
-        SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (t - plain)), nullptr, 0);
-      }
+      drawPlain(t);
       plain = ++t;
       continue;
     }
@@ -308,9 +312,7 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
       ++t;
       continue;
     }
-    if (t > plain) {
-      SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (t - plain)), nullptr, 0);
-    }
+    drawPlain(t);
     // The bands of one line share a box: they take the same strips.
     size_t end = t + 1;
     PixelBox run = box;
@@ -325,9 +327,7 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
     SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
     plain = t = end;
   }
-  if (triangles > plain) {
-    SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (triangles - plain)), nullptr, 0);
-  }
+  drawPlain(triangles);
 }
 
 void CanvasReplayer::UseAtlas(bool additive) {
