@@ -46,7 +46,14 @@ macro(qor_read_layers table)
 endmacro()
 
 # qor_owning_folder(<path> <out>): the listed folder that holds a path (the longest match), or "".
+# The layering and batching walks ask it of every include of every source, so each path's answer is kept.
 function(qor_owning_folder path out)
+  get_property(known GLOBAL PROPERTY "QOR_OWNER_OF_${path}" SET)
+  if(known)
+    get_property(best GLOBAL PROPERTY "QOR_OWNER_OF_${path}")
+    set(${out} "${best}" PARENT_SCOPE)
+    return()
+  endif()
   set(best "")
   set(best_length 0)
   foreach(folder IN LISTS QOR_LAYER_FOLDERS)
@@ -56,6 +63,7 @@ function(qor_owning_folder path out)
       set(best_length ${length})
     endif()
   endforeach()
+  set_property(GLOBAL PROPERTY "QOR_OWNER_OF_${path}" "${best}")
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 

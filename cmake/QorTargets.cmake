@@ -240,31 +240,79 @@ set(QOR_PCH_STD <algorithm> <array> <atomic> <bit> <chrono> <climits> <cmath> <c
     <numbers> <optional> <random> <set> <span> <sstream> <stdexcept> <string> <string_view> <system_error>
     <thread> <tuple> <utility> <variant> <vector>)
 
-# qor_unity_groups(<target>): the target's sources, in path order, in the
-# batches qor_plan_batches draws.
+# qor_unity_groups(<target>): writes the target's sources, in path order, into the batches
+# qor_plan_batches draws, and compiles the batches in their place. CMake's own unity build names each
+# source by its absolute path, so a batch's text, which the compiler cache's direct lookup keys on,
+# differs from clone to clone; these batches name a source through the include folder that finds it
+# (src/ or tests/), or relative to the batch for one the build writes, so a clone at another path hits
+# without preprocessing. It runs once the top folder is read (qor_batch defers it), after every source
+# that compiles on its own (qor_optimize_sources) is marked.
 function(qor_unity_groups target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(bin ${target} BINARY_DIR)
   set(paths)
+  set(kept)
   foreach(src IN LISTS sources)
+    set(path "${src}")
+    if(src MATCHES "\\.cpp$" AND NOT IS_ABSOLUTE "${src}")
+      set(path "${dir}/${src}")
+    endif()
+    set(alone OFF)
     if(src MATCHES "\\.cpp$")
-      if(NOT IS_ABSOLUTE "${src}")
-        set(src "${dir}/${src}")
-      endif()
-      list(APPEND paths "${src}")
+      get_source_file_property(alone "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    endif()
+    if(src MATCHES "\\.cpp$" AND NOT alone)
+      list(APPEND paths "${path}")
+    else()
+      list(APPEND kept "${src}")
     endif()
   endforeach()
   list(SORT paths)
   qor_plan_batches(plan SOURCES ${paths})
+  set(folder "${bin}/${target}_unity")
   set(batches 0)
   foreach(path batch IN ZIP_LISTS paths plan)
-    set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${target}_${batch}")
+    qor_unity_include("${path}" "${folder}" name)
+    string(APPEND batch_${batch} "#include \"${name}\"\n")
     if(batch GREATER_EQUAL batches)
       math(EXPR batches "${batch} + 1")
     endif()
   endforeach()
+  if(batches GREATER 0)
+    math(EXPR last "${batches} - 1")
+    foreach(batch RANGE ${last})
+      set(file "${folder}/${target}_${batch}.cpp")
+      file(CONFIGURE OUTPUT "${file}" CONTENT "// Written by qor_unity_groups: one batch of ${target}.\n${batch_${batch}}")
+      list(APPEND kept "${file}")
+    endforeach()
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
   list(LENGTH paths count)
   message(STATUS "${target}: ${count} sources in ${batches} unity batches")
+endfunction()
+
+# qor_unity_include(<path> <batch folder> <out>): how a batch names a source: through src/ or tests/
+# when exactly one of them holds that name (a quoted include searches every include folder in turn),
+# else relative to the batch folder.
+function(qor_unity_include path folder out)
+  foreach(root IN ITEMS src tests)
+    set(base "${PROJECT_SOURCE_DIR}/${root}")
+    string(FIND "${path}" "${base}/" at)
+    if(at EQUAL 0)
+      file(RELATIVE_PATH name "${base}" "${path}")
+      set(other tests)
+      if(root STREQUAL "tests")
+        set(other src)
+      endif()
+      if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${other}/${name}" AND NOT EXISTS "${folder}/${name}")
+        set(${out} "${name}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  file(RELATIVE_PATH name "${folder}" "${path}")
+  set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
 # qor_batch(<target> [NO_UNITY] [PCH_FROM <target>] [PCH <header>...]): batch
@@ -273,8 +321,9 @@ endfunction()
 function(qor_batch target)
   cmake_parse_arguments(ARG "NO_UNITY" "PCH_FROM" "PCH" ${ARGN})
   if(QOR_UNITY AND NOT ARG_NO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    qor_unity_groups(${target})
+    # A deferred call reads its arguments when it runs, so the target's name is written in now.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL qor_unity_groups [[${target}]])")
   endif()
   if(QOR_PCH)
     if(ARG_PCH_FROM)
