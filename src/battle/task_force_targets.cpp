@@ -982,6 +982,9 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
   if (group_ == nullptr) return;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
   const float ownAgility = world.Agility(unit);
+  // Only an ion battery's fit asks whether a ship's shields are down.
+  const std::span<const ClassWeapon> weapons = world.classes[static_cast<size_t>(unit)].weapons;
+  const bool ion = std::any_of(weapons.begin(), weapons.end(), [](const ClassWeapon& w) { return w.weaponKind == 1; });
   for (const int32_t at : candidates) {
     if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;
     const TargetEntry& entry = group_->targets[static_cast<size_t>(at)];
@@ -991,7 +994,7 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
     if (view.squadron) {
       const float theirs = world.Agility(entry.unit);
       view.agilityRatio = theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f;
-    } else {
+    } else if (ion) {
       view.shieldsDown = world.ShieldFraction(entry.unit) <= 0;
     }
     view.weighted = PriorityWeight(doctrine.priority, entry.facts) * entry.weight;

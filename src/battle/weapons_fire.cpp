@@ -185,6 +185,9 @@ void World::FireShipBatteries() {
     const uint8_t systemFocus = doctrine.systemFocus;
     // Firing moves nothing, so the targets within the ship's reach hold for all its batteries this tick.
     bool gathered = false;
+    // With no candidate in reach a battery can only fire at a ship's own target it follows with its
+    // shields down; without one every ready battery finds nothing, which needs no choosing.
+    bool nothingInReach = false;
     for (int j = 0; j < weaponCount; ++j) {
       Ship& ship = ships[i];
       if (ship.batteryCooldown[j] >= 1) {
@@ -193,12 +196,14 @@ void World::FireShipBatteries() {
       }
       if (!gathered) {
         GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), scratch.batteryCandidates);
-        scratch.batteryTargets.Fill(*this, u, scratch.batteryCandidates, doctrine);
+        nothingInReach = scratch.batteryCandidates.empty() &&
+                         !(doctrine.followTargetShieldsDown == 1 && InPlay(ship.target));
+        if (!nothingInReach) scratch.batteryTargets.Fill(*this, u, scratch.batteryCandidates, doctrine);
       }
       gathered = true;
       int32_t craft = -1;
       // The squadrons' centroids and radii were taken after the craft flew this tick.
-      const int32_t t = scratch.batteryTargets.Choose(*this, j, craft, true);
+      const int32_t t = nothingInReach ? -1 : scratch.batteryTargets.Choose(*this, j, craft, true);
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;

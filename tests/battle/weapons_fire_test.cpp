@@ -128,6 +128,38 @@ TEST_F(Gunnery, AWeaponWithoutATargetLooksAgainAfterTheDelayOfItsCrew) {
   EXPECT_EQ(RetargetDelay(101), 5);
 }
 
+// With nothing of its list in reach a battery still fires at the ship's own target when it follows one
+// whose shields are down, up to the edge of its range and not beyond; without that order it holds fire.
+TEST_F(Gunnery, WithNothingListedInReachABatteryFollowsItsOwnBareTargetToTheEdgeOfItsRange) {
+  struct Case {
+    const char* what;
+    bool follows;
+    float x;
+    bool fires;
+  };
+  // A hull of 300 and a range of 5000: a gap of exactly 5000 still counts.
+  const Case cases[] = {{"exactly at the range", true, 5300, true},
+                        {"just beyond", true, 5302, false},
+                        {"in range without following", false, 4000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    Build(world);
+    world.groups.back().targets.clear();
+    world.classes[static_cast<size_t>(target_)].radius = 300;
+    Place(world, target_, {c.x, 0}, 0);
+    world.ShipOf(target_)->shields = 0;
+    world.ShipOf(shooter_)->target = target_;
+    Unit& shooter = world.units[static_cast<size_t>(shooter_)];
+    shooter.shipDoctrine.followTargetShieldsDown = c.follows ? 1 : 0;
+    shooter.overrideMask |= FieldBit(ShipDoctrineField::kFollowTargetShieldsDown);
+    world.tick = 0;
+    world.FireShipBatteries();
+    EXPECT_EQ(world.shots.size(), c.fires ? 1u : 0u);
+    EXPECT_EQ(world.ShipOf(shooter_)->batteryTarget[0], c.fires ? target_ : -1);
+  }
+}
+
 TEST_F(Gunnery, WeaponsWithNoPowerLeftNeverFireAndForgetTheirTargets) {
   world_.ShipOf(shooter_)->critWeapon = 4;
   world_.ShipOf(shooter_)->batteryTarget[0] = target_;
