@@ -589,9 +589,10 @@ void World::MoveShips() {
     const float ri = classes[static_cast<size_t>(ui)].radius;
     // A ship pushed during its own pairs may come to touch ships it was not near at first: the search
     // reaches a margin beyond touching, and is made again from where the ship stands once it has been
-    // pushed farther than that margin.
+    // pushed farther than that margin. Pushes that far are rare, so the margin is kept small: a wider
+    // search only finds more ships that do not touch.
     const float touch = ri + grid.LargestRadius() + sm::kHullClearance;
-    const float margin = 0.5f * touch;
+    const float margin = 0.05f * touch;
     Point from = a.position;
     near.clear();
     grid.Collect(from, touch + margin, near);

@@ -508,7 +508,7 @@ TEST(ShipSeparation, AShipPushedIntoTheNextCellMeetsTheShipThereAsInTheWalkOverE
   const int32_t closing = m.units[0];
   const int32_t ahead = m.units[1];
   const int32_t behind = m.units[2];
-  // Radius 300: touching at 690, cells of 1062.5 with a boundary at x = 0; the first search reaches 1035.
+  // Radius 300: touching at 690, cells of 1062.5 with a boundary at x = 0; the first search reaches 724.5.
   m.Place(closing, 1040, 0);
   m.S(closing).speed = 100;
   m.S(closing).desiredSpeed = 100;
