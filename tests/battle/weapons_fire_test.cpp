@@ -160,6 +160,44 @@ TEST_F(Gunnery, WithNothingListedInReachABatteryFollowsItsOwnBareTargetToTheEdge
   }
 }
 
+// Two listed ships alike but for their shields, the first one's down: an ion battery, which wastes half
+// its fire on a bare hull, takes the shielded one; other guns keep the first.
+TEST_F(Gunnery, AnIonBatteryPassesOverAListedShipWhoseShieldsAreDownOtherGunsDoNot) {
+  struct Case {
+    uint8_t kind;
+    bool takesTheShieldedShip;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    BattleSetupBuilder builder;
+    const int32_t shooter = builder.AddShip(0);
+    const int32_t bare = builder.AddShip(1);
+    const int32_t shielded = builder.AddShip(1);
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    const int32_t group = world.AddGroup(0, false, "Task Force 1");
+    world.MoveToGroup(shooter, group);
+    const uint32_t nearest = CategoryBit(TargetCategory::kNearest);
+    world.groups[static_cast<size_t>(group)].targets = {TargetEntry{bare, 1, 1, nearest, 0, 18},
+                                                        TargetEntry{shielded, 1, 1, nearest, 0, 18}};
+    Place(world, shooter, {0, 0}, 0);
+    Place(world, bare, {1000, 0}, std::numbers::pi_v<float>);
+    Place(world, shielded, {1000, 200}, std::numbers::pi_v<float>);
+    UnitClass& cls = world.classes[static_cast<size_t>(shooter)];
+    cls.weaponCount = 1;
+    cls.weapons.fill(ClassWeapon{});
+    cls.weapons[0] = ClassWeapon{0, c.kind, 1, 5000, 50, 10};
+    Ship& ship = *world.ShipOf(shooter);
+    ship.batteryCooldown.fill(0);
+    ship.batteryTarget.fill(-1);
+    world.ShipOf(bare)->shields = 0;
+    world.tick = 0;
+    world.FireShipBatteries();
+    ASSERT_EQ(world.shots.size(), 1u);
+    EXPECT_EQ(world.shots[0].target, c.takesTheShieldedShip ? shielded : bare);
+  }
+}
+
 TEST_F(Gunnery, WeaponsWithNoPowerLeftNeverFireAndForgetTheirTargets) {
   world_.ShipOf(shooter_)->critWeapon = 4;
   world_.ShipOf(shooter_)->batteryTarget[0] = target_;
