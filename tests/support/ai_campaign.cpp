@@ -7,13 +7,13 @@
 #include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
-#include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "support/crc_writer.h"
 #include "support/synthetic_campaign.h"
 
 namespace qor::test {
@@ -293,24 +293,16 @@ CampaignDigest AiPeerPair::Digest(int32_t computer) {
   const GameRoot* root = game.root();
   if (root == nullptr) return digest;
   digest.victory_word = root->GetVictoryWord();
-  io::MemoryWriter tree(io::MemoryWriter::kMaxLimit);
+  CrcWriter tree;
   if (SaveCampaignTree(*root, tree.Stream()) == 1) {
-    const auto bytes = tree.GetBytes();
-    digest.tree_bytes = bytes.size();
-    Crc32 stream;
-    stream.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-    digest.tree_stream_crc = stream.Value();
+    digest.tree_bytes = static_cast<size_t>(tree.Length());
+    digest.tree_stream_crc = tree.Value();
   }
   Crc32 crc;
   if (AddCampaignTreeToCrc(*root, crc) == 1) digest.tree_crc = crc.Value();
   if (const AiPlayer* ai = Ai(computer)) {
-    io::MemoryWriter player(io::MemoryWriter::kMaxLimit);
-    if (ai->Save(player.Stream()) == 1) {
-      const auto bytes = player.GetBytes();
-      Crc32 ai_crc;
-      ai_crc.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      digest.ai_crc = ai_crc.Value();
-    }
+    CrcWriter player;
+    if (ai->Save(player.Stream()) == 1) digest.ai_crc = player.Value();
   }
   return digest;
 }

@@ -10,6 +10,7 @@
 
 #include "core/base/crc32.h"
 #include "core/base/file_stream.h"
+#include "support/crc_writer.h"
 #include "support/temp_dir.h"
 
 namespace qor {
@@ -460,6 +461,32 @@ TEST(SaveStreamTest, ChecksumOfAValueEqualsChecksumOfItsStreamForm) {
     Crc32 of_short;
     of_short.AddUInt16(static_cast<uint16_t>(value));
     EXPECT_EQ(of_short_bytes.Value(), of_short.Value()) << value;
+  }
+}
+
+// The digests sum saved forms through a writer that keeps no bytes: a form of words, markers and blocks
+// both below and above its area comes to the length and CRC of the same form's bytes, whichever way the
+// area's end falls.
+TEST(SaveStreamTest, ASummingWriterGivesTheLengthAndCrcOfTheBytesAMemoryWriterKeeps) {
+  const std::string big(100000, 'q');
+  for (const int lead : {0, 3, 65533}) {
+    MemoryWriter kept(kLimit);
+    test::CrcWriter summed;
+    for (io::ostream* out : {&kept.Stream(), &summed.Stream()}) {
+      WriteString(*out, std::string(static_cast<size_t>(lead), 'a'));
+      for (int32_t i = 0; i < 5000; ++i) {
+        WriteInt32s(*out, i, ~i, i * 7);
+        if (i % 997 == 0) WritePositionMarker(*out);
+      }
+      out->write(big.data(), static_cast<int>(big.size()));
+      WritePositionMarker(*out);
+      WriteUInt16(*out, 0xBEEF);
+      ASSERT_TRUE(out->good()) << lead;
+    }
+    Crc32 of_bytes;
+    of_bytes.AddBytes(kept.GetBytes().data(), static_cast<int>(kept.GetBytes().size()));
+    EXPECT_EQ(summed.Length(), kept.GetBytes().size()) << lead;
+    EXPECT_EQ(summed.Value(), of_bytes.Value()) << lead;
   }
 }
 
