@@ -20,8 +20,21 @@ EventQueue::~EventQueue() { Clear(); }
 int32_t EventQueue::Insert(std::unique_ptr<EventBase>& event) {
   if (event == nullptr || busy_ || !CanHold(*event) || index_.count(event.get()) != 0) return 0;
   EventBase* raw = event.get();
-  // A multiset inserts at the end of the range of equal keys: equal events keep their filing order.
-  index_.emplace(raw, tree_.insert(raw));
+  // A multiset inserts at the end of the range of equal keys, a node as a value: equal events keep their
+  // filing order.
+  Tree::iterator placed;
+  if (spare_.empty()) {
+    placed = tree_.insert(raw);
+    index_.emplace(raw, placed);
+  } else {
+    Slot slot = std::move(spare_.back());
+    spare_.pop_back();
+    slot.place.value() = raw;
+    placed = tree_.insert(std::move(slot.place));
+    slot.entry.key() = raw;
+    slot.entry.mapped() = placed;
+    index_.insert(std::move(slot.entry));
+  }
   event.release();
   return 1;
 }
@@ -30,13 +43,24 @@ void EventQueue::Add(std::unique_ptr<EventBase> event) {
   if (event != nullptr) Insert(event);
 }
 
+EventQueue::Slot EventQueue::TakeSlot(const EventBase* event) {
+  Slot slot;
+  slot.entry = index_.extract(event);
+  if (!slot.entry.empty()) slot.place = tree_.extract(slot.entry.mapped());
+  return slot;
+}
+
+void EventQueue::KeepSpare(Slot slot) {
+  if (slot.entry.empty() || slot.place.empty() || spare_.size() >= kMaxSpareSlots) return;
+  spare_.push_back(std::move(slot));
+}
+
 std::unique_ptr<EventBase> EventQueue::Unlink(const EventBase* event) {
-  const auto found = index_.find(event);
-  if (found == index_.end()) return nullptr;
-  EventBase* raw = *found->second;
-  tree_.erase(found->second);
-  index_.erase(found);
-  return std::unique_ptr<EventBase>(raw);
+  Slot slot = TakeSlot(event);
+  if (slot.place.empty()) return nullptr;
+  std::unique_ptr<EventBase> taken(slot.place.value());
+  KeepSpare(std::move(slot));
+  return taken;
 }
 
 int32_t EventQueue::PopIfDue() {
@@ -52,6 +76,7 @@ void EventQueue::Clear() {
   if (busy_) return;
   busy_ = true;
   index_.clear();
+  spare_.clear();
   Tree old(Order{this});
   old.swap(tree_);
   for (EventBase* event : old) delete event;

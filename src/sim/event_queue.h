@@ -8,6 +8,7 @@
 #include <string>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace qor {
 
@@ -86,11 +87,25 @@ class EventQueue {
     bool operator()(const EventBase* a, const EventBase* b) const { return queue->Less(a, b); }
   };
   using Tree = std::multiset<EventBase*, Order>;
+  using Index = std::unordered_map<const EventBase*, Tree::iterator>;
+  // A held event's two nodes, kept once it leaves for the next event filed: most events are filed, run
+  // and let go within a step (and a timer filed again at once), and the nodes cost an allocation each.
+  struct Slot {
+    Tree::node_type place;
+    Index::node_type entry;
+  };
+  // Spare nodes kept at most: what a step's busiest run of events in flight needs.
+  static constexpr std::size_t kMaxSpareSlots = 64;
+
+  // Takes the event's nodes out of the tree and the index; empty nodes when it is not held.
+  Slot TakeSlot(const EventBase* event);
+  void KeepSpare(Slot slot);
 
   uint32_t status_ = 1;
   Tree tree_;
   // Where each held event sits, so that one can be unlinked without a search.
-  std::unordered_map<const EventBase*, Tree::iterator> index_;
+  Index index_;
+  std::vector<Slot> spare_;
   bool busy_ = false;
 };
 

@@ -149,6 +149,29 @@ TEST_F(EventQueueTest, AnEventThatAsksToBeKeptIsFiledAgainAtItsNewPlace) {
   EXPECT_EQ(RunAll(plain), (std::vector<int32_t>{0x302, 0x300, 0x302})) << "kept: after the equal ones";
 }
 
+// The nodes of events that left are filed again under the next events: those still go in their order,
+// equal ones as filed, and each is found again by its own address, never by one that left before it.
+TEST_F(EventQueueTest, EventsFiledInThePlaceOfOnesThatLeftKeepTheOrderAndAreFoundByTheirOwnAddress) {
+  TypeQueue queue;
+  for (int32_t i = 0; i < 6; ++i) queue.Add(Plain(0x300 + i, 16 + 16 * (i % 2)));
+  Ran().clear();
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(queue.PopIfDue(), 1);
+  EXPECT_EQ(Ran(), (std::vector<int32_t>{0x300, 0x302, 0x304, 0x301}));
+  std::vector<EventBase*> filed;
+  for (int32_t i = 0; i < 5; ++i) {
+    std::unique_ptr<EventBase> event = Plain(0x310 + i, 16 + 16 * (i % 2));
+    filed.push_back(event.get());
+    ASSERT_EQ(queue.Insert(event), 1) << i;
+  }
+  ASSERT_EQ(queue.Size(), 7u);
+  std::unique_ptr<EventBase> taken = queue.Unlink(filed[2]);
+  EXPECT_EQ(taken.get(), filed[2]);
+  EXPECT_EQ(queue.Unlink(filed[2]), nullptr);
+  taken = queue.Unlink(filed[1]);
+  EXPECT_EQ(taken.get(), filed[1]);
+  EXPECT_EQ(RunAll(queue), (std::vector<int32_t>{0x310, 0x314, 0x303, 0x305, 0x313}));
+}
+
 TEST_F(EventQueueTest, InsertRefusesAndLeavesTheEventWithTheCaller) {
   TypeQueue queue;
   std::unique_ptr<EventBase> none;
