@@ -50,6 +50,8 @@ class GameObjChildSet {
   int ResetForRead(io::istream& in);
   // Deletes every child and restarts numbering at 1.
   void Clear();
+  // Room for `count` children in all, so that a set read back in key order grows its array once.
+  void Reserve(std::size_t count) { items_.reserve(count); }
 
   // The first child in key order above lo << 24, when its type code is below hi; else null.
   GameObj* FirstInTypeRange(TypeCodeRange range) const;

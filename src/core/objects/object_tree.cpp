@@ -1,6 +1,7 @@
 // Reading, writing and checksumming the saved child tree of a game object.
 #include "core/objects/object_tree.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -86,6 +87,10 @@ int32_t ReadTreeAt(GameObj* object, io::istream& in, int32_t depth) {
   if (count == 0) return 1;
   if (count > kMaxTreeChildren || depth > kMaxTreeDepth) return Fail(in);
   if (!ReadPositionMarker(in)) return 0;
+  // Each child takes at least its type code's word: a count the stream cannot hold reserves no more than
+  // the stream could give.
+  const auto readable = static_cast<std::size_t>(std::max(in.rdbuf()->in_avail(), 0));
+  children->Reserve(std::min<std::size_t>(count, readable / 4));
 
   for (uint32_t i = 0; i < count; ++i) {
     int32_t type_code = 0;
