@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +84,9 @@ class SystemNeighbourTable {
   // Sorts every row afresh, keeping each row's slots in `slots_`.
   void SortRows(const std::array<System*, kRowCount>& systems);
 
+  // Row after row, each `stride_` entries long: the galaxy's systems and the empty entry that ends it.
   std::vector<System*> entries_;
+  std::size_t stride_ = 1;
   Layout layout_;
   // The rows as slots, row after row, each as long as the galaxy has systems with rows.
   std::vector<uint8_t> slots_;
