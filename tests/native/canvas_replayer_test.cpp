@@ -556,9 +556,9 @@ TEST_F(CanvasReplayerTest, AGlyphWithoutRoomInAFullAtlasDrawsFromTheNextReplayOn
   EXPECT_GT(brightest, 200u);
 }
 
-// Long thin triangles at a slant, drawn straight to SDL's software renderer, go through clip strips and fully
-// clear ones are left out; through the recording seam each batch is one call. Both give the same pixels, under
-// a clip and without.
+// Long thin triangles at a slant, drawn straight to SDL's software renderer, go through clip strips, fully
+// clear ones are left out and opaque shapes are drawn untextured; through the recording seam each batch is one
+// call. Both give the same pixels, under a clip and without.
 TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   constexpr int kW = 512;
   constexpr int kH = 384;
@@ -591,6 +591,12 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
                       {{480, 60}, 0xFF000000},
                       {{60, 350 + shift}, 0x00FF0000}});
     canvas.FillRingSectorGradient({256 + shift, 192}, 60, 330, 0, 6.3f, 0x00000000, 0x000000A0);
+    // Opaque over translucent: a shaded panel, a plain box, a graded mesh and, added, a box that still blends.
+    canvas.FillPolygonShaded({{60 + shift, 250}, {200, 240}, {210, 330 + shift}, {70, 340}},
+                             {0xFF2060A0, 0xFF80C0E0, 0xFF102030, 0xFFE0A040});
+    canvas.FillRect({150 + shift, 120, 90, 70}, 0xFF30C060);
+    canvas.Triangles({{{330, 250 + shift}, 0xFF0000FF}, {{480, 240}, 0xFF00FF00}, {{420 + shift, 370}, 0xFFFF0000}});
+    canvas.FillRect({200, 280 + shift, 120, 40}, 0xFF4080C0, true);
     battle_ui::SpriteCmd beam = Sprite(3, {256 + shift, 192}, 0.5f, 420);
     beam.tint = 0xC0FFFFFF;
     canvas.Commands().emplace_back(beam);

@@ -130,6 +130,18 @@ bool IsThin(const SDL_Vertex* v, const PixelBox& limit, PixelBox& box) {
 // All three corners fully transparent: SDL blends every pixel of it to what was there.
 bool IsClear(const SDL_Vertex* v) { return v[0].color.a == 0 && v[1].color.a == 0 && v[2].color.a == 0; }
 
+// All three corners fully opaque: SDL writes every pixel of it whatever was there.
+bool IsOpaque(const SDL_Vertex* v) { return v[0].color.a >= 1 && v[1].color.a >= 1 && v[2].color.a >= 1; }
+
+// All three corners sample the atlas's white patch, [low, high] in both coordinates: so does every pixel.
+bool FromPatch(const SDL_Vertex* v, float low, float high) {
+  for (int i = 0; i < 3; ++i) {
+    const SDL_FPoint uv = v[i].tex_coord;
+    if (!(uv.x >= low && uv.x <= high && uv.y >= low && uv.y <= high)) return false;
+  }
+  return true;
+}
+
 // Widens [lo, hi] by the x of every point of the triangle with top <= y <= bottom: its corners there and where
 // its edges cross the two lines.
 void WidenBySlab(const Corners& c, double top, double bottom, double& lo, double& hi) {
@@ -260,6 +272,8 @@ void CanvasReplayer::Flush() {
     }
     if (texture != nullptr) {
       SDL_SetTextureBlendMode(texture, blend);
+      // For the opaque shapes RenderInStrips draws untextured: they replace what was there.
+      if (strips_ && !batchAdditive_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     } else {
       SDL_SetRenderDrawBlendMode(renderer_, blend);
     }
@@ -268,14 +282,14 @@ void CanvasReplayer::Flush() {
   if (sink_ != nullptr) {
     sink_->RenderGeometry(renderer_, texture, batch_.data(), count);
   } else if (strips_ && texture != nullptr) {
-    RenderInStrips(texture);
+    RenderInStrips(texture, batchTexture_ == nullptr);
   } else {
     SDL_RenderGeometry(renderer_, texture, batch_.data(), count, nullptr, 0);
   }
   batch_.clear();
 }
 
-void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
+void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
   const int count = static_cast<int>(batch_.size());
   SDL_Rect viewport{};
   SDL_GetRenderViewport(renderer_, &viewport);
@@ -290,14 +304,30 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
     SDL_RenderGeometry(renderer_, texture, batch_.data(), count, nullptr, 0);
     return;
   }
-  // A thin triangle is never half of a rectangle SDL would fill as one, so cutting the batch at thin triangles
-  // leaves SDL's pairing of the rest as it was.
+  // An opaque shape's triangle from the white patch gives the same pixels untextured and unblended: each of its
+  // pixels replaces what was there anyway, so SDL can write its colour straight instead of sampling, modulating
+  // and blending the atlas at every pixel. Text, translucent and added shapes keep the atlas.
+  const float side = static_cast<float>(atlas_.Side());
+  const float patchLow = (white_.x - 1) / side;
+  const float patchHigh = (white_.x + 1) / side;
+  const auto textureOf = [&](size_t t) -> SDL_Texture* {
+    return atlas && !batchAdditive_ && IsOpaque(&batch_[3 * t]) && FromPatch(&batch_[3 * t], patchLow, patchHigh)
+               ? nullptr
+               : texture;
+  };
+  // A thin triangle is never half of a rectangle SDL would fill as one, nor is one half of such a rectangle
+  // drawn from the patch and the other not, so cutting the batch at either leaves SDL's pairing of the rest as
+  // it was.
   const size_t triangles = batch_.size() / 3;
   size_t plain = 0;
-  // The triangles from `plain` up to `end` in one call.
+  // The triangles from `plain` up to `end`, one call for each run of one texture.
   const auto drawPlain = [&](size_t end) {
-    if (end > plain) {
-      SDL_RenderGeometry(renderer_, texture, &batch_[3 * plain], static_cast<int>(3 * (end - plain)), nullptr, 0);
+    while (plain < end) {
+      SDL_Texture* const own = textureOf(plain);
+      size_t last = plain + 1;
+      while (last < end && textureOf(last) == own) ++last;
+      SDL_RenderGeometry(renderer_, own, &batch_[3 * plain], static_cast<int>(3 * (last - plain)), nullptr, 0);
+      plain = last;
     }
   };
   size_t t = 0;
@@ -314,16 +344,17 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture) {
     }
     drawPlain(t);
     // The bands of one line share a box: they take the same strips.
+    SDL_Texture* const own = textureOf(t);
     size_t end = t + 1;
     PixelBox run = box;
     const int64_t first = box.Area();
     PixelBox next;
     while (end < triangles && end - t < kMaxThinRun && IsThin(&batch_[3 * end], limit, next) &&
-           Join(run, next).Area() <= 2 * first) {
+           Join(run, next).Area() <= 2 * first && textureOf(end) == own) {
       run = Join(run, next);
       ++end;
     }
-    RenderThinRun(renderer_, texture, &batch_[3 * t], end - t, Meet(run, limit));
+    RenderThinRun(renderer_, own, &batch_[3 * t], end - t, Meet(run, limit));
     SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
     plain = t = end;
   }

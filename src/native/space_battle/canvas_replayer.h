@@ -47,8 +47,9 @@ class CanvasReplayer {
 
  private:
   void Flush();
-  // The batch on SDL's software renderer, its long thin triangles through clip strips; see the source.
-  void RenderInStrips(SDL_Texture* texture);
+  // The batch on SDL's software renderer, its long thin triangles through clip strips and, for an atlas batch,
+  // its opaque shapes untextured; see the source.
+  void RenderInStrips(SDL_Texture* texture, bool atlas);
   // Untextured geometry of the blend: flushes a sprite batch or one of the other blend first.
   void UseAtlas(bool additive);
   void AddVertex(battle_ui::Vec2 p, const SDL_FColor& colour);
