@@ -79,6 +79,7 @@ struct SpriteCmd {
   float size = 0;
   Color tint;
   bool additive = false;
+  friend bool operator==(const SpriteCmd&, const SpriteCmd&) = default;
 };
 
 struct RectCmd {
@@ -86,6 +87,7 @@ struct RectCmd {
   Color colour;
   float thickness = 0;  // 0 or less fills
   bool additive = false;
+  friend bool operator==(const RectCmd&, const RectCmd&) = default;
 };
 
 struct PolylineCmd {
@@ -94,6 +96,7 @@ struct PolylineCmd {
   StrokeStyle stroke;
   bool closed = false;
   bool additive = false;
+  friend bool operator==(const PolylineCmd&, const PolylineCmd&) = default;
 };
 
 // Angles in radians counter-clockwise on screen.
@@ -105,6 +108,7 @@ struct ArcCmd {
   Color colour;
   StrokeStyle stroke;
   bool additive = false;
+  friend bool operator==(const ArcCmd&, const ArcCmd&) = default;
 };
 
 struct DiscCmd {
@@ -116,6 +120,7 @@ struct DiscCmd {
   Color colour;
   bool additive = false;
   std::optional<Color> outerColour;  // shades from colour at the inner edge to this at the outer
+  friend bool operator==(const DiscCmd&, const DiscCmd&) = default;
 };
 
 struct PolygonCmd {
@@ -123,11 +128,13 @@ struct PolygonCmd {
   Color colour;
   bool additive = false;
   std::vector<Color> vertexColours;  // used when as many as the points
+  friend bool operator==(const PolygonCmd&, const PolygonCmd&) = default;
 };
 
 struct TrianglesCmd {
   std::vector<ColoredVertex> vertices;  // three a triangle
   bool additive = false;
+  friend bool operator==(const TrianglesCmd&, const TrianglesCmd&) = default;
 };
 
 struct TextCmd {
@@ -140,11 +147,13 @@ struct TextCmd {
   bool bold = false;
   float maxWidth = 0;  // 0 or less: unlimited
   bool clipOverflow = false;
+  friend bool operator==(const TextCmd&, const TextCmd&) = default;
 };
 
 struct ClipCmd {
   Rect rect;
   bool enabled = false;
+  friend bool operator==(const ClipCmd&, const ClipCmd&) = default;
 };
 
 // The kind of a command is its index: 0 sprite, 1 rect, 2 polyline, 3 arc, 4 disc, 5 polygon, 6 triangles,

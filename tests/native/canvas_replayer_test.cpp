@@ -99,7 +99,23 @@ class CanvasReplayerTest : public test::HostWindowFixture {
   void TearDown() override {
     if (renderer_ != nullptr) SDL_SetRenderTarget(renderer_, nullptr);
     for (auto& [key, sprite] : sprites_.sprites) SDL_DestroyTexture(sprite.texture);
+    for (SDL_Texture* texture : large_) SDL_DestroyTexture(texture);
     if (target_ != nullptr) SDL_DestroyTexture(target_);
+  }
+
+  // A w x h target of the window's pixel format for the larger pictures, kept until the test ends.
+  SDL_Texture* LargeTarget(int w, int h) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (texture != nullptr) large_.push_back(texture);
+    return texture;
+  }
+
+  // Makes the texture the target, cleared to opaque black with no clip.
+  void ClearTarget(SDL_Texture* target) {
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetRenderClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
   }
 
   // Replays the list on a cleared opaque black target and reads it back; `recorded` hands each batch to SDL
@@ -159,6 +175,7 @@ class CanvasReplayerTest : public test::HostWindowFixture {
   TestSprites sprites_;
   CanvasReplayer replayer_{atlas_, sprites_};
   RecordingSink recorder_;
+  std::vector<SDL_Texture*> large_;
 };
 
 StrokeStyle Pen(float width, float dash = 0, float gap = 0, float offset = 0) { return {width, dash, gap, offset, 0}; }
@@ -562,7 +579,7 @@ TEST_F(CanvasReplayerTest, AGlyphWithoutRoomInAFullAtlasDrawsFromTheNextReplayOn
 TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   constexpr int kW = 512;
   constexpr int kH = 384;
-  SDL_Texture* large = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+  SDL_Texture* large = LargeTarget(kW, kH);
   ASSERT_NE(large, nullptr);
   AddSprite(3, 64, 2, 8, 0);
   Canvas canvas;
@@ -608,10 +625,7 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   canvas.Line({511, 0}, {0, 383}, 0xFFFFFFFF, {1, 0, 0, 0, 0});
 
   const auto draw = [&](GeometrySink* sink) {
-    SDL_SetRenderTarget(renderer_, large);
-    SDL_SetRenderClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    ClearTarget(large);
     replayer_.SetGeometrySink(sink);
     replayer_.Replay(renderer_, canvas);
     EXPECT_FALSE(SDL_RenderClipEnabled(renderer_));
@@ -619,8 +633,6 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   };
   const test::ColourPicture strips = draw(nullptr);
   const test::ColourPicture whole = draw(&recorder_);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_DestroyTexture(large);
   ASSERT_EQ(strips.width, kW);
   ASSERT_EQ(whole.width, kW);
   EXPECT_TRUE(strips.pixels == whole.pixels);
@@ -634,6 +646,56 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(lit, kW * kH / 2);
+}
+
+// Lists replayed one after another onto one target, each beginning as the last did for a while, draw what
+// each draws whole on a cleared target: where they first differ after text, a sprite, a clip or a box cut in
+// two triangles, shorter or longer, or not at all.
+TEST_F(CanvasReplayerTest, AListBeginningAsTheLastReplayedDrawsAsItDoesWhole) {
+  AddSprite(3, 16, 8, 8, 0);
+  SDL_Texture* large = LargeTarget(256, 192);
+  ASSERT_NE(large, nullptr);
+  // The list with its `changed` command (none past the end) drawn differently, cut after `length` commands.
+  const auto list = [&](size_t changed, size_t length) {
+    Canvas canvas;
+    const auto add = [&](size_t index, const std::function<void(uint32_t)>& command) {
+      if (canvas.Commands().size() < length) command(index == changed ? 0xFF40C0FFu : 0xFFFFFFFFu);
+    };
+    add(0, [&](uint32_t c) { canvas.FillRect({0, 0, 256, 192}, c & 0xFF402010u); });
+    add(1, [&](uint32_t c) { canvas.FillRingSectorGradient({128, 96}, 60, 170, 0, 6.3f, 0x00000000, c & 0xA0000000u); });
+    add(2, [&](uint32_t c) { canvas.Text("Fleet", {10, 10}, 13, c, 0, 0, false, 0); });
+    add(3, [&](uint32_t c) { canvas.FillRect({30, 40, 50, 20}, c & 0xC0FFFF40u); });
+    add(4, [&](uint32_t c) { canvas.Commands().emplace_back(Sprite(3, {140, 60}, c == kWhite ? 0.3f : 1.2f, 40)); });
+    add(5, [&](uint32_t c) { canvas.Line({5, 180}, {250, 20}, c & 0xA080FFFFu, {2, 0, 0, 0, 1}); });
+    add(6, [&](uint32_t c) { canvas.PushClip({20.5f, 30, 150, 120}); canvas.FillCircle({90, 90}, 70, c & 0x6020FF20u); });
+    add(7, [&](uint32_t c) { canvas.Text("Bold", {60, 100}, 12, c, 0, 0, true, 0); });
+    add(8, [&](uint32_t c) { canvas.FillRect({100, 120, 40, 30}, c); });
+    add(9, [&](uint32_t c) { canvas.PopClip(); canvas.FillPolygon({{200, 100}, {250, 180}, {150, 170}}, c & 0x90FFFFFFu); });
+    add(10, [&](uint32_t c) { canvas.Glow({60, 150}, 40, c & 0x8040C0FFu, true); });
+    return canvas;
+  };
+  constexpr size_t kAll = 100;
+  const struct {
+    size_t changed;
+    size_t length;
+  } kLists[] = {{kAll, kAll}, {10, kAll}, {10, kAll}, {kAll, kAll}, {8, kAll}, {3, kAll}, {kAll, kAll},
+                {kAll, 6},    {5, kAll},  {kAll, 9},  {0, kAll},   {kAll, kAll}, {7, kAll}, {kAll, kAll}};
+  const auto read = [&] { return test::ReadTarget(renderer_).value_or(test::ColourPicture{}); };
+  replayer_.SetGeometrySink(nullptr);
+  CanvasReplayer whole(atlas_, sprites_);
+  for (size_t i = 0; i < std::size(kLists); ++i) {
+    SCOPED_TRACE(testing::Message() << "list " << i);
+    const Canvas canvas = list(kLists[i].changed, kLists[i].length);
+    ClearTarget(large);
+    whole.Replay(renderer_, canvas);
+    const test::ColourPicture expected = read();
+    ClearTarget(large);
+    replayer_.ReplayReusing(renderer_, large, canvas);
+    EXPECT_FALSE(SDL_RenderClipEnabled(renderer_));
+    const test::ColourPicture reused = read();
+    ASSERT_EQ(reused.width, 256);
+    EXPECT_TRUE(reused.pixels == expected.pixels);
+  }
 }
 
 TEST_F(CanvasReplayerTest, WithoutAFontTextDrawsNothingAndShapesStillDraw) {

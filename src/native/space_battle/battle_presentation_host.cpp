@@ -469,12 +469,17 @@ void BattlePresentationHost::PresentDrawList(const battle_ui::Canvas& canvas) {
   SDL_RenderPresent(renderer);
 }
 
-void BattlePresentationHost::ReplayToTarget(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
+void BattlePresentationHost::ReplayToTarget(SDL_Renderer* renderer, const battle_ui::Canvas& canvas,
+                                            SDL_Texture* reused) {
   SDL_SetRenderViewport(renderer, nullptr);
   SDL_SetRenderClipRect(renderer, nullptr);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
-  Replayer().Replay(renderer, canvas);
+  if (reused != nullptr) {
+    Replayer().ReplayReusing(renderer, reused, canvas);
+  } else {
+    Replayer().Replay(renderer, canvas);
+  }
 }
 
 bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canvas, int width, int height,
@@ -487,7 +492,7 @@ bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canva
     return false;
   }
   SDL_SetRenderTarget(renderer, target);
-  ReplayToTarget(renderer, canvas);
+  ReplayToTarget(renderer, canvas, target);
   SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
   SDL_SetRenderTarget(renderer, nullptr);
   if (surface == nullptr) {

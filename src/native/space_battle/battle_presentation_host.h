@@ -164,8 +164,9 @@ class BattlePresentationHost final : public BattlePresentation, public minwin::t
   };
 
   CanvasReplayer& Replayer();
-  // Clears the renderer's current target to black and replays the list on it.
-  void ReplayToTarget(SDL_Renderer* renderer, const battle_ui::Canvas& canvas);
+  // Clears the renderer's current target to black and replays the list on it; on `reused`, the current target,
+  // drawing again only what differs from the last list replayed there (captures: timed frames draw whole).
+  void ReplayToTarget(SDL_Renderer* renderer, const battle_ui::Canvas& canvas, SDL_Texture* reused = nullptr);
   // The kept offscreen target, made anew for another size; null when none can be made.
   SDL_Texture* EnsureOffscreenTarget(SDL_Renderer* renderer, int width, int height);
   void DestroyOffscreenTarget();

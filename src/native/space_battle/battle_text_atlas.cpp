@@ -157,6 +157,7 @@ void TextAtlas::ResetAtlas() const {
   shelfHeight_ = 4;
   dirty_ = true;
   wipePending_ = false;
+  ++layout_;
 }
 
 bool TextAtlas::Grow() const {
@@ -169,6 +170,7 @@ bool TextAtlas::Grow() const {
   }
   image_ = std::move(grown);
   side_ = side;
+  ++layout_;
   cursorX_ = 0;
   shelfY_ = old;
   shelfHeight_ = 0;

@@ -107,6 +107,8 @@ class TextAtlas final : public battle_ui::TextMeasurer {
   bool Dirty() const { return dirty_; }
   SDL_Texture* Texture() const { return texture_; }
   size_t CachedGlyphCount() const { return glyphs_.size(); }
+  // Changes whenever the atlas is wiped or grows; while it stays, every glyph keeps its place.
+  uint32_t Layout() const { return layout_; }
 
  private:
   struct Metrics {
@@ -134,6 +136,7 @@ class TextAtlas final : public battle_ui::TextMeasurer {
   mutable std::unordered_map<uint64_t, GlyphInfo> glyphs_;
   mutable std::unordered_map<int32_t, Metrics> metrics_;
   mutable int32_t side_ = kStartSide;
+  mutable uint32_t layout_ = 0;
   mutable std::vector<uint8_t> image_;
   mutable int32_t cursorX_ = 0;
   mutable int32_t shelfY_ = 0;

@@ -142,6 +142,28 @@ bool FromPatch(const SDL_Vertex* v, float low, float high) {
   return true;
 }
 
+// Whether SDL might fill the triangle and a neighbour as one rectangle: one colour at its corners, to within
+// the 8-bit step SDL works in, and two sides along the axes, to within a pixel.
+bool MayHalveARectangle(const SDL_Vertex* v) {
+  constexpr float kColourStep = 2.0f / 255;
+  const auto near = [](float a, float b, float limit) { return std::fabs(a - b) < limit; };
+  for (int i = 1; i < 3; ++i) {
+    const SDL_FColor& a = v[0].color;
+    const SDL_FColor& b = v[i].color;
+    if (!(near(a.r, b.r, kColourStep) && near(a.g, b.g, kColourStep) && near(a.b, b.b, kColourStep) &&
+          near(a.a, b.a, kColourStep))) {
+      return false;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    const SDL_FPoint p = v[i].position;
+    const SDL_FPoint q = v[(i + 1) % 3].position;
+    const SDL_FPoint r = v[(i + 2) % 3].position;
+    if ((near(p.x, q.x, 1) && near(p.y, r.y, 1)) || (near(p.y, q.y, 1) && near(p.x, r.x, 1))) return true;
+  }
+  return false;
+}
+
 // Widens [lo, hi] by the x of every point of the triangle with top <= y <= bottom: its corners there and where
 // its edges cross the two lines.
 void WidenBySlab(const Corners& c, double top, double bottom, double& lo, double& hi) {
@@ -213,7 +235,7 @@ GeometrySink::~GeometrySink() = default;
 CanvasReplayer::CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprites)
     : atlas_(atlas), sprites_(sprites) {}
 
-void CanvasReplayer::Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
+void CanvasReplayer::Begin(SDL_Renderer* renderer) {
   renderer_ = renderer;
   strips_ = RasterisesByBox(renderer);
   clip_.reset();
@@ -226,39 +248,143 @@ void CanvasReplayer::Replay(SDL_Renderer* renderer, const battle_ui::Canvas& can
   batchTexture_ = nullptr;
   batchAdditive_ = false;
   batch_.clear();
-  for (const battle_ui::DrawCommand& command : canvas.Commands()) {
-    std::visit(
-        [this](const auto& c) {
-          using T = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<T, battle_ui::SpriteCmd>) {
-            DrawSprite(c);
-          } else if constexpr (std::is_same_v<T, battle_ui::RectCmd>) {
-            DrawRect(c);
-          } else if constexpr (std::is_same_v<T, battle_ui::PolylineCmd>) {
-            DrawStroke(c.points, c.closed, c.colour, c.stroke, c.additive);
-          } else if constexpr (std::is_same_v<T, battle_ui::ArcCmd>) {
-            DrawArc(c);
-          } else if constexpr (std::is_same_v<T, battle_ui::DiscCmd>) {
-            DrawDisc(c);
-          } else if constexpr (std::is_same_v<T, battle_ui::PolygonCmd>) {
-            FillPolygon(c);
-          } else if constexpr (std::is_same_v<T, battle_ui::TrianglesCmd>) {
-            AddMesh(c);
-          } else if constexpr (std::is_same_v<T, battle_ui::TextCmd>) {
-            DrawText(c);
-          } else {
-            DrawClip(c);
-          }
-        },
-        command);
-  }
+  visiting_ = 0;
+  drawnBefore_ = 0;
+  drawnClip_ = clip_;
+}
+
+void CanvasReplayer::Visit(const battle_ui::DrawCommand& command) {
+  std::visit(
+      [this](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, battle_ui::SpriteCmd>) {
+          DrawSprite(c);
+        } else if constexpr (std::is_same_v<T, battle_ui::RectCmd>) {
+          DrawRect(c);
+        } else if constexpr (std::is_same_v<T, battle_ui::PolylineCmd>) {
+          DrawStroke(c.points, c.closed, c.colour, c.stroke, c.additive);
+        } else if constexpr (std::is_same_v<T, battle_ui::ArcCmd>) {
+          DrawArc(c);
+        } else if constexpr (std::is_same_v<T, battle_ui::DiscCmd>) {
+          DrawDisc(c);
+        } else if constexpr (std::is_same_v<T, battle_ui::PolygonCmd>) {
+          FillPolygon(c);
+        } else if constexpr (std::is_same_v<T, battle_ui::TrianglesCmd>) {
+          AddMesh(c);
+        } else if constexpr (std::is_same_v<T, battle_ui::TextCmd>) {
+          DrawText(c);
+        } else {
+          DrawClip(c);
+        }
+      },
+      command);
+}
+
+void CanvasReplayer::Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
+  Begin(renderer);
+  for (const battle_ui::DrawCommand& command : canvas.Commands()) Visit(command);
   Flush();
   SDL_SetRenderClipRect(renderer_, nullptr);
   renderer_ = nullptr;
 }
 
+void CanvasReplayer::Pass(const battle_ui::DrawCommand& command) {
+  if (const auto* text = std::get_if<battle_ui::TextCmd>(&command)) {
+    if (text->text.empty() || text->colour.a == 0) return;
+    passed_.clear();
+    atlas_.EmitText(*text, passed_);
+  } else if (const auto* sprite = std::get_if<battle_ui::SpriteCmd>(&command)) {
+    battle_ui::SpriteFrame frame;
+    sprites_.DrawSprite(SpriteTargetOf(renderer_), static_cast<int32_t>(sprite->spriteId), sprite->angledView,
+                        sprite->reserved, sprite->heading, sprite->size, frame);
+  }
+}
+
+void CanvasReplayer::ReplayReusing(SDL_Renderer* renderer, SDL_Texture* target, const battle_ui::Canvas& canvas) {
+  float width = 0;
+  float height = 0;
+  if (sink_ != nullptr || target == nullptr || !SDL_GetTextureSize(target, &width, &height)) {
+    Replay(renderer, canvas);
+    return;
+  }
+  if (renderer != keptRenderer_ || target != keptTarget_ || static_cast<int>(width) != keptWidth_ ||
+      static_cast<int>(height) != keptHeight_) {
+    keptRenderer_ = renderer;
+    keptTarget_ = target;
+    keptWidth_ = static_cast<int>(width);
+    keptHeight_ = static_cast<int>(height);
+    last_.clear();
+    keptPixels_.reset();
+  }
+  const std::vector<battle_ui::DrawCommand>& commands = canvas.Commands();
+  Begin(renderer);
+  // The kept pixels serve while the list repeats the commands they were kept with (see Keep): the batches
+  // after them are then the ones a whole replay makes.
+  size_t first = 0;
+  bool restored = false;
+  if (keptPixels_.has_value() && keptPixels_->atlasLayout == atlas_.Layout() &&
+      keptPixels_->commands.size() <= commands.size() &&
+      std::equal(keptPixels_->commands.begin(), keptPixels_->commands.end(), commands.begin())) {
+    // The caller's clear is queued: it must not land on the copy.
+    SDL_FlushRenderer(renderer);
+    if (SDL_UpdateTexture(target, nullptr, keptPixels_->pixels.data(), keptPixels_->pitch)) {
+      first = keptPixels_->restart;
+      restored = true;
+      clip_ = keptPixels_->clip;
+      SDL_SetRenderClipRect(renderer, clip_.has_value() ? &*clip_ : nullptr);
+      drawnBefore_ = first;
+      drawnClip_ = clip_;
+      for (size_t i = 0; i < first; ++i) Pass(commands[i]);
+    }
+  }
+  // The next list most likely differs from this one where this one first differs from the last: the pixels
+  // are kept there.
+  const auto differs = std::mismatch(commands.begin(), commands.end(), last_.begin(), last_.end()).first;
+  const size_t keepAt = static_cast<size_t>(differs - commands.begin());
+  for (size_t i = first; i < commands.size(); ++i) {
+    if (i == keepAt) Keep(commands, i, restored);
+    visiting_ = i;
+    Visit(commands[i]);
+  }
+  if (keepAt == commands.size()) Keep(commands, keepAt, restored);
+  visiting_ = commands.size();
+  Flush();
+  SDL_SetRenderClipRect(renderer_, nullptr);
+  renderer_ = nullptr;
+  last_ = commands;
+}
+
+void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, size_t at, bool restored) {
+  // Drawing the atlas batch so far cuts it where the next list differs; as long as its last triangle cannot be
+  // half of a rectangle SDL would fill as one, the cut changes no pixel, whatever comes after it.
+  size_t restart = drawnBefore_;
+  size_t matched = drawnBefore_ + 1;  // a flush of the list's own: the command making it must come again
+  if (batchTexture_ == nullptr && !batch_.empty() && !MayHalveARectangle(&batch_[batch_.size() - 3])) {
+    visiting_ = at;
+    Flush();
+    restart = at;
+    matched = at;
+  }
+  // Nothing drawn yet, or nothing since the kept pixels were copied back: nothing better to keep.
+  if (restart == 0 || (restored && restart == keptPixels_->restart)) return;
+  SDL_Surface* surface = SDL_RenderReadPixels(renderer_, nullptr);
+  if (surface == nullptr) return;
+  KeptPixels kept;
+  kept.commands.assign(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(matched));
+  kept.restart = restart;
+  kept.pitch = surface->pitch;
+  const auto* bytes = static_cast<const uint8_t*>(surface->pixels);
+  kept.pixels.assign(bytes, bytes + static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
+  kept.clip = drawnClip_;
+  kept.atlasLayout = atlas_.Layout();
+  SDL_DestroySurface(surface);
+  keptPixels_ = std::move(kept);
+}
+
 void CanvasReplayer::Flush() {
   if (batch_.empty()) return;
+  drawnBefore_ = visiting_;
+  drawnClip_ = clip_;
   const SDL_BlendMode blend = batchAdditive_ ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
   SDL_Texture* texture = batchTexture_;
   if (texture != nullptr) {

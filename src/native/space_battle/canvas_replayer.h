@@ -42,10 +42,32 @@ class CanvasReplayer {
   // clip rectangle behind.
   void Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas);
 
+  // Replay onto `target`, the renderer's current target, which the caller has just cleared to opaque black:
+  // where the list begins as an earlier one replayed here did, the pixels that beginning drew are copied back
+  // instead of drawn again. Any other target, size or renderer starts afresh.
+  void ReplayReusing(SDL_Renderer* renderer, SDL_Texture* target, const battle_ui::Canvas& canvas);
+
   // Null restores SDL_RenderGeometry.
   void SetGeometrySink(GeometrySink* sink) { sink_ = sink; }
 
  private:
+  // The target's pixels once the commands before `restart` were drawn, the clip the list had set then, and
+  // the commands a list must begin with for them to serve.
+  struct KeptPixels {
+    std::vector<battle_ui::DrawCommand> commands;
+    size_t restart = 0;
+    std::vector<uint8_t> pixels;
+    int pitch = 0;
+    std::optional<SDL_Rect> clip;
+    uint32_t atlasLayout = 0;  // the glyphs drawn sampled the atlas as it was laid out then
+  };
+  void Begin(SDL_Renderer* renderer);
+  void Visit(const battle_ui::DrawCommand& command);
+  // What a skipped command leaves behind besides pixels: its glyphs in the atlas, its sprite's frame made.
+  void Pass(const battle_ui::DrawCommand& command);
+  // Keeps the target's pixels as they stand before command `at`, drawing the batch first where that changes no
+  // pixel, else as the last flush left them; not the ones just copied back.
+  void Keep(const std::vector<battle_ui::DrawCommand>& commands, size_t at, bool restored);
   void Flush();
   // The batch on SDL's software renderer, its long thin triangles through clip strips and, for an atlas batch,
   // its opaque shapes untextured; see the source.
@@ -91,6 +113,17 @@ class CanvasReplayer {
   std::vector<battle_ui::Vec2> inner_;
   std::vector<battle_ui::Vec2> outer_;
   std::vector<SDL_FColor> colours_;
+  std::vector<SDL_Vertex> passed_;
+  // ReplayReusing's memory: what the last replay drew on which target, and the pixels kept from it.
+  SDL_Renderer* keptRenderer_ = nullptr;
+  SDL_Texture* keptTarget_ = nullptr;
+  int keptWidth_ = 0;
+  int keptHeight_ = 0;
+  std::vector<battle_ui::DrawCommand> last_;
+  std::optional<KeptPixels> keptPixels_;
+  size_t visiting_ = 0;
+  size_t drawnBefore_ = 0;  // the command whose flush last drew: those before it are on the target
+  std::optional<SDL_Rect> drawnClip_;
 };
 
 }  // namespace qor::native::space_battle
