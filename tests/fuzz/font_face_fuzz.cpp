@@ -1,6 +1,8 @@
-// Fuzz target: font files. The input becomes the one font file a fresh GDI finds (as "arial.ttf" in the
-// folder MW_FONT_DIR names); fonts of several heights and weights are then opened, measured and drawn
-// with every byte, wrapped and prefixed, into a small bitmap.
+// Fuzz target: font files. The input becomes the one font file the GDI finds (as "arial.ttf" in the folder
+// MW_FONT_DIR names); fonts of several heights and weights are then opened, measured and drawn with every
+// byte, wrapped and prefixed, into a small bitmap. Each font opens its face from the file anew, so one
+// window manager serves every input: a fresh one per input cost more than the parsing (its screen alone
+// is 600 KB to clear).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,17 +32,20 @@ void CheckFace(mw::mwgdi::Font& font) {
   }
 }
 
+// The font folder and the window manager whose GDI finds it. The GDI looks for its font file once, at the
+// first font it opens, so the folder is named before any input runs and keeps its path.
+struct FontFolderSetup {
+  FontFolderSetup() { setenv("MW_FONT_DIR", folder.path().c_str(), 1); }
+  qor::test::TempDir folder;
+  mw::WindowManager manager;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qor::test::TempDir folder;
-  folder.Write("arial.ttf", std::vector<unsigned char>(data, data + size));
-  const char* previous_dir = std::getenv("MW_FONT_DIR");
-  const std::string saved = previous_dir != nullptr ? previous_dir : "";
-  setenv("MW_FONT_DIR", folder.path().c_str(), 1);
-
-  mw::WindowManager manager;
-  mw::WindowManager* previous = mw::InstallWindowManager(&manager);
+  static FontFolderSetup setup;
+  setup.folder.Write("arial.ttf", std::vector<unsigned char>(data, data + size));
+  mw::WindowManager* previous = mw::InstallWindowManager(&setup.manager);
   const mw::HDC dc = mw::CreateCompatibleDC(0);
   const mw::HBITMAP bitmap = mw::CreateCompatibleBitmap(dc, 64, 24);
   mw::SelectObject(dc, bitmap);
@@ -70,10 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mw::DeleteDC(dc);
   mw::DeleteObject(bitmap);
   mw::InstallWindowManager(previous);
-  if (previous_dir != nullptr) {
-    setenv("MW_FONT_DIR", saved.c_str(), 1);
-  } else {
-    unsetenv("MW_FONT_DIR");
-  }
   return 0;
 }
