@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The fixture's types and tables once; each input a fresh campaign and world over them.
   static const auto static_data = qor::test::CaptureFixtureStaticData<qor::test::FacilitiesFixture>();
   qor::test::FuzzInputCampaign campaign(static_data);
-  qor::test::TestWorld world;
+  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());
   const uint32_t code = kCodes[data[0] % (sizeof(kCodes) / sizeof(kCodes[0]))];
   const auto make = [code] { return qor::CreateGameObj(static_cast<int32_t>(code)); };
   qor::test::FuzzRoundTrip(data + 1, size - 1, qor::test::GameObjForm<qor::GameObj>(make, &Probe));

@@ -16,7 +16,7 @@ namespace {
 
 template <class T>
 void ReadOne(const uint8_t* data, size_t size) {
-  qor::test::TestWorld world;
+  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());
   qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<T>());
 }
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input runs in a fresh campaign of its own.
   qor::Campaign campaign;
   qor::CampaignScope scope(campaign);
-  qor::test::TestWorld world;
+  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());
   qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<qor::RulesMgr>([](qor::RulesMgr& rules) {
                              rules.SyncView(qor::NotifyContext());
                              if (rules.GetNeighbourTable() != nullptr)

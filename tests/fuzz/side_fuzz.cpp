@@ -12,7 +12,7 @@ namespace {
 
 template <class Obj>
 void ReadObject(const uint8_t* data, size_t size) {
-  qor::test::TestWorld world;
+  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());
   qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<Obj>());
 }
 

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input runs in a fresh campaign of its own.
   qor::Campaign campaign;
   qor::CampaignScope scope(campaign);
-  qor::test::TestWorld world;
+  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());
   qor::test::FuzzRoundTrip(data, size,
                            qor::test::GameObjForm<qor::SystemType90>([](qor::SystemType90& system) {
                              system.GetLoyalty(2);

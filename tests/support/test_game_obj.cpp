@@ -44,8 +44,14 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
   return 1;
 }
 
-TestWorld::TestWorld() {
-  RegisterTestClasses();
+TestWorld::Classes RegisterTestClassesOnce() {
+  static const bool registered = (RegisterTestClasses(), true);
+  static_cast<void>(registered);
+  return TestWorld::Classes::kAlreadyRegistered;
+}
+
+TestWorld::TestWorld(Classes classes) {
+  if (classes == Classes::kRegister) RegisterTestClasses();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();

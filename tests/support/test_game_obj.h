@@ -99,7 +99,10 @@ using TestTimerEvent = TestEventOf<TimerEvent>;
 // event without running it. One world at a time.
 class TestWorld {
  public:
-  TestWorld();
+  // Filing the classes again finds every one already there and changes nothing, but it searches each table
+  // for each class: a fuzz target that makes a world per input files them once for the process instead.
+  enum class Classes { kRegister, kAlreadyRegistered };
+  explicit TestWorld(Classes classes = Classes::kRegister);
   ~TestWorld();
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
@@ -143,5 +146,9 @@ class TestWorld {
   int32_t game_day_ = 0;
   std::vector<PostedEvent> events_;
 };
+
+// Files the test classes at the first call in the process and answers kAlreadyRegistered, for the fuzz
+// targets: nothing they run changes the factory tables between inputs.
+TestWorld::Classes RegisterTestClassesOnce();
 
 }  // namespace qor::test
