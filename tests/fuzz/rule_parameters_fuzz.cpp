@@ -52,6 +52,20 @@ std::vector<ParamId> AllParamIds() {
   return ids;
 }
 
+// The synthetic parameters with the small tables the formulas read.
+RulesTablesBuilder SyntheticTables() {
+  RulesTablesBuilder tables;
+  tables.SetIntTable(1, {{0, 0x2D000002}, {60, 0}})
+      .SetIntTable(2, {{0, int32_t(0xFF000001)}})
+      .SetIntTable(20, {{-10, 1}, {10, 2}})
+      .SetIntTable(40, {{0, 1}, {50, 2}})
+      .SetIntTable(41, {{0, 3}})
+      .SetIntTable(42, {{0, 1}})
+      .SetIntTable(43, {{0, 1}, {25, 2}, {50, 3}, {75, 4}})
+      .SetIntTable(44, {{0, 50}});
+  return tables;
+}
+
 // Every formula once, with arguments from the input. The checked operations throw by design on hostile
 // values, but the tables as they were loaded (`may_raise` false) must never make them throw.
 void RunFormulas(Reader& in, bool may_raise) {
@@ -140,16 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in(data, size);
   const int32_t column = int32_t(in.Bytes(1) % 10);  // 8 and 9 are outside the columns
   qor::RandomGenerator generator(int32_t(in.Bytes(4) % 0x7FFFFFFE) + 1);
-  // Up to 64 (parameter, value) pairs replace the synthetic values.
-  RulesTablesBuilder tables;
-  tables.SetIntTable(1, {{0, 0x2D000002}, {60, 0}})
-      .SetIntTable(2, {{0, int32_t(0xFF000001)}})
-      .SetIntTable(20, {{-10, 1}, {10, 2}})
-      .SetIntTable(40, {{0, 1}, {50, 2}})
-      .SetIntTable(41, {{0, 3}})
-      .SetIntTable(42, {{0, 1}})
-      .SetIntTable(43, {{0, 1}, {25, 2}, {50, 3}, {75, 4}})
-      .SetIntTable(44, {{0, 50}});
+  // Up to 64 (parameter, value) pairs replace the synthetic values, in a copy of the set every input starts
+  // from (filling it from the synthetic rows costs more than copying it).
+  static const RulesTablesBuilder synthetic = SyntheticTables();
+  RulesTablesBuilder tables = synthetic;
   bool modified = false;
   for (int pair = 0; pair < 64 && in.More(); ++pair) {
     modified = true;
