@@ -211,6 +211,8 @@ class LanGame final : public app::LanSession {
   bool SaveCheckpointOnLeave(app::LanApplication& application);
   bool SaveCheckpointOnLeave(app::QorvessanApplication& application) override;
   std::vector<CheckpointListEntry> ListCheckpoints() const;
+  // The folder ListCheckpoints reads.
+  const std::string& SaveFolder() const { return record_->saveFolder; }
   // The same checkpoints as the options screen lists them.
   std::vector<app::LanCheckpointRow> CheckpointRows() override;
 

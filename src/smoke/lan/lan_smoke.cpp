@@ -1,10 +1,13 @@
 // The two-process LAN self-test.
 #include "smoke/lan/lan_smoke.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -78,6 +81,55 @@ CheckpointCount CountCheckpoints(const net::LanGame& lan) {
   }
   return count;
 }
+
+// The counted checkpoints, read again only when the folder's checkpoint files changed (a name, a size or a
+// time): the frame loop asks every pass, a tenth of a millisecond apart, and reading each checkpoint through
+// its checksum every time cost the two-process test more than its campaigns did. A checkpoint file appears
+// whole (renamed from a temporary), so an unchanged listing holds the same checkpoints.
+class CheckpointCounter {
+ public:
+  const CheckpointCount& Count(const net::LanGame& lan) {
+    std::optional<std::vector<FileStamp>> stamps = Stamps(lan.SaveFolder());
+    if (!stamps.has_value() || !stamps_.has_value() || *stamps != *stamps_) {
+      // Listed before the read, so a file that comes during it changes the next listing.
+      count_ = CountCheckpoints(lan);
+      stamps_ = std::move(stamps);
+    }
+    return count_;
+  }
+
+ private:
+  struct FileStamp {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    bool operator==(const FileStamp&) const = default;
+  };
+
+  // The folder's checkpoint files in name order; none when it cannot be listed, which counts afresh.
+  static std::optional<std::vector<FileStamp>> Stamps(const std::string& folder) {
+    std::vector<FileStamp> stamps;
+    std::error_code code;
+    if (!std::filesystem::exists(folder, code)) {
+      if (code) return std::nullopt;
+      return stamps;
+    }
+    for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+      if (it->path().extension() != ".qcp") continue;
+      FileStamp stamp{it->path().string(), it->file_size(code), {}};
+      if (code) return std::nullopt;
+      stamp.written = it->last_write_time(code);
+      if (code) return std::nullopt;
+      stamps.push_back(std::move(stamp));
+    }
+    if (code) return std::nullopt;
+    std::sort(stamps.begin(), stamps.end(), [](const FileStamp& a, const FileStamp& b) { return a.path < b.path; });
+    return stamps;
+  }
+
+  std::optional<std::vector<FileStamp>> stamps_;
+  CheckpointCount count_;
+};
 
 // The galaxy screen shows the pause: its speed picture at level 0 and a status line.
 bool PauseShown(const app::QorvessanApplication& application) {
@@ -192,7 +244,7 @@ class LanSmokeRun {
       // Taken now: the outcome shuts the link down and replaces the session's state.
       report_.final_tick = GameStepDriverCurrentTick();
       report_.accepted_orders = lan_.AcceptedOrderCount();
-      const CheckpointCount count = CountCheckpoints(lan_);
+      const CheckpointCount count = checkpoints_.Count(lan_);
       report_.automatic_checkpoints = count.automatic;
       report_.manual_checkpoint = !count.manual.empty();
       PrintFlushed("LAN smoke host triggering victory movie state " + std::to_string(awaited) + "\n");
@@ -287,7 +339,7 @@ class LanSmokeRun {
 
   void HostWork() {
     lan_.EndFrame(application_);
-    const CheckpointCount count = CountCheckpoints(lan_);
+    const CheckpointCount count = checkpoints_.Count(lan_);
     if (count.automatic > 0 && lan_.AcceptedOrderCount() > 0 && (!config_.battle || report_.battle_completed) &&
         GameStepDriverCurrentTick() >= initial_tick_ + kCheckpointTicks && !manual_attempted_) {
       lan_.TogglePause();
@@ -314,7 +366,7 @@ class LanSmokeRun {
     // A guest that left has seen what it waited for: the check need not wait for it.
     if (now < final_check_at_ && lan_.IsLinkUp()) return false;
     final_checked_ = true;
-    const CheckpointCount count = CountCheckpoints(lan_);
+    const CheckpointCount count = checkpoints_.Count(lan_);
     if (!count.manual.empty()) report_.checkpoint = count.manual.front();
     report_.rename_applied = RenamedObjectExists(GuestSide(), rename_text_);
     if (lan_.AcceptedOrderCount() == 0 || !PauseShown(application_) || !lan_.IsPaused() || !report_.rename_applied ||
@@ -379,7 +431,7 @@ class LanSmokeRun {
         lan_.ReplicaTick() < initial_tick_ + kCheckpointTicks || rename_checks_passed_) {
       return false;
     }
-    const CheckpointCount count = CountCheckpoints(lan_);
+    const CheckpointCount count = checkpoints_.Count(lan_);
     const GameObj* renamed = FindObjectView(renamed_key_, GuestSide());
     report_.rename_applied = renamed != nullptr && renamed->GetName() == rename_text_;
     if (!PauseShown(application_) || !report_.rename_applied || count.manual.empty() ||
@@ -408,7 +460,7 @@ class LanSmokeRun {
     PrintFlushed(FormatLanSmokeResultLine(config_.role, report_.success, report_.error, lan_.GetStatusText(),
                                           report_.final_tick, lan_.AcceptedOrderCount()));
     if (!recorded) {
-      const CheckpointCount count = CountCheckpoints(lan_);
+      const CheckpointCount count = checkpoints_.Count(lan_);
       report_.automatic_checkpoints = count.automatic;
       report_.manual_checkpoint = !count.manual.empty();
     }
@@ -440,6 +492,7 @@ class LanSmokeRun {
   bool manual_saved_ = false;
   // The manual checkpoints listed before this run's own was asked for.
   std::set<std::string> manual_before_;
+  CheckpointCounter checkpoints_;
   bool final_check_set_ = false;
   bool final_checked_ = false;
   bool rename_checks_passed_ = false;
