@@ -66,6 +66,33 @@ bool ReadBigTreeNode(SmackerBitReader& reader, SmackerBigTree& tree, const BigTr
   return true;
 }
 
+// Writes the one-step entry of every pattern whose first `taken` bits are `prefix`, the walk along them
+// having reached `node`: a leaf, the table's last bit or a missing child ends the walk. Each entry is
+// written once, where walking every pattern from the root went down the tree again for each.
+void FillFast(SmackerBigTree& tree, uint32_t node, uint32_t taken, uint32_t prefix) {
+  const auto fill = [&tree](uint32_t entry, uint32_t bits, uint32_t low) {
+    for (size_t pattern = low; pattern < tree.fast.size(); pattern += size_t{1} << bits) tree.fast[pattern] = entry;
+  };
+  const SmackerTreeNode& at = tree.nodes[node];
+  if (at.value >= 0) {
+    fill(static_cast<uint32_t>(at.value) | SmackerBigTree::kFastLeaf | (taken << 24), taken, prefix);
+    return;
+  }
+  if (taken == static_cast<uint32_t>(tree.fast_bits)) {
+    tree.fast[prefix] = node | (taken << 24);
+    return;
+  }
+  for (uint32_t bit = 0; bit < 2; ++bit) {
+    const int32_t child = bit != 0 ? at.one : at.zero;
+    const uint32_t low = prefix | (bit << taken);
+    if (child < 0) {
+      fill(SmackerBigTree::kNoNode | ((taken + 1) << 24), taken + 1, low);
+    } else {
+      FillFast(tree, static_cast<uint32_t>(child), taken + 1, low);
+    }
+  }
+}
+
 }  // namespace
 
 int32_t SmackerByteTree::Walk(SmackerBitReader& reader) const {
@@ -90,24 +117,7 @@ void SmackerBigTree::BuildFast() {
   }
   fast_bits = std::clamp(deepest, 1, kMaxFastBits);
   fast.resize(size_t{1} << fast_bits);
-  for (uint32_t pattern = 0; pattern < fast.size(); ++pattern) {
-    uint32_t node = 0;
-    uint32_t taken = 0;
-    while (nodes[node].value < 0 && taken < static_cast<uint32_t>(fast_bits)) {
-      const int32_t child = ((pattern >> taken) & 1) != 0 ? nodes[node].one : nodes[node].zero;
-      ++taken;
-      if (child < 0) {
-        node = kNoNode;
-        break;
-      }
-      node = static_cast<uint32_t>(child);
-    }
-    if (node != kNoNode && nodes[node].value >= 0) {
-      fast[pattern] = static_cast<uint32_t>(nodes[node].value) | kFastLeaf | (taken << 24);
-    } else {
-      fast[pattern] = node | (taken << 24);
-    }
-  }
+  FillFast(*this, 0, 0, 0);
 }
 
 int32_t SmackerBigTree::Lookup(SmackerBitReader& reader) {
