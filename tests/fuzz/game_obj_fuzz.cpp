@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input runs in a fresh campaign of its own.
   qor::Campaign campaign;
   qor::CampaignScope scope(campaign);
-  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());  // it also fills the event factory with the game's classes
+  // The classes filed once for the process include the game's events, for the event factory.
+  qor::test::TestWorld world(qor::test::RegisterTestClassesOnce());
   qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<qor::test::TestGameObj>([] {
                              return std::make_unique<qor::test::TestGameObj>(qor::test::kTestUnitCode);
                            }));
