@@ -13,8 +13,9 @@ FuzzForm<battle::BattleSetup> BattleSnapshotForm() {
   FuzzForm<battle::BattleSetup> form;
   form.make = [] { return std::make_unique<battle::BattleSetup>(); };
   form.read = [](battle::BattleSetup& setup, io::istream& in) {
-    std::string text;
-    for (int c = in.get(); c != io::kEof; c = in.get()) text += static_cast<char>(c);
+    // Taken whole: a character at a time through the stream cost more than reading the snapshot.
+    const std::vector<uint8_t> bytes = FuzzStreamRest(in);
+    const std::string text(bytes.begin(), bytes.end());
     std::optional<battle::BattleSetup> read = battle::TryReadBattleSnapshot(text);
     if (!read.has_value()) return false;
     setup = std::move(*read);

@@ -12,19 +12,6 @@ namespace qor::test {
 
 namespace {
 
-std::vector<uint8_t> ReadAll(io::istream& in) {
-  std::vector<uint8_t> bytes;
-  char chunk[4096];
-  while (true) {
-    in.read(chunk, static_cast<int>(sizeof chunk));
-    const int got = in.gcount();
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < static_cast<int>(sizeof chunk)) break;
-  }
-  return bytes;
-}
-
 battle::BattleCommand Hold(int64_t tick, uint8_t side, int32_t unit) {
   battle::BattleCommand command;
   command.tick = tick;
@@ -45,7 +32,7 @@ FuzzForm<RestoredBattle> RestoredBattleForm() {
   FuzzForm<RestoredBattle> form;
   form.make = [] { return std::make_unique<RestoredBattle>(); };
   form.read = [](RestoredBattle& restored, io::istream& in) {
-    const std::vector<uint8_t> bytes = ReadAll(in);
+    const std::vector<uint8_t> bytes = FuzzStreamRest(in);
     std::span<const uint8_t> span = bytes;
     restored.battle = battle::Battle::RestoreState(FuzzBattleSetup(), battle::BattleOptions{}, span);
     return restored.battle != nullptr;

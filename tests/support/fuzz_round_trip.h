@@ -46,6 +46,20 @@ std::vector<uint8_t> FuzzWritten(const T& thing, const FuzzForm<T>& form) {
   return writer.TakeBytes();
 }
 
+// Everything left in the stream, for a form whose reader takes bytes or text rather than a stream.
+inline std::vector<uint8_t> FuzzStreamRest(io::istream& in) {
+  std::vector<uint8_t> bytes;
+  char chunk[4096];
+  while (true) {
+    in.read(chunk, static_cast<int>(sizeof chunk));
+    const int got = in.gcount();
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < static_cast<int>(sizeof chunk)) break;
+  }
+  return bytes;
+}
+
 // Reads `bytes` into a new thing. When that fails: false, nothing else. Otherwise the input is noted as
 // accepted (NoteFuzzInputAccepted), and the thing is written, probed, its written bytes read into a second
 // new thing and written again; that read must succeed and the second form must equal the first, else it is
