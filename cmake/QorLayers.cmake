@@ -1,3 +1,5 @@
+include("${CMAKE_CURRENT_LIST_DIR}/QorRecall.cmake")
+
 # The layer table (cmake/layers.txt) read once for the build and for the layering check.
 #
 # qor_read_layers(<table>) sets, in the caller's scope:
@@ -48,12 +50,7 @@ endmacro()
 # qor_owning_folder(<path> <out>): the listed folder that holds a path (the longest match), or "".
 # The layering and batching walks ask it of every include of every source, so each path's answer is kept.
 function(qor_owning_folder path out)
-  get_property(known GLOBAL PROPERTY "QOR_OWNER_OF_${path}" SET)
-  if(known)
-    get_property(best GLOBAL PROPERTY "QOR_OWNER_OF_${path}")
-    set(${out} "${best}" PARENT_SCOPE)
-    return()
-  endif()
+  qor_recall("QOR_OWNER_OF_${path}" ${out})
   set(best "")
   set(best_length 0)
   foreach(folder IN LISTS QOR_LAYER_FOLDERS)

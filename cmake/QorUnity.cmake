@@ -1,5 +1,7 @@
 # How sources are drawn into unity batches so that their file-scope names never meet.
 
+include("${CMAKE_CURRENT_LIST_DIR}/QorRecall.cmake")
+
 # qor_file_scope_names(<file> <names-var> <directives-var> [<scoped-var>]):
 # the names <file> declares at file scope (functions, variables, types,
 # aliases, gmock matchers and macros), and its file-scope using-directives.
@@ -102,12 +104,7 @@ endfunction()
 # QOR_UNITY_INCLUDE_DIRS; a header found nowhere (generated, or from outside the
 # tree) is left out. Kept for the configure run, since many sources share them.
 function(qor_included_headers file out)
-  get_property(known GLOBAL PROPERTY "qor_unity_includes:${file}" SET)
-  if(known)
-    get_property(found GLOBAL PROPERTY "qor_unity_includes:${file}")
-    set(${out} "${found}" PARENT_SCOPE)
-    return()
-  endif()
+  qor_recall("qor_unity_includes:${file}" ${out})
   file(STRINGS "${file}" lines REGEX "^#include \"")
   get_filename_component(dir "${file}" DIRECTORY)
   set(found)
@@ -132,12 +129,7 @@ endfunction()
 # theirs; a header met again while its own closure is still being gathered (an
 # include cycle) has its closure walked in full instead.
 function(qor_header_closure file out)
-  get_property(known GLOBAL PROPERTY "qor_unity_closure:${file}" SET)
-  if(known)
-    get_property(closure GLOBAL PROPERTY "qor_unity_closure:${file}")
-    set(${out} "${closure}" PARENT_SCOPE)
-    return()
-  endif()
+  qor_recall("qor_unity_closure:${file}" ${out})
   set_property(GLOBAL PROPERTY "qor_unity_walking:${file}" TRUE)
   qor_included_headers("${file}" closure)
   set(whole TRUE)

@@ -18,15 +18,17 @@ namespace {
 using test::BattleSetupBuilder;
 
 // One side-0 ship at the origin facing +x with a single fore weapon, in a task force whose target list
-// holds the side-1 ship 1000 ahead.
+// holds the side-1 ship 1000 ahead; `others` more side-1 ships stand unlisted after it.
 class Gunnery : public ::testing::Test {
  protected:
   void SetUp() override { Build(world_); }
 
-  void Build(World& world) {
+  void Build(World& world, int others = 0) {
     BattleSetupBuilder builder;
     shooter_ = builder.AddShip(0);
     target_ = builder.AddShip(1);
+    others_.clear();
+    for (int k = 0; k < others; ++k) others_.push_back(builder.AddShip(1));
     ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
     const int32_t group = world.AddGroup(0, false, "Task Force 1");
     world.MoveToGroup(shooter_, group);
@@ -66,6 +68,7 @@ class Gunnery : public ::testing::Test {
   World world_;
   int32_t shooter_ = -1;
   int32_t target_ = -1;
+  std::vector<int32_t> others_;
 };
 
 TEST_F(Gunnery, EachWeaponKindFiresOnceMoreThanItsReloadInTicksAndHitsForItsReloadTimesItsRate) {
@@ -169,27 +172,17 @@ TEST_F(Gunnery, AnIonBatteryPassesOverAListedShipWhoseShieldsAreDownOtherGunsDoN
   };
   for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    BattleSetupBuilder builder;
-    const int32_t shooter = builder.AddShip(0);
-    const int32_t bare = builder.AddShip(1);
-    const int32_t shielded = builder.AddShip(1);
     World world;
-    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
-    const int32_t group = world.AddGroup(0, false, "Task Force 1");
-    world.MoveToGroup(shooter, group);
-    const uint32_t nearest = CategoryBit(TargetCategory::kNearest);
-    world.groups[static_cast<size_t>(group)].targets = {TargetEntry{bare, 1, 1, nearest, 0, 18},
-                                                        TargetEntry{shielded, 1, 1, nearest, 0, 18}};
-    Place(world, shooter, {0, 0}, 0);
-    Place(world, bare, {1000, 0}, std::numbers::pi_v<float>);
+    Build(world, 1);
+    const int32_t bare = target_;
+    const int32_t shielded = others_[0];
+    std::vector<TargetEntry>& list = world.groups.back().targets;
+    list.push_back(list.front());
+    list.back().unit = shielded;
     Place(world, shielded, {1000, 200}, std::numbers::pi_v<float>);
-    UnitClass& cls = world.classes[static_cast<size_t>(shooter)];
-    cls.weaponCount = 1;
+    UnitClass& cls = world.classes[static_cast<size_t>(shooter_)];
     cls.weapons.fill(ClassWeapon{});
     cls.weapons[0] = ClassWeapon{0, c.kind, 1, 5000, 50, 10};
-    Ship& ship = *world.ShipOf(shooter);
-    ship.batteryCooldown.fill(0);
-    ship.batteryTarget.fill(-1);
     world.ShipOf(bare)->shields = 0;
     world.tick = 0;
     world.FireShipBatteries();
