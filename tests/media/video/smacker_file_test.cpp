@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "media/video/smacker_test_movies.h"
 #include "support/temp_dir.h"
@@ -172,6 +174,58 @@ TEST(SmackerParser, TreesBeyondTheDepthNodeOrPositionLimitsAreRefused) {
   Bytes padded{0xFF, 0xFF, 0xFF, 0xFF};
   padded.resize(64, 0);
   EXPECT_NE(Open(with_trees(padded)), nullptr) << "the same tree with its zeros inside the data";
+}
+
+// A tree whose leaves hang one a level down a spine of inner nodes, `depth` levels deep: leaves at every
+// depth from 1, so the one-step table holds codes of every length, and deeper than the table reaches.
+// With `gap`, the spine's last inner node has no one-child.
+SmackerBigTree SpineTree(int depth, bool gap) {
+  SmackerBigTree tree;
+  for (int level = 0; level < depth; ++level) {
+    const auto inner = static_cast<int32_t>(tree.nodes.size());
+    tree.nodes.push_back({inner + 1, inner + 2, -1});
+    tree.nodes.push_back({-1, -1, static_cast<int32_t>(tree.values.size())});
+    tree.values.push_back(100 + level);
+  }
+  if (gap) {
+    tree.nodes[tree.nodes.size() - 2].one = -1;
+  } else {
+    tree.nodes.push_back({-1, -1, static_cast<int32_t>(tree.values.size())});
+    tree.values.push_back(999);
+  }
+  return tree;
+}
+
+// The one-step table reads every code as the bit-by-bit walk does: the same value and the same bits taken,
+// for codes shorter than the table, as long as it and longer, and into a missing child.
+TEST(SmackerBigTree, TheOneStepTableReadsEveryCodeAsTheTreeWalkedBitByBitDoes) {
+  struct Case {
+    const char* what;
+    int depth;
+    bool gap;
+  };
+  const Case cases[] = {{"codes shorter than the table", 5, false},
+                        {"codes deeper than the table", SmackerBigTree::kMaxFastBits + 4, false},
+                        {"a missing child", 6, true}};
+  std::mt19937 rng(20261219);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmackerBigTree walked = SpineTree(c.depth, c.gap);
+    SmackerBigTree stepped = walked;
+    stepped.BuildFast();
+    ASSERT_FALSE(stepped.fast.empty());
+    for (int stream = 0; stream < 64; ++stream) {
+      std::vector<uint8_t> bytes(16);
+      // Runs of ones reach the deep codes that plain random bits seldom do.
+      for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(rng() % 3 == 0 ? 0xFF : rng());
+      SmackerBitReader slow(bytes.data(), bytes.size());
+      SmackerBitReader quick(bytes.data(), bytes.size());
+      while (slow.position() < 64) {
+        ASSERT_EQ(stepped.Lookup(quick), walked.Lookup(slow)) << "stream " << stream << " bit " << slow.position();
+        ASSERT_EQ(quick.position(), slow.position());
+      }
+    }
+  }
 }
 
 TEST(SmackerDecoder, FramesDecodeToTheirPicturesInEveryBlockKindWithAndWithoutTheCache) {
