@@ -982,8 +982,10 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
   if (group_ == nullptr) return;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
   const float ownAgility = world.Agility(unit);
-  // Only an ion battery's fit asks whether a ship's shields are down.
-  const std::span<const ClassWeapon> weapons = world.classes[static_cast<size_t>(unit)].weapons;
+  // Only an ion battery's fit asks whether a ship's shields are down, so a class fitted with none skips it.
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  const auto fitted = static_cast<size_t>(std::clamp(cls.weaponCount, 0, kMaxClassWeapons));
+  const std::span<const ClassWeapon> weapons = std::span<const ClassWeapon>(cls.weapons).first(fitted);
   const bool ion = std::any_of(weapons.begin(), weapons.end(), [](const ClassWeapon& w) { return w.weaponKind == 1; });
   for (const int32_t at : candidates) {
     if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;

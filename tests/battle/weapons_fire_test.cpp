@@ -181,7 +181,6 @@ TEST_F(Gunnery, AnIonBatteryPassesOverAListedShipWhoseShieldsAreDownOtherGunsDoN
     list.back().unit = shielded;
     Place(world, shielded, {1000, 200}, std::numbers::pi_v<float>);
     UnitClass& cls = world.classes[static_cast<size_t>(shooter_)];
-    cls.weapons.fill(ClassWeapon{});
     cls.weapons[0] = ClassWeapon{0, c.kind, 1, 5000, 50, 10};
     world.ShipOf(bare)->shields = 0;
     world.tick = 0;
