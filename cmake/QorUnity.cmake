@@ -233,7 +233,66 @@ endfunction()
 # header of another batch member declares, directly or through the headers it
 # includes, or that member's code could find the local name instead. Only the
 # header names that some source defines locally are kept, so this stays cheap.
+# With QOR_UNITY_PLAN_CACHE naming a folder, a plan is kept there under the
+# checksum of all it depends on (qor_plan_key): a clone elsewhere, or the next
+# configure, reads it instead of working it out again (seconds of every configure).
 function(qor_plan_batches out)
+  cmake_parse_arguments(ARG "" "" "RENAMED;SOURCES" ${ARGN})
+  if(QOR_UNITY_PLAN_CACHE)
+    qor_plan_key(key RENAMED ${ARG_RENAMED} SOURCES ${ARG_SOURCES})
+    set(kept "${QOR_UNITY_PLAN_CACHE}/${key}")
+    if(EXISTS "${kept}")
+      file(READ "${kept}" plan)
+      set(${out} "${plan}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  qor_work_out_batches(plan RENAMED ${ARG_RENAMED} SOURCES ${ARG_SOURCES})
+  if(QOR_UNITY_PLAN_CACHE)
+    # Written whole, then renamed, so a configure running beside this one never reads half a plan.
+    string(RANDOM LENGTH 12 tag)
+    file(MAKE_DIRECTORY "${QOR_UNITY_PLAN_CACHE}")
+    file(WRITE "${kept}.${tag}" "${plan}")
+    file(RENAME "${kept}.${tag}" "${kept}")
+  endif()
+  set(${out} "${plan}" PARENT_SCOPE)
+endfunction()
+
+# qor_plan_key(<out-var> [RENAMED <name>...] SOURCES <source>...): what a plan depends on, as one checksum:
+# this file (the planner), the batch size, the renamed names, each source's name and text in order, and the
+# name and text of every header the sources include, directly or not.
+function(qor_plan_key out)
+  cmake_parse_arguments(ARG "" "" "RENAMED;SOURCES" ${ARGN})
+  file(SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" planner)
+  set(text "${planner} ${QOR_UNITY_BATCH} ${ARG_RENAMED}\n")
+  set(headers)
+  foreach(path IN LISTS ARG_SOURCES)
+    qor_file_key("${path}" entry)
+    string(APPEND text "${entry}\n")
+    qor_header_closure("${path}" closure)
+    list(APPEND headers ${closure})
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  list(SORT headers)
+  foreach(header IN LISTS headers)
+    qor_file_key("${header}" entry)
+    string(APPEND text "${entry}\n")
+  endforeach()
+  string(SHA256 key "${text}")
+  set(${out} "${key}" PARENT_SCOPE)
+endfunction()
+
+# qor_file_key(<file> <out-var>): the file's path within the tree and its text's checksum, once per run.
+function(qor_file_key file out)
+  qor_recall("qor_unity_file_key:${file}" ${out})
+  file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${file}")
+  file(SHA256 "${file}" sum)
+  set_property(GLOBAL PROPERTY "qor_unity_file_key:${file}" "${name} ${sum}")
+  set(${out} "${name} ${sum}" PARENT_SCOPE)
+endfunction()
+
+# qor_work_out_batches: qor_plan_batches without its kept plans.
+function(qor_work_out_batches out)
   cmake_parse_arguments(ARG "" "" "RENAMED;SOURCES" ${ARGN})
   # First every source's names, header closure and file-local names.
   set(index 0)

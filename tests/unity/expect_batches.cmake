@@ -2,8 +2,8 @@
 # two sources that define one name at file scope never do; what they may both declare without a
 # clash (the same using-declaration, forward declarations, member definitions) does not keep them
 # apart; nor does a file-local name meet a name declared by the other's headers where code would find
-# the one for the other. Then the batch size bound, and a new source that clashes with one already
-# placed.
+# the one for the other. Then the batch size bound, a new source that clashes with one already
+# placed, and plans kept between configure runs.
 #   -DCHECK_DIR=<folder of QorUnity.cmake> -DWORK=<scratch folder>
 include("${CHECK_DIR}/QorUnity.cmake")
 file(REMOVE_RECURSE "${WORK}")
@@ -97,6 +97,43 @@ endif()
 qor_plan_batches(plan RENAMED One SOURCES "${WORK}/bound_a.cpp" "${WORK}/bound_d.cpp")
 if(NOT plan STREQUAL "0;0")
   string(APPEND failures "renamed name: batches ${plan}, expected 0;0\n")
+endif()
+
+# A kept plan: the next configure (a process of its own, as each is) reads it instead of working it out, and
+# a change to the text of a header a source includes works the plan out again.
+file(WRITE "${WORK}/kept/lib/kept.h" "#pragma once\n")
+file(WRITE "${WORK}/kept/kept_a.cpp" "#include \"lib/kept.h\"\nint Use()\;\n")
+file(WRITE "${WORK}/kept/kept_b.cpp" "namespace qor {\nnamespace {\nint Helper() { return 2\; }\n}  // namespace\n}  // namespace qor\n")
+file(WRITE "${WORK}/kept/configure.cmake" "
+include([[${CHECK_DIR}/QorUnity.cmake]])
+set(PROJECT_SOURCE_DIR [[${WORK}/kept]])
+set(QOR_UNITY_INCLUDE_DIRS [[${WORK}/kept]])
+set(QOR_UNITY_PLAN_CACHE [[${WORK}/kept/plans]])
+set(QOR_UNITY_BATCH 8)
+qor_plan_batches(plan SOURCES [[${WORK}/kept/kept_a.cpp]] [[${WORK}/kept/kept_b.cpp]])
+message(\"plan \${plan}\")
+")
+function(configure_kept out)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -P "${WORK}/kept/configure.cmake" OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  string(STRIP "${said}" said)
+  set(${out} "${said}" PARENT_SCOPE)
+endfunction()
+configure_kept(first)
+file(GLOB kept "${WORK}/kept/plans/*")
+list(LENGTH kept count)
+if(NOT first STREQUAL "plan 0;0" OR NOT count EQUAL 1)
+  string(APPEND failures "kept plan: first configure said \"${first}\" and kept ${count} plans, expected 0;0 and one\n")
+else()
+  file(WRITE "${kept}" "7;7")
+  configure_kept(again)
+  if(NOT again STREQUAL "plan 7;7")
+    string(APPEND failures "kept plan: the next configure said \"${again}\", expected the kept 7;7\n")
+  endif()
+  file(WRITE "${WORK}/kept/lib/kept.h" "#pragma once\nnamespace qor {\nint Helper()\;\n}  // namespace qor\n")
+  configure_kept(changed)
+  if(NOT changed STREQUAL "plan 0;1")
+    string(APPEND failures "kept plan: after its header changed a configure said \"${changed}\", expected 0;1\n")
+  endif()
 endif()
 
 if(failures)
