@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -244,7 +245,12 @@ void World::RunDamageControl() {
       ship.power = power;
       ship.powerTransition = static_cast<int32_t>(std::floor(CommandReduction(side) * 5 * kTicksPerSecond + 0.5f));
     }
-    ship.shields = std::min(ship.shields + ShipShieldRecharge(unit) * kTickSeconds, cls.shieldMax);
+    // Shields at their top stay there: the recharge (a product of factors none of them negative, none not a
+    // number when the class's rate is finite and the hull a number) can only add to them, and the cap is
+    // what the sum comes to, bit for bit once it is not zero. Most ships out of the fire are full.
+    const bool full = ship.shields >= cls.shieldMax && cls.shieldMax != 0 && cls.shieldRecharge >= 0 &&
+                      cls.shieldRecharge < std::numeric_limits<float>::infinity() && !std::isnan(ship.hull);
+    ship.shields = full ? cls.shieldMax : std::min(ship.shields + ShipShieldRecharge(unit) * kTickSeconds, cls.shieldMax);
     ship.ionEngineTicks = std::max(ship.ionEngineTicks - 1, 0);
     ship.ionWeaponTicks = std::max(ship.ionWeaponTicks - 1, 0);
     // A full charge step drains in twenty seconds.

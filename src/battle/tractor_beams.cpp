@@ -55,18 +55,20 @@ void World::UpdateTractorBeams() {
     }
     const uint8_t side = units[static_cast<size_t>(h)].side;
     const float range = classes[static_cast<size_t>(h)].tractorRange;
+    // A class fitted with no beam has no strength (CanTractor is false): most ships skip asking.
+    const bool fitted = classes[static_cast<size_t>(h)].tractorPower > 0;
     if (holder.tractorTarget != -1) {
       const int32_t t = holder.tractorTarget;
       if (!InPlay(t)) {
         // The target was destroyed or jumped: the lock ends without a word.
         holder.tractorTarget = -1;
-      } else if (!CanTractor(h) ||
+      } else if (!fitted || !CanTractor(h) ||
                  Gap(*this, h, t) > kHoldReachFactor * range + classes[static_cast<size_t>(t)].radius) {
         LogEvent(side, h, EventNameOf{h}, ": tractor lock on ", EventNameOf{t}, " broken");
         holder.tractorTarget = -1;
       }
     }
-    if (holder.tractorTarget == -1 && CanTractor(h)) {
+    if (holder.tractorTarget == -1 && fitted && CanTractor(h)) {
       const std::vector<UnitOrder>& orders = EffectiveOrders(h);
       const bool ordered = !orders.empty() && orders.front().kind == static_cast<uint8_t>(OrderKind::kTractor) &&
                            !orders.front().targets.empty();

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,6 +333,49 @@ TEST_F(DamageControl, ShieldsRechargeIonWearsOffAndAPowerChangeTakesFiveSeconds)
   unit.shipDoctrine.power = 3;
   world_.RunDamageControl();
   EXPECT_EQ(ship.powerTransition, 60);
+}
+
+// Full shields stay at the cap without their recharge being worked out; the cases beside it are those where
+// the recharge still decides: below the cap, a draining rate, no cap at all and a hull that is not a number.
+TEST_F(DamageControl, FullShieldsStayAtTheCapAndOnlyARechargeThatCanLowerThemMovesThem) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float shields;
+    float shieldMax;
+    float rate;
+    float hull;
+  };
+  const Case cases[] = {
+      {"at the cap", 100, 100, 20, 400},
+      {"above the cap", 130, 100, 20, 400},
+      {"a step below the cap", std::nextafter(100.0f, 0.0f), 100, 20, 400},
+      {"at the cap with no recharge", 100, 100, 0, 400},
+      {"at the cap draining", 100, 100, -20, 400},
+      {"at a cap of nothing", 0, 0, 20, 400},
+      {"at the cap with a hull not a number", 100, 100, 20, kNaN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Class().shieldMax = c.shieldMax;
+    Class().shieldRecharge = c.rate;
+    Ship& ship = Target();
+    ship.hull = c.hull;
+    ship.shields = c.shields;
+    ship.repairCountdown = 500;
+    World fresh = world_;
+    world_.RunDamageControl();
+    // What the recharge makes of them, worked out the long way in the same state.
+    Ship& expected = *fresh.ShipOf(ship_);
+    const float recharge = fresh.ShipShieldRecharge(ship_);
+    expected.shields = std::min(expected.shields + recharge * 0.05f, c.shieldMax);
+    if (std::isnan(expected.shields)) {
+      EXPECT_TRUE(std::isnan(ship.shields));
+    } else {
+      EXPECT_EQ(std::bit_cast<uint32_t>(ship.shields), std::bit_cast<uint32_t>(expected.shields));
+    }
+    if (c.rate < 0) EXPECT_LT(ship.shields, c.shieldMax);
+  }
 }
 
 TEST_F(DamageControl, RepairsComeEveryFiftySecondsAStepAtATimeAndFasterWhileHoldingTheLine) {
