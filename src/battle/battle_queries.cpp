@@ -90,20 +90,7 @@ float World::ShieldRecharge(int32_t unit) const {
   return 0;
 }
 
-float World::EffectiveSpeed(int32_t unit) const {
-  if (!ValidUnit(unit)) return 0;
-  const UnitClass& cls = classes[unit];
-  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return cls.maxSpeed;
-  const Ship* ship = ShipOf(unit);
-  if (ship == nullptr || ship->ionEngineTicks >= 1) return 0;
-  // A pull as strong as the engines' rating holds the ship still.
-  const float hold = cls.maxSpeed / 90;
-  float tractor = 1;
-  if (ship->tractorPull > 0) tractor = ship->tractorPull < hold ? 1 - ship->tractorPull / hold : 0.0f;
-  const float command = sides[SideIndex(units[unit].side) & 1].command;
-  return CriticalFactor(ship->critSpeed) * (1 + 0.15f * command) * cls.maxSpeed * ShipPowerFactors(*ship).speed *
-         tractor;
-}
+float World::EffectiveSpeed(int32_t unit) const { return MotionLimitsOf(unit).speed; }
 
 float World::Agility(int32_t unit) const {
   if (!ValidUnit(unit)) return 0;
@@ -112,16 +99,27 @@ float World::Agility(int32_t unit) const {
   return cls.agility;
 }
 
-float World::TurnRate(int32_t unit) const {
-  if (!ValidUnit(unit)) return 0;
+float World::TurnRate(int32_t unit) const { return MotionLimitsOf(unit).turnRate; }
+
+World::MotionLimits World::MotionLimitsOf(int32_t unit) const {
+  if (!ValidUnit(unit)) return {};
   const UnitClass& cls = classes[unit];
-  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return cls.agility * kRadiansPerAgility;
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return {cls.agility * kRadiansPerAgility, cls.maxSpeed};
   const Ship* ship = ShipOf(unit);
-  if (ship == nullptr) return 0;
-  float rate = std::max(0.25f, CriticalFactor(ship->critSpeed)) * Agility(unit) * kRadiansPerAgility *
-               ShipPowerFactors(*ship).speed;
-  if (ship->ionEngineTicks > 0 || (ship->tractorPull > 0 && ship->tractorPull >= cls.maxSpeed / 90)) rate *= 0.1f;
-  return rate;
+  if (ship == nullptr) return {};
+  const float critical = CriticalFactor(ship->critSpeed);
+  const float power = ShipPowerFactors(*ship).speed;
+  // A pull as strong as the engines' rating holds the ship still.
+  const float hold = cls.maxSpeed / 90;
+  MotionLimits limits;
+  limits.turnRate = std::max(0.25f, critical) * Agility(unit) * kRadiansPerAgility * power;
+  if (ship->ionEngineTicks > 0 || (ship->tractorPull > 0 && ship->tractorPull >= hold)) limits.turnRate *= 0.1f;
+  if (ship->ionEngineTicks >= 1) return limits;
+  float tractor = 1;
+  if (ship->tractorPull > 0) tractor = ship->tractorPull < hold ? 1 - ship->tractorPull / hold : 0.0f;
+  const float command = sides[SideIndex(units[unit].side) & 1].command;
+  limits.speed = critical * (1 + 0.15f * command) * cls.maxSpeed * power * tractor;
+  return limits;
 }
 
 float World::TractorStrength(int32_t unit) const {

@@ -562,15 +562,19 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
 
 void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::vector<BattleCommand>& out) {
   if (withdrawalTick_ >= 0 || world.sideParams[side].canRetreat == 0) return;
+  // A hull at or above both thresholds stays whatever the ship's role and rule: most ships are passed over
+  // on that alone, every tick.
+  const float anyThreshold = std::max(kTransportWithdrawThreshold, kProfiles[profile_].withdrawThreshold);
   for (const Ship& ship : world.ships) {
     const int32_t unit = ship.unit;
-    if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !world.InPlay(unit) || ship.withdrawing != 0 ||
-        world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit) != WithdrawRule::kOnOrder) {
+    if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !world.InPlay(unit) || ship.withdrawing != 0) continue;
+    const float hull = world.HullFraction(unit);
+    if (hull >= anyThreshold || world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit) != WithdrawRule::kOnOrder) {
       continue;
     }
     const float threshold =
         RoleIs(ClassOf(world, unit), ClassRole::kTransport) ? kTransportWithdrawThreshold : kProfiles[profile_].withdrawThreshold;
-    if (world.HullFraction(unit) >= threshold) continue;
+    if (hull >= threshold) continue;
     auto found = std::find_if(withdrawCandidates_.begin(), withdrawCandidates_.end(),
                               [unit](const Candidate& c) { return c.unit == unit; });
     if (found == withdrawCandidates_.end()) {

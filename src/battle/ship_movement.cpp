@@ -564,9 +564,10 @@ void World::MoveShips() {
     if (!InPlay(ship.unit)) continue;
     Unit& u = units[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
-    const float step = TurnRate(ship.unit) * kTickSeconds;
+    const MotionLimits limits = MotionLimitsOf(ship.unit);
+    const float step = limits.turnRate * kTickSeconds;
     u.heading = WrapAngle(u.heading + std::clamp(WrapAngle(ship.desiredHeading - u.heading), -step, step));
-    const float top = std::min(EffectiveSpeed(ship.unit), ship.desiredSpeed);
+    const float top = std::min(limits.speed, ship.desiredSpeed);
     // Ships brake twice as fast as they accelerate.
     const float a = std::max(1.0f, cls.acceleration) * kTickSeconds;
     ship.speed = ship.speed < top ? std::min(ship.speed + a, top) : std::max(ship.speed - 2 * a, top);

@@ -805,9 +805,9 @@ void World::FlyFighters() {
   for (size_t s = 0; s < squadrons.size(); ++s) {
     Squadron& q = squadrons[s];
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
-    const float turnRate = TurnRate(q.unit);
-    const float speed = EffectiveSpeed(q.unit);
-    Flight flight{*this, directions, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * turnRate, tangents[s]), speed};
+    const MotionLimits limits = MotionLimitsOf(q.unit);
+    Flight flight{*this, directions, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
+                  limits.speed};
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;
     if (q.mission == kEscort && InPlay(q.target)) {
       q.anchor = units[static_cast<size_t>(q.target)].position;

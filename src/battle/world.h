@@ -488,6 +488,12 @@ struct World {
   float EffectiveSpeed(int32_t unit) const;
   float Agility(int32_t unit) const;
   float TurnRate(int32_t unit) const;
+  // TurnRate and EffectiveSpeed together, for the passes that ask both of every unit they move.
+  struct MotionLimits {
+    float turnRate = 0;
+    float speed = 0;
+  };
+  MotionLimits MotionLimitsOf(int32_t unit) const;
   float TractorStrength(int32_t unit) const;
   bool CanTractor(int32_t unit) const;
   bool ProjectsGravityWell(int32_t unit) const;

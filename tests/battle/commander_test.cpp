@@ -243,6 +243,38 @@ TEST(DefaultCommanderDecisions, ABadlyDamagedShipIsPulledOutOnlyWhenTheSideMayRe
   }
 }
 
+// A transport leaves below half its hull, any other ship below the profile's threshold (a quarter under
+// profile 1): the hull between the two thresholds, and each threshold itself, tell the roles apart.
+TEST(DefaultCommanderDecisions, ADamagedShipLeavesBelowItsRolesThresholdAndStaysAtIt) {
+  struct Case {
+    const char* name;
+    bool transport;
+    int32_t hull;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"a transport below half", true, 450, true},
+      {"a transport at half", true, 500, false},
+      {"a line ship between a quarter and half", false, 450, false},
+      {"a line ship at a quarter", false, 250, false},
+      {"a line ship below a quarter", false, 249, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleSetup setup = Skirmish(c.hull);
+    if (c.transport) {
+      test::ShipPayload(setup.units[0]).fore = {0, 0, 0};
+      test::ShipPayload(setup.units[0]).troopCapacity = 10;
+    }
+    auto battle = Battle::Create(setup, Options(1, 1));
+    ASSERT_NE(battle, nullptr);
+    ASSERT_EQ(battle->GetWorld().classes[0].role == static_cast<uint8_t>(ClassRole::kTransport), c.transport);
+    DefaultCommander commander(0, {1, 1});
+    const auto withdraws = OfKind(Decide(*battle, commander), CommandKind::kWithdraw);
+    EXPECT_EQ(withdraws.size(), c.leaves ? 1u : 0u);
+  }
+}
+
 TEST(DefaultCommanderDecisions, AnOutgunnedSideWithdrawsEveryUnitOneCommandEach) {
   BattleSetup setup = Skirmish();
   setup.sideParams[0].withdrawRatio = 10;  // always outgunned
