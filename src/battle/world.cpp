@@ -76,13 +76,6 @@ void World::SeedRandom(uint32_t seedValue) {
   rngIncrement = kSeedIncrement;
 }
 
-Group* World::GroupAt(int32_t group) {
-  return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
-}
-const Group* World::GroupAt(int32_t group) const {
-  return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
-}
-
 int32_t World::SharedListOwner(std::array<int32_t, 2>& last, int32_t group) const {
   const Group& g = groups[static_cast<size_t>(group)];
   int32_t& side_last = last[g.side & 1];

@@ -459,8 +459,13 @@ struct World {
   // The first station of the list whose unit belongs to the side and is in play; none when it has none.
   Station* StationInPlay(uint8_t side);
   const Station* StationInPlay(uint8_t side) const;
-  Group* GroupAt(int32_t group);
-  const Group* GroupAt(int32_t group) const;
+  // Inline: every pass over the ships asks each one's group.
+  Group* GroupAt(int32_t group) {
+    return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
+  }
+  const Group* GroupAt(int32_t group) const {
+    return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
+  }
   ShipDoctrine EffectiveShipDoctrine(int32_t unit) const;
   // One field of EffectiveShipDoctrine, named by its member (EffectiveShipField<&ShipDoctrine::power>),
   // without making the whole doctrine: the passes over every ship each tick ask one field of it.
