@@ -20,6 +20,8 @@ constexpr float kMiterLimit = 100;
 constexpr float kDashEpsilon = 1e-4f;
 constexpr int32_t kMinSegments = 6;
 constexpr int32_t kMaxSegments = 1024;
+// The kept texture's mark: its clean-up runs when SDL destroys the texture, with its renderer or by us.
+constexpr const char* kKeptTextureProperty = "qor.canvas_replayer.kept";
 // Whole-pixel clip edges stay well inside int.
 constexpr double kPixelLimit = 1 << 30;
 
@@ -235,6 +237,28 @@ GeometrySink::~GeometrySink() = default;
 CanvasReplayer::CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprites)
     : atlas_(atlas), sprites_(sprites) {}
 
+CanvasReplayer::~CanvasReplayer() { ReleaseKeptTexture(); }
+
+void CanvasReplayer::ForgetKeptTexture(void* self, void*) {
+  auto* replayer = static_cast<CanvasReplayer*>(self);
+  replayer->keptTexture_ = nullptr;
+  replayer->keptTextureRenderer_ = nullptr;
+  replayer->keptPixels_.reset();
+}
+
+void CanvasReplayer::ReleaseKeptTexture() {
+  if (keptTexture_ != nullptr) SDL_DestroyTexture(keptTexture_);  // its property clean-up forgets it
+}
+
+bool CanvasReplayer::CoversTarget(SDL_Renderer* renderer) const {
+  SDL_Rect viewport{};
+  float scaleX = 0;
+  float scaleY = 0;
+  return keptTexture_ != nullptr && SDL_GetRenderViewport(renderer, &viewport) && viewport.x == 0 && viewport.y == 0 &&
+         viewport.w == keptWidth_ && viewport.h == keptHeight_ && SDL_GetRenderScale(renderer, &scaleX, &scaleY) &&
+         scaleX == 1 && scaleY == 1;
+}
+
 void CanvasReplayer::Begin(SDL_Renderer* renderer) {
   renderer_ = renderer;
   strips_ = RasterisesByBox(renderer);
@@ -324,10 +348,11 @@ void CanvasReplayer::ReplayReusing(SDL_Renderer* renderer, SDL_Texture* target, 
   bool restored = false;
   if (keptPixels_.has_value() && keptPixels_->atlasLayout == atlas_.Layout() &&
       keptPixels_->commands.size() <= commands.size() &&
-      std::equal(keptPixels_->commands.begin(), keptPixels_->commands.end(), commands.begin())) {
-    // The caller's clear is queued: it must not land on the copy.
-    SDL_FlushRenderer(renderer);
-    if (SDL_UpdateTexture(target, nullptr, keptPixels_->pixels.data(), keptPixels_->pitch)) {
+      std::equal(keptPixels_->commands.begin(), keptPixels_->commands.end(), commands.begin()) &&
+      CoversTarget(renderer)) {
+    // Queued after the caller's clear, the copy replaces every pixel it left.
+    SDL_SetRenderClipRect(renderer, nullptr);
+    if (SDL_RenderTexture(renderer, keptTexture_, nullptr, nullptr)) {
       first = keptPixels_->restart;
       restored = true;
       clip_ = keptPixels_->clip;
@@ -367,17 +392,34 @@ void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, s
   }
   // Nothing drawn yet, or nothing since the kept pixels were copied back: nothing better to keep.
   if (restart == 0 || (restored && restart == keptPixels_->restart)) return;
-  SDL_Surface* surface = SDL_RenderReadPixels(renderer_, nullptr);
-  if (surface == nullptr) return;
+  // The copy goes to a texture kept from keep to keep: a read-back would take two fresh buffers the size of the
+  // target each time, and a copy back into the target another.
+  keptPixels_.reset();
+  if (keptTexture_ == nullptr || keptTexture_->w != keptWidth_ || keptTexture_->h != keptHeight_ ||
+      keptTexture_->format != keptTarget_->format || keptTextureRenderer_ != renderer_) {
+    ReleaseKeptTexture();
+    keptTexture_ = SDL_CreateTexture(renderer_, keptTarget_->format, SDL_TEXTUREACCESS_TARGET, keptWidth_, keptHeight_);
+    if (keptTexture_ == nullptr) return;
+    keptTextureRenderer_ = renderer_;
+    // SDL destroys a renderer's textures with it; the clean-up keeps the replayer from holding on to this one.
+    SDL_SetPointerPropertyWithCleanup(SDL_GetTextureProperties(keptTexture_), kKeptTextureProperty, this,
+                                      &CanvasReplayer::ForgetKeptTexture, this);
+    SDL_SetTextureBlendMode(keptTexture_, SDL_BLENDMODE_NONE);
+  }
+  SDL_BlendMode targetBlend = SDL_BLENDMODE_NONE;
+  SDL_GetTextureBlendMode(keptTarget_, &targetBlend);
+  SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
+  const bool copied =
+      SDL_SetRenderTarget(renderer_, keptTexture_) && SDL_RenderTexture(renderer_, keptTarget_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, keptTarget_);
+  SDL_SetTextureBlendMode(keptTarget_, targetBlend);
+  SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
+  if (!copied) return;
   KeptPixels kept;
   kept.commands.assign(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(matched));
   kept.restart = restart;
-  kept.pitch = surface->pitch;
-  const auto* bytes = static_cast<const uint8_t*>(surface->pixels);
-  kept.pixels.assign(bytes, bytes + static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
   kept.clip = drawnClip_;
   kept.atlasLayout = atlas_.Layout();
-  SDL_DestroySurface(surface);
   keptPixels_ = std::move(kept);
 }
 

@@ -35,6 +35,7 @@ class CanvasReplayer {
  public:
   // Neither is owned; both outlive the replayer.
   CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprites);
+  ~CanvasReplayer();
   CanvasReplayer(const CanvasReplayer&) = delete;
   CanvasReplayer& operator=(const CanvasReplayer&) = delete;
 
@@ -51,16 +52,18 @@ class CanvasReplayer {
   void SetGeometrySink(GeometrySink* sink) { sink_ = sink; }
 
  private:
-  // The target's pixels once the commands before `restart` were drawn, the clip the list had set then, and
-  // the commands a list must begin with for them to serve.
+  // What the kept texture holds: the target's pixels once the commands before `restart` were drawn. With the
+  // clip the list had set then and the commands a list must begin with for them to serve.
   struct KeptPixels {
     std::vector<battle_ui::DrawCommand> commands;
     size_t restart = 0;
-    std::vector<uint8_t> pixels;
-    int pitch = 0;
     std::optional<SDL_Rect> clip;
     uint32_t atlasLayout = 0;  // the glyphs drawn sampled the atlas as it was laid out then
   };
+  static void SDLCALL ForgetKeptTexture(void* self, void* value);
+  void ReleaseKeptTexture();
+  // The renderer draws the kept texture, copied whole, onto every pixel of the target and nowhere else.
+  bool CoversTarget(SDL_Renderer* renderer) const;
   void Begin(SDL_Renderer* renderer);
   void Visit(const battle_ui::DrawCommand& command);
   // What a skipped command leaves behind besides pixels: its glyphs in the atlas, its sprite's frame made.
@@ -121,6 +124,8 @@ class CanvasReplayer {
   int keptHeight_ = 0;
   std::vector<battle_ui::DrawCommand> last_;
   std::optional<KeptPixels> keptPixels_;
+  SDL_Texture* keptTexture_ = nullptr;
+  SDL_Renderer* keptTextureRenderer_ = nullptr;
   size_t visiting_ = 0;
   size_t drawnBefore_ = 0;  // the command whose flush last drew: those before it are on the target
   std::optional<SDL_Rect> drawnClip_;
