@@ -648,6 +648,72 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   EXPECT_GT(lit, kW * kH / 2);
 }
 
+// What a later opaque panel, box or frame side covers is left undrawn on the software renderer: a ring, lines, a
+// glow and a shadow under them, in and out of a clip, give the pixels of one call a batch, replayed whole and
+// replayed over the pixels kept from a list that first differed before the panel, at it or after it.
+TEST_F(CanvasReplayerTest, ShapesUnderALaterOpaquePanelDrawAsOneCallABatchWholeAndReused) {
+  constexpr int kW = 512;
+  constexpr int kH = 384;
+  SDL_Texture* large = LargeTarget(kW, kH);
+  ASSERT_NE(large, nullptr);
+  // `early` moves a shape under the panel, `panel` the panel, `late` a shape over it.
+  const auto list = [&](float early, float panel, float late) {
+    Canvas canvas;
+    canvas.FillRect({0, 0, kW, kH}, 0xFF101830);
+    canvas.FillRingSectorGradient({256, 192}, 120, 330, 0, 6.3f, 0x00000000, 0xA0000000);
+    canvas.Line({0, 10 + early}, {511, 370}, 0x80FFC080, {1, 0, 0, 0, 0});
+    canvas.Glow({90 + early, 200}, 120, 0x6040C0FF);
+    canvas.FillCircle({300, 250}, 90, 0x5020FF20);
+    const auto octagon = [](float x, float y, float w, float h, float c) {
+      return std::vector<Vec2>{{x + c, y}, {x + w - c, y}, {x + w, y + c}, {x + w, y + h - c},
+                               {x + w - c, y + h}, {x + c, y + h}, {x, y + h - c}, {x, y + c}};
+    };
+    canvas.FillPolygon(octagon(22.5f + panel, 33, 230, 300, 9), 0x50000000);
+    canvas.FillPolygonShaded(octagon(20 + panel, 30, 230, 300, 9),
+                             {0xFF405060, 0xFF405060, 0xFF304050, 0xFF203040, 0xFF102030, 0xFF102030, 0xFF203040,
+                              0xFF304050});
+    canvas.FillPolygonShaded(octagon(23 + panel, 33, 224, 294, 7),
+                             {0xEC202830, 0xEC202830, 0xEC182028, 0xEC101820, 0xEC081018, 0xEC081018, 0xEC101820,
+                              0xEC182028});
+    canvas.PushClip({300.5f, 20, 190, 330});
+    canvas.FillRingSectorGradient({400, 180}, 0, 200, 0, 6.3f, 0x20FFFFFF, 0x90FF8040);
+    canvas.FillRect({280, 60, 240, 120}, 0xFF306090);
+    canvas.PopClip();
+    canvas.StrokeRect({260, 200, 240, 170}, 0xFFC0A060, 18);
+    canvas.Line({20, 370}, {500 + late, 40}, 0xC0FFFFFF, {3, 0, 0, 0, 1});
+    canvas.Text("Fleet", {40 + late, 60}, 13, kWhite, 0, 0, false, 0);
+    return canvas;
+  };
+  const auto read = [&] { return test::ReadTarget(renderer_).value_or(test::ColourPicture{}); };
+  const struct {
+    float early;
+    float panel;
+    float late;
+  } kLists[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 6}, {0, 0, 6}, {5, 0, 6}, {5, 0, 0},
+                {5, 0, 0}, {0, 0, 0}, {5, 0, 0}, {5, 40, 0}, {0, 40, 0}, {0, 0, 0}};
+  CanvasReplayer whole(atlas_, sprites_);
+  for (size_t i = 0; i < std::size(kLists); ++i) {
+    SCOPED_TRACE(testing::Message() << "list " << i);
+    const Canvas canvas = list(kLists[i].early, kLists[i].panel, kLists[i].late);
+    ClearTarget(large);
+    whole.SetGeometrySink(&recorder_);
+    whole.Replay(renderer_, canvas);
+    const test::ColourPicture expected = read();
+    ClearTarget(large);
+    whole.SetGeometrySink(nullptr);
+    whole.Replay(renderer_, canvas);
+    const test::ColourPicture left = read();
+    ClearTarget(large);
+    replayer_.SetGeometrySink(nullptr);
+    replayer_.ReplayReusing(renderer_, large, canvas);
+    EXPECT_FALSE(SDL_RenderClipEnabled(renderer_));
+    const test::ColourPicture reused = read();
+    ASSERT_EQ(expected.width, kW);
+    EXPECT_TRUE(left.pixels == expected.pixels);
+    EXPECT_TRUE(reused.pixels == expected.pixels);
+  }
+}
+
 // Lists replayed one after another onto one target, each beginning as the last did for a while, draw what
 // each draws whole on a cleared target: where they first differ after text, a sprite, a clip or a box cut in
 // two triangles, shorter or longer, or not at all.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 #include <type_traits>
 #include <variant>
 
@@ -66,6 +67,15 @@ Vec2 OnCircle(Vec2 centre, float radius, float angle) {
 }
 
 int ClipEdge(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit)); }
+
+// The whole pixels an enabled clip command lets through.
+SDL_Rect ClipRectOf(const battle_ui::ClipCmd& command) {
+  const int x0 = ClipEdge(std::floor(static_cast<double>(command.rect.x)));
+  const int y0 = ClipEdge(std::floor(static_cast<double>(command.rect.y)));
+  const int x1 = ClipEdge(std::ceil(static_cast<double>(command.rect.x) + command.rect.w));
+  const int y1 = ClipEdge(std::ceil(static_cast<double>(command.rect.y) + command.rect.h));
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
 
 // SDL's software renderer truncates each corner to a whole pixel, then tests the centre of every pixel in the
 // triangle's bounding box (within the clip). A long thin triangle at a slant, a diagonal line's edge or a slice
@@ -189,6 +199,110 @@ void WidenBySlab(const Corners& c, double top, double bottom, double& lo, double
   }
 }
 
+// A later opaque shape replaces every pixel it covers whatever was drawn there first, so what comes before it
+// need not be drawn there: each triangle under a large cover is drawn under clips that leave the cover out,
+// which SDL's pixel tests allow as they allow the strips. A cover is kept two pixels inside its shape, clear of
+// where SDL's truncated corners and its edge rules put the shape's rim, and only a large one counts: each clip
+// left costs a call.
+constexpr int64_t kCoverWorth = 4096;
+constexpr double kCoverMargin = 2;
+
+PixelBox BoxOfRect(const SDL_Rect& r) {
+  return {r.x, r.y, static_cast<int64_t>(r.x) + r.w, static_cast<int64_t>(r.y) + r.h};
+}
+
+// The pixels at least the margin inside [x0, x1) x [y0, y1).
+PixelBox InsideOf(double x0, double y0, double x1, double y1) {
+  const auto edge = [](double v) { return static_cast<int64_t>(std::clamp(v, -kPixelLimit, kPixelLimit)); };
+  return {edge(std::ceil(x0) + kCoverMargin), edge(std::ceil(y0) + kCoverMargin), edge(std::floor(x1) - kCoverMargin),
+          edge(std::floor(y1) - kCoverMargin)};
+}
+
+// Whether the polygon turns one way only, once round: a fan from its first corner then covers it and no more.
+bool IsConvex(const std::vector<Vec2>& p) {
+  const size_t n = p.size();
+  double sign = 0;
+  double turned = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 a = Sub(p[(i + 1) % n], p[i]);
+    const Vec2 b = Sub(p[(i + 2) % n], p[(i + 1) % n]);
+    const double cross = static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x;
+    const double dot = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y;
+    if (cross * sign < 0) return false;
+    if (cross != 0) sign = cross;
+    turned += std::atan2(cross, dot);
+  }
+  return std::fabs(std::fabs(turned) - 2 * std::numbers::pi) < 0.01;
+}
+
+// The pixels well inside a convex polygon, a box for each band between the heights of its corners: within a
+// band each side is straight, so the band's narrowest span is at its top or its bottom.
+void InsideConvex(const std::vector<Vec2>& p, std::vector<PixelBox>& boxes) {
+  if (!IsConvex(p)) return;
+  std::vector<double> heights;
+  for (const Vec2& v : p) heights.push_back(v.y);
+  std::sort(heights.begin(), heights.end());
+  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+  const size_t n = p.size();
+  const auto span = [&](double y, double& lo, double& hi) {
+    lo = std::numeric_limits<double>::infinity();
+    hi = -lo;
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2 a = p[i];
+      const Vec2 b = p[(i + 1) % n];
+      if (y < std::min<double>(a.y, b.y) || y > std::max<double>(a.y, b.y)) continue;
+      if (a.y == b.y) {
+        lo = std::min<double>({lo, a.x, b.x});
+        hi = std::max<double>({hi, a.x, b.x});
+        continue;
+      }
+      const double x = a.x + (y - a.y) * (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+  };
+  for (size_t k = 0; k + 1 < heights.size(); ++k) {
+    double topLo = 0;
+    double topHi = 0;
+    double bottomLo = 0;
+    double bottomHi = 0;
+    span(heights[k], topLo, topHi);
+    span(heights[k + 1], bottomLo, bottomHi);
+    const PixelBox box = InsideOf(std::max(topLo, bottomLo), heights[k], std::min(topHi, bottomHi), heights[k + 1]);
+    if (box.Area() > 0) boxes.push_back(box);
+  }
+}
+
+// `pieces` less the covers that serve the commands first..last: those of later commands, and of none at or
+// past the barrier for a command before it. Answers the latest cover that took pixels, if any.
+std::optional<size_t> LeaveOutCovers(const std::vector<ReplayCover>& covers, size_t barrier, size_t first, size_t last,
+                                     std::vector<PixelBox>& pieces, std::vector<PixelBox>& scratch) {
+  std::optional<size_t> used;
+  for (const ReplayCover& cover : covers) {
+    if (cover.command <= last || (first < barrier && cover.command >= barrier)) continue;
+    const PixelBox taken = BoxOfRect(cover.pixels);
+    scratch.clear();
+    for (const PixelBox& piece : pieces) {
+      const PixelBox m = Meet(piece, taken);
+      const int64_t area = m.Area();
+      // A small bite is not worth the calls its pieces cost; a piece taken whole costs none.
+      if (area == 0 || (area < kCoverWorth && area != piece.Area())) {
+        scratch.push_back(piece);
+        continue;
+      }
+      used = cover.command;
+      // Above the bite, below it, and either side of it.
+      for (const PixelBox& rest :
+           {PixelBox{piece.x0, piece.y0, piece.x1, m.y0}, PixelBox{piece.x0, m.y1, piece.x1, piece.y1},
+            PixelBox{piece.x0, m.y0, m.x0, m.y1}, PixelBox{m.x1, m.y0, piece.x1, m.y1}}) {
+        if (rest.Area() > 0) scratch.push_back(rest);
+      }
+    }
+    pieces.swap(scratch);
+  }
+  return used;
+}
+
 // SDL's own software renderer at one pixel a unit, the one the strips are worked out for.
 bool RasterisesByBox(SDL_Renderer* renderer) {
   const char* name = SDL_GetRendererName(renderer);
@@ -201,9 +315,9 @@ bool RasterisesByBox(SDL_Renderer* renderer) {
          mode == SDL_LOGICAL_PRESENTATION_DISABLED;
 }
 
-// The run of thin triangles (at most kMaxThinRun) strip by strip; leaves the last strip as the clip.
-void RenderThinRun(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count,
-                   const PixelBox& area) {
+// The strips of a run of thin triangles (at most kMaxThinRun), each handed to `draw`.
+template <typename Draw>
+void ForEachThinStrip(const SDL_Vertex* vertices, size_t count, const PixelBox& area, Draw draw) {
   // Strip height from the run's slant: taller strips for steep triangles, lower ones for flat.
   const double width = static_cast<double>(area.x1 - area.x0);
   const double height = static_cast<double>(area.y1 - area.y0);
@@ -223,10 +337,7 @@ void RenderThinRun(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Verte
     const int64_t left = std::max(static_cast<int64_t>(std::floor(lo)) - 1, area.x0);
     const int64_t right = std::min(static_cast<int64_t>(std::ceil(hi)) + 1, area.x1);
     if (left >= right) continue;
-    const SDL_Rect strip{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                         static_cast<int>(bottom - top)};
-    SDL_SetRenderClipRect(renderer, &strip);
-    SDL_RenderGeometry(renderer, texture, vertices, static_cast<int>(3 * count), nullptr, 0);
+    draw(PixelBox{left, top, right, bottom});
   }
 }
 
@@ -275,6 +386,10 @@ void CanvasReplayer::Begin(SDL_Renderer* renderer) {
   visiting_ = 0;
   drawnBefore_ = 0;
   drawnClip_ = clip_;
+  batchCommands_.clear();
+  covers_.clear();
+  coverBarrier_ = std::numeric_limits<size_t>::max();
+  latestCover_.reset();
 }
 
 void CanvasReplayer::Visit(const battle_ui::DrawCommand& command) {
@@ -302,11 +417,18 @@ void CanvasReplayer::Visit(const battle_ui::DrawCommand& command) {
         }
       },
       command);
+  // A flush within the visit came before the command's own triangles.
+  batchCommands_.resize(batch_.size() / 3, visiting_);
 }
 
 void CanvasReplayer::Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
   Begin(renderer);
-  for (const battle_ui::DrawCommand& command : canvas.Commands()) Visit(command);
+  const std::vector<battle_ui::DrawCommand>& commands = canvas.Commands();
+  FindCovers(commands, 0);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    visiting_ = i;
+    Visit(commands[i]);
+  }
   Flush();
   SDL_SetRenderClipRect(renderer_, nullptr);
   renderer_ = nullptr;
@@ -366,6 +488,9 @@ void CanvasReplayer::ReplayReusing(SDL_Renderer* renderer, SDL_Texture* target, 
   // are kept there.
   const auto differs = std::mismatch(commands.begin(), commands.end(), last_.begin(), last_.end()).first;
   const size_t keepAt = static_cast<size_t>(differs - commands.begin());
+  // The pixels kept at keepAt must be those a whole replay draws before it: no later cover leaves them out.
+  coverBarrier_ = keepAt;
+  FindCovers(commands, first);
   for (size_t i = first; i < commands.size(); ++i) {
     if (i == keepAt) Keep(commands, i, restored);
     visiting_ = i;
@@ -390,8 +515,10 @@ void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, s
     restart = at;
     matched = at;
   }
-  // Nothing drawn yet, or nothing since the kept pixels were copied back: nothing better to keep.
+  // Nothing drawn yet, or nothing since the kept pixels were copied back: nothing better to keep. Nor pixels
+  // that a cover of a command not yet drawn left out.
   if (restart == 0 || (restored && restart == keptPixels_->restart)) return;
+  if (latestCover_.has_value() && *latestCover_ >= restart) return;
   // The copy goes to a texture kept from keep to keep: a read-back would take two fresh buffers the size of the
   // target each time, and a copy back into the target another.
   keptPixels_.reset();
@@ -455,6 +582,7 @@ void CanvasReplayer::Flush() {
     SDL_RenderGeometry(renderer_, texture, batch_.data(), count, nullptr, 0);
   }
   batch_.clear();
+  batchCommands_.clear();
 }
 
 void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
@@ -498,6 +626,35 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
       plain = last;
     }
   };
+  // The triangles from `at` under the clip `region`, less the covers that serve them.
+  std::vector<PixelBox> pieces;
+  std::vector<PixelBox> spare;
+  const auto drawUncovered = [&](SDL_Texture* own, size_t at, size_t count, const PixelBox& region) {
+    pieces.assign(1, region);
+    if (const std::optional<size_t> used = LeaveOutCovers(covers_, coverBarrier_, batchCommands_[at],
+                                                          batchCommands_[at + count - 1], pieces, spare)) {
+      latestCover_ = std::max(latestCover_.value_or(0), *used);
+    }
+    for (const PixelBox& piece : pieces) {
+      const SDL_Rect rect{static_cast<int>(piece.x0), static_cast<int>(piece.y0), static_cast<int>(piece.x1 - piece.x0),
+                          static_cast<int>(piece.y1 - piece.y0)};
+      SDL_SetRenderClipRect(renderer_, &rect);
+      SDL_RenderGeometry(renderer_, own, &batch_[3 * at], static_cast<int>(3 * count), nullptr, 0);
+    }
+  };
+  // A triangle a later cover serving it bites into, drawn on its own; one that may be half of a rectangle SDL
+  // fills as one stays with its neighbour.
+  const auto underCover = [&](size_t at, PixelBox& own) {
+    Corners corners;
+    if (covers_.empty() || !CornersOf(&batch_[3 * at], corners)) return false;
+    own = Meet(BoxOf(corners), limit);
+    if (own.Area() < kCoverWorth || MayHalveARectangle(&batch_[3 * at])) return false;
+    const size_t command = batchCommands_[at];
+    return std::any_of(covers_.begin(), covers_.end(), [&](const ReplayCover& cover) {
+      return cover.command > command && (command >= coverBarrier_ || cover.command < coverBarrier_) &&
+             Meet(own, BoxOfRect(cover.pixels)).Area() >= kCoverWorth;
+    });
+  };
   size_t t = 0;
   PixelBox box;
   while (t < triangles) {
@@ -507,6 +664,14 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
       continue;
     }
     if (!IsThin(&batch_[3 * t], limit, box)) {
+      PixelBox own;
+      if (underCover(t, own)) {
+        drawPlain(t);
+        drawUncovered(textureOf(t), t, 1, own);
+        SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
+        plain = ++t;
+        continue;
+      }
       ++t;
       continue;
     }
@@ -522,11 +687,61 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
       run = Join(run, next);
       ++end;
     }
-    RenderThinRun(renderer_, own, &batch_[3 * t], end - t, Meet(run, limit));
+    ForEachThinStrip(&batch_[3 * t], end - t, Meet(run, limit),
+                     [&](const PixelBox& strip) { drawUncovered(own, t, end - t, strip); });
     SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
     plain = t = end;
   }
   drawPlain(triangles);
+}
+
+void CanvasReplayer::FindCovers(const std::vector<battle_ui::DrawCommand>& commands, size_t first) {
+  covers_.clear();
+  if (!strips_ || sink_ != nullptr) return;
+  SDL_Rect viewport{};
+  SDL_GetRenderViewport(renderer_, &viewport);
+  const PixelBox screen{0, 0, viewport.w, viewport.h};
+  std::optional<SDL_Rect> clip = clip_;
+  std::vector<PixelBox> inside;
+  for (size_t j = first; j < commands.size(); ++j) {
+    inside.clear();
+    if (const auto* c = std::get_if<battle_ui::ClipCmd>(&commands[j])) {
+      clip = c->enabled ? std::optional<SDL_Rect>(ClipRectOf(*c)) : std::nullopt;
+      continue;
+    }
+    // The shapes that draw opaque from the white patch: filled rectangles and their sides, and polygons.
+    if (const auto* r = std::get_if<battle_ui::RectCmd>(&commands[j])) {
+      if (r->additive || r->colour.a != 255) continue;
+      const float x0 = battle_ui::Nearest(r->rect.x);
+      const float y0 = battle_ui::Nearest(r->rect.y);
+      const float x1 = battle_ui::Nearest(r->rect.x + r->rect.w);
+      const float y1 = battle_ui::Nearest(r->rect.y + r->rect.h);
+      if (r->thickness <= 0) {
+        inside.push_back(InsideOf(x0, y0, x1, y1));
+      } else {
+        const float t = std::max(1.0f, battle_ui::Nearest(r->thickness));
+        inside.push_back(InsideOf(x0, y0, x1, y0 + t));
+        inside.push_back(InsideOf(x0, y1 - t, x1, y1));
+        inside.push_back(InsideOf(x0, y0 + t, x0 + t, y1 - t));
+        inside.push_back(InsideOf(x1 - t, y0 + t, x1, y1 - t));
+      }
+    } else if (const auto* p = std::get_if<battle_ui::PolygonCmd>(&commands[j])) {
+      const bool shaded = p->vertexColours.size() == p->points.size();
+      const bool opaque =
+          shaded ? std::all_of(p->vertexColours.begin(), p->vertexColours.end(), [](Color c) { return c.a == 255; })
+                 : p->colour.a == 255;
+      // Its fan is drawn over its inset corners.
+      if (p->additive || !opaque || !Inset(p->points)) continue;
+      InsideConvex(inner_, inside);
+    }
+    for (const PixelBox& box : inside) {
+      PixelBox kept = Meet(box, screen);
+      if (clip.has_value()) kept = Meet(kept, BoxOfRect(*clip));
+      if (kept.Area() < kCoverWorth) continue;
+      covers_.push_back({j, SDL_Rect{static_cast<int>(kept.x0), static_cast<int>(kept.y0),
+                                     static_cast<int>(kept.x1 - kept.x0), static_cast<int>(kept.y1 - kept.y0)}});
+    }
+  }
 }
 
 void CanvasReplayer::UseAtlas(bool additive) {
@@ -721,22 +936,17 @@ void CanvasReplayer::DrawDisc(const battle_ui::DiscCmd& command) {
   }
 }
 
-void CanvasReplayer::FillPolygon(const battle_ui::PolygonCmd& command) {
-  UseAtlas(command.additive);
-  const std::vector<Vec2>& points = command.points;
+bool CanvasReplayer::Inset(const std::vector<Vec2>& points) {
   const size_t n = points.size();
-  if (n < 3 || (command.colour.a == 0 && command.vertexColours.empty())) return;
+  if (n < 3) return false;
   double sum = 0;
   for (size_t i = 0; i < n; ++i) {
     const Vec2 p = points[i];
     const Vec2 q = points[(i + 1) % n];
     sum += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
   }
-  if (!(std::fabs(sum) >= 1e-4)) return;
+  if (!(std::fabs(sum) >= 1e-4)) return false;
   const float sign = sum > 0 ? 1.0f : -1.0f;
-  const bool shaded = command.vertexColours.size() == n;
-  colours_.resize(n);
-  for (size_t i = 0; i < n; ++i) colours_[i] = ToFloat(shaded ? command.vertexColours[i] : command.colour);
   segmentNormals_.resize(n);
   for (size_t i = 0; i < n; ++i) segmentNormals_[i] = Scale(SegmentNormal(points[i], points[(i + 1) % n]), sign);
   inner_.resize(n);
@@ -746,6 +956,18 @@ void CanvasReplayer::FillPolygon(const battle_ui::PolygonCmd& command) {
     inner_[i] = Sub(points[i], Scale(normal, 0.5f));
     outer_[i] = Add(points[i], Scale(normal, 0.5f));
   }
+  return true;
+}
+
+void CanvasReplayer::FillPolygon(const battle_ui::PolygonCmd& command) {
+  UseAtlas(command.additive);
+  const std::vector<Vec2>& points = command.points;
+  const size_t n = points.size();
+  if (n < 3 || (command.colour.a == 0 && command.vertexColours.empty())) return;
+  if (!Inset(points)) return;
+  const bool shaded = command.vertexColours.size() == n;
+  colours_.resize(n);
+  for (size_t i = 0; i < n; ++i) colours_[i] = ToFloat(shaded ? command.vertexColours[i] : command.colour);
   for (size_t i = 1; i + 1 < n; ++i) {
     AddTriangle(inner_[0], colours_[0], inner_[i], colours_[i], inner_[i + 1], colours_[i + 1]);
   }
@@ -779,11 +1001,7 @@ void CanvasReplayer::DrawClip(const battle_ui::ClipCmd& command) {
     SDL_SetRenderClipRect(renderer_, nullptr);
     return;
   }
-  const int x0 = ClipEdge(std::floor(static_cast<double>(command.rect.x)));
-  const int y0 = ClipEdge(std::floor(static_cast<double>(command.rect.y)));
-  const int x1 = ClipEdge(std::ceil(static_cast<double>(command.rect.x) + command.rect.w));
-  const int y1 = ClipEdge(std::ceil(static_cast<double>(command.rect.y) + command.rect.h));
-  const SDL_Rect rect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+  const SDL_Rect rect = ClipRectOf(command);
   clip_ = rect;
   SDL_SetRenderClipRect(renderer_, &rect);
 }

@@ -31,6 +31,12 @@ class GeometrySink {
                               int count) = 0;
 };
 
+// The pixels a command's opaque shape is sure to replace, whatever was drawn there before it.
+struct ReplayCover {
+  size_t command = 0;
+  SDL_Rect pixels{};
+};
+
 class CanvasReplayer {
  public:
   // Neither is owned; both outlive the replayer.
@@ -65,6 +71,10 @@ class CanvasReplayer {
   // The renderer draws the kept texture, copied whole, onto every pixel of the target and nowhere else.
   bool CoversTarget(SDL_Renderer* renderer) const;
   void Begin(SDL_Renderer* renderer);
+  // The covers of the commands from `first` on, on SDL's software renderer (see the source).
+  void FindCovers(const std::vector<battle_ui::DrawCommand>& commands, size_t first);
+  // The polygon's edge normals and its corners half a pixel in and out; false for one too small to draw.
+  bool Inset(const std::vector<battle_ui::Vec2>& points);
   void Visit(const battle_ui::DrawCommand& command);
   // What a skipped command leaves behind besides pixels: its glyphs in the atlas, its sprite's frame made.
   void Pass(const battle_ui::DrawCommand& command);
@@ -129,6 +139,10 @@ class CanvasReplayer {
   size_t visiting_ = 0;
   size_t drawnBefore_ = 0;  // the command whose flush last drew: those before it are on the target
   std::optional<SDL_Rect> drawnClip_;
+  std::vector<size_t> batchCommands_;  // the command each triangle of the batch comes from
+  std::vector<ReplayCover> covers_;
+  size_t coverBarrier_ = 0;             // a command before it is served by no cover at or after it
+  std::optional<size_t> latestCover_;   // of those that left pixels out so far
 };
 
 }  // namespace qor::native::space_battle
