@@ -598,12 +598,19 @@ TEST_F(BattlePresentationHostTest, ACaptureIsThePngOfTheReplayAtItsSizeAndItsFai
   EXPECT_EQ(saved->pixels, replayed->pixels);
   EXPECT_EQ(saved->At(250, 180), 0xC06030FFu);
   EXPECT_EQ(saved->At(5, 5), 0x000000FFu);
-  // A folder that is not there: said, false, and nothing left behind.
+  // A folder that is not there: said, false, nothing left behind, and nothing drawn on the new target of that
+  // size, which stays as it was made.
   const std::string unwritable = dir.File("missing/shot.png");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(host_.CaptureDrawListToPng(canvas, 64, 48, unwritable));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "space battle: cannot save " + unwritable + ": No such file or directory\n");
+  SDL_SetRenderTarget(renderer, host_.OffscreenTarget());
+  const std::optional<test::ColourPicture> untouched = test::ReadTarget(renderer);
+  SDL_SetRenderTarget(renderer, nullptr);
+  ASSERT_TRUE(untouched.has_value());
+  EXPECT_EQ(untouched->width, 64);
+  EXPECT_EQ(std::count(untouched->pixels.begin(), untouched->pixels.end(), 0), 64 * 48 * 4);
   // A size no target can have.
   testing::internal::CaptureStderr();
   EXPECT_FALSE(host_.CaptureDrawListToPng(canvas, 0, 720, path));

@@ -94,25 +94,37 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Writes the surface, its rows red first (or blue first when `bgr`), as an 8-bit RGBA PNG; false with the
-// reason in `write.error`. No object with a destructor lives across the jump.
-bool WriteRgbaPng(const char* path, const SDL_Surface* surface, bool bgr, PngWrite& write) {
-  write.file = std::fopen(path, "wb");
-  if (write.file == nullptr) {
-    std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
-    return false;
-  }
+// Opens the file a picture is written to; false with the reason in `write.error`.
+bool OpenPng(const std::string& path, PngWrite& write) {
+  write.file = std::fopen(path.c_str(), "wb");
+  if (write.file != nullptr) return true;
+  std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
+  return false;
+}
+
+// Closes the file if still open and removes it: nothing half-written is left behind.
+void DiscardPng(const std::string& path, PngWrite& write) {
+  if (write.file != nullptr) std::fclose(write.file);
+  write.file = nullptr;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Writes the surface, its rows red first (or blue first when `bgr`), as an 8-bit RGBA PNG to the opened file,
+// and closes it (the file is null after); false with the reason in `write.error`. No object with a destructor
+// lives across the jump.
+bool WriteRgbaPng(const SDL_Surface* surface, bool bgr, PngWrite& write) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, &OnPngError, &OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(write.file);
+    std::fclose(std::exchange(write.file, nullptr));
     std::snprintf(write.error, sizeof(write.error), "out of memory");
     return false;
   }
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(write.file);
+    std::fclose(std::exchange(write.file, nullptr));
     return false;
   }
   png_init_io(png, write.file);
@@ -128,30 +140,28 @@ bool WriteRgbaPng(const char* path, const SDL_Surface* surface, bool bgr, PngWri
   for (int y = 0; y < surface->h; ++y) png_write_row(png, pixels + static_cast<ptrdiff_t>(y) * surface->pitch);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(write.file) != 0) {
+  if (std::fclose(std::exchange(write.file, nullptr)) != 0) {
     std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
     return false;
   }
   return true;
 }
 
-// The surface as a PNG file. Four-byte rows with alpha last go as they are (libpng swaps blue-first ones as
-// it writes); any other layout is converted to RGBA first.
-bool SaveSurfacePng(SDL_Surface* surface, const std::string& path, std::string* error) {
+// The surface as a PNG file, opened in `write`. Four-byte rows with alpha last go as they are (libpng swaps
+// blue-first ones as it writes); any other layout is converted to RGBA first.
+bool SaveSurfacePng(SDL_Surface* surface, const std::string& path, PngWrite& write, std::string* error) {
   const bool direct = surface->format == SDL_PIXELFORMAT_RGBA32 || surface->format == SDL_PIXELFORMAT_BGRA32;
   SDL_Surface* rgba = direct ? surface : SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
   if (rgba == nullptr) {
     *error = SDL_GetError();
+    DiscardPng(path, write);
     return false;
   }
-  PngWrite write;
-  const bool saved = WriteRgbaPng(path.c_str(), rgba, rgba->format == SDL_PIXELFORMAT_BGRA32, write);
+  const bool saved = WriteRgbaPng(rgba, rgba->format == SDL_PIXELFORMAT_BGRA32, write);
   if (rgba != surface) SDL_DestroySurface(rgba);
   if (!saved) {
     *error = write.error;
-    // Nothing half-written is left behind.
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    DiscardPng(path, write);
   }
   return saved;
 }
@@ -491,16 +501,23 @@ bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canva
     std::fprintf(stderr, "space battle: cannot create a %dx%d capture target: %s\n", width, height, SDL_GetError());
     return false;
   }
+  // A picture that cannot be written is not drawn.
+  PngWrite write;
+  if (!OpenPng(path, write)) {
+    std::fprintf(stderr, "space battle: cannot save %s: %s\n", path.c_str(), write.error);
+    return false;
+  }
   SDL_SetRenderTarget(renderer, target);
   ReplayToTarget(renderer, canvas, target);
   SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
   SDL_SetRenderTarget(renderer, nullptr);
   if (surface == nullptr) {
     std::fprintf(stderr, "space battle: cannot read the capture back: %s\n", SDL_GetError());
+    DiscardPng(path, write);
     return false;
   }
   std::string error;
-  const bool saved = SaveSurfacePng(surface, path, &error);
+  const bool saved = SaveSurfacePng(surface, path, write, &error);
   if (!saved) std::fprintf(stderr, "space battle: cannot save %s: %s\n", path.c_str(), error.c_str());
   SDL_DestroySurface(surface);
   return saved;
