@@ -4,6 +4,7 @@
 // support/fuzz_saved_game.h): a whole save, or the tail after the running game's own object tree.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/base/save_stream.h"
@@ -18,6 +19,14 @@ namespace {
 // The cycle calls the loaded game is run for: a few steps, whatever state it was saved in.
 constexpr int kSteppedCalls = 120;
 
+// The game inputs are loaded into, and its save while it is as loaded. A load that fails costs the
+// running game nothing (which every such input checks), so the game is set up afresh only after an
+// input that loaded.
+struct LoadedGame {
+  std::unique_ptr<qor::test::DriverGame> game;
+  std::vector<uint8_t> as_loaded;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (static_data == nullptr) qor::test::FuzzFault();
   static const qor::test::FuzzSavedGame* running = qor::test::FuzzRunningGame(static_data);
   if (running == nullptr) qor::test::FuzzFault();
+  static LoadedGame loaded;
   if (size < 1) return 0;
   std::vector<uint8_t> save;
   if ((data[0] & 1) == qor::test::kFuzzTailOfSave) {
@@ -32,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   save.insert(save.end(), data + 1, data + size);
 
-  // Each input is read by the driver of a game of its own, running the same game.
-  qor::test::DriverGame game(static_data);
-  if (game.Load(running->bytes) != 1) qor::test::FuzzFault();
-  const std::vector<uint8_t> before = game.Save();
-  if (before.empty()) qor::test::FuzzFault();
+  // Each input is read by the driver of a game running the same game.
+  if (loaded.game == nullptr) {
+    loaded.game = std::make_unique<qor::test::DriverGame>(static_data);
+    if (loaded.game->Load(running->bytes) != 1) qor::test::FuzzFault();
+    loaded.as_loaded = loaded.game->Save();
+    if (loaded.as_loaded.empty()) qor::test::FuzzFault();
+  }
+  qor::test::DriverGame& game = *loaded.game;
+  const std::vector<uint8_t>& before = loaded.as_loaded;
   {
     qor::io::MemoryReader reader(save.data(), save.size());
     if (game.driver().Load(reader.Stream()) != 1) {
@@ -44,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
   }
+  // The next input gets a game of its own again: this one now runs what the input loaded.
+  const std::unique_ptr<qor::test::DriverGame> played = std::move(loaded.game);
   qor::test::NoteFuzzInputAccepted();
   const std::vector<uint8_t> once = game.Save();
   if (once.empty()) qor::test::FuzzFault();
