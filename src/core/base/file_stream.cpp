@@ -148,7 +148,7 @@ int filebuf::underflow() {
   bool buffered = !unbuffered() && base() != nullptr;
   char* area = buffered ? base() : single_;
   int capacity = buffered ? blen() : static_cast<int>(sizeof(single_));
-  if (static_cast<int>(crlf_.size()) < capacity) crlf_.assign(static_cast<size_t>(capacity), false);
+  if (text_mode_ && static_cast<int>(crlf_.size()) < capacity) crlf_.assign(static_cast<size_t>(capacity), false);
   for (;;) {
     int start = 0;
     if (pending_cr_) {
@@ -168,6 +168,11 @@ int filebuf::underflow() {
     if (raw == 0) {
       setg(nullptr, nullptr, nullptr);
       return kEof;
+    }
+    // Binary bytes are the data as read; only text walks them for its line ends.
+    if (!text_mode_) {
+      setg(area, area, area + raw);
+      return static_cast<unsigned char>(area[0]);
     }
     int length = 0;
     for (int i = 0; i < raw; ++i) {
