@@ -214,9 +214,15 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
   add_executable(fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/support/fuzz_seeds_main.cpp")
   target_link_libraries(fuzz_seeds PRIVATE ${ARG_LIBS} qortest_support)
   qor_fixed_address(fuzz_seeds)
+  # The data loaders look a bare file name up in the working folder before the data folder, reading the
+  # whole folder to match it without case: in the build folder, a hundred entries for every file of every
+  # input. The replays run in an empty folder, where the names are just as absent.
+  set(workdir "${CMAKE_CURRENT_BINARY_DIR}/fuzz_work")
+  file(MAKE_DIRECTORY "${workdir}")
   foreach(name IN LISTS names)
     add_test(NAME fuzz_${name}
-      COMMAND fuzz_replay ${name} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+      COMMAND fuzz_replay ${name} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}"
+      WORKING_DIRECTORY "${workdir}")
   endforeach()
 endfunction()
 
