@@ -39,8 +39,10 @@ void WriteFile(const std::filesystem::path& path, const uint8_t* bytes, size_t s
 struct Release {
   Release() {
     qor::CampaignScope scope(campaign);
+    // Named as the texts say: each input opens every file of a loader, and finding a name that differs
+    // in case reads the folder through.
     fixture = std::make_unique<qor::test::SyntheticReleaseFixture>(
-        qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData()));
+        qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData()), qor::test::SyntheticDiskNames::kAsNamed);
     if (!fixture->ok()) qor::test::FuzzFault();
     for (uint16_t id : qor::test::DataFileFuzzSlots()) originals.push_back(ReadFile(fixture->DiskPath(id)));
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "core/base/file_error.h"
@@ -284,12 +285,12 @@ int SyntheticRelease::WriteFiles(const std::filesystem::path& root, std::string*
 }
 
 int SyntheticRelease::WriteFiles(const std::filesystem::path& root, const std::vector<SyntheticDataFile>& files,
-                                 std::string* failure) {
+                                 std::string* failure, SyntheticDiskNames names) {
   std::error_code error;
-  std::filesystem::create_directories(root / kDiskFolder, error);
+  std::filesystem::create_directories(DiskFolder(root, names), error);
   for (const SyntheticDataFile& file : files) {
     std::vector<unsigned char> bytes = BuildBinary(file);
-    std::filesystem::path path = root / kDiskFolder / file.DiskName();
+    std::filesystem::path path = DiskPath(root, file, names);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (bytes.empty() || !out) {
@@ -300,6 +301,17 @@ int SyntheticRelease::WriteFiles(const std::filesystem::path& root, const std::v
   return 1;
 }
 
+std::filesystem::path SyntheticRelease::DiskFolder(const std::filesystem::path& root, SyntheticDiskNames names) {
+  if (names == SyntheticDiskNames::kCopied) return root / kDiskFolder;
+  const std::string_view prefix = kFolderPrefix;
+  return root / prefix.substr(0, prefix.size() - 1);  // without the backslash
+}
+
+std::filesystem::path SyntheticRelease::DiskPath(const std::filesystem::path& root, const SyntheticDataFile& file,
+                                                 SyntheticDiskNames names) {
+  return DiskFolder(root, names) / (names == SyntheticDiskNames::kCopied ? file.DiskName() : file.DosName());
+}
+
 void SyntheticRelease::AddNameTexts(FakeResources& resources, os::HMODULE module) {
   resources.AddText(module, kDataFolderStringId, kFolderPrefix);
   for (const SyntheticDataFile& file : Files()) resources.AddText(module, file.name_string_id, file.DosName());
@@ -307,9 +319,9 @@ void SyntheticRelease::AddNameTexts(FakeResources& resources, os::HMODULE module
 
 SyntheticReleaseFixture::SyntheticReleaseFixture() : SyntheticReleaseFixture(SyntheticRelease::Files()) {}
 
-SyntheticReleaseFixture::SyntheticReleaseFixture(const std::vector<SyntheticDataFile>& files)
-    : win32_(std::make_unique<FakeWin32>()) {
-  ok_ = SyntheticRelease::WriteFiles(dir_.path(), files, &failure_);
+SyntheticReleaseFixture::SyntheticReleaseFixture(const std::vector<SyntheticDataFile>& files, SyntheticDiskNames names)
+    : win32_(std::make_unique<FakeWin32>()), names_(names) {
+  ok_ = SyntheticRelease::WriteFiles(dir_.path(), files, &failure_, names);
   SyntheticRelease::AddNameTexts(win32_->resources());
   SetFileResourceModule(nullptr);
   data_location_ = dir_.path().string();
@@ -325,7 +337,7 @@ SyntheticReleaseFixture::~SyntheticReleaseFixture() {
 
 std::filesystem::path SyntheticReleaseFixture::DiskPath(uint16_t name_string_id) const {
   const SyntheticDataFile* file = SyntheticRelease::FindFile(name_string_id);
-  return file != nullptr ? dir_.path() / SyntheticRelease::kDiskFolder / file->DiskName() : std::filesystem::path();
+  return file != nullptr ? SyntheticRelease::DiskPath(dir_.path(), *file, names_) : std::filesystem::path();
 }
 
 }  // namespace qor::test

@@ -25,6 +25,11 @@ struct SyntheticDataFile {
   std::string DiskName() const;
 };
 
+// How the release's folder and files are named on disk: with the case changed, as on a copied
+// installation (the loaders find them by folding case), or just as the name texts say, for a test that
+// opens every file many times and is about their bytes, not their names.
+enum class SyntheticDiskNames { kCopied, kAsNamed };
+
 // The release as data. Values are invented and small; every rule parameter is nonzero in every
 // column, so no formula divides by zero. Extend it by adding lines to the texts in synthetic_release.cpp.
 class SyntheticRelease {
@@ -42,7 +47,12 @@ class SyntheticRelease {
   static int WriteFiles(const std::filesystem::path& root, std::string* failure = nullptr);
   // The same for another set of files (a variant of Files() with some texts replaced).
   static int WriteFiles(const std::filesystem::path& root, const std::vector<SyntheticDataFile>& files,
-                        std::string* failure = nullptr);
+                        std::string* failure = nullptr, SyntheticDiskNames names = SyntheticDiskNames::kCopied);
+  // Where WriteFiles puts the files under `root`, and the file.
+  static std::filesystem::path DiskFolder(const std::filesystem::path& root,
+                                          SyntheticDiskNames names = SyntheticDiskNames::kCopied);
+  static std::filesystem::path DiskPath(const std::filesystem::path& root, const SyntheticDataFile& file,
+                                        SyntheticDiskNames names = SyntheticDiskNames::kCopied);
   // The binary form of one file, as WriteFiles writes it; empty when its text does not parse.
   static std::vector<unsigned char> BuildBinary(const SyntheticDataFile& file);
   // Adds the RCDATA texts 1602, 1700-1717 and 1800-1886 to the module (null: the default module).
@@ -58,7 +68,8 @@ class SyntheticReleaseFixture {
   SyntheticReleaseFixture();
   // The release with these files instead of Files(); each must keep the name text id of the file it
   // stands in for.
-  explicit SyntheticReleaseFixture(const std::vector<SyntheticDataFile>& files);
+  explicit SyntheticReleaseFixture(const std::vector<SyntheticDataFile>& files,
+                                   SyntheticDiskNames names = SyntheticDiskNames::kCopied);
   ~SyntheticReleaseFixture();
   SyntheticReleaseFixture(const SyntheticReleaseFixture&) = delete;
   SyntheticReleaseFixture& operator=(const SyntheticReleaseFixture&) = delete;
@@ -74,6 +85,7 @@ class SyntheticReleaseFixture {
  private:
   TempDir dir_;
   std::unique_ptr<FakeWin32> win32_;
+  SyntheticDiskNames names_;
   int ok_ = 0;
   std::string failure_;
   std::string data_location_;
