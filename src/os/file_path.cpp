@@ -59,6 +59,15 @@ std::string ResolveDataPath(std::string_view path) {
     rest.remove_prefix(cut + 1);
   }
 
+  // A path present as written has every component present as written: one look answers for them all,
+  // as a loader asks for the same files again and again.
+  std::string joined = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    joined += parts[i];
+    if (i + 1 < parts.size() || trailing) joined += '/';
+  }
+  if (Exists(joined)) return joined;
+
   std::string result = absolute ? "/" : "";
   bool matching = true;
   for (size_t i = 0; i < parts.size(); ++i) {

@@ -30,6 +30,8 @@ TEST_F(FilePathTest, MatchesEveryComponentIgnoringCaseAndTurnsBackslashes) {
       {"\\Data\\rules\\Table13.dat", "/Data/rules/Table13.dat"},
       {"\\DATA\\RULES\\", "/Data/rules/"},
       {"\\DATA\\\\RULES\\.\\TABLE13.DAT", "/Data/rules/./Table13.dat"},
+      {"\\Data\\\\rules\\..\\rules\\.\\Table13.dat", "/Data/rules/../rules/./Table13.dat"},
+      {"\\Data\\rules\\", "/Data/rules/"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveDataPath(root_ + c.input), root_ + c.expected) << c.input;
 }
