@@ -10,6 +10,7 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/rule_param_ids.h"
+#include "core/tables/table.h"
 #include "core/tables/table_entry.h"
 
 namespace qor {
@@ -23,6 +24,29 @@ RuleParameters& Params() {
 }
 
 bool HasSlot(int32_t id) { return id >= 0 && id < kParamSlotCount; }
+
+// A parameter's value from the floor entry of its table for its id: there only when that entry is a
+// parameter entry of exactly that id.
+int GeneralParamOf(const TableEntry* floor, int32_t id, int32_t column, int32_t& value) {
+  value = 0;
+  const auto* entry = dynamic_cast<const GeneralParamTableEntry*>(floor);
+  if (entry == nullptr || entry->GetKey() != id) return 0;
+  value = entry->GetColumnValue(column);
+  return 1;
+}
+
+int SideParamOf(const TableEntry* floor, int32_t id, int32_t side, int32_t column, int32_t& value) {
+  value = 0;
+  const auto* entry = dynamic_cast<const SideParamTableEntry*>(floor);
+  if (entry == nullptr || entry->GetKey() != id) return 0;
+  value = entry->GetSideValue(column, side);
+  return 1;
+}
+
+const Table* ParamTable(int32_t table_id) {
+  const GDataTables* tables = GetGDataTables();
+  return tables != nullptr ? tables->FindTable(table_id) : nullptr;
+}
 
 // An inclusive run of parameter ids.
 struct ParamRange {
@@ -154,11 +178,15 @@ int RunLoader(const ParamLoaderLists& lists, std::string* failure) {
   int result = 1;
   MissingIds missing_general("General rule parameters missing from table 60:");
   MissingIds missing_side("Side rule parameters missing from table 61:");
+  // The ids of a range ascend: each table is walked once a range, not once an id.
+  RuleParameters& params = Params();
+  Table::FloorCursor general_entries(ParamTable(kGeneralParamTableId));
+  Table::FloorCursor side_entries(ParamTable(kSideParamTableId));
   for (const ParamRange& range : lists.general) {
     for (int32_t id = range.first; id <= range.last; ++id) {
       int32_t value = 0;
-      int found = GetGeneralParam(id, value);
-      Params().general[id] = value;
+      int found = GeneralParamOf(general_entries.Find(id), id, params.column, value);
+      params.general[id] = value;
       if (!found) {
         missing_general.Add(id, 0);
         result = 0;
@@ -169,8 +197,8 @@ int RunLoader(const ParamLoaderLists& lists, std::string* failure) {
     for (int32_t id = range.first; id <= range.last; ++id) {
       for (int32_t side = 1; side <= 2; ++side) {
         int32_t value = 0;
-        int found = GetSideParam(id, side, value);
-        Params().side[id][side - 1] = value;
+        int found = SideParamOf(side_entries.Find(id), id, side, params.column, value);
+        params.side[id][side - 1] = value;
         if (!found) {
           missing_side.Add(id, side);
           result = 0;
@@ -215,20 +243,15 @@ int SetParamColumn(int32_t column) {
 int32_t GetParamColumn() { return Params().column; }
 
 int GetGeneralParam(int32_t id, int32_t& value) {
-  value = 0;
-  const auto* entry = dynamic_cast<const GeneralParamTableEntry*>(FindTableEntry(kGeneralParamTableId, id));
-  if (entry == nullptr || entry->GetKey() != id) return 0;
-  value = entry->GetColumnValue(GetParamColumn());
-  return 1;
+  return GeneralParamOf(FindTableEntry(kGeneralParamTableId, id), id, GetParamColumn(), value);
 }
 
 int GetSideParam(int32_t id, int32_t side, int32_t& value) {
-  value = 0;
-  if (side != 1 && side != 2) return 0;
-  const auto* entry = dynamic_cast<const SideParamTableEntry*>(FindTableEntry(kSideParamTableId, id));
-  if (entry == nullptr || entry->GetKey() != id) return 0;
-  value = entry->GetSideValue(GetParamColumn(), side);
-  return 1;
+  if (side != 1 && side != 2) {
+    value = 0;
+    return 0;
+  }
+  return SideParamOf(FindTableEntry(kSideParamTableId, id), id, side, GetParamColumn(), value);
 }
 
 int32_t GetGeneralParamSlot(int32_t id) { return HasSlot(id) ? Params().general[id] : 0; }

@@ -151,6 +151,28 @@ const TableEntry* Table::FindFloorEntry(int32_t key) const {
   return previous;
 }
 
+Table::FloorCursor::FloorCursor(const Table* table) : items_(table != nullptr ? &table->entries_.GetItems() : nullptr) {
+  Restart();
+}
+
+void Table::FloorCursor::Restart() {
+  if (items_ != nullptr) next_ = items_->begin();
+  previous_ = nullptr;
+}
+
+const TableEntry* Table::FloorCursor::Find(int32_t key) {
+  if (items_ == nullptr || items_->empty()) return nullptr;
+  if (key < last_key_) Restart();
+  last_key_ = key;
+  // Every entry before next_ has a key not above an earlier, smaller key: FindFloorEntry walks past it too.
+  for (; next_ != items_->end(); ++next_) {
+    const auto* entry = static_cast<const TableEntry*>(next_->second.get());
+    if (entry->GetKey() > key) return previous_ != nullptr ? previous_ : entry;
+    previous_ = entry;
+  }
+  return previous_;
+}
+
 int SeedList::Read(io::istream& in) {
   records_.Clear();
   ReadInt32(in, header_word_);

@@ -68,6 +68,25 @@ class Table : public TableBase {
   // Null for an empty table.
   const TableEntry* FindFloorEntry(int32_t key) const;
 
+  // FindFloorEntry over a run of keys in one walk of the entries, for a loader that looks up hundreds:
+  // the first entry whose key is greater than a key never lies before the one for a smaller key, so
+  // each lookup goes on from where the last stopped (a key below the last starts again). Answers what
+  // FindFloorEntry answers; the table must not change while the cursor is used.
+  class FloorCursor {
+   public:
+    // A null table answers null.
+    explicit FloorCursor(const Table* table);
+    const TableEntry* Find(int32_t key);
+
+   private:
+    void Restart();
+
+    const IdMap::Items* items_;
+    IdMap::Items::const_iterator next_;
+    const TableEntry* previous_ = nullptr;
+    int32_t last_key_ = 0;
+  };
+
  private:
   int32_t header_word_ = 1;
   char entry_class_name_[40] = {};

@@ -228,6 +228,22 @@ TEST_F(TableTest, FloorLookup) {
   EXPECT_EQ(empty.FindFloorEntry(0), nullptr);
 }
 
+TEST_F(TableTest, FloorCursorAnswersAsTheLookupForEveryKeyInTurn) {
+  // Keys that ascend in id order, and keys that do not (where the lookup's answer is no floor at all).
+  for (const char* text : {"T,IntTableEntry\n****\n10,1\n20,2\n20,3\n30,4\n",
+                           "T,IntTableEntry\n****\n10,1\n30,2\n20,3\n5,4\n40,5\n"}) {
+    Table table;
+    ASSERT_EQ(ParseString(table, text), 1);
+    Table::FloorCursor cursor(&table);
+    // Ascending runs, with a step back between them.
+    for (int32_t key : {-2147483647 - 1, 4, 5, 10, 10, 15, 20, 25, 30, 35, 40, 99, 2147483647, 20, 21, 30, 0, 40})
+      EXPECT_EQ(cursor.Find(key), table.FindFloorEntry(key)) << text << " key " << key;
+  }
+  Table empty;
+  EXPECT_EQ(Table::FloorCursor(&empty).Find(0), nullptr);
+  EXPECT_EQ(Table::FloorCursor(nullptr).Find(0), nullptr);
+}
+
 TEST_F(TableTest, TextAndBinaryFormsGiveOneStableChecksum) {
   Table table;
   ASSERT_EQ(ParseString(table, "T,IntTableEntry\n****\n10,1\n20,2\n"), 1);
