@@ -1,6 +1,7 @@
 // The static type records of the campaign (the object type database) and a system's packed ControlData value.
 #include "core/objects/object_type_db.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -127,8 +128,12 @@ int ObjectTypeDb::AddSeedListFile(SeedListFile* file) {
 }
 
 void ObjectTypeDb::FileTypeCodes(const SeedList& list) {
-  for (uint32_t code = 0; code < list_of_type_code_.size(); ++code) {
-    if (list_of_type_code_[code] == nullptr && list.ContainsTypeCode(int32_t(code))) list_of_type_code_[code] = &list;
+  // Only the codes of the list's family can name it: the walk covers those, not all 256.
+  const int32_t size = static_cast<int32_t>(list_of_type_code_.size());
+  const int32_t low = std::clamp(list.GetFamilyLow(), 0, size);
+  const int32_t high = std::clamp(list.GetFamilyHigh(), 0, size);
+  for (int32_t code = low; code < high; ++code) {
+    if (list_of_type_code_[code] == nullptr) list_of_type_code_[code] = &list;
   }
 }
 
