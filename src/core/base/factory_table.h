@@ -61,8 +61,10 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
 
   // The factory of the first entry with the key; null when none.
   Factory Find(const Key& key) const {
-    for (const Entry& entry : entries_) {
-      if (entry.key == key) return entry.factory;
+    // Walked by pointer: every object a load makes is looked up here, and in a checked build the
+    // iterator's calls cost more than the comparisons.
+    for (const Entry *entry = entries_.data(), *end = entry + entries_.size(); entry != end; ++entry) {
+      if (entry->key == key) return entry->factory;
     }
     return nullptr;
   }
