@@ -29,13 +29,19 @@
 namespace qor::minwin {
 namespace {
 
-// The window's pixels (an XRGB8888 surface) that differ from the frame they show: each frame pixel enlarged
-// to `times` window pixels a side, through the palette, inverted under each caret rectangle (in logical
-// pixels, `caret_scale` frame pixels a side). The test programs are not optimised, so SDL converts the frame
-// through the palette and both pictures to opaque ARGB8888, and a window row is looked at pixel by pixel only
-// when it is not byte for byte the row it should be.
+// The window's pixels (a 32-bit surface as the renderer reads it back) that differ from the frame they show:
+// each frame pixel enlarged to `times` window pixels a side, through the palette, inverted under each caret
+// rectangle (in logical pixels, `caret_scale` frame pixels a side). The test programs are not optimised, so
+// SDL converts the frame through the palette and the window's pixels to opaque ARGB8888, and a window row is
+// looked at pixel by pixel only when it is not byte for byte the row it should be. Both go into buffers
+// kept from call to call: a fresh picture of up to 2560 x 1920 pixels a call had the sanitized build
+// fault in tens of megabytes of new pages each time.
 int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_width, int frame_height, int times,
                      const uint32_t* colors, const std::vector<RECT>& caret, int caret_scale) {
+  static std::vector<uint32_t> want_pixels;
+  static std::vector<uint32_t> seen_pixels;
+  want_pixels.resize(static_cast<std::size_t>(frame_width) * frame_height);
+  seen_pixels.resize(static_cast<std::size_t>(shown->w) * shown->h);
   SDL_Surface* indexed = SDL_CreateSurfaceFrom(frame_width, frame_height, SDL_PIXELFORMAT_INDEX8,
                                                const_cast<uint8_t*>(frame), frame_width);
   SDL_Palette* palette = indexed != nullptr ? SDL_CreateSurfacePalette(indexed) : nullptr;
@@ -44,25 +50,26 @@ int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_w
     entries[i] = {static_cast<Uint8>(colors[i] >> 16), static_cast<Uint8>(colors[i] >> 8), static_cast<Uint8>(colors[i]),
                   255};
   }
-  SDL_Surface* want = palette != nullptr && SDL_SetPaletteColors(palette, entries, 0, 256)
-                          ? SDL_ConvertSurface(indexed, SDL_PIXELFORMAT_ARGB8888)
-                          : nullptr;
-  SDL_Surface* seen = SDL_ConvertSurface(const_cast<SDL_Surface*>(shown), SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* want = SDL_CreateSurfaceFrom(frame_width, frame_height, SDL_PIXELFORMAT_ARGB8888, want_pixels.data(),
+                                            frame_width * static_cast<int>(sizeof(uint32_t)));
+  const bool converted =
+      palette != nullptr && want != nullptr && SDL_SetPaletteColors(palette, entries, 0, 256) &&
+      SDL_SetSurfaceBlendMode(indexed, SDL_BLENDMODE_NONE) && SDL_BlitSurface(indexed, nullptr, want, nullptr) &&
+      SDL_ConvertPixels(shown->w, shown->h, shown->format, shown->pixels, shown->pitch, SDL_PIXELFORMAT_ARGB8888,
+                        seen_pixels.data(), shown->w * static_cast<int>(sizeof(uint32_t)));
   SDL_DestroySurface(indexed);
-  if (want == nullptr || seen == nullptr) {
-    SDL_DestroySurface(want);
-    SDL_DestroySurface(seen);
+  SDL_DestroySurface(want);
+  if (!converted) {
     ADD_FAILURE() << "cannot convert the pictures: " << SDL_GetError();
     return frame_width * frame_height * times * times;
   }
-  const auto rowOf = [](SDL_Surface* surface, int y) {
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
-  };
+  const auto wantRow = [&](int y) { return want_pixels.data() + static_cast<std::size_t>(y) * frame_width; };
+  const auto seenRow = [&](int y) { return seen_pixels.data() + static_cast<std::size_t>(y) * shown->w; };
   for (const RECT& r : caret) {
     const int left = std::max(0, r.left * caret_scale);
     const int right = std::min(frame_width, r.right * caret_scale);
     for (int sy = std::max(0, r.top * caret_scale); sy < std::min(frame_height, r.bottom * caret_scale); ++sy) {
-      uint32_t* row = rowOf(want, sy);
+      uint32_t* row = wantRow(sy);
       for (int sx = left; sx < right; ++sx) row[sx] ^= 0xFFFFFF;
     }
   }
@@ -70,7 +77,7 @@ int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_w
   std::vector<uint32_t> enlarged(width);
   int wrong = 0;
   for (int sy = 0; sy < frame_height; ++sy) {
-    const uint32_t* expected = rowOf(want, sy);
+    const uint32_t* expected = wantRow(sy);
     if (times > 1) {
       uint32_t* out = enlarged.data();
       for (int sx = 0; sx < frame_width; ++sx) {
@@ -79,13 +86,11 @@ int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_w
       expected = enlarged.data();
     }
     for (int y = sy * times; y < (sy + 1) * times; ++y) {
-      const uint32_t* row = rowOf(seen, y);
+      const uint32_t* row = seenRow(y);
       if (std::memcmp(row, expected, width * sizeof(uint32_t)) == 0) continue;
       for (std::size_t x = 0; x < width; ++x) wrong += (row[x] & 0xFFFFFF) != (expected[x] & 0xFFFFFF);
     }
   }
-  SDL_DestroySurface(want);
-  SDL_DestroySurface(seen);
   return wrong;
 }
 
@@ -254,11 +259,8 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
       SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, c.width);
-      SDL_Surface* pixels = SDL_ConvertSurface(shown, SDL_PIXELFORMAT_XRGB8888);
-      ASSERT_NE(pixels, nullptr);
-      const int wrong = CountWrongPixels(pixels, surface.pixels, 640, 480, factor,
+      const int wrong = CountWrongPixels(shown, surface.pixels, 640, 480, factor,
                                          mwgdi::CurrentSystemPalette()->colors.data(), CaretDrawArea(), 1);
-      SDL_DestroySurface(pixels);
       SDL_DestroySurface(shown);
       EXPECT_EQ(wrong, 0) << "frame " << frame;
     }
@@ -304,10 +306,7 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
     const auto check = [&](const char* step) {
       PresentScreen();
       const mwgdi::ScreenSurface& screen = mwgdi::CurrentGdi()->screen;
-      SDL_Surface* read = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
-      ASSERT_NE(read, nullptr);
-      SDL_Surface* shown = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
-      SDL_DestroySurface(read);
+      SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, 640 * scale * times);
       const int wrong = CountWrongPixels(shown, screen.scaled().data(), 640 * scale, 480 * scale, times,
@@ -382,17 +381,13 @@ TEST_F(PresentationTest, APictureSmallerThanTheWindowIsTheSameDrawnDirectlyOrThr
       PresentScreen();
       SDL_Surface* read = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
       ASSERT_NE(read, nullptr);
-      SDL_Surface* plain = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
+      ASSERT_EQ(read->w, c.width);
+      // Converted straight into whole rows, their unused bytes too: only the colours are compared.
+      std::vector<uint32_t> pixels(static_cast<size_t>(read->w) * read->h);
+      const bool converted = SDL_ConvertPixels(read->w, read->h, read->format, read->pixels, read->pitch,
+                                               SDL_PIXELFORMAT_XRGB8888, pixels.data(), read->w * 4);
       SDL_DestroySurface(read);
-      ASSERT_NE(plain, nullptr);
-      ASSERT_EQ(plain->w, c.width);
-      // Copied whole rows, their unused bytes too: only the colours are compared.
-      std::vector<uint32_t> pixels(static_cast<size_t>(plain->w) * plain->h);
-      for (int y = 0; y < plain->h; ++y) {
-        std::memcpy(&pixels[static_cast<size_t>(y) * plain->w], static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch,
-                    static_cast<size_t>(plain->w) * sizeof(uint32_t));
-      }
-      SDL_DestroySurface(plain);
+      ASSERT_TRUE(converted) << SDL_GetError();
       EXPECT_EQ(pixels[0] & 0xFFFFFF, 0u) << "the uncovered corner is cleared";
       const SDL_FRect rect = manager_->host.present_rect;
       const int per = static_cast<int>(rect.w) / 640;  // window pixels per logical pixel
@@ -458,14 +453,10 @@ TEST_F(PresentationTest, ASmoothPictureAfterASmallChangeIsTheWholePictureDrawnAg
   PresentScreen();
   const auto read = [] {
     SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
-    SDL_Surface* plain = SDL_ConvertSurface(shown, SDL_PIXELFORMAT_XRGB8888);
+    std::vector<uint32_t> pixels(static_cast<size_t>(shown->w) * shown->h);
+    SDL_ConvertPixels(shown->w, shown->h, shown->format, shown->pixels, shown->pitch, SDL_PIXELFORMAT_XRGB8888,
+                      pixels.data(), shown->w * 4);
     SDL_DestroySurface(shown);
-    std::vector<uint32_t> pixels(static_cast<size_t>(plain->w) * plain->h);
-    for (int y = 0; y < plain->h; ++y) {
-      std::memcpy(pixels.data() + static_cast<size_t>(y) * plain->w,
-                  static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch, static_cast<size_t>(plain->w) * 4);
-    }
-    SDL_DestroySurface(plain);
     return pixels;
   };
   const std::vector<uint32_t> after_change = read();
