@@ -7,7 +7,6 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <system_error>
 
 #include "os/unique_file.h"
@@ -43,8 +42,42 @@ bool MetadataComplete(const CheckpointMetadata& metadata) {
          metadata.payloadKind != 0 && metadata.payloadVersion != 0;
 }
 
-// The reader's checks in their order; the payload is copied out only when asked for.
-std::string DecodeInto(ByteSpan bytes, CheckpointRecord& record, bool take_payload) {
+uint32_t ContinueCrc32(uLong crc, ByteSpan bytes) {
+  const uint8_t* at = bytes.data();
+  size_t left = bytes.size();
+  // zlib takes at most a uInt per call.
+  while (left > 0) {
+    const uInt piece = static_cast<uInt>(std::min<size_t>(left, std::numeric_limits<uInt>::max()));
+    crc = ::crc32(crc, at, piece);
+    at += piece;
+    left -= piece;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+// Everything of the file before its payload; the payload and the checksum trailer follow.
+Bytes EncodeHead(const CheckpointMetadata& metadata, size_t payload_size, bool automatic, size_t reserve) {
+  Bytes out;
+  out.reserve(kCheckpointFixedSize + metadata.campaignId.size() + metadata.sessionId.size() +
+              metadata.campaignName.size() + reserve);
+  AppendBytes(out, ByteSpan(kCheckpointMagic));
+  AppendU32(out, kCheckpointEnvelope);
+  AppendU8(out, automatic ? 1 : 0);
+  AppendU8(out, metadata.side);
+  AppendU32(out, metadata.payloadKind);
+  AppendU32(out, metadata.payloadVersion);
+  AppendU32(out, metadata.gameTick);
+  AppendU64(out, metadata.createdAt);
+  AppendSizedString(out, metadata.campaignId);
+  AppendSizedString(out, metadata.sessionId);
+  AppendSizedString(out, metadata.campaignName);
+  AppendU64(out, payload_size);
+  return out;
+}
+
+// The reader's checks in their order; the payload is copied out only when asked for, and where it starts
+// is told to `payload_at` when given.
+std::string DecodeInto(ByteSpan bytes, CheckpointRecord& record, bool take_payload, size_t* payload_at = nullptr) {
   record.valid = false;
   if (bytes.size() < kCheckpointFixedSize || bytes.size() > kMaxCheckpointFileSize) return "invalid checkpoint size";
   if (!std::equal(kCheckpointMagic, kCheckpointMagic + 4, bytes.begin())) return "invalid checkpoint signature";
@@ -75,6 +108,7 @@ std::string DecodeInto(ByteSpan bytes, CheckpointRecord& record, bool take_paylo
   }
   record.metadata = std::move(metadata);
   record.automatic = automatic;
+  if (payload_at != nullptr) *payload_at = at;
   if (take_payload) {
     record.payload.assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(trailer_at));
   } else {
@@ -84,16 +118,16 @@ std::string DecodeInto(ByteSpan bytes, CheckpointRecord& record, bool take_paylo
   return std::string();
 }
 
-// The file's bytes, or a reason. The buffer is not zeroed first: the read fills it or the read fails.
-std::string ReadWholeCheckpoint(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size) {
+// The file's bytes, or a reason.
+std::string ReadWholeCheckpoint(const std::string& path, Bytes& data) {
   std::error_code code;
   const uintmax_t found = fs::file_size(path, code);
   if (code || found > kMaxCheckpointFileSize) return "checkpoint file unavailable or too large";
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return "could not read checkpoint";
-  size = static_cast<size_t>(found);
-  data.reset(new uint8_t[size == 0 ? 1 : size]);
-  const size_t got = size == 0 ? 0 : std::fread(data.get(), 1, size, file);
+  const size_t size = static_cast<size_t>(found);
+  data.resize(size);
+  const size_t got = size == 0 ? 0 : std::fread(data.data(), 1, size, file);
   std::fclose(file);
   if (got != size) return "could not read checkpoint";
   return std::string();
@@ -103,10 +137,17 @@ void ReadChecked(const std::string& path, CheckpointRecord& record, std::string*
   std::string reason;
   record = CheckpointRecord();
   try {
-    std::unique_ptr<uint8_t[]> data;
-    size_t size = 0;
-    reason = ReadWholeCheckpoint(path, data, size);
-    if (reason.empty()) reason = DecodeInto(ByteSpan(data.get(), size), record, take_payload);
+    Bytes data;
+    reason = ReadWholeCheckpoint(path, data);
+    size_t payload_at = 0;
+    if (reason.empty()) reason = DecodeInto(data, record, false, &payload_at);
+    if (reason.empty() && take_payload) {
+      // The file's own buffer becomes the payload: a payload of up to 256 MiB is moved down in place
+      // rather than copied into a second one.
+      data.resize(data.size() - 4);  // the checksum trailer
+      data.erase(data.begin(), data.begin() + static_cast<ptrdiff_t>(payload_at));
+      record.payload = std::move(data);
+    }
   } catch (...) {
     reason = "checkpoint read failed";
   }
@@ -142,7 +183,10 @@ CheckpointWriteResult WriteUnguarded(const std::string& directory, const Checkpo
       metadata.campaignName.size() > kMaxCheckpointString || payload.size() > kMaxCheckpointPayload) {
     return Failure("checkpoint exceeds size limit");
   }
-  const Bytes file = EncodeCheckpoint(metadata, payload, automatic);
+  // The file written in its three parts: a payload of up to 256 MiB is not copied into a file image first.
+  const Bytes head = EncodeHead(metadata, payload.size(), automatic, 0);
+  Bytes trailer;
+  AppendU32(trailer, ContinueCrc32(CheckpointCrc32(head), payload));
   fs::create_directories(directory);
   const std::string base =
       std::string(automatic ? "auto-" : "manual-") + std::to_string(static_cast<int64_t>(metadata.createdAt));
@@ -150,7 +194,8 @@ CheckpointWriteResult WriteUnguarded(const std::string& directory, const Checkpo
     os::UniqueFile temporary;
     if (!temporary.Create(directory, "qcp")) return Failure("could not create checkpoint temporary file");
     std::string failure;
-    if (!temporary.Write(file, kWritePiece)) {
+    if (!temporary.Write(head, kWritePiece) || !temporary.Write(payload, kWritePiece) ||
+        !temporary.Write(trailer, kWritePiece)) {
       failure = "could not write checkpoint";
     } else if (!temporary.Sync()) {
       failure = "could not flush checkpoint";
@@ -172,36 +217,10 @@ CheckpointWriteResult WriteUnguarded(const std::string& directory, const Checkpo
 
 }  // namespace
 
-uint32_t CheckpointCrc32(ByteSpan bytes) {
-  uLong crc = ::crc32(0L, Z_NULL, 0);
-  const uint8_t* at = bytes.data();
-  size_t left = bytes.size();
-  // zlib takes at most a uInt per call.
-  while (left > 0) {
-    const uInt piece = static_cast<uInt>(std::min<size_t>(left, std::numeric_limits<uInt>::max()));
-    crc = ::crc32(crc, at, piece);
-    at += piece;
-    left -= piece;
-  }
-  return static_cast<uint32_t>(crc);
-}
+uint32_t CheckpointCrc32(ByteSpan bytes) { return ContinueCrc32(::crc32(0L, Z_NULL, 0), bytes); }
 
 Bytes EncodeCheckpoint(const CheckpointMetadata& metadata, ByteSpan payload, bool automatic) {
-  Bytes out;
-  out.reserve(kCheckpointFixedSize + metadata.campaignId.size() + metadata.sessionId.size() +
-              metadata.campaignName.size() + payload.size());
-  AppendBytes(out, ByteSpan(kCheckpointMagic));
-  AppendU32(out, kCheckpointEnvelope);
-  AppendU8(out, automatic ? 1 : 0);
-  AppendU8(out, metadata.side);
-  AppendU32(out, metadata.payloadKind);
-  AppendU32(out, metadata.payloadVersion);
-  AppendU32(out, metadata.gameTick);
-  AppendU64(out, metadata.createdAt);
-  AppendSizedString(out, metadata.campaignId);
-  AppendSizedString(out, metadata.sessionId);
-  AppendSizedString(out, metadata.campaignName);
-  AppendU64(out, payload.size());
+  Bytes out = EncodeHead(metadata, payload.size(), automatic, payload.size());
   AppendBytes(out, payload);
   AppendU32(out, CheckpointCrc32(out));
   return out;
