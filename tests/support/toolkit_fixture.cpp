@@ -15,7 +15,9 @@ namespace qor::test {
 
 ToolkitFixture::ToolkitFixture() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "toolkit";
+  std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "toolkit";
+  // A parameterised test's names hold slashes: one folder, not a folder in another left behind.
+  std::replace(name.begin(), name.end(), '/', '_');
   folder_ = (std::filesystem::temp_directory_path() / ("qor_shell_" + std::to_string(::getpid()) + "_" + name)).string();
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
