@@ -312,7 +312,8 @@ bool DibBitmap::CheckPixels() {
     if (stride == 0 || static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows) > packed_.size() - offset) {
       return false;
     }
-    if (header_->biBitCount == 8) {
+    // With a full table no 8-bit index can lie past it: the walk over every pixel is skipped.
+    if (header_->biBitCount == 8 && colour_count_ < 256) {
       for (int64_t row = 0; row < rows; ++row) {
         const uint8_t* line = pixels_ + row * stride;
         for (int64_t x = 0; x < width; ++x) {
@@ -329,8 +330,10 @@ bool DibBitmap::CheckPixels() {
                   decoded)) {
     return false;
   }
-  for (const uint8_t value : decoded) {
-    if (value >= colour_count_) return false;
+  if (colour_count_ < 256) {
+    for (const uint8_t value : decoded) {
+      if (value >= colour_count_) return false;
+    }
   }
   if (width > 0x7FFFFFFC || offset > static_cast<uint64_t>(kMaxPackedDibBytes)) return false;
   const int64_t stride = (width + 3) & ~int64_t{3};
