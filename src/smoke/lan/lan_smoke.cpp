@@ -339,17 +339,23 @@ class LanSmokeRun {
 
   void HostWork() {
     lan_.EndFrame(application_);
-    const CheckpointCount count = checkpoints_.Count(lan_);
-    if (count.automatic > 0 && lan_.AcceptedOrderCount() > 0 && (!config_.battle || report_.battle_completed) &&
-        GameStepDriverCurrentTick() >= initial_tick_ + kCheckpointTicks && !manual_attempted_) {
-      lan_.TogglePause();
-      manual_attempted_ = true;
-      manual_before_.insert(count.manual.begin(), count.manual.end());
-      if (!lan_.SaveCheckpointNow(application_, 0)) report_.error = lan_.GetNoticeText();
-    } else if (manual_attempted_ && !manual_saved_) {
-      // A checkpoint asked for inside a step is only queued: it counts once its file is listed.
-      for (const std::string& path : count.manual) {
-        if (manual_before_.count(path) == 0) manual_saved_ = true;
+    // The save folder is listed only in the passes that read it: listed in every pass, it was a large part
+    // of the host's time while the campaign ran up to the manual checkpoint.
+    const bool may_save = lan_.AcceptedOrderCount() > 0 && (!config_.battle || report_.battle_completed) &&
+                          GameStepDriverCurrentTick() >= initial_tick_ + kCheckpointTicks && !manual_attempted_;
+    const bool awaiting_save = manual_attempted_ && !manual_saved_;
+    if (may_save || awaiting_save) {
+      const CheckpointCount count = checkpoints_.Count(lan_);
+      if (may_save && count.automatic > 0) {
+        lan_.TogglePause();
+        manual_attempted_ = true;
+        manual_before_.insert(count.manual.begin(), count.manual.end());
+        if (!lan_.SaveCheckpointNow(application_, 0)) report_.error = lan_.GetNoticeText();
+      } else if (awaiting_save) {
+        // A checkpoint asked for inside a step is only queued: it counts once its file is listed.
+        for (const std::string& path : count.manual) {
+          if (manual_before_.count(path) == 0) manual_saved_ = true;
+        }
       }
     }
     start_handled_ = true;
