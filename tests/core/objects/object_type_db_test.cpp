@@ -233,6 +233,22 @@ TEST_F(ObjectTypeDbTest, OverlappingListsAnswerInLoadOrder) {
   EXPECT_EQ(ListTypeRecords(0x12).size(), 1u);
 }
 
+// A list's binary file may give it an empty family (and no records): it then names no type code, not even
+// the code its family starts at.
+TEST_F(ObjectTypeDbTest, AListWhoseFamilyIsEmptyAnswersForNoTypeCode) {
+  auto* db = new ObjectTypeDb();
+  InstallObjectTypeDb(db);
+  for (const int32_t low : {0, 0x10}) {
+    auto empty = std::make_unique<SeedListFile>();
+    empty->GetSeedList().SetFamily(low, low);
+    ASSERT_EQ(db->AddSeedListFile(empty.release()), 1);
+    EXPECT_EQ(db->FindSeedList(uint32_t(low)), nullptr) << low;
+  }
+  ASSERT_EQ(db->AddSeedListFile(ParseSeedList(TroopList("0,0", "First,1,0x10,100,1,1,1,1,1,1,0,0,0,0,0\n"))), 1);
+  EXPECT_EQ(db->FindSeedList(0), nullptr);
+  EXPECT_NE(db->FindSeedList(0x10), nullptr);
+}
+
 // Family 40 for side 1: levels 1, 3 (two records) and 6; a record without a cost at level 2 and a side-2
 // record at level 4 do not count for side 1.
 const char* const kResearchLines =
