@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/vptr_recheck.h"
+
 namespace qor::io {
 class istream;
 class ostream;
@@ -28,7 +30,7 @@ class IdNode : public AvlNode {
   explicit IdNode(int32_t id) : id_(id) {}
   ~IdNode() override = default;
 
-  int32_t GetId() const { return id_; }
+  QOR_NO_VPTR_RECHECK int32_t GetId() const { return id_; }
   void SetId(int32_t id) { id_ = id; }
 
  private:

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/base/vptr_recheck.h"
+
 namespace qor::io {
 
 using streampos = int32_t;
@@ -64,16 +66,18 @@ class ios {
   ios& operator=(const ios&) = delete;
   virtual ~ios();
 
-  int rdstate() const { return state_; }
+  // These accessors, the short way's test and the short ways themselves run for every word of a save or a
+  // load and work on their own stream alone (QOR_NO_VPTR_RECHECK).
+  QOR_NO_VPTR_RECHECK int rdstate() const { return state_; }
   // Replaces the state word; bad stays set while there is no buffer.
   void clear(int state = 0);
   void setstate(int bits) { clear(state_ | bits); }
-  int good() const { return state_ == 0; }
-  int eof() const { return state_ & eofbit; }
-  int fail() const { return state_ & (failbit | badbit); }
-  int bad() const { return state_ & badbit; }
-  explicit operator bool() const { return fail() == 0; }
-  bool operator!() const { return fail() != 0; }
+  QOR_NO_VPTR_RECHECK int good() const { return state_ == 0; }
+  QOR_NO_VPTR_RECHECK int eof() const { return state_ & eofbit; }
+  QOR_NO_VPTR_RECHECK int fail() const { return state_ & (failbit | badbit); }
+  QOR_NO_VPTR_RECHECK int bad() const { return state_ & badbit; }
+  QOR_NO_VPTR_RECHECK explicit operator bool() const { return fail() == 0; }
+  QOR_NO_VPTR_RECHECK bool operator!() const { return fail() != 0; }
 
   long flags() const { return flags_; }
   long flags(long value);
@@ -90,7 +94,7 @@ class ios {
   ostream* tie() const { return tie_; }
   ostream* tie(ostream* stream);
 
-  streambuf* rdbuf() const { return buffer_; }
+  QOR_NO_VPTR_RECHECK streambuf* rdbuf() const { return buffer_; }
 
   // Whether operations take the stream's lock (on from construction). Turned off only for a stream its
   // owner keeps to one thread, and only between operations: the in-memory streams of one save or one load,
@@ -125,10 +129,10 @@ class ios {
   // An unformatted operation on a stream that takes no lock, with state 0, no tie and neither unitbuf nor
   // stdio set has nothing to do before or after its copy: its bytes may go straight between the caller and
   // the buffer's area.
-  bool Unguarded() const {
+  QOR_NO_VPTR_RECHECK bool Unguarded() const {
     return lock_word_ >= 0 && state_ == 0 && tie_ == nullptr && (flags_ & (unitbuf | stdio)) == 0;
   }
-  void ClearWidth() { width_ = 0; }
+  QOR_NO_VPTR_RECHECK void ClearWidth() { width_ = 0; }
 
  private:
   streambuf* buffer_ = nullptr;
@@ -190,18 +194,10 @@ class streambuf {
   // The n bytes copied straight into the put area, or out of the get area, when the buffer takes no lock
   // and the area holds them all; false (nothing done) otherwise. This is what xsputn and xsgetn do then:
   // a buffer that overrides them keeps that, so that a stream may take the short way.
-  bool PutDirect(const void* bytes, int n) {
-    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || epptr_ - pptr_ < n) return false;
-    std::memcpy(pptr_, bytes, static_cast<size_t>(n));
-    pptr_ += n;
-    return true;
-  }
-  bool GetDirect(void* bytes, int n) {
-    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || egptr_ - gptr_ < n) return false;
-    std::memcpy(bytes, gptr_, static_cast<size_t>(n));
-    gptr_ += n;
-    return true;
-  }
+  // The stream that calls them takes no second look at its buffer: the one call on the buffer's own
+  // part below is where the sanitized build checks the buffer, once a word.
+  bool PutDirect(const void* bytes, int n) { return PutInArea(bytes, n); }
+  bool GetDirect(void* bytes, int n) { return GetFromArea(bytes, n); }
 
  protected:
   streambuf();
@@ -242,6 +238,19 @@ class streambuf {
   char* epptr_ = nullptr;
   int lock_word_ = -1;
   std::recursive_mutex lock_;
+
+  QOR_NO_VPTR_RECHECK bool PutInArea(const void* bytes, int n) {
+    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || epptr_ - pptr_ < n) return false;
+    std::memcpy(pptr_, bytes, static_cast<size_t>(n));
+    pptr_ += n;
+    return true;
+  }
+  QOR_NO_VPTR_RECHECK bool GetFromArea(void* bytes, int n) {
+    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || egptr_ - gptr_ < n) return false;
+    std::memcpy(bytes, gptr_, static_cast<size_t>(n));
+    gptr_ += n;
+    return true;
+  }
 };
 
 // Formatted and unformatted input.
@@ -252,7 +261,7 @@ class istream : virtual public ios {
   ~istream() override;
 
   // Up to n bytes; fewer sets eof and fail. A stream whose state is not 0 gets fail.
-  istream& read(void* bytes, int n) {
+  QOR_NO_VPTR_RECHECK istream& read(void* bytes, int n) {
     if (Unguarded() && rdbuf()->GetDirect(bytes, n)) {
       gcount_ = n;
       return *this;
@@ -260,7 +269,7 @@ class istream : virtual public ios {
     return ReadGuarded(bytes, n);
   }
   // Characters taken by the last unformatted input.
-  int gcount() const { return gcount_; }
+  QOR_NO_VPTR_RECHECK int gcount() const { return gcount_; }
   // One character (0-255) or kEof; kEof sets eof.
   int get();
   // At most n - 1 characters up to the delimiter, left in the stream; ends with a 0 byte.
@@ -313,7 +322,7 @@ class ostream : virtual public ios {
   ~ostream() override;
 
   // Fewer bytes accepted sets fail and bad.
-  ostream& write(const void* bytes, int n) {
+  QOR_NO_VPTR_RECHECK ostream& write(const void* bytes, int n) {
     if (Unguarded() && rdbuf()->PutDirect(bytes, n)) {
       ClearWidth();
       return *this;

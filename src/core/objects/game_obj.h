@@ -12,6 +12,7 @@
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
 #include "core/base/timer_spec.h"
+#include "core/base/vptr_recheck.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/property.h"
 
@@ -125,34 +126,36 @@ class GameObjRoot : public IdNode {
   virtual int32_t AddToCrc(Crc32& crc) const = 0;
   virtual int32_t Validate() const = 0;
 
-  uint32_t GetStatusWord() const { return status_; }
-  int32_t GetVisibilityMode() const { return static_cast<int32_t>(status_ & kVisibilityMask); }
+  // The accessors the checksum, save and load walks ask of every copy read their own fields alone
+  // (QOR_NO_VPTR_RECHECK), here and in the classes below.
+  QOR_NO_VPTR_RECHECK uint32_t GetStatusWord() const { return status_; }
+  QOR_NO_VPTR_RECHECK int32_t GetVisibilityMode() const { return static_cast<int32_t>(status_ & kVisibilityMask); }
   void SetVisibilityMode(int32_t mode) {
     status_ = (status_ & ~kVisibilityMask) | (mode & kVisibilityMask);
     MarkChanged();
   }
-  int32_t GetViewIndex() const { return static_cast<int32_t>((status_ & kViewIndexMask) >> 4); }
+  QOR_NO_VPTR_RECHECK int32_t GetViewIndex() const { return static_cast<int32_t>((status_ & kViewIndexMask) >> 4); }
   void SetViewIndex(int32_t index) {
     status_ = (status_ & ~kViewIndexMask) | ((static_cast<uint32_t>(index) << 4) & kViewIndexMask);
     MarkChanged();
   }
-  int32_t GetControlKind() const { return static_cast<int32_t>((status_ & kControlKindMask) >> 6); }
-  int32_t IsDestroyedAcknowledged() const { return (status_ & kDestroyedAckBit) != 0 ? 1 : 0; }
+  QOR_NO_VPTR_RECHECK int32_t GetControlKind() const { return static_cast<int32_t>((status_ & kControlKindMask) >> 6); }
+  QOR_NO_VPTR_RECHECK int32_t IsDestroyedAcknowledged() const { return (status_ & kDestroyedAckBit) != 0 ? 1 : 0; }
 
   // The checksum keeps, for each copy, the run its subtree adds to its parent's stream (its type code, its
   // own fields, its children) and sums it again only after a change. Every write of a summed value marks
   // its copy, and with it the copies above, changed; a copy with no kept run has none kept above it, so
   // the marking stops at the first such copy.
   void MarkChanged();
-  bool HasKeptRun() const { return run_kept_; }
-  const Crc32Run& KeptRun() const { return kept_run_; }
-  void KeepRun(const Crc32Run& run) const {
+  QOR_NO_VPTR_RECHECK bool HasKeptRun() const { return run_kept_; }
+  QOR_NO_VPTR_RECHECK const Crc32Run& KeptRun() const { return kept_run_; }
+  QOR_NO_VPTR_RECHECK void KeepRun(const Crc32Run& run) const {
     kept_run_ = run;
     run_kept_ = true;
   }
 
-  GameObj* GetParent() const { return parent_; }
-  ObjectEntry* GetEntry() const { return entry_; }
+  QOR_NO_VPTR_RECHECK GameObj* GetParent() const { return parent_; }
+  QOR_NO_VPTR_RECHECK ObjectEntry* GetEntry() const { return entry_; }
   // The registry files and unfiles copies; nothing else sets the entry.
   void SetEntry(ObjectEntry* entry) { entry_ = entry; }
   // Sets the parent link alone, the parent's child set untouched: the world replica's repairs (a retired
@@ -184,8 +187,8 @@ class GameObjNotifier : public GameObjRoot {
   // Empties `out` and inserts this object's key with value 0.
   virtual int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) = 0;
 
-  const DatRecord* GetTypeRecord() const { return type_record_; }
-  GameObjChildSet* GetChildSet() const { return children_.get(); }
+  QOR_NO_VPTR_RECHECK const DatRecord* GetTypeRecord() const { return type_record_; }
+  QOR_NO_VPTR_RECHECK GameObjChildSet* GetChildSet() const { return children_.get(); }
   // Destroys the child set with any children it holds; the world replica drops one the peer has not.
   void DropChildSet();
 
@@ -209,13 +212,13 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   ~GameObj() override;
 
   // ---- identity ----
-  ObjectKey GetKey() const { return ObjectKey::Make(GetTypeCode(), static_cast<uint32_t>(GetId())); }
+  QOR_NO_VPTR_RECHECK ObjectKey GetKey() const { return ObjectKey::Make(GetTypeCode(), static_cast<uint32_t>(GetId())); }
   // The TypeKey of the static type record; 0 without one.
   TypeKey GetTypeKey() const;
-  int32_t GetTypeRecordId() const { return type_record_id_; }
+  QOR_NO_VPTR_RECHECK int32_t GetTypeRecordId() const { return type_record_id_; }
   GameObj* GetView(int32_t view_index) const;
-  int32_t IsMaster() const { return GetViewIndex() == kMasterView ? 1 : 0; }
-  int32_t IsView() const { return GetViewIndex() != kMasterView ? 1 : 0; }
+  QOR_NO_VPTR_RECHECK int32_t IsMaster() const { return GetViewIndex() == kMasterView ? 1 : 0; }
+  QOR_NO_VPTR_RECHECK int32_t IsView() const { return GetViewIndex() != kMasterView ? 1 : 0; }
   int32_t IsVisibleTo(int32_t visibility_mask) const;
   int32_t IsFullyRegistered() const;
 
@@ -273,7 +276,7 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) const;
 
   // ---- per-master data record (views have none) ----
-  const GameObjData* GetData() const { return data_.get(); }
+  QOR_NO_VPTR_RECHECK const GameObjData* GetData() const { return data_.get(); }
   // For a write into the record: the copy is marked changed.
   GameObjData* MutableData() {
     MarkChanged();
@@ -292,7 +295,7 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   // ---- saved form, checksum, validation of the GameObj part ----
   int32_t ReadBase(io::istream& in);
   int32_t WriteBase(io::ostream& out) const;
-  int32_t AddToCrcBase(Crc32& crc) const;
+  QOR_NO_VPTR_RECHECK int32_t AddToCrcBase(Crc32& crc) const;
   int32_t ValidateBase() const;
 
   // ---- properties ----
@@ -341,16 +344,16 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   QOR_FLAG(Deployed, state_flags_, GameObjStateFlags::Deployed, Posts<UiNotif107>());
   QOR_END_PROPERTIES();
 
-  uint32_t GetCountersWord() const { return counters_; }
-  int32_t GetExtraWord1() const { return extra_word1_; }
+  QOR_NO_VPTR_RECHECK uint32_t GetCountersWord() const { return counters_; }
+  QOR_NO_VPTR_RECHECK int32_t GetExtraWord1() const { return extra_word1_; }
   // Stores the word as it is, without a notification or a sync: the LAN replica check edits it by hand.
   void StoreExtraWord1(int32_t word) {
     extra_word1_ = word;
     MarkChanged();
   }
-  int32_t GetExtraWord2() const { return extra_word2_; }
-  uint32_t GetStateFlags() const { return state_flags_; }
-  int32_t TestStateFlag(uint32_t mask) const { return (state_flags_ & mask) != 0 ? 1 : 0; }
+  QOR_NO_VPTR_RECHECK int32_t GetExtraWord2() const { return extra_word2_; }
+  QOR_NO_VPTR_RECHECK uint32_t GetStateFlags() const { return state_flags_; }
+  QOR_NO_VPTR_RECHECK int32_t TestStateFlag(uint32_t mask) const { return (state_flags_ & mask) != 0 ? 1 : 0; }
   // The setter and sync step of the state flag `mask` (one GameObjStateFlags bit); 0 for any other mask.
   int32_t SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx);
   int32_t SyncStateFlag(uint32_t mask, const NotifyContext& ctx);
