@@ -19,7 +19,7 @@ class System;
 class SystemNeighbourCursor {
  public:
   SystemNeighbourCursor() = default;
-  virtual ~SystemNeighbourCursor() = default;
+  ~SystemNeighbourCursor() = default;
 
   // The system at the current entry; null for an empty cursor and at the end of the row.
   System* GetCurrent() const { return current_ != nullptr ? *current_ : nullptr; }
@@ -52,7 +52,7 @@ class SystemNeighbourTable {
 
   // Every entry empty.
   SystemNeighbourTable();
-  virtual ~SystemNeighbourTable() = default;
+  ~SystemNeighbourTable() = default;
   SystemNeighbourTable(const SystemNeighbourTable&) = delete;
   SystemNeighbourTable& operator=(const SystemNeighbourTable&) = delete;
 

@@ -36,7 +36,9 @@ class Crc32 {
   // The gathering buffer is left unset: only its first pending words are ever read.
   Crc32() {}
   Crc32(const Crc32& other) { CopyFrom(other); }
-  virtual ~Crc32() = default;
+  // Not virtual: nothing derives from a checksum, and a polymorphic one would have its dynamic type
+  // checked by the sanitized build at every word it takes.
+  ~Crc32() = default;
 
   Crc32& Assign(const Crc32& other) {
     SetRegister(other.GetRegister());

@@ -16,7 +16,7 @@ class RandomGenerator {
   // Unseeded (-1): the first draw seeds from the clock.
   RandomGenerator() = default;
   explicit RandomGenerator(int32_t seed) { Seed(static_cast<uint32_t>(seed)); }
-  virtual ~RandomGenerator() = default;
+  ~RandomGenerator() = default;
 
   // A seed outside [1, 2147483646] is replaced by one derived from the calendar clock.
   // Answers the seed actually used.

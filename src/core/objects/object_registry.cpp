@@ -46,7 +46,7 @@ void AttachUnderDefaultParent(GameObj* object, int32_t view_index) {
 // ObjectEntry
 
 ObjectEntry::ObjectEntry(uint32_t instance, int32_t type_code)
-    : IdNode(static_cast<int32_t>(instance)), type_code_(type_code) {}
+    : id_(static_cast<int32_t>(instance)), type_code_(type_code) {}
 
 GameObj* ObjectEntry::GetCopy(int32_t view_index) const {
   return IsValidViewIndex(view_index) ? copies_[view_index] : nullptr;

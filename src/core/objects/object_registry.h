@@ -28,13 +28,17 @@ class ObjectKeyValueSet;
 struct OrderOrigin;
 
 // The three copies of one identity. The id is the instance number. The registry owns the
-// entry; the copies are owned by their parents' child sets and are only filed here.
-class ObjectEntry : public IdNode {
+// entry; the copies are owned by their parents' child sets and are only filed here. A plain record, not
+// an IdNode: the registry's walks read every entry, and a polymorphic one would have its dynamic type
+// checked by the sanitized build at each of its fields.
+class ObjectEntry {
  public:
   static constexpr int32_t kCopyCount = 3;
 
   ObjectEntry(uint32_t instance, int32_t type_code);
-  ~ObjectEntry() override = default;
+
+  int32_t GetId() const { return id_; }
+  void SetId(int32_t id) { id_ = id; }
 
   // View index 0 master, 1 Alliance view, 2 Empire view; null for any other index.
   GameObj* GetCopy(int32_t view_index) const;
@@ -50,6 +54,7 @@ class ObjectEntry : public IdNode {
  private:
   friend class ObjectRegistry;
 
+  int32_t id_;
   [[maybe_unused]] int32_t word_ = 1;  // always 1
   int32_t type_code_;
   GameObj* copies_[kCopyCount] = {nullptr, nullptr, nullptr};

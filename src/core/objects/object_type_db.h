@@ -95,7 +95,7 @@ class ObjectTypeDb {
   static const std::vector<uint16_t>& LoadOrder();
 
   ObjectTypeDb();
-  virtual ~ObjectTypeDb();
+  ~ObjectTypeDb();
   ObjectTypeDb(const ObjectTypeDb&) = delete;
   ObjectTypeDb& operator=(const ObjectTypeDb&) = delete;
 

@@ -26,7 +26,7 @@ std::span<const DataTableSource> GetDataTableSources();
 class GDataTables {
  public:
   GDataTables() = default;
-  virtual ~GDataTables() = default;
+  ~GDataTables() = default;
   GDataTables(const GDataTables&) = delete;
   GDataTables& operator=(const GDataTables&) = delete;
 

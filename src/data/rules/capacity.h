@@ -37,8 +37,6 @@ int32_t IsCountableType(uint32_t type_code);
 // left (negative after an overflowing consumption), the carrier's objection to the category at all, and
 // the objection to give when the category overflows.
 struct CapacitySlot {
-  virtual ~CapacitySlot() = default;
-
   int32_t unlimited = 1;
   int32_t free = 0;
   CheckResult roomCheck = CheckResult::Accepted();
@@ -56,8 +54,6 @@ struct CapacitySlot {
 struct CapacityScratch : CapacitySlot {};
 
 struct UnitCount {
-  virtual ~UnitCount() = default;
-
   // 1 when at least one unit of the category is involved, even one that the state filter leaves uncounted.
   int32_t present = 0;
   int32_t count = 0;
