@@ -116,8 +116,9 @@ class GameObjRoot : public IdNode {
   ~GameObjRoot() override = default;
 
   virtual uint32_t GetTypeCode() const = 0;
-  // Every class is summed; not virtual, so the checksum walk pays nothing per object for asking.
-  int32_t IsChecksummed() const { return 1; }
+  // Every class is summed; static, so the checksum walk pays nothing per object for asking (not even the
+  // sanitized build's check of the object's type).
+  static int32_t IsChecksummed() { return 1; }
   // Asks the parent chain; without a parent the null key.
   virtual int32_t GetLocationKey(ObjectKey* out) const = 0;
   virtual int32_t IsUnderSideRoot() const = 0;
