@@ -94,6 +94,8 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
     }
   }
   HighResBlit high_res;
+  GdiState* const gdi = CurrentGdi();
+  if (gdi != nullptr) high_res.source.swap(gdi->high_res_blit_buffer);
   PrepareHighResBlit(destination, uses_source ? source : nullptr, from_x, from_y, columns, rows, index, translation,
                      buffer != nullptr ? buffer->data() : nullptr, high_res);
   // The destination rectangle in DC coordinates, bounded to what a LONG holds.
@@ -119,6 +121,7 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
     }
   });
   FinishHighResBlit(destination, dc_rect, columns, index, pattern, high_res);
+  if (gdi != nullptr) gdi->high_res_blit_buffer.swap(high_res.source);
   return true;
 }
 

@@ -35,6 +35,8 @@ class GdiState {
   SystemPalette system_palette;
   ColorTranslationCache translation;
   std::vector<uint8_t> blit_buffer;  // the source rectangle of a blit, reused between calls
+  // Its high-resolution copy, kept for the same reason: a fresh one of megabytes a blit costs page faults.
+  std::vector<uint8_t> high_res_blit_buffer;
   // --- Fonts --- (outlives every font: the live objects go first)
   FontCache fonts;
 };

@@ -50,9 +50,34 @@ bool HasTarget(const Dc& dc) {
   return gdi != nullptr && !gdi->screen.scaled().empty();
 }
 
-}  // namespace
+// Resamples the logical rectangle of a `width`-wide image at scale `from` into one at scale `to`. Sub-rows
+// that take the same source row are copies of the first; at the same scale every row is a plain copy.
+void ResampleRows(const uint8_t* source, int64_t from, uint8_t* out, int64_t to, int64_t width, int64_t x, int64_t y,
+                  int64_t columns, int64_t rows) {
+  const int64_t row_length = to * width;
+  const int64_t source_row_length = from * width;
+  const int64_t left = to * x;
+  const auto span = static_cast<size_t>(to * columns);
+  int64_t previous = -1;
+  for (int64_t i = to * y; i < to * (y + rows); ++i) {
+    const int64_t source_row = Resampled(i, from, to);
+    uint8_t* line = out + i * row_length;
+    if (source_row == previous) {
+      std::memcpy(line + left, line - row_length + left, span);
+      continue;
+    }
+    previous = source_row;
+    const uint8_t* in = source + source_row * source_row_length;
+    if (from == to) {
+      std::memcpy(line + left, in + left, span);
+    } else {
+      for (int64_t j = left; j < left + to * columns; ++j) line[j] = in[Resampled(j, from, to)];
+    }
+  }
+}
 
-void SyncHighRes(Bitmap& bitmap) {
+// SyncHighRes, leaving the layer's bytes unset when `fill` is false (the caller overwrites all of them).
+void SyncLayer(Bitmap& bitmap, bool fill) {
   const int32_t scale = GetScreenScale();
   if (bitmap.high_res_scale == scale && !bitmap.high_res.empty()) return;
   const int64_t old_scale = bitmap.high_res_scale;
@@ -73,21 +98,30 @@ void SyncHighRes(Bitmap& bitmap) {
   }
   std::vector<uint8_t> old;
   if (reusable) old.swap(bitmap.high_res);
-  bitmap.high_res.assign(static_cast<size_t>(s * s * pixels), 0);
+  bitmap.high_res.resize(static_cast<size_t>(s * s * pixels));
   TakeSnapshot(bitmap);
+  if (!fill) return;
   const int64_t row_length = s * bitmap.width;
-  const int64_t old_row_length = old_scale * bitmap.width;
-  for (int64_t i = 0; i < s * bitmap.height; ++i) {
-    uint8_t* out = bitmap.high_res.data() + i * row_length;
-    if (reusable) {
-      const uint8_t* from = old.data() + Resampled(i, old_scale, s) * old_row_length;
-      for (int64_t j = 0; j < row_length; ++j) out[j] = from[Resampled(j, old_scale, s)];
-    } else {
-      const uint8_t* logical = LogicalRow(bitmap, static_cast<int32_t>(i / s));
-      for (int64_t j = 0; j < row_length; ++j) out[j] = logical[j / s];
+  if (reusable) {
+    ResampleRows(old.data(), old_scale, bitmap.high_res.data(), s, bitmap.width, 0, 0, bitmap.width, bitmap.height);
+    return;
+  }
+  // Each logical row once as s-wide blocks; the other s - 1 sub-rows are copies of it.
+  for (int32_t row = 0; row < bitmap.height; ++row) {
+    const uint8_t* logical = LogicalRow(bitmap, row);
+    uint8_t* first = bitmap.high_res.data() + row * s * row_length;
+    for (int32_t column = 0; column < bitmap.width; ++column) {
+      for (int64_t k = 0; k < s; ++k) first[column * s + k] = logical[column];
+    }
+    for (int64_t copy = 1; copy < s; ++copy) {
+      std::memcpy(first + copy * row_length, first, static_cast<size_t>(row_length));
     }
   }
 }
+
+}  // namespace
+
+void SyncHighRes(Bitmap& bitmap) { SyncLayer(bitmap, true); }
 
 void RefreshHighRes(Bitmap& bitmap) {
   SyncHighRes(bitmap);
@@ -305,16 +339,26 @@ void PrepareHighResBlit(Dc& destination, const Dc* source, int64_t from_x, int64
         for (int64_t row = 0; row < s * rows; ++row) {
           const uint8_t* from = view.pixels + (s * from_y + row) * view.pitch + s * from_x;
           uint8_t* to = blit.source.data() + row * s * columns;
-          for (int64_t c = 0; c < s * columns; ++c) to[c] = translation != nullptr ? translation[from[c]] : from[c];
+          if (translation == nullptr) {
+            std::memcpy(to, from, static_cast<size_t>(s * columns));
+          } else {
+            for (int64_t c = 0; c < s * columns; ++c) to[c] = translation[from[c]];
+          }
         }
         blit.has_source = true;
       } else if (!layered && !screen && index != 0xCC) {
         // Plain logical pixels, already translated, as s x s blocks.
         blit.source.resize(static_cast<size_t>(s * columns * s * rows));
-        for (int64_t row = 0; row < s * rows; ++row) {
-          const uint8_t* from = logical_source + (row / s) * columns;
-          uint8_t* to = blit.source.data() + row * s * columns;
-          for (int64_t c = 0; c < s * columns; ++c) to[c] = from[c / s];
+        const int64_t row_length = s * columns;
+        for (int64_t row = 0; row < rows; ++row) {
+          const uint8_t* from = logical_source + row * columns;
+          uint8_t* first = blit.source.data() + row * s * row_length;
+          for (int64_t c = 0; c < columns; ++c) {
+            for (int64_t k = 0; k < s; ++k) first[c * s + k] = from[c];
+          }
+          for (int64_t copy = 1; copy < s; ++copy) {
+            std::memcpy(first + copy * row_length, first, static_cast<size_t>(row_length));
+          }
         }
         blit.has_source = true;
       }
@@ -404,15 +448,10 @@ uint64_t SetBitmapHighRes(HBITMAP handle, int32_t source_scale, const uint8_t* s
       int64_t{y} + height > bitmap->height) {
     return 0;
   }
-  SyncHighRes(*bitmap);
+  // A whole-bitmap image overwrites every byte a fresh layer would be filled with.
+  SyncLayer(*bitmap, x != 0 || y != 0 || width != bitmap->width || height != bitmap->height);
   if (bitmap->high_res.empty()) return 0;
-  const int64_t row_length = s * bitmap->width;
-  const int64_t source_row_length = a * bitmap->width;
-  for (int64_t i = s * y; i < s * (int64_t{y} + height); ++i) {
-    const uint8_t* from = source + Resampled(i, a, s) * source_row_length;
-    uint8_t* out = bitmap->high_res.data() + i * row_length;
-    for (int64_t j = s * x; j < s * (int64_t{x} + width); ++j) out[j] = from[Resampled(j, a, s)];
-  }
+  ResampleRows(source, a, bitmap->high_res.data(), s, bitmap->width, x, y, width, height);
   for (int32_t row = y; row < y + height; ++row) {
     std::memcpy(bitmap->snapshot.data() + static_cast<size_t>(row) * static_cast<size_t>(bitmap->width) + x,
                 LogicalRow(*bitmap, row) + x, static_cast<size_t>(width));
