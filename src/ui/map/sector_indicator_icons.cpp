@@ -1,5 +1,6 @@
 #include "ui/map/sector_indicator_icons.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -17,25 +18,46 @@ struct Rgb {
   int32_t blue;
 };
 
+// A polygon with the band of heights it spans: a point above or below the band crosses no edge, so the
+// even-odd walk is skipped for the many outline probes that land there.
+template <size_t N>
+struct Outline {
+  constexpr explicit Outline(const std::array<Vertex, N>& points) : vertices(points) {
+    for (const Vertex& v : points) {
+      low_y = std::min(low_y, v.second);
+      high_y = std::max(high_y, v.second);
+    }
+  }
+  std::array<Vertex, N> vertices;
+  double low_y = vertices[0].second;
+  double high_y = vertices[0].second;
+};
+
+template <size_t N>
+bool Inside(double x, double y, const Outline<N>& outline) {
+  return y >= outline.low_y && y < outline.high_y && PointInPolygonEvenOdd(x, y, outline.vertices);
+}
+
 constexpr int32_t kScale = 4;
 constexpr double kOutlineDistance = 0.7;
 
-constexpr std::array<Vertex, 6> kTrooperLegs{{{3.4, 11}, {6.5, 11}, {6.2, 16.4}, {8, 17.5}, {2, 17.5}, {3.7, 16.4}}};
-constexpr std::array<Vertex, 8> kShipHull{
-    {{13, 3}, {15.8, 3}, {15.8, 8.8}, {13, 8.8}, {14.4, 7.5}, {13, 6.2}, {14.4, 5}, {13, 4.5}}};
-constexpr std::array<Vertex, 11> kCruiser{{{7, 5.6},
-                                           {12.2, 6.7},
-                                           {21.8, 7},
-                                           {21.8, 8},
-                                           {23, 8},
-                                           {23, 7},
-                                           {27, 6.4},
-                                           {25.2, 4.2},
-                                           {21.2, 1},
-                                           {20, 1},
-                                           {20.8, 4.4}}};
-constexpr std::array<Vertex, 7> kTorch{{{21, 10}, {20.5, 15.8}, {22.5, 15.8}, {22, 10}, {22.9, 9.3}, {21.5, 7.1},
-                                        {20.1, 9.3}}};
+constexpr Outline kTrooperLegs{
+    std::array<Vertex, 6>{{{3.4, 11}, {6.5, 11}, {6.2, 16.4}, {8, 17.5}, {2, 17.5}, {3.7, 16.4}}}};
+constexpr Outline kShipHull{
+    std::array<Vertex, 8>{{{13, 3}, {15.8, 3}, {15.8, 8.8}, {13, 8.8}, {14.4, 7.5}, {13, 6.2}, {14.4, 5}, {13, 4.5}}}};
+constexpr Outline kCruiser{std::array<Vertex, 11>{{{7, 5.6},
+                                                    {12.2, 6.7},
+                                                    {21.8, 7},
+                                                    {21.8, 8},
+                                                    {23, 8},
+                                                    {23, 7},
+                                                    {27, 6.4},
+                                                    {25.2, 4.2},
+                                                    {21.2, 1},
+                                                    {20, 1},
+                                                    {20.8, 4.4}}}};
+constexpr Outline kTorch{
+    std::array<Vertex, 7>{{{21, 10}, {20.5, 15.8}, {22.5, 15.8}, {22, 10}, {22.9, 9.3}, {21.5, 7.1}, {20.1, 9.3}}}};
 
 bool Within(double v, double low, double high) { return v >= low && v <= high; }
 
@@ -54,14 +76,14 @@ bool Factory(double x, double y) {
 
 bool Trooper(double x, double y) {
   return EllipseTerm(x, y, 5, 10.5, 3.5, 1.5) <= 1 || (Within(x, 5, 11) && Within(y, 10, 10.8)) ||
-         PointInPolygonEvenOdd(x, y, kTrooperLegs);
+         Inside(x, y, kTrooperLegs);
 }
 
 bool FleetIcon(bool alternate, double x, double y) {
-  if (alternate) return PointInPolygonEvenOdd(x, y, kCruiser);
+  if (alternate) return Inside(x, y, kCruiser);
   return EllipseTerm(x, y, 14.2, 2.5, 3.5, 1.5) <= 1 || (Within(x, 14, 15) && Within(y, 0.3, 1.5)) ||
          (Within(x, 17, 26.5) && Within(y, 2, 2.8)) || (Within(x, 25, 26.8) && Within(y, 1, 4)) ||
-         PointInPolygonEvenOdd(x, y, kShipHull);
+         Inside(x, y, kShipHull);
 }
 
 bool Missions(bool alternate, double x, double y) {
@@ -69,12 +91,14 @@ bool Missions(bool alternate, double x, double y) {
     const double dx = x - 21.5;
     const double dy = y - 12.5;
     const double d = std::sqrt(dx * dx + dy * dy);
+    // Outside the wheel before any angle is worked out.
+    if (d > 5.4) return false;
     const double a = std::remainder(std::atan2(dy, dx), std::numbers::pi / 3);
-    return d <= 5.4 && (d >= 4.2 || d <= 1.3 || std::fabs(d * std::sin(a)) < 0.65);
+    return d >= 4.2 || d <= 1.3 || std::fabs(d * std::sin(a)) < 0.65;
   }
   const bool ring = EllipseTerm(x, y, 21.5, 12.4, 5.4, 5.4) <= 1 && EllipseTerm(x, y, 21.5, 10.6, 3.8, 4.4) > 1 &&
                     (x > 24.5 || x < 18.5 || y > 10);
-  return ring || PointInPolygonEvenOdd(x, y, kTorch);
+  return ring || Inside(x, y, kTorch);
 }
 
 Rgb BaseColour(uint16_t id) {
