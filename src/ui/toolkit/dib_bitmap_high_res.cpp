@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <type_traits>
 
 #include "core/base/fnv1a64.h"
 #include "minwin/config_store.h"
@@ -34,11 +35,21 @@ uint8_t HighestIndex(const uint8_t* pixels, size_t count) {
   return highest;
 }
 
-// Each of the row's `count` pixels as `T` copies; a fixed width lets the compiler unroll and vectorise.
+// Each of the row's `count` pixels as `T` copies; a fixed width lets the compiler unroll and vectorise. Two
+// or four copies go as one word store, which an unvectorised (sanitized) build also checks once.
 template <int64_t T>
 void ExpandFixed(const uint8_t* from, int64_t count, uint8_t* to) {
-  for (int64_t j = 0; j < count; ++j) {
-    for (int64_t l = 0; l < T; ++l) to[j * T + l] = from[j];
+  if constexpr (T == 2 || T == 4) {
+    using Word = std::conditional_t<T == 2, uint16_t, uint32_t>;
+    constexpr Word kSpread = T == 2 ? 0x0101u : 0x01010101u;
+    for (int64_t j = 0; j < count; ++j) {
+      const auto word = static_cast<Word>(from[j] * kSpread);
+      std::memcpy(to + j * T, &word, T);
+    }
+  } else {
+    for (int64_t j = 0; j < count; ++j) {
+      for (int64_t l = 0; l < T; ++l) to[j * T + l] = from[j];
+    }
   }
 }
 
@@ -134,8 +145,11 @@ bool DibBitmap::ResampleHighRes(int32_t scale) {
       for (int64_t x = 0; x < row_length; ++x) to[x] = from[x / s * d + (x % s) * d / s];
     }
   } else {
-    for (int64_t y = 0; y < s * height; ++y) {
-      ExpandRow(RowPointer(static_cast<int32_t>(y / s)), width, s, resampled.data() + y * row_length);
+    // Each base row expanded once; its other s - 1 sub-rows are copies.
+    for (int64_t y = 0; y < height; ++y) {
+      uint8_t* first = resampled.data() + y * s * row_length;
+      ExpandRow(RowPointer(static_cast<int32_t>(y)), width, s, first);
+      for (int64_t k = 1; k < s; ++k) std::memcpy(first + k * row_length, first, static_cast<size_t>(row_length));
     }
   }
   high_res_ = std::move(resampled);
