@@ -78,10 +78,11 @@ class SavedGamesVisit {
     const ui::QorStringField* field = screen_.NameField(slot);
     return field != nullptr ? field->Text() : std::string();
   }
-  void Review(const char* file_name) { CaptureSaveSlotsReview(screen_, file_name); }
+  void Review(const char* file_name) { CaptureSaveSlotsReview(screen_, file_name, capture_); }
 
   app::QorvessanApplication& application_;
   GameOptionsWindow& screen_;
+  ScreenCapture capture_;
 };
 
 void RunChecks(app::QorvessanApplication& application) {
@@ -152,7 +153,7 @@ void RunChecks(app::QorvessanApplication& application) {
 
 }  // namespace
 
-void CaptureSaveSlotsReview(GameOptionsWindow& screen, const std::string& file_name) {
+void CaptureSaveSlotsReview(GameOptionsWindow& screen, const std::string& file_name, ScreenCapture& capture) {
   const char* value = std::getenv("QOR_SAVE_SLOTS_REVIEW_DIR");
   const std::string folder_text = value != nullptr ? value : "";
   if (folder_text.empty()) return;
@@ -166,7 +167,7 @@ void CaptureSaveSlotsReview(GameOptionsWindow& screen, const std::string& file_n
     if (control != nullptr) RepaintWindowTree(*control);
   }
   if (app::AppDialog* dialog = app::CurrentAppDialog()) RepaintWindowTree(*dialog);
-  WriteScreenCapture(folder / file_name);
+  capture.Write(folder / file_name);
 }
 
 bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string& error) {

@@ -13,6 +13,8 @@ class QorvessanApplication;
 
 namespace qor::smoke {
 
+class ScreenCapture;
+
 // The text the name of slot 5's save holds in the scratch install, gone from the row once it is deleted.
 inline constexpr const char* kDeletedSaveStem = "Deletion";
 
@@ -22,7 +24,7 @@ bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string& erro
 
 // With QOR_SAVE_SLOTS_REVIEW_DIR set and not empty: the screen, its sliders and name fields and the open
 // dialog repainted, then the screen written as `file_name` in that folder (made when missing). Throws the
-// file system's error when the folder cannot be made.
-void CaptureSaveSlotsReview(app::GameOptionsWindow& screen, const std::string& file_name);
+// file system's error when the folder cannot be made. `capture` keeps its buffers for the visit's next shot.
+void CaptureSaveSlotsReview(app::GameOptionsWindow& screen, const std::string& file_name, ScreenCapture& capture);
 
 }  // namespace qor::smoke
