@@ -154,12 +154,13 @@ void RunMissionPanelSmoke(UiSmokeRun& run) {
                     "mission panel updates changed travel ETA");
   const MissionEtaImageContext image{&panel, run.Galaxy()};
   std::filesystem::path folder;
+  ScreenCapture capture;
   if (review != nullptr) {
     folder = ReviewFolder(review);
     std::filesystem::create_directories(folder);
     minwin::ShowWindow(panel.Handle(), minwin::SW_SHOW);
     RepaintForCapture(panel);
-    WriteScreenCapture(folder / "character-transit-enroute.bmp");
+    capture.Write(folder / "character-transit-enroute.bmp");
   }
   WriteMissionEtaImage(image, "");
 
@@ -169,7 +170,7 @@ void RunMissionPanelSmoke(UiSmokeRun& run) {
   RequireSmokeCheck(CharacterRow(panel, character).name == name, "mission panel removes ETA on arrival");
   if (review != nullptr) {
     RepaintForCapture(panel);
-    WriteScreenCapture(folder / "character-transit-stationary.bmp");
+    capture.Write(folder / "character-transit-stationary.bmp");
   }
   WriteMissionEtaImage(image, ".arrived.ppm");
   owned.Destroy();

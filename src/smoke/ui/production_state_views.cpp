@@ -168,6 +168,7 @@ void ReviewFacilityTabs(map::SystemWindow& window, map::GalaxyWindow& galaxy, co
   window.Show(minwin::SW_SHOW);
   ui::QorTabControl* tabs = window.Tabs();
   RequireSmokeCheck(tabs != nullptr, "facility tab normal, pressed and selected artwork loads HD pixels");
+  ScreenCapture capture;
   for (const int32_t tab : kFacilityTabs) {
     tabs->SelectTab(tab, true);
     minwin::UpdateWindow(galaxy.Handle());
@@ -189,8 +190,8 @@ void ReviewFacilityTabs(map::SystemWindow& window, map::GalaxyWindow& galaxy, co
       minwin::InvalidateRect(child.Handle(), nullptr, 1);
       minwin::UpdateWindow(child.Handle());
     });
-    WriteScreenCapture(folder / ("system-" + std::to_string(system.GetInstance()) + "-facility-" +
-                                 std::to_string(tab) + ".bmp"));
+    capture.Write(folder / ("system-" + std::to_string(system.GetInstance()) + "-facility-" + std::to_string(tab) +
+                            ".bmp"));
   }
 }
 
