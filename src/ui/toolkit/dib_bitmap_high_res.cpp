@@ -281,12 +281,23 @@ void DibBitmap::FillHighResRect(DibBitmap* bitmap, int32_t x, int32_t y, int32_t
 void DibBitmap::RemapHighResRect(DibBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (bitmap == nullptr) return;
   const uint8_t* table = bitmap->remap_table_;
-  if (!bitmap->high_res_.empty() && table != nullptr) {
+  if (!bitmap->high_res_.empty() && table != nullptr && width > 0 && height > 0) {
     const int64_t s = bitmap->high_res_scale_;
     const int64_t row_length = s * bitmap->Width();
+    const auto span = static_cast<size_t>(s * width);
+    // Most sub-rows repeat the one above, and equal before the remap means equal after: those are copied
+    // rather than looked up byte by byte again.
+    std::vector<uint8_t> above(span);
+    bool have_above = false;
     for (int64_t row = s * y; row < s * (int64_t{y} + height); ++row) {
       uint8_t* line = bitmap->high_res_.data() + row * row_length + s * x;
-      for (int64_t n = 0; n < s * width; ++n) line[n] = table[line[n]];
+      if (have_above && std::memcmp(line, above.data(), span) == 0) {
+        std::memcpy(line, line - row_length, span);
+        continue;
+      }
+      std::memcpy(above.data(), line, span);
+      have_above = true;
+      for (size_t n = 0; n < span; ++n) line[n] = table[line[n]];
     }
   }
   PushHighResToSection(bitmap, x, y, width, height);
