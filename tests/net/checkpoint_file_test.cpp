@@ -84,6 +84,15 @@ TEST(CheckpointFileTest, AWrittenFileReadsBackExactlyAndHasTheLayoutsLength) {
   EXPECT_EQ(record.automatic, 0);
   EXPECT_EQ(record.path, written.path);
   EXPECT_EQ(record.payload, payload);
+  // The trailer sums the payload to its last byte, however short.
+  for (const size_t size : {size_t(1), size_t(2)}) {
+    const CheckpointWriteResult small =
+        WriteCheckpointFile(dir.File("saves/small_" + std::to_string(size)), Metadata(), Payload(size), false, 10);
+    ASSERT_TRUE(small.ok()) << small.error;
+    ReadCheckpointFile(small.path, record, &error);
+    EXPECT_EQ(error, "") << size;
+    EXPECT_EQ(record.payload, Payload(size)) << size;
+  }
 
   CheckpointMetadata unnamed = Metadata();
   unnamed.campaignName.clear();
