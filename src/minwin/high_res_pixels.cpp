@@ -76,6 +76,18 @@ void ResampleRows(const uint8_t* source, int64_t from, uint8_t* out, int64_t to,
   }
 }
 
+// One logical row of `columns` pixels as s x s blocks from `first` on: each pixel s times in the first
+// sub-row, the other s - 1 sub-rows copies of it.
+void ExpandToBlocks(const uint8_t* logical, int64_t columns, int64_t s, uint8_t* first) {
+  const int64_t row_length = s * columns;
+  for (int64_t c = 0; c < columns; ++c) {
+    for (int64_t k = 0; k < s; ++k) first[c * s + k] = logical[c];
+  }
+  for (int64_t copy = 1; copy < s; ++copy) {
+    std::memcpy(first + copy * row_length, first, static_cast<size_t>(row_length));
+  }
+}
+
 // SyncHighRes, leaving the layer's bytes unset when `fill` is false (the caller overwrites all of them).
 void SyncLayer(Bitmap& bitmap, bool fill) {
   const int32_t scale = GetScreenScale();
@@ -106,16 +118,8 @@ void SyncLayer(Bitmap& bitmap, bool fill) {
     ResampleRows(old.data(), old_scale, bitmap.high_res.data(), s, bitmap.width, 0, 0, bitmap.width, bitmap.height);
     return;
   }
-  // Each logical row once as s-wide blocks; the other s - 1 sub-rows are copies of it.
   for (int32_t row = 0; row < bitmap.height; ++row) {
-    const uint8_t* logical = LogicalRow(bitmap, row);
-    uint8_t* first = bitmap.high_res.data() + row * s * row_length;
-    for (int32_t column = 0; column < bitmap.width; ++column) {
-      for (int64_t k = 0; k < s; ++k) first[column * s + k] = logical[column];
-    }
-    for (int64_t copy = 1; copy < s; ++copy) {
-      std::memcpy(first + copy * row_length, first, static_cast<size_t>(row_length));
-    }
+    ExpandToBlocks(LogicalRow(bitmap, row), bitmap.width, s, bitmap.high_res.data() + row * s * row_length);
   }
 }
 
@@ -349,16 +353,8 @@ void PrepareHighResBlit(Dc& destination, const Dc* source, int64_t from_x, int64
       } else if (!layered && !screen && index != 0xCC) {
         // Plain logical pixels, already translated, as s x s blocks.
         blit.source.resize(static_cast<size_t>(s * columns * s * rows));
-        const int64_t row_length = s * columns;
         for (int64_t row = 0; row < rows; ++row) {
-          const uint8_t* from = logical_source + row * columns;
-          uint8_t* first = blit.source.data() + row * s * row_length;
-          for (int64_t c = 0; c < columns; ++c) {
-            for (int64_t k = 0; k < s; ++k) first[c * s + k] = from[c];
-          }
-          for (int64_t copy = 1; copy < s; ++copy) {
-            std::memcpy(first + copy * row_length, first, static_cast<size_t>(row_length));
-          }
+          ExpandToBlocks(logical_source + row * columns, columns, s, blit.source.data() + row * s * s * columns);
         }
         blit.has_source = true;
       }
