@@ -1,14 +1,15 @@
 // Replays a fuzz target's kept corpus, then a bounded set of seeded mutations
 // of it, so every build exercises the parser with hostile input without libFuzzer.
 // Every target is linked in; the first argument names the one to run.
-// QOR_FUZZ_SECONDS bounds a run's time by cutting the mutations short; the
-// kept corpus always runs in full. The n-th mutation is the same whatever the
+// QOR_FUZZ_SECONDS bounds a run's CPU time by cutting the mutations short; the
+// kept corpus always runs in full. CPU time, not the clock on the wall: a run
+// that shares its cores with other tests still gets the rounds it would alone. The n-th mutation is the same whatever the
 // budget, so a failure found under a budget shows again without one.
 // A missing or empty corpus folder fails the run, and so does a corpus none of
 // whose inputs the target's parser accepts (NoteFuzzInputAccepted): such a
 // replay would never reach the round trip. The run says how many loaded.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,9 +90,7 @@ int main(int argc, char** argv) {
   double budget = 0;  // seconds; zero or less means no budget
   if (const char* env = std::getenv("QOR_FUZZ_SECONDS")) budget = std::strtod(env, nullptr);
 
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(budget > 0 ? budget : 0));
+  const std::clock_t deadline = std::clock() + std::clock_t(std::max(budget, 0.0) * CLOCKS_PER_SEC);
   const std::vector<KeptInput> corpus = LoadCorpus(dir);
   if (corpus.empty()) {
     std::fprintf(stderr, "fuzz replay %s: no kept inputs in the corpus folder \"%s\"\n", target->name, dir);
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
   std::mt19937 rng(seed);
   long done = 0;
   for (; done < rounds; ++done) {
-    if (budget > 0 && Clock::now() >= deadline) break;
+    if (budget > 0 && std::clock() >= deadline) break;
     std::vector<uint8_t> bytes = corpus[rng() % corpus.size()].bytes;
     int steps = 1 + int(rng() % 4);
     for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
