@@ -39,15 +39,24 @@ struct Games {
   std::vector<uint8_t> saved;
   Bytes replica;
   std::unique_ptr<qor::test::ManagedGame> guest;
-  // The guest's capture while it is as loaded; empty once an input may have changed it (it is loaded again).
+  // Whether the guest is as loaded; false once an input may have changed it (it is loaded again).
+  bool guest_as_loaded = false;
+  // The guest's capture as loaded: every load of the same save makes the same game, so it is taken once.
   Bytes as_loaded;
+  // The guest's capture after a refused input, its storage kept from input to input: a fresh buffer grown
+  // to the replica's 100 KB on every capture cost more than the comparison.
+  Bytes after;
 };
 
-Bytes CaptureOf(qor::test::ManagedGame& game) {
+void Capture(qor::test::ManagedGame& game, Bytes& out) {
   qor::CampaignScope scope(game.campaign());
-  Bytes out;
   std::string error;
   if (!qor::net::CaptureWorldReplica(game.manager(), out, error)) std::abort();
+}
+
+Bytes CaptureOf(qor::test::ManagedGame& game) {
+  Bytes out;
+  Capture(game, out);
   return out;
 }
 
@@ -61,6 +70,9 @@ Games& TheGames() {
     for (int i = 0; i < 10; ++i) made->host->StepOnce();
     made->replica = CaptureOf(*made->host);
     made->guest = std::make_unique<qor::test::ManagedGame>(qor::test::SharedSyntheticStaticData());
+    if (made->guest->Load(made->saved) != 1) std::abort();
+    made->guest_as_loaded = true;
+    made->as_loaded = CaptureOf(*made->guest);
     return made;
   }();
   return *games;
@@ -84,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   qor::test::ManagedGame& guest = *games.guest;
   // Most inputs are refused before the first change: the guest is loaded again only after one that got past.
-  if (games.as_loaded.empty()) {
+  if (!games.guest_as_loaded) {
     if (guest.Load(games.saved) != 1) std::abort();
-    games.as_loaded = CaptureOf(guest);
+    games.guest_as_loaded = true;
   }
   const Bytes& before = games.as_loaded;
 
@@ -100,11 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool applied = qor::net::ApplyWorldReplica(*state, guest.manager(), replica, error, notifications);
   if (applied != error.empty()) __builtin_trap();
   if (applied) qor::test::NoteFuzzInputAccepted();
-  if (refusal.empty()) games.as_loaded.clear();
+  if (refusal.empty()) games.guest_as_loaded = false;
   if (!refusal.empty()) {
     // Refused before the first change: the same text, and nothing changed or told. (A failure after
     // validation may leave the game partly reconciled, as the session gives it up then.)
-    if (error != refusal || CaptureOf(guest) != before || notifications.calls != 0) __builtin_trap();
+    if (error != refusal || notifications.calls != 0) __builtin_trap();
+    Capture(guest, games.after);
+    if (games.after != before) __builtin_trap();
   }
   qor::net::DestroyWorldReplicaState(std::move(state));
   return 0;
