@@ -144,6 +144,23 @@ std::string ParseRecords(ByteSpan replica, uint32_t count, std::vector<IncomingR
   return failure;
 }
 
+// Sorts the records by (key, view), those of one copy in the order read: the order a stable sort by copy
+// gives. Each record is sorted as one word, its key, view and position packed together (a view is below 3
+// and a position below kMaxWorldReplicaRecords once read), which costs a fraction of comparing the records
+// themselves.
+void SortByCopyId(std::vector<IncomingReplicaRecord>& records) {
+  static_assert(kMaxWorldReplicaRecords <= (uint32_t{1} << 30) && kViewCount <= 4);
+  std::vector<uint64_t> order(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    order[i] = (uint64_t{records[i].key} << 32) | (uint64_t{records[i].view} << 30) | i;
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<IncomingReplicaRecord> sorted;
+  sorted.reserve(records.size());
+  for (const uint64_t word : order) sorted.push_back(records[word & ((uint64_t{1} << 30) - 1)]);
+  records.swap(sorted);
+}
+
 // Step 8's walk upwards from every record, each view's chains walked once: a record already shown to lead
 // to an end (parent key 0, or a key without a record) ends any later walk that reaches it, with the same
 // verdicts as walking every chain to its end. Without that, one long chain costs the square of its length.
@@ -418,8 +435,7 @@ std::string ValidateWorldReplica(const GameManager& manager, ByteSpan replica, I
   std::vector<IncomingReplicaRecord>& records = out.records;
   const std::string parse_failure = ParseRecords(replica, count, records);
   // Every record read lies before the one that failed, so a duplicate among them is met first.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const IncomingReplicaRecord& a, const IncomingReplicaRecord& b) { return a.Id() < b.Id(); });
+  SortByCopyId(records);
   for (size_t i = 1; i < records.size(); ++i) {
     if (records[i - 1].Id() == records[i].Id()) return kDuplicate;
   }
