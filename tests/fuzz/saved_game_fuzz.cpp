@@ -21,7 +21,8 @@ constexpr int kSteppedCalls = 120;
 
 // The game inputs are loaded into, and its save while it is as loaded. A load that fails costs the
 // running game nothing (which every such input checks), so the game is set up afresh only after an
-// input that loaded.
+// input that loaded. Every set-up loads the same save into the same game, so the save as loaded is
+// taken at the first.
 struct LoadedGame {
   std::unique_ptr<qor::test::DriverGame> game;
   std::vector<uint8_t> as_loaded;
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded.game == nullptr) {
     loaded.game = std::make_unique<qor::test::DriverGame>(static_data);
     if (loaded.game->Load(running->bytes) != 1) qor::test::FuzzFault();
-    loaded.as_loaded = loaded.game->Save();
+    if (loaded.as_loaded.empty()) loaded.as_loaded = loaded.game->Save();
     if (loaded.as_loaded.empty()) qor::test::FuzzFault();
   }
   qor::test::DriverGame& game = *loaded.game;
