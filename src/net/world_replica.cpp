@@ -113,13 +113,21 @@ void DestroyWorldReplicaState(std::unique_ptr<WorldReplicaState> state) { state.
 
 void ResetWorldReplicaState(WorldReplicaState& state) { state.Reset(); }
 
-bool CaptureReplicaObject(const GameObj& copy, uint32_t view, ReplicaRecordList& records, std::string& error) {
+bool CaptureReplicaBaseline(const GameManager& manager, WorldReplicaState::Baseline& baseline, std::string& error) {
+  const GameRoot* root = manager.GetRoot();
   io::MemoryWriter writer(kMaxReplicaPayload);
-  size_t count = records.size();
-  return WalkTree(copy, view, count, writer, error, [&](const RecordHead& head, ByteSpan payload) {
-    records.push_back({head.key, view, head.parentKey, head.hasChildren, head.childSetVersion,
-                       Bytes(payload.begin(), payload.end())});
-  });
+  size_t count = 0;
+  for (uint32_t view = 0; view < 3; ++view) {
+    const GameObj* copy = view == 0 ? root : root->GetView(static_cast<int32_t>(view));
+    const bool walked = WalkTree(*copy, view, count, writer, error, [&](const RecordHead& head, ByteSpan payload) {
+      baseline[{head.key, view}].assign(payload.begin(), payload.end());
+    });
+    if (!walked) {
+      baseline.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 ReplicaClockWords ReadReplicaClockWords(const GameManager& manager) {

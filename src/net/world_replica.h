@@ -102,9 +102,11 @@ void ResetWorldReplicaState(WorldReplicaState& state);
 // empty. Both are emptied first; `out` keeps its capacity, so a host that captures again and again into the
 // same buffer pays for its pages once. Reads the game and changes nothing; runs in the game's campaign.
 bool CaptureWorldReplica(const GameManager& manager, Bytes& out, std::string& error);
-// Appends the record of `copy`, captured as view `view`, and then those of its subtree (children in key
-// order); false with `error` set at the first failure (records appended before it stay).
-bool CaptureReplicaObject(const GameObj& copy, uint32_t view, ReplicaRecordList& records, std::string& error);
+// Fills the empty `baseline` with the payload of every copy of the manager's game, as a replica of it holds
+// them, and answers true; or false with `error` set and `baseline` empty. The game's root must be fully
+// registered (as a replica's validation makes sure). Reads the game and changes nothing; runs in the
+// game's campaign.
+bool CaptureReplicaBaseline(const GameManager& manager, WorldReplicaState::Baseline& baseline, std::string& error);
 
 // The game manager's eight words as the replica carries them.
 ReplicaClockWords ReadReplicaClockWords(const GameManager& manager);

@@ -474,16 +474,7 @@ bool ApplyWorldReplica(WorldReplicaState& state, GameManager& manager, ByteSpan 
   error = ValidateWorldReplica(manager, replica, incoming);
   if (!error.empty()) return false;
 
-  if (state.GetBaseline().empty()) {
-    const GameRoot* root = manager.GetRoot();
-    ReplicaRecordList local;
-    for (uint32_t view = 0; view < kViewCount; ++view) {
-      const GameObj* copy = view == 0 ? root : root->GetView(static_cast<int32_t>(view));
-      if (!CaptureReplicaObject(*copy, view, local, error)) return false;
-    }
-    WorldReplicaState::Baseline& baseline = state.MutableBaseline();
-    for (ReplicaObjectRecord& record : local) baseline[{record.key, record.view}] = std::move(record.payload);
-  }
+  if (state.GetBaseline().empty() && !CaptureReplicaBaseline(manager, state.MutableBaseline(), error)) return false;
 
   ReconcileLog log;
   {
