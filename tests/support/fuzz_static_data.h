@@ -3,7 +3,9 @@
 // time there.
 #pragma once
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "core/base/campaign.h"
@@ -37,13 +39,29 @@ FuzzStaticData CaptureFixtureStaticData() {
   return captured;
 }
 
-// One input's campaign: its own registry over the shared static data and its own copy of the parameters,
+// The parameters as captured, for one input's campaign: one copy for the process, put back as captured
+// when the input before changed it. A fresh copy per input (96 KB) cost a third of a small target's time.
+inline std::shared_ptr<RuleParameters> FuzzInputParameters(const std::shared_ptr<const RuleParameters>& captured) {
+  // Plain words throughout: equal bytes are equal parameters.
+  static_assert(std::has_unique_object_representations_v<RuleParameters>);
+  static std::shared_ptr<const RuleParameters> source;
+  static std::shared_ptr<RuleParameters> kept;
+  if (source != captured) {
+    source = captured;
+    kept = std::make_shared<RuleParameters>(*captured);
+  } else if (std::memcmp(kept.get(), captured.get(), sizeof(RuleParameters)) != 0) {
+    *kept = *captured;
+  }
+  return kept;
+}
+
+// One input's campaign: its own registry over the shared static data and the parameters as captured,
 // current while it lives.
 class FuzzInputCampaign {
  public:
   explicit FuzzInputCampaign(const FuzzStaticData& data) : scope_(campaign_) {
     ShareStaticData(campaign_, data.data);
-    if (data.parameters != nullptr) TablesOf(campaign_).parameters = std::make_shared<RuleParameters>(*data.parameters);
+    if (data.parameters != nullptr) TablesOf(campaign_).parameters = FuzzInputParameters(data.parameters);
   }
   FuzzInputCampaign(const FuzzInputCampaign&) = delete;
   FuzzInputCampaign& operator=(const FuzzInputCampaign&) = delete;
