@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ std::vector<KeptInput> LoadCorpus(const char* dir) {
     inputs.push_back({path.filename().string(), qor::test::ReadFileBytes(path)});
   }
   return inputs;
+}
+
+// Runs the target over a copy that ends where the input ends, as libFuzzer hands it: a mutated vector's
+// spare capacity would hide a read just past the end from AddressSanitizer.
+void RunOnExactCopy(const qor::test::FuzzTarget& target, const std::vector<uint8_t>& bytes) {
+  const std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), exact.get());
+  target.run(exact.get(), bytes.size());
 }
 
 void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng) {
@@ -100,7 +109,7 @@ int main(int argc, char** argv) {
   std::string refused;
   for (const KeptInput& input : corpus) {
     const long before = qor::test::FuzzAcceptedCount();
-    target->run(input.bytes.data(), input.bytes.size());
+    RunOnExactCopy(*target, input.bytes);
     if (qor::test::FuzzAcceptedCount() != before) {
       ++loaded;
     } else {
@@ -115,7 +124,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes = corpus[rng() % corpus.size()].bytes;
     int steps = 1 + int(rng() % 4);
     for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
-    target->run(bytes.data(), bytes.size());
+    RunOnExactCopy(*target, bytes);
   }
   std::printf("fuzz replay %s: %zu of %zu kept inputs loaded, %ld of %ld mutations, seed %u", target->name, loaded,
               corpus.size(), done, rounds, seed);
