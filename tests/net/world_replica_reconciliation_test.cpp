@@ -285,6 +285,31 @@ TEST_F(WorldReplicaRetireTest, ARetiredParentThatStillHoldsALocalChildFails) {
   EXPECT_EQ(state_->GetBaseline().count({leaf, 1}), 1u);
 }
 
+// The guest's own game is the first replica's baseline in every view, the galaxy's own included: an object
+// the host no longer has goes from all three.
+TEST_F(WorldReplicaRetireTest, TheFirstReplicaRetiresAnObjectTheHostNoLongerHasFromEveryViewTheGalaxysOwnToo) {
+  ReplicaParts parts = Parts(Capture(*host_));
+  const uint32_t leaf = LeafKey(parts, 0x10);
+  ASSERT_NE(leaf, 0u);
+  for (uint32_t view = 0; view < 3; ++view) ASSERT_NE(GuestCopy(leaf, view), nullptr) << "view " << view;
+  std::erase_if(parts.records, [&](const ReplicaObjectRecord& r) { return r.key == leaf; });
+  const Bytes replica = JoinReplica(parts);
+  ApplyOk(replica);
+  for (uint32_t view = 0; view < 3; ++view) EXPECT_EQ(GuestCopy(leaf, view), nullptr) << "view " << view;
+  EXPECT_EQ(Capture(*guest_), replica);
+}
+
+// The baseline is the guest's game as captured: a copy that cannot be captured fails the first replica
+// with the capture's message and leaves no baseline behind.
+TEST_F(WorldReplicaRetireTest, AGuestCopyThatCannotBeCapturedFailsTheFirstReplicaAndLeavesNoBaseline) {
+  PaddedTestObj* copy = AddViewCopy(GuestRoot(1), 0xB0000003u, 1);
+  AddViewCopy(GuestRoot(2), 0xB0000003u, 2);
+  copy->writes_nothing = true;
+  EXPECT_EQ(ApplyError(Capture(*host_)), "Failed to serialize a world replica object");
+  EXPECT_TRUE(state_->GetBaseline().empty());
+  EXPECT_EQ(GuestCopy(0xB0000003u, 1), copy);
+}
+
 TEST_F(WorldReplicaRetireTest, TheSameReplicaAgainRetiresNothingMore) {
   GameObj* copy = AddViewCopy(GuestRoot(1), 0xB0000001u, 1);
   AddViewCopy(GuestRoot(2), 0xB0000001u, 2);
