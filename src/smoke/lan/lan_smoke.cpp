@@ -46,7 +46,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kCampaignName = "LAN smoke campaign";
 constexpr const char* kGuestAddress = "127.0.0.1";
 constexpr auto kHeartbeatPeriod = std::chrono::seconds(3);
-// Between the manual checkpoint and the host's final check, so the guest sees the pause and the copy.
+// The most the host's final check waits, after the manual checkpoint, for its guest to say it saw the pause
+// and the copy.
 constexpr auto kFinalCheckWait = std::chrono::seconds(3);
 constexpr uint32_t kReconnectTicks = 50;
 constexpr uint32_t kBattleTicks = 70;
@@ -217,7 +218,9 @@ class LanSmokeRun {
       PrintFlushed(FormatLanSmokeHeartbeat(config_.role, CollectLanSmokeHeartbeat(lan_)));
       next_heartbeat_ = now + kHeartbeatPeriod;
     }
-    if (lan_.IsLinkUp() && !lan_.IsLocallyReady()) lan_.SetReady(true);
+    // Readiness, once withdrawn after the guest's final check, stays withdrawn: it tells the host the check
+    // is done.
+    if (lan_.IsLinkUp() && !lan_.IsLocallyReady() && !rename_checks_passed_) lan_.SetReady(true);
     if (host_) StartCampaignOnce();
     if (host_ && lan_.CanStepGame()) TakeStep(application_);
     if (!Running()) return true;
@@ -369,8 +372,8 @@ class LanSmokeRun {
       final_check_at_ = now + kFinalCheckWait;
       final_check_set_ = true;
     }
-    // A guest that left has seen what it waited for: the check need not wait for it.
-    if (now < final_check_at_ && lan_.IsLinkUp()) return false;
+    // A guest that left or withdrew its readiness has seen what it waited for: the check need not wait for it.
+    if (now < final_check_at_ && lan_.IsLinkUp() && lan_.IsPeerReady()) return false;
     final_checked_ = true;
     const CheckpointCount count = checkpoints_.Count(lan_);
     if (!count.manual.empty()) report_.checkpoint = count.manual.front();
@@ -450,6 +453,8 @@ class LanSmokeRun {
     report_.automatic_checkpoints = count.automatic;
     report_.manual_checkpoint = true;
     rename_checks_passed_ = true;
+    // Tells the host, which waits for this before it goes on to the end of the campaign.
+    lan_.SetReady(false);
     if (config_.endgame) return false;
     report_.success = true;
     return true;

@@ -48,11 +48,12 @@ launch() {
 }
 
 # hosting RUN: waits (at most 60 s) for the host's first heartbeat, which comes after it started listening:
-# a guest that joins earlier is refused and does not try again.
+# a guest that joins earlier is refused and does not try again. A host that ended before it is not waited
+# for.
 hosting() {
   tries=0
-  while [ $tries -lt 600 ] && ! grep -q heartbeat "$WORK/$1/host.out" 2>/dev/null; do
-    sleep 0.1
+  while [ $tries -lt 1200 ] && [ ! -f "$WORK/$1/host.code" ] && ! grep -q heartbeat "$WORK/$1/host.out" 2>/dev/null; do
+    sleep 0.05
     tries=$((tries + 1))
   done
 }
@@ -82,65 +83,85 @@ json_string() {
   sed -n "s/^  \"$2\": \"\(.*\)\",\{0,1\}\$/\1/p" "$1"
 }
 
-# A campaign of side 1, the guest's rename, the reconnect and a paused manual checkpoint.
-launch plain host 47631
-hosting plain
-launch plain guest 47631
+# The runs are independent but for the resumed one, which follows the first from its checkpoint: each chain
+# of runs plays side by side with the others, on its own ports and folders, and their expectations are
+# checked once all have ended.
+
+# A campaign of side 1, the guest's rename, the reconnect and a paused manual checkpoint; then that campaign
+# resumed from its manual checkpoint in the host's own save folder, which still lists that checkpoint, and
+# played to its end on side 1: 17, mirrored 18.
+(
+  launch plain host 47631
+  hosting plain
+  launch plain guest 47631
+  wait
+  checkpoint=$(json_string "$WORK/plain/report/host.json" checkpoint 2>/dev/null)
+  SAVES="$WORK/plain/host/saves"
+  launch resumed host 47634 QOR_LAN_SMOKE_ENDGAME=1 "QOR_LAN_SMOKE_RESUME=$checkpoint"
+  unset SAVES
+  hosting resumed
+  launch resumed guest 47634 QOR_LAN_SMOKE_ENDGAME=1
+  wait
+) &
+
+# A battle fought on the host, the guest's done vote.
+(
+  launch battle host 47632 QOR_LAN_SMOKE_BATTLE=1
+  hosting battle
+  launch battle guest 47632 QOR_LAN_SMOKE_BATTLE=1
+  wait
+) &
+
+# The end of the campaign with the host on side 2: the host's outcome 16, mirrored as 19.
+(
+  launch endgame host 47633 QOR_LAN_SMOKE_ENDGAME=1 QOR_LAN_SMOKE_HOST_SIDE=2
+  hosting endgame
+  launch endgame guest 47633 QOR_LAN_SMOKE_ENDGAME=1
+  wait
+) &
+
+# A resume file that does not exist ends the host at the campaign's start; its guest waits to its deadline.
+# A guest alone ends at its deadline; a host side other than 1 or 2 is the report's error at once. These
+# runs only wait.
+(
+  TIMEOUT=3
+  launch missing host 47635 "QOR_LAN_SMOKE_RESUME=$WORK/no-such-checkpoint.qcp"
+  hosting missing
+  launch missing guest 47635
+  TIMEOUT=2
+  launch alone guest 47636
+  launch side host 47637 QOR_LAN_SMOKE_HOST_SIDE=3
+  launch side0 host 47638 QOR_LAN_SMOKE_HOST_SIDE=0
+  wait
+) &
 wait
+
 expect plain host 0 '"success": true,' '"rename_applied": true,' '"manual_checkpoint": true,' '"resumed": false,'
 expect plain guest 0 '"success": true,' '"guest_order_sent": true,' '"reconnect_verified": true,' \
   '"rename_applied": true,'
-checkpoint=$(json_string "$WORK/plain/report/host.json" checkpoint)
+checkpoint=$(json_string "$WORK/plain/report/host.json" checkpoint 2>/dev/null)
 case "$checkpoint" in
   */plain/host/saves/manual-*.qcp) [ -f "$checkpoint" ] || fail "plain: the manual checkpoint $checkpoint is missing" ;;
   *) fail "plain: the host's checkpoint is '$checkpoint'" ;;
 esac
 
-# A battle fought on the host, the guest's done vote.
-launch battle host 47632 QOR_LAN_SMOKE_BATTLE=1
-hosting battle
-launch battle guest 47632 QOR_LAN_SMOKE_BATTLE=1
-wait
 expect battle host 0 '"success": true,' '"battle_completed": true,'
 expect battle guest 0 '"success": true,' '"battle_vote_submitted": true,'
 grep -q "^LAN smoke host prepared an opposing-fleet battle.\$" "$WORK/battle/host.out" ||
   fail "battle: the host did not say it prepared the battle"
 
-# The end of the campaign with the host on side 2: the host's outcome 16, mirrored as 19.
-launch endgame host 47633 QOR_LAN_SMOKE_ENDGAME=1 QOR_LAN_SMOKE_HOST_SIDE=2
-hosting endgame
-launch endgame guest 47633 QOR_LAN_SMOKE_ENDGAME=1
-wait
+# The guests of the runs to the end of the campaign saw the pause and the copy before it ended.
 expect endgame host 0 '"success": true,' '"endgame_completed": true,' '"movie_state": 16,' '"lan_closed": true,'
-expect endgame guest 0 '"success": true,' '"endgame_completed": true,' '"movie_state": 19,' '"lan_closed": true,'
+expect endgame guest 0 '"success": true,' '"endgame_completed": true,' '"movie_state": 19,' '"lan_closed": true,' \
+  '"rename_applied": true,' '"manual_checkpoint": true,'
 grep -q "^LAN smoke host triggering victory movie state 16\$" "$WORK/endgame/host.out" ||
   fail "endgame: the host did not say it triggered movie state 16"
 
-# The first campaign resumed from its manual checkpoint in the host's own save folder, which still lists
-# that checkpoint, and played to its end on side 1: 17, mirrored 18.
-SAVES="$WORK/plain/host/saves"
-launch resumed host 47634 QOR_LAN_SMOKE_ENDGAME=1 "QOR_LAN_SMOKE_RESUME=$checkpoint"
-unset SAVES
-hosting resumed
-launch resumed guest 47634 QOR_LAN_SMOKE_ENDGAME=1
-wait
 expect resumed host 0 '"success": true,' '"resumed": true,' '"movie_state": 17,'
-expect resumed guest 0 '"success": true,' '"movie_state": 18,'
-[ "$(json_string "$WORK/resumed/report/host.json" checkpoint)" != "$checkpoint" ] ||
+expect resumed guest 0 '"success": true,' '"movie_state": 18,' '"rename_applied": true,' '"manual_checkpoint": true,'
+[ "$(json_string "$WORK/resumed/report/host.json" checkpoint 2>/dev/null)" != "$checkpoint" ] ||
   fail "resumed: the host took the first run's checkpoint for its own"
 
-# A resume file that does not exist ends the host at the campaign's start; its guest waits to its deadline.
-# A guest alone ends at its deadline; a host side other than 1 or 2 is the report's error at once. These
-# runs only wait, so they run together.
-TIMEOUT=3
-launch missing host 47635 "QOR_LAN_SMOKE_RESUME=$WORK/no-such-checkpoint.qcp"
-hosting missing
-launch missing guest 47635
-TIMEOUT=2
-launch alone guest 47636
-launch side host 47637 QOR_LAN_SMOKE_HOST_SIDE=3
-launch side0 host 47638 QOR_LAN_SMOKE_HOST_SIDE=0
-wait
 expect missing host 1 '"success": false,' '"error": "requested resume checkpoint does not exist",' '"resumed": false,'
 expect missing guest 1 '"error": "timed out waiting for the LAN campaign smoke phases",'
 expect alone guest 1 '"success": false,' '"error": "timed out waiting for the LAN campaign smoke phases",'
