@@ -1,11 +1,18 @@
 #include "support/art_library.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <list>
 #include <mutex>
+#include <system_error>
 
 #include "minwin/module_cache.h"
+#include "os/mapped_file.h"
 #include "support/pe_image_builder.h"
 #include "support/startup_asset_builder.h"
+#include "support/temp_dir.h"
 
 namespace qor::test {
 
@@ -49,6 +56,77 @@ ArtLibrary& ArtLibrary::Add(const ArtLibrary& other) {
   return *this;
 }
 
+namespace {
+
+// The images' files, each written once per process into a folder of its own: the interface tests opened
+// libraries of some megabytes test after test, and writing each one afresh was most of their system time
+// under the sanitizers. A test's folder gets a hard link to the file. A test may write over its library
+// in place (a module still open then reads the new bytes), and through a link that changes the shared file
+// too: a file is linked again only while it still holds its image.
+class WrittenImages {
+ public:
+  // Links the image's file to the path, which must not exist yet; false when it could not be.
+  bool Link(const std::shared_ptr<const std::vector<uint8_t>>& image, const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::string file = File(image);
+    if (file.empty()) return false;
+    std::error_code code;
+    std::filesystem::create_hard_link(file, path, code);
+    return !code;
+  }
+
+ private:
+  struct Written {
+    std::shared_ptr<const std::vector<uint8_t>> image;
+    std::string file;
+  };
+
+  // The image's file, written again when it is missing or no longer holds the image; empty when it
+  // cannot be written.
+  std::string File(const std::shared_ptr<const std::vector<uint8_t>>& image) {
+    constexpr size_t kKept = 8;
+    auto it = std::find_if(written_.begin(), written_.end(), [&](const Written& w) { return w.image == image; });
+    if (it != written_.end() && Holds(it->file, *image)) {
+      written_.splice(written_.begin(), written_, it);
+      return written_.front().file;
+    }
+    if (it != written_.end()) Forget(it);
+    Written entry{image, folder_.File(std::to_string(next_++) + ".dll")};
+    {
+      std::ofstream out(entry.file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
+      if (!out.good()) return {};
+    }
+    written_.push_front(std::move(entry));
+    if (written_.size() > kKept) Forget(std::prev(written_.end()));
+    return written_.front().file;
+  }
+
+  static bool Holds(const std::string& file, const std::vector<uint8_t>& image) {
+    const std::unique_ptr<os::MappedFile> view = os::MappedFile::Open(file);
+    return view != nullptr && view->size() == image.size() && std::equal(image.begin(), image.end(), view->base());
+  }
+
+  // The file's name goes; a test folder's link to it keeps the file itself.
+  void Forget(std::list<Written>::iterator it) {
+    std::error_code ignored;
+    std::filesystem::remove(it->file, ignored);
+    written_.erase(it);
+  }
+
+  std::mutex mutex_;
+  TempDir folder_;
+  std::list<Written> written_;
+  uint64_t next_ = 0;
+};
+
+bool LinkWrittenImage(const std::shared_ptr<const std::vector<uint8_t>>& image, const std::string& path) {
+  static WrittenImages written;
+  return written.Link(image, path);
+}
+
+}  // namespace
+
 std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
   // The fixtures open the same libraries test after test: an image is built once per process for each set
   // of resources (compared whole, so a changed library never gets a stale one), and the last few are kept.
@@ -79,7 +157,10 @@ std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
 
 minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
   const std::string path = folder + "/" + file_name;
-  WriteBytes(path, *Image());
+  const std::shared_ptr<const std::vector<uint8_t>> image = Image();
+  // A library already there is written over in place, as a test that replaces one expects.
+  std::error_code code;
+  if (std::filesystem::exists(path, code) || code || !LinkWrittenImage(image, path)) WriteBytes(path, *image);
   const minwin::HMODULE module = minwin::LoadLibraryA(path.c_str());
   if (module != nullptr) opened_.push_back(module);
   return module;
