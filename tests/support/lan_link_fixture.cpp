@@ -8,11 +8,14 @@
 namespace qor::test {
 
 bool PollUntil(const std::function<void()>& poll, const std::function<bool()>& done) {
+  // Over loopback a send has reached the other socket when it returns, so what one round sends the next
+  // one reads: a few rounds go back to back before each rest, which is there for a peer that really waits.
+  constexpr int kRoundsPerRest = 32;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
+  for (int round = 1; !done(); ++round) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     poll();
-    if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (round % kRoundsPerRest == 0 && !done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
