@@ -58,17 +58,18 @@ ArtLibrary& ArtLibrary::Add(const ArtLibrary& other) {
 
 namespace {
 
-// The images' files, each written once per process into a folder of its own: the interface tests opened
+// The images' files, written once per process into a folder of their own: the interface tests opened
 // libraries of some megabytes test after test, and writing each one afresh was most of their system time
-// under the sanitizers. A test's folder gets a hard link to the file. A test may write over its library
-// in place (a module still open then reads the new bytes), and through a link that changes the shared file
-// too: a file is linked again only while it still holds its image.
+// under the sanitizers. A test's folder gets a hard link to a file that no other name links, so each name
+// of a test is still a file of its own to it (an image placed under two names has two files). A test may
+// write over its library in place (a module still open then reads the new bytes), which changes the shared
+// file too: a file is linked again only while it still holds its image.
 class WrittenImages {
  public:
-  // Links the image's file to the path, which must not exist yet; false when it could not be.
+  // Links a file of the image to the path, which must not exist yet; false when it could not be.
   bool Link(const std::shared_ptr<const std::vector<uint8_t>>& image, const std::string& path) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const std::string file = File(image);
+    const std::string file = FreeFile(image);
     if (file.empty()) return false;
     std::error_code code;
     std::filesystem::create_hard_link(file, path, code);
@@ -81,16 +82,19 @@ class WrittenImages {
     std::string file;
   };
 
-  // The image's file, written again when it is missing or no longer holds the image; empty when it
-  // cannot be written.
-  std::string File(const std::shared_ptr<const std::vector<uint8_t>>& image) {
-    constexpr size_t kKept = 8;
-    auto it = std::find_if(written_.begin(), written_.end(), [&](const Written& w) { return w.image == image; });
-    if (it != written_.end() && Holds(it->file, *image)) {
-      written_.splice(written_.begin(), written_, it);
-      return written_.front().file;
+  // A file of the image that no test's name links, written when there is none; empty when it cannot be.
+  std::string FreeFile(const std::shared_ptr<const std::vector<uint8_t>>& image) {
+    constexpr size_t kKept = 16;
+    for (auto it = written_.begin(); it != written_.end();) {
+      if (it->image != image || !Free(it->file)) {
+        ++it;
+      } else if (Holds(it->file, *image)) {
+        written_.splice(written_.begin(), written_, it);
+        return written_.front().file;
+      } else {
+        it = Forget(it);
+      }
     }
-    if (it != written_.end()) Forget(it);
     Written entry{image, folder_.File(std::to_string(next_++) + ".dll")};
     {
       std::ofstream out(entry.file, std::ios::binary | std::ios::trunc);
@@ -102,16 +106,21 @@ class WrittenImages {
     return written_.front().file;
   }
 
+  static bool Free(const std::string& file) {
+    std::error_code code;
+    return std::filesystem::hard_link_count(file, code) == 1 && !code;
+  }
+
   static bool Holds(const std::string& file, const std::vector<uint8_t>& image) {
     const std::unique_ptr<os::MappedFile> view = os::MappedFile::Open(file);
     return view != nullptr && view->size() == image.size() && std::equal(image.begin(), image.end(), view->base());
   }
 
   // The file's name goes; a test folder's link to it keeps the file itself.
-  void Forget(std::list<Written>::iterator it) {
+  std::list<Written>::iterator Forget(std::list<Written>::iterator it) {
     std::error_code ignored;
     std::filesystem::remove(it->file, ignored);
-    written_.erase(it);
+    return written_.erase(it);
   }
 
   std::mutex mutex_;
@@ -155,12 +164,17 @@ std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
   return image;
 }
 
-minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
+void ArtLibrary::Place(const std::string& folder, const std::string& file_name) const {
   const std::string path = folder + "/" + file_name;
   const std::shared_ptr<const std::vector<uint8_t>> image = Image();
   // A library already there is written over in place, as a test that replaces one expects.
   std::error_code code;
   if (std::filesystem::exists(path, code) || code || !LinkWrittenImage(image, path)) WriteBytes(path, *image);
+}
+
+minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
+  const std::string path = folder + "/" + file_name;
+  Place(folder, file_name);
   const minwin::HMODULE module = minwin::LoadLibraryA(path.c_str());
   if (module != nullptr) opened_.push_back(module);
   return module;

@@ -26,6 +26,8 @@ class ArtLibrary {
   ArtLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
   // Every resource of `other`, replacing those of the same type and id here.
   ArtLibrary& Add(const ArtLibrary& other);
+  // Writes the library to folder/file_name, over a file already there.
+  void Place(const std::string& folder, const std::string& file_name) const;
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
   // The bitmaps by id, each as the packed DIB the library stores.

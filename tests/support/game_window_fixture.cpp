@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "minwin/config_store.h"
@@ -65,15 +63,7 @@ minwin::HMODULE GameWindowFixture::OpenArt(ArtLibrary& art, const std::string& f
   // start-up name from the game folder: the test's library lies there too, under that name.
   if (slot == ui::kStrategyScreenSlot) {
     const std::string classic = ui::StartupText(ui::StartupAssetId::kOrbviewDllName);
-    // A second link to the same file rather than a copy of some megabytes, unless one is there to write over.
-    const std::string classic_path = toolkit_.folder() + "/" + classic;
-    std::error_code code;
-    if (std::filesystem::exists(classic_path, code) || code) {
-      std::filesystem::copy_file(path, classic_path, std::filesystem::copy_options::overwrite_existing, code);
-    } else {
-      std::filesystem::create_hard_link(path, classic_path, code);
-      if (code) std::filesystem::copy_file(path, classic_path, code);
-    }
+    art.Place(toolkit_.folder(), classic);
     if (!ui::ReadDllLocation().has_value()) {
       minwin::RegistryValue location;
       location.text = toolkit_.folder();
