@@ -716,7 +716,8 @@ TEST_F(CanvasReplayerTest, ShapesUnderALaterOpaquePanelDrawAsOneCallABatchWholeA
 
 // Lists replayed one after another onto one target, each beginning as the last did for a while, draw what
 // each draws whole on a cleared target: where they first differ after text, a sprite, a clip or a box cut in
-// two triangles, shorter or longer, or not at all.
+// two triangles, shorter or longer, or not at all; and where one differs from the last before the pixels kept
+// from it but after those kept from the one before.
 TEST_F(CanvasReplayerTest, AListBeginningAsTheLastReplayedDrawsAsItDoesWhole) {
   AddSprite(3, 16, 8, 8, 0);
   SDL_Texture* large = LargeTarget(256, 192);
@@ -745,7 +746,8 @@ TEST_F(CanvasReplayerTest, AListBeginningAsTheLastReplayedDrawsAsItDoesWhole) {
     size_t changed;
     size_t length;
   } kLists[] = {{kAll, kAll}, {10, kAll}, {10, kAll}, {kAll, kAll}, {8, kAll}, {3, kAll}, {kAll, kAll},
-                {kAll, 6},    {5, kAll},  {kAll, 9},  {0, kAll},   {kAll, kAll}, {7, kAll}, {kAll, kAll}};
+                {kAll, 6},    {5, kAll},  {kAll, 9},  {0, kAll},   {kAll, kAll}, {7, kAll}, {kAll, kAll},
+                {3, kAll},    {8, kAll},  {8, kAll},  {5, kAll},   {8, kAll},    {5, kAll}, {9, kAll}};
   const auto read = [&] { return test::ReadTarget(renderer_).value_or(test::ColourPicture{}); };
   replayer_.SetGeometrySink(nullptr);
   CanvasReplayer whole(atlas_, sprites_);

@@ -348,24 +348,33 @@ GeometrySink::~GeometrySink() = default;
 CanvasReplayer::CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprites)
     : atlas_(atlas), sprites_(sprites) {}
 
-CanvasReplayer::~CanvasReplayer() { ReleaseKeptTexture(); }
+CanvasReplayer::~CanvasReplayer() { ReleaseKeptTextures(); }
 
-void CanvasReplayer::ForgetKeptTexture(void* self, void*) {
-  auto* replayer = static_cast<CanvasReplayer*>(self);
-  replayer->keptTexture_ = nullptr;
-  replayer->keptTextureRenderer_ = nullptr;
-  replayer->keptPixels_.reset();
+void CanvasReplayer::ForgetKeptTexture(void*, void* slot) {
+  auto* kept = static_cast<KeptSlot*>(slot);
+  kept->texture = nullptr;
+  kept->renderer = nullptr;
+  kept->pixels.reset();
 }
 
-void CanvasReplayer::ReleaseKeptTexture() {
-  if (keptTexture_ != nullptr) SDL_DestroyTexture(keptTexture_);  // its property clean-up forgets it
+void CanvasReplayer::ReleaseKeptTextures() {
+  for (KeptSlot& slot : keptSlots_) {
+    if (slot.texture != nullptr) SDL_DestroyTexture(slot.texture);  // its property clean-up forgets it
+  }
 }
 
-bool CanvasReplayer::CoversTarget(SDL_Renderer* renderer) const {
+bool CanvasReplayer::Serves(const KeptSlot& slot, const std::vector<battle_ui::DrawCommand>& commands,
+                            SDL_Renderer* renderer) const {
+  if (!slot.pixels.has_value() || slot.texture == nullptr || slot.pixels->atlasLayout != atlas_.Layout() ||
+      slot.pixels->commands.size() > commands.size() ||
+      !std::equal(slot.pixels->commands.begin(), slot.pixels->commands.end(), commands.begin())) {
+    return false;
+  }
+  // The renderer draws the kept texture, copied whole, onto every pixel of the target and nowhere else.
   SDL_Rect viewport{};
   float scaleX = 0;
   float scaleY = 0;
-  return keptTexture_ != nullptr && SDL_GetRenderViewport(renderer, &viewport) && viewport.x == 0 && viewport.y == 0 &&
+  return SDL_GetRenderViewport(renderer, &viewport) && viewport.x == 0 && viewport.y == 0 &&
          viewport.w == keptWidth_ && viewport.h == keptHeight_ && SDL_GetRenderScale(renderer, &scaleX, &scaleY) &&
          scaleX == 1 && scaleY == 1;
 }
@@ -460,24 +469,27 @@ void CanvasReplayer::ReplayReusing(SDL_Renderer* renderer, SDL_Texture* target, 
     keptWidth_ = static_cast<int>(width);
     keptHeight_ = static_cast<int>(height);
     last_.clear();
-    keptPixels_.reset();
+    for (KeptSlot& slot : keptSlots_) slot.pixels.reset();
   }
   const std::vector<battle_ui::DrawCommand>& commands = canvas.Commands();
   Begin(renderer);
   // The kept pixels serve while the list repeats the commands they were kept with (see Keep): the batches
   // after them are then the ones a whole replay makes.
   size_t first = 0;
-  bool restored = false;
-  if (keptPixels_.has_value() && keptPixels_->atlasLayout == atlas_.Layout() &&
-      keptPixels_->commands.size() <= commands.size() &&
-      std::equal(keptPixels_->commands.begin(), keptPixels_->commands.end(), commands.begin()) &&
-      CoversTarget(renderer)) {
+  const KeptSlot* restored = nullptr;
+  const KeptSlot* serving = nullptr;
+  for (const KeptSlot& slot : keptSlots_) {
+    if (Serves(slot, commands, renderer) && (serving == nullptr || slot.pixels->restart > serving->pixels->restart)) {
+      serving = &slot;
+    }
+  }
+  if (serving != nullptr) {
     // Queued after the caller's clear, the copy replaces every pixel it left.
     SDL_SetRenderClipRect(renderer, nullptr);
-    if (SDL_RenderTexture(renderer, keptTexture_, nullptr, nullptr)) {
-      first = keptPixels_->restart;
-      restored = true;
-      clip_ = keptPixels_->clip;
+    if (SDL_RenderTexture(renderer, serving->texture, nullptr, nullptr)) {
+      first = serving->pixels->restart;
+      restored = serving;
+      clip_ = serving->pixels->clip;
       SDL_SetRenderClipRect(renderer, clip_.has_value() ? &*clip_ : nullptr);
       drawnBefore_ = first;
       drawnClip_ = clip_;
@@ -504,7 +516,7 @@ void CanvasReplayer::ReplayReusing(SDL_Renderer* renderer, SDL_Texture* target, 
   last_ = commands;
 }
 
-void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, size_t at, bool restored) {
+void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, size_t at, const KeptSlot* restored) {
   // Drawing the atlas batch so far cuts it where the next list differs; as long as its last triangle cannot be
   // half of a rectangle SDL would fill as one, the cut changes no pixel, whatever comes after it.
   size_t restart = drawnBefore_;
@@ -517,27 +529,40 @@ void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, s
   }
   // Nothing drawn yet, or nothing since the kept pixels were copied back: nothing better to keep. Nor pixels
   // that a cover of a command not yet drawn left out.
-  if (restart == 0 || (restored && restart == keptPixels_->restart)) return;
+  if (restart == 0 ||
+      (restored != nullptr && restored->pixels.has_value() && restart == restored->pixels->restart)) {
+    return;
+  }
   if (latestCover_.has_value() && *latestCover_ >= restart) return;
+  // Of the kept pixels, those the list begins with and that restart before these stay: the next list may differ
+  // from this one before `restart` but after them. The other slot takes these.
+  const KeptSlot* stays = nullptr;
+  for (const KeptSlot& slot : keptSlots_) {
+    if (Serves(slot, commands, renderer_) && slot.pixels->restart < restart &&
+        (stays == nullptr || slot.pixels->restart > stays->pixels->restart)) {
+      stays = &slot;
+    }
+  }
+  KeptSlot& into = stays == &keptSlots_[0] ? keptSlots_[1] : keptSlots_[0];
   // The copy goes to a texture kept from keep to keep: a read-back would take two fresh buffers the size of the
   // target each time, and a copy back into the target another.
-  keptPixels_.reset();
-  if (keptTexture_ == nullptr || keptTexture_->w != keptWidth_ || keptTexture_->h != keptHeight_ ||
-      keptTexture_->format != keptTarget_->format || keptTextureRenderer_ != renderer_) {
-    ReleaseKeptTexture();
-    keptTexture_ = SDL_CreateTexture(renderer_, keptTarget_->format, SDL_TEXTUREACCESS_TARGET, keptWidth_, keptHeight_);
-    if (keptTexture_ == nullptr) return;
-    keptTextureRenderer_ = renderer_;
+  into.pixels.reset();
+  if (into.texture == nullptr || into.texture->w != keptWidth_ || into.texture->h != keptHeight_ ||
+      into.texture->format != keptTarget_->format || into.renderer != renderer_) {
+    if (into.texture != nullptr) SDL_DestroyTexture(into.texture);  // its property clean-up forgets it
+    into.texture = SDL_CreateTexture(renderer_, keptTarget_->format, SDL_TEXTUREACCESS_TARGET, keptWidth_, keptHeight_);
+    if (into.texture == nullptr) return;
+    into.renderer = renderer_;
     // SDL destroys a renderer's textures with it; the clean-up keeps the replayer from holding on to this one.
-    SDL_SetPointerPropertyWithCleanup(SDL_GetTextureProperties(keptTexture_), kKeptTextureProperty, this,
+    SDL_SetPointerPropertyWithCleanup(SDL_GetTextureProperties(into.texture), kKeptTextureProperty, &into,
                                       &CanvasReplayer::ForgetKeptTexture, this);
-    SDL_SetTextureBlendMode(keptTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(into.texture, SDL_BLENDMODE_NONE);
   }
   SDL_BlendMode targetBlend = SDL_BLENDMODE_NONE;
   SDL_GetTextureBlendMode(keptTarget_, &targetBlend);
   SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
   const bool copied =
-      SDL_SetRenderTarget(renderer_, keptTexture_) && SDL_RenderTexture(renderer_, keptTarget_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, into.texture) && SDL_RenderTexture(renderer_, keptTarget_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, keptTarget_);
   SDL_SetTextureBlendMode(keptTarget_, targetBlend);
   SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
@@ -547,7 +572,7 @@ void CanvasReplayer::Keep(const std::vector<battle_ui::DrawCommand>& commands, s
   kept.restart = restart;
   kept.clip = drawnClip_;
   kept.atlasLayout = atlas_.Layout();
-  keptPixels_ = std::move(kept);
+  into.pixels = std::move(kept);
 }
 
 void CanvasReplayer::Flush() {

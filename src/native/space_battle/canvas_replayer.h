@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL_render.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -66,10 +67,16 @@ class CanvasReplayer {
     std::optional<SDL_Rect> clip;
     uint32_t atlasLayout = 0;  // the glyphs drawn sampled the atlas as it was laid out then
   };
-  static void SDLCALL ForgetKeptTexture(void* self, void* value);
-  void ReleaseKeptTexture();
-  // The renderer draws the kept texture, copied whole, onto every pixel of the target and nowhere else.
-  bool CoversTarget(SDL_Renderer* renderer) const;
+  // A texture kept from keep to keep and the pixels it holds, if any.
+  struct KeptSlot {
+    std::optional<KeptPixels> pixels;
+    SDL_Texture* texture = nullptr;
+    SDL_Renderer* renderer = nullptr;
+  };
+  static void SDLCALL ForgetKeptTexture(void* self, void* slot);
+  void ReleaseKeptTextures();
+  // The slot's pixels serve a list beginning with their commands, on this replayer's target as it is now.
+  bool Serves(const KeptSlot& slot, const std::vector<battle_ui::DrawCommand>& commands, SDL_Renderer* renderer) const;
   void Begin(SDL_Renderer* renderer);
   // The covers of the commands from `first` on, on SDL's software renderer (see the source).
   void FindCovers(const std::vector<battle_ui::DrawCommand>& commands, size_t first);
@@ -79,8 +86,8 @@ class CanvasReplayer {
   // What a skipped command leaves behind besides pixels: its glyphs in the atlas, its sprite's frame made.
   void Pass(const battle_ui::DrawCommand& command);
   // Keeps the target's pixels as they stand before command `at`, drawing the batch first where that changes no
-  // pixel, else as the last flush left them; not the ones just copied back.
-  void Keep(const std::vector<battle_ui::DrawCommand>& commands, size_t at, bool restored);
+  // pixel, else as the last flush left them; not the ones just copied back from `restored`.
+  void Keep(const std::vector<battle_ui::DrawCommand>& commands, size_t at, const KeptSlot* restored);
   void Flush();
   // The batch on SDL's software renderer, its long thin triangles through clip strips and, for an atlas batch,
   // its opaque shapes untextured; see the source.
@@ -133,9 +140,9 @@ class CanvasReplayer {
   int keptWidth_ = 0;
   int keptHeight_ = 0;
   std::vector<battle_ui::DrawCommand> last_;
-  std::optional<KeptPixels> keptPixels_;
-  SDL_Texture* keptTexture_ = nullptr;
-  SDL_Renderer* keptTextureRenderer_ = nullptr;
+  // Two: a list often differs from the last both where the view moved, early, and late in the HUD, so the pixels
+  // before the early difference are kept beside the later ones.
+  std::array<KeptSlot, 2> keptSlots_;
   size_t visiting_ = 0;
   size_t drawnBefore_ = 0;  // the command whose flush last drew: those before it are on the target
   std::optional<SDL_Rect> drawnClip_;
