@@ -107,7 +107,8 @@ endfunction()
 # process per case or per suite would spend most of its time starting and
 # stopping the sanitizer runtime. A program whose
 # QOR_ONE_SHUFFLED_PROCESS property is on gets one entry instead, <target>_shuffled:
-# every case in one process, in a shuffled order, twice over.
+# every case in one process, in a shuffled order, twice over. Its QOR_TEST_ENVIRONMENT property, a list of
+# NAME=VALUE, joins each entry's environment.
 function(qor_add_test_suites target)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -116,6 +117,7 @@ function(qor_add_test_suites target)
             -DSHUFFLED=$<BOOL:$<TARGET_PROPERTY:${target},QOR_ONE_SHUFFLED_PROCESS>>
             -DRESULTS=${PROJECT_BINARY_DIR}/test-results -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}
             -DSRCDIR=${PROJECT_SOURCE_DIR}
+            "-DENVIRONMENT=$<TARGET_PROPERTY:${target},QOR_TEST_ENVIRONMENT>"
             -P ${PROJECT_SOURCE_DIR}/cmake/QorTestSuites.cmake
     BYPRODUCTS ${out}
     VERBATIM)

@@ -3,7 +3,7 @@
 # several suites; the cases' own results name what failed. Each process writes its cases' results (with
 # their times) as XML next to the others for scripts/test's report.
 #   -DEXE=<program> -DOUT=<ctest include file> -DRESULTS=<xml folder>
-#   -DWORKDIR=<folder> -DSRCDIR=<source root>
+#   -DWORKDIR=<folder> -DSRCDIR=<source root> [-DENVIRONMENT=<NAME=VALUE list, the program's own>]
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKDIR}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
@@ -12,6 +12,10 @@ if(NOT status EQUAL 0)
 endif()
 
 get_filename_component(program "${EXE}" NAME)
+set(environment "QOR_TEST_SRCDIR=${SRCDIR}")
+if(ENVIRONMENT)
+  string(APPEND environment ";${ENVIRONMENT}")
+endif()
 set(script "# Written by QorTestSuites.cmake from ${program} --gtest_list_tests\n")
 # Parameter values in the listing may hold characters that CMake lists treat specially.
 string(REPLACE ";" "," listing "${listing}")
@@ -38,7 +42,7 @@ if(SHUFFLED)
     "add_test([==[${program}_shuffled]==] [==[${EXE}]==] --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0"
     " [==[--gtest_output=xml:${RESULTS}/${program}.shuffled.xml]==])\n"
     "set_tests_properties([==[${program}_shuffled]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-    " ENVIRONMENT [==[QOR_TEST_SRCDIR=${SRCDIR}]==] LABELS [==[${program}]==] COST 10000)\n")
+    " ENVIRONMENT [==[${environment}]==] LABELS [==[${program}]==] COST 10000)\n")
   set(suites "")
 endif()
 # GoogleTest skips disabled suites unless asked; so does CTest.
@@ -65,6 +69,6 @@ while(first LESS count)
     "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==]"
     " [==[--gtest_output=xml:${RESULTS}/${program}.${entry}.xml]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-    " ENVIRONMENT [==[QOR_TEST_SRCDIR=${SRCDIR}]==] LABELS [==[${program};${held}]==])\n")
+    " ENVIRONMENT [==[${environment}]==] LABELS [==[${program};${held}]==])\n")
 endwhile()
 file(WRITE "${OUT}" "${script}")
