@@ -8,7 +8,6 @@
 
 #include "app/native_host.h"
 #include "app/qorvessan_application.h"
-#include "support/scoped_environment.h"
 #include "support/synthetic_campaign.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -50,9 +49,6 @@ class SimInstallFixture {
   std::string error_output;
 
  private:
-  // Frames go on by the tick latch that Frame opens, never by the time between them: the message loop's
-  // frame pacing would only sleep a quarter of a millisecond in each of thousands of frames.
-  ScopedEnvironment unpaced_{"QOR_MINWIN_PACING_US", "0"};
   ToolkitFixture toolkit_;
   ui::StartupAssetStore assets_;
   ui::StartupAssetStore* previous_assets_ = nullptr;
