@@ -92,13 +92,6 @@ float World::ShieldRecharge(int32_t unit) const {
 
 float World::EffectiveSpeed(int32_t unit) const { return MotionLimitsOf(unit).speed; }
 
-float World::Agility(int32_t unit) const {
-  if (!ValidUnit(unit)) return 0;
-  const UnitClass& cls = classes[unit];
-  if (cls.kind == static_cast<uint8_t>(UnitKind::kShip)) return cls.agility + CommandGain(units[unit].side);
-  return cls.agility;
-}
-
 float World::TurnRate(int32_t unit) const { return MotionLimitsOf(unit).turnRate; }
 
 World::MotionLimits World::MotionLimitsOf(int32_t unit) const {

@@ -345,7 +345,8 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
   // The pull toward the goal is at most this (a cosine is never above 1), which settles most headings
   // without their cosine.
   const float mostToGoal = 0.6f * closeness;
-  const auto weigh = [&](float h) {
+  // Inline at both walks: a call a heading cost as much as the bounds that settle most of them.
+  const auto weigh = [&](float h) __attribute__((always_inline)) {
     const float turning = 0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
     if (mostShare >= 0 && !(mostToGoal + mostShare - turning > bestScore)) return;
     const float toGoal = mostToGoal * std::cos(WrapAngle(g - h));

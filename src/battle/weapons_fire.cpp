@@ -159,18 +159,18 @@ void World::FireShipBatteries() {
     const UnitClass& cls = classes[static_cast<size_t>(u)];
     const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
     if (weaponCount == 0) continue;
-    // With every battery reloading, each counts down whatever the ship's state: nothing else to work out.
-    const auto reloading = [&ship = ships[i]](int j) { return ship.batteryCooldown[j] >= 1; };
-    bool allReloading = true;
-    for (int j = 0; j < weaponCount && allReloading; ++j) allReloading = reloading(j);
-    if (allReloading) {
-      for (int j = 0; j < weaponCount; ++j) --ships[i].batteryCooldown[j];
-      continue;
+    // A reloading battery counts down whatever the ship's state, and what a ready one does reads no other
+    // battery's countdown: the batteries before the first ready one count down here, and with every one
+    // reloading there is nothing else to work out.
+    int firstReady = 0;
+    for (int32_t* cooldown = ships[i].batteryCooldown.data(); firstReady < weaponCount && cooldown[firstReady] >= 1;) {
+      --cooldown[firstReady++];
     }
+    if (firstReady == weaponCount) continue;
     const float factor = WeaponFactor(u);
     const int32_t delay = RetargetDelay(cls.crewQuality);
     if (factor <= 0) {
-      for (int j = 0; j < weaponCount; ++j) {
+      for (int j = firstReady; j < weaponCount; ++j) {
         Ship& ship = ships[i];
         if (ship.batteryCooldown[j] < 1) {
           ship.batteryTarget[j] = -1;
@@ -188,7 +188,7 @@ void World::FireShipBatteries() {
     // With no candidate in reach a battery can only fire at a ship's own target it follows with its
     // shields down; without one every ready battery finds nothing, which needs no choosing.
     bool nothingInReach = false;
-    for (int j = 0; j < weaponCount; ++j) {
+    for (int j = firstReady; j < weaponCount; ++j) {
       Ship& ship = ships[i];
       if (ship.batteryCooldown[j] >= 1) {
         --ship.batteryCooldown[j];

@@ -162,11 +162,6 @@ uint32_t World::StatusBitsWith(int32_t unit, float shieldFraction) const {
   return bits | CategoryBit(TargetCategory::kNearest);
 }
 
-float World::CommandGain(int side) const {
-  const int index = SideIndex(side);
-  return index < kSideCount ? 1.0f + 2.0f * sides[static_cast<size_t>(index)].command : 1.0f;
-}
-
 float World::CommandReduction(int side) const {
   const int index = SideIndex(side);
   return index < kSideCount ? 1.0f - 0.4f * sides[static_cast<size_t>(index)].command : 1.0f;

@@ -483,7 +483,11 @@ struct World {
   uint32_t StatusBits(int32_t unit) const;
   // StatusBits of a valid unit whose ShieldFraction is `shieldFraction`.
   uint32_t StatusBitsWith(int32_t unit, float shieldFraction) const;
-  float CommandGain(int side) const;
+  // Inline, with Agility: the movement and fire passes ask it of every ship they handle, every tick.
+  float CommandGain(int side) const {
+    const int index = SideIndex(side);
+    return index < kSideCount ? 1.0f + 2.0f * sides[static_cast<size_t>(index)].command : 1.0f;
+  }
   float CommandReduction(int side) const;
 
   // What a unit's guns, shields and engines are worth now, and what it can do (battle_queries.cpp).
@@ -491,7 +495,12 @@ struct World {
   float ShipShieldRecharge(int32_t unit) const;
   float ShieldRecharge(int32_t unit) const;
   float EffectiveSpeed(int32_t unit) const;
-  float Agility(int32_t unit) const;
+  float Agility(int32_t unit) const {
+    if (!ValidUnit(unit)) return 0;
+    const UnitClass& cls = classes[static_cast<size_t>(unit)];
+    if (cls.kind == static_cast<uint8_t>(UnitKind::kShip)) return cls.agility + CommandGain(units[static_cast<size_t>(unit)].side);
+    return cls.agility;
+  }
   float TurnRate(int32_t unit) const;
   // TurnRate and EffectiveSpeed together, for the passes that ask both of every unit they move.
   struct MotionLimits {
