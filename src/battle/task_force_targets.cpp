@@ -971,9 +971,10 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
 }
 
 void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int32_t> candidates,
-                          const ShipDoctrine& doctrine) {
+                          const ShipDoctrine& doctrine, uint32_t asked) {
   unit_ = unit;
   views_.clear();
+  shieldsKnown_ = false;
   followShieldsDown_ = doctrine.followTargetShieldsDown == 1;
   const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr) return;
@@ -982,11 +983,15 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
   if (group_ == nullptr) return;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
   const float ownAgility = world.Agility(unit);
-  // Only an ion battery's fit asks whether a ship's shields are down, so a class fitted with none skips it.
+  // Only an ion battery's fit asks whether a ship's shields are down: it is looked up here only when an ion
+  // gun is among the batteries asked about.
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
-  const auto fitted = static_cast<size_t>(std::clamp(cls.weaponCount, 0, kMaxClassWeapons));
-  const std::span<const ClassWeapon> weapons = std::span<const ClassWeapon>(cls.weapons).first(fitted);
-  const bool ion = std::any_of(weapons.begin(), weapons.end(), [](const ClassWeapon& w) { return w.weaponKind == 1; });
+  const int fitted = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  bool ion = false;
+  for (int w = 0; w < fitted; ++w) {
+    ion = ion || ((asked >> w & 1) != 0 && cls.weapons[static_cast<size_t>(w)].weaponKind == 1);
+  }
+  shieldsKnown_ = ion;
   for (const int32_t at : candidates) {
     if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;
     const TargetEntry& entry = group_->targets[static_cast<size_t>(at)];
@@ -1026,7 +1031,8 @@ int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, 
       fit = weapon.damageVsFighters * view.agilityRatio;
     } else {
       // Ion guns waste half their fire on a target whose shields are down.
-      const bool halved = weapon.weaponKind == 1 && view.shieldsDown;
+      const bool halved =
+          weapon.weaponKind == 1 && (shieldsKnown_ ? view.shieldsDown : world.ShieldFraction(view.unit) <= 0);
       fit = weapon.damageVsShips * (halved ? 0.5f : 1.0f);
     }
     float score = view.weighted * fit;

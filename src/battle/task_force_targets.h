@@ -202,8 +202,11 @@ class EntryRateSlots {
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
 class BatteryTargets {
  public:
-  // Takes the ship's candidates (as for ChooseBatteryTarget) with its effective doctrine.
-  void Fill(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
+  // Takes the ship's candidates (as for ChooseBatteryTarget) with its effective doctrine. `asked` marks the
+  // batteries (bit j for battery j) Choose is to be asked for: whether a ship's shields are down is looked
+  // up here only when one of them is an ion gun, and worked out at the choice for any other.
+  void Fill(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine,
+            uint32_t asked = ~uint32_t{0});
   // ChooseBatteryTarget for battery `battery` of the ship.
   int32_t Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const;
   // Room for this many candidates, so that filling allocates nothing.
@@ -224,6 +227,8 @@ class BatteryTargets {
   int32_t unit_ = -1;
   const Group* group_ = nullptr;
   bool followShieldsDown_ = false;
+  // Whether the views' shieldsDown were looked up.
+  bool shieldsKnown_ = false;
   Point heading_;
   std::vector<View> views_;
 };

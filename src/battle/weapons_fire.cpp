@@ -198,7 +198,12 @@ void World::FireShipBatteries() {
         GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), scratch.batteryCandidates);
         nothingInReach = scratch.batteryCandidates.empty() &&
                          !(doctrine.followTargetShieldsDown == 1 && InPlay(ship.target));
-        if (!nothingInReach) scratch.batteryTargets.Fill(*this, u, scratch.batteryCandidates, doctrine);
+        if (!nothingInReach) {
+          // This battery and the later ones ready now are the ones to choose for.
+          uint32_t ready = 0;
+          for (int k = j; k < weaponCount; ++k) ready |= ship.batteryCooldown[k] < 1 ? uint32_t{1} << k : 0;
+          scratch.batteryTargets.Fill(*this, u, scratch.batteryCandidates, doctrine, ready);
+        }
       }
       gathered = true;
       int32_t craft = -1;

@@ -815,6 +815,42 @@ TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
   EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), -1);  // no group, no list
 }
 
+// The batteries' pass fills the choice for the batteries ready now and looks the ships' shields up only
+// when an ion gun is among them; asked for an ion gun after all, the choice still sees them.
+TEST_F(TaskForceTargets, AnIonBatterySeesTheShieldsWhicheverBatteriesTheChoiceWasFilledFor) {
+  Build(1, 2);
+  const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
+  const int other = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind != 1; });
+  ASSERT_GE(ion, 0);
+  ASSERT_GE(other, 0);
+  const int32_t bare = enemies_[1];
+  const int32_t shielded = enemies_[0];
+  world_.ShipOf(bare)->shields = 0;
+  Place(bare, 1000, 0, 0);
+  Place(shielded, 1000, 0, 0);
+  TaskForce().targets = {TargetEntry{bare, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{shielded, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world_, own_[0], candidates);
+  ASSERT_EQ(candidates.size(), 2u);
+  struct Case {
+    const char* what;
+    uint32_t asked;
+  };
+  const Case cases[] = {{"every battery", ~uint32_t{0}},
+                        {"the ion gun alone", uint32_t{1} << ion},
+                        {"another battery alone", uint32_t{1} << other},
+                        {"none", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BatteryTargets targets;
+    targets.Fill(world_, own_[0], candidates, world_.EffectiveShipDoctrine(own_[0]), c.asked);
+    int32_t craft = -2;
+    EXPECT_EQ(targets.Choose(world_, ion, craft, false), shielded);
+    EXPECT_EQ(craft, -1);
+  }
+}
+
 TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRange) {
   struct Case {
     const char* what;
