@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@
 #include "battle/unit_class.h"
 
 namespace qor::battle {
+
+// Whether `index` names an element of `list`, for an index read from a record: told in bytes, which the
+// element's address takes anyway, where size() divides by the element's size.
+template <class T>
+bool HoldsIndex(const std::vector<T>& list, int32_t index) {
+  const auto bytes = static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(list.end())) -
+                                         reinterpret_cast<const char*>(list.data()));
+  return index >= 0 && static_cast<size_t>(index) * sizeof(T) < bytes;
+}
 
 inline constexpr int kSideCount = 2;
 inline constexpr int kTicksPerSecond = 20;
@@ -434,8 +444,9 @@ struct World {
   // Seeds the generator from a setup seed.
   void SeedRandom(uint32_t seedValue);
 
-  // Queries; a bad index gives the neutral answer.
-  bool ValidUnit(int32_t unit) const { return unit >= 0 && static_cast<size_t>(unit) < units.size(); }
+  // Queries; a bad index gives the neutral answer. A negative index widens past any size a list can have,
+  // so one comparison tells both, and a walk over the units knows its answer already.
+  bool ValidUnit(int32_t unit) const { return static_cast<size_t>(unit) < units.size(); }
   // A valid unit that is still fighting: not destroyed, withdrawn or docked.
   bool InPlay(int32_t unit) const { return ValidUnit(unit) && units[static_cast<size_t>(unit)].inPlay != 0; }
   bool TakesPart(int32_t unit) const;
@@ -451,7 +462,7 @@ struct World {
   auto KindRecord(int32_t unit, UnitKind kind, Records& records) const -> decltype(&records[0]) {
     if (!ValidUnit(unit)) return nullptr;
     const Unit& u = units[static_cast<size_t>(unit)];
-    if (u.kind != static_cast<uint8_t>(kind) || u.slot < 0 || static_cast<size_t>(u.slot) >= records.size()) {
+    if (u.kind != static_cast<uint8_t>(kind) || !HoldsIndex(records, u.slot)) {
       return nullptr;
     }
     return &records[static_cast<size_t>(u.slot)];
@@ -461,10 +472,10 @@ struct World {
   const Station* StationInPlay(uint8_t side) const;
   // Inline: every pass over the ships asks each one's group.
   Group* GroupAt(int32_t group) {
-    return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
+    return HoldsIndex(groups, group) ? &groups[static_cast<size_t>(group)] : nullptr;
   }
   const Group* GroupAt(int32_t group) const {
-    return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
+    return HoldsIndex(groups, group) ? &groups[static_cast<size_t>(group)] : nullptr;
   }
   ShipDoctrine EffectiveShipDoctrine(int32_t unit) const;
   // One field of EffectiveShipDoctrine, named by its member (EffectiveShipField<&ShipDoctrine::power>),
@@ -782,7 +793,7 @@ inline float SquadronHullFraction(const Squadron& squadron) {
 }
 
 inline const UnitClass* World::ClassIfAny(int32_t unit) const {
-  return ValidUnit(unit) && static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
+  return ValidUnit(unit) && HoldsIndex(classes, unit) ? &classes[static_cast<size_t>(unit)] : nullptr;
 }
 
 inline float World::HullFraction(int32_t unit) const {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "battle/battle.h"
@@ -196,6 +197,39 @@ TEST(BattleWorldQueries, AUnitsStandingIsItsHitPointsAndStatusBits) {
   World lost = start;
   cases[1].change(lost, first, squadron);
   EXPECT_NE(lost.StatusBits(squadron) & CategoryBit(TargetCategory::kShieldsDown), 0u);
+}
+
+// The record lookups tell a bad index by one comparison each: a negative unit, group or slot, or one at
+// or past the end of its list, finds nothing; the last of each list is found.
+TEST(BattleWorldQueries, AnIndexOrSlotOutsideItsListFindsNoRecord) {
+  World world;
+  world.units.resize(3);
+  world.classes.resize(3);
+  world.ships.resize(2);
+  world.AddGroup(0, false, "Task Force 1");
+  for (int32_t unit = 0; unit < 3; ++unit) {
+    world.units[static_cast<size_t>(unit)].kind = static_cast<uint8_t>(UnitKind::kShip);
+    world.units[static_cast<size_t>(unit)].slot = unit;
+  }
+  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+  for (const int32_t unit : {-1, kLowest, 3, kHighest}) {
+    SCOPED_TRACE(unit);
+    EXPECT_FALSE(world.ValidUnit(unit));
+    EXPECT_EQ(world.ShipOf(unit), nullptr);
+    EXPECT_EQ(world.ClassIfAny(unit), nullptr);
+    EXPECT_EQ(world.GroupAt(unit), nullptr);
+  }
+  EXPECT_EQ(world.GroupAt(0), &world.groups[0]);
+  EXPECT_EQ(world.ClassIfAny(2), &world.classes[2]);
+  EXPECT_EQ(world.ShipOf(1), &world.ships[1]);
+  // Unit 2 names a slot past the two ships, then slots outside the list either way.
+  for (const int32_t slot : {2, -1, kLowest, kHighest}) {
+    SCOPED_TRACE(slot);
+    world.units[2].slot = slot;
+    EXPECT_TRUE(world.ValidUnit(2));
+    EXPECT_EQ(world.ShipOf(2), nullptr);
+  }
 }
 
 TEST(BattleWorldQueries, CommandGainAndReductionFollowTheSidesCommand) {
