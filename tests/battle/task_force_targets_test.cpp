@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "battle/world.h"
@@ -50,6 +51,18 @@ class TaskForceTargets : public ::testing::Test {
     world_.units[static_cast<size_t>(unit)].heading = heading;
   }
   Group& TaskForce() { return world_.groups[static_cast<size_t>(group_)]; }
+  // The two enemies side by side 1000 ahead, the first with its shields down, listed bare one first (a tie
+  // goes to it); the bare one first in the pair.
+  std::pair<int32_t, int32_t> BareThenShieldedAhead() {
+    const int32_t bare = enemies_[1];
+    const int32_t shielded = enemies_[0];
+    world_.ShipOf(bare)->shields = 0;
+    Place(bare, 1000, 0, 0);
+    Place(shielded, 1000, 0, 0);
+    TaskForce().targets = {TargetEntry{bare, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                           TargetEntry{shielded, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+    return {bare, shielded};
+  }
   const TargetEntry* EntryOf(int32_t unit) {
     for (const TargetEntry& entry : TaskForce().targets) {
       if (entry.unit == unit) return &entry;
@@ -790,14 +803,7 @@ TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
   Build(1, 2);
   const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
   ASSERT_GE(ion, 0);
-  const int32_t bare = enemies_[1];
-  const int32_t shielded = enemies_[0];
-  world_.ShipOf(bare)->shields = 0;
-  Place(bare, 1000, 0, 0);
-  Place(shielded, 1000, 0, 0);
-  // The bare one first: a tie would go to it.
-  TaskForce().targets = {TargetEntry{bare, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
-                         TargetEntry{shielded, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const auto [bare, shielded] = BareThenShieldedAhead();
   int32_t craft = -2;
   EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), shielded);
   EXPECT_EQ(craft, -1);
@@ -823,13 +829,7 @@ TEST_F(TaskForceTargets, AnIonBatterySeesTheShieldsWhicheverBatteriesTheChoiceWa
   const int other = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind != 1; });
   ASSERT_GE(ion, 0);
   ASSERT_GE(other, 0);
-  const int32_t bare = enemies_[1];
-  const int32_t shielded = enemies_[0];
-  world_.ShipOf(bare)->shields = 0;
-  Place(bare, 1000, 0, 0);
-  Place(shielded, 1000, 0, 0);
-  TaskForce().targets = {TargetEntry{bare, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
-                         TargetEntry{shielded, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const int32_t shielded = BareThenShieldedAhead().second;
   std::vector<int32_t> candidates;
   GatherBatteryCandidates(world_, own_[0], candidates);
   ASSERT_EQ(candidates.size(), 2u);
