@@ -17,10 +17,18 @@ struct TargetEntry {
   friend bool operator==(const TargetEntry&, const TargetEntry&) = default;
 };
 
-// Whether two lists name the same units in the same order, whatever their scores.
+// Whether two lists name the same units in the same order, whatever their scores. Eight entries are told
+// apart at a time: the lists compared mostly match to their end.
 inline bool SameUnitsInOrder(std::span<const TargetEntry> a, std::span<const TargetEntry> b) {
   if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
+  constexpr size_t kBlock = 8;
+  size_t k = 0;
+  for (; k + kBlock <= a.size(); k += kBlock) {
+    uint32_t differ = 0;
+    for (size_t j = k; j < k + kBlock; ++j) differ |= static_cast<uint32_t>(a[j].unit ^ b[j].unit);
+    if (differ != 0) return false;
+  }
+  for (; k < a.size(); ++k) {
     if (a[k].unit != b[k].unit) return false;
   }
   return true;
