@@ -46,6 +46,8 @@ bool ShipInPlay(const World& world, int32_t unit) {
 
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
 
+World::GoalSight SightOf(Point from, Point goal) { return {plane::BearingTo(from, goal), plane::Distance(from, goal)}; }
+
 // The threats' products of weight and arc value, over the eligible arcs with guns against each threat,
 // worked out once for every heading the facing choice weighs, in threat and arc order. An arc with no
 // guns against the threat adds nothing (a zero to a sum that is never negative zero), so it is not
@@ -245,6 +247,12 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
 }
 
 FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const ReachList& listed) const {
+  if (!ValidUnit(unit)) return {};
+  return ChooseFacingFrom(unit, facing, sm::SightOf(units[static_cast<size_t>(unit)].position, goal), listed);
+}
+
+FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight,
+                                     const ReachList& listed) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return {};
   const Unit& u = units[static_cast<size_t>(unit)];
@@ -303,8 +311,8 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
     }
   }
 
-  const float g = plane::BearingTo(u.position, goal);
-  const float d = plane::Distance(u.position, goal);
+  const float g = sight.bearing;
+  const float d = sight.distance;
   const float total = list.TotalWeight();
   if (list.Threats().empty() || total <= 0) return {d > sm::kGoalTolerance ? g : ship->desiredHeading, 0};
 
@@ -401,7 +409,8 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   float coverage = 0;
   bool facingRule = true;
   const UnitOrder* first = orders.empty() ? nullptr : &orders[0];
-  if (first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kTractor)) {
+  const bool tractorOrder = first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kTractor);
+  if (tractorOrder) {
     const int32_t held = first->targets.empty() ? -1 : first->targets[0];
     if (InPlay(held)) {
       // Keep the target well inside the beam's reach.
@@ -410,20 +419,24 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
       s.goal = plane::Add(at, plane::Scale(plane::UnitTowards(at, u.position, {1, 0}), keep));
       independent = true;
     }
-  } else if (first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kMove)) {
+  }
+  // The goal and the ship stay where they are from here on: the goal's bearing and distance serve every
+  // step below.
+  const GoalSight sight = sm::SightOf(u.position, s.goal);
+  if (!tractorOrder && first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kMove)) {
     if (first->hasHeading && plane::Distance(u.position, {first->x, first->y}) <= sm::kGoalTolerance) {
       s.desiredHeading = first->heading;
       facingRule = false;
-    } else if (plane::Distance(u.position, s.goal) > sm::kGoalTolerance) {
-      s.desiredHeading = plane::BearingTo(u.position, s.goal);
+    } else if (sight.distance > sm::kGoalTolerance) {
+      s.desiredHeading = sight.bearing;
       facingRule = false;
     }
   }
   if (facingRule) {
-    const FacingChoice choice = ChooseFacing(unit, doctrine.facing, s.goal, GroupShipTargets(u.group));
+    const FacingChoice choice = ChooseFacingFrom(unit, doctrine.facing, sight, GroupShipTargets(u.group));
     s.desiredHeading = choice.heading;
     coverage = choice.coverage;
-    if (coverage <= 0 && plane::Distance(u.position, s.goal) <= sm::kGoalTolerance) s.desiredHeading = defaultHeading;
+    if (coverage <= 0 && sight.distance <= sm::kGoalTolerance) s.desiredHeading = defaultHeading;
   }
 
   // 4. The speed.
@@ -441,9 +454,9 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const float pace = g->speed + 0.25f * lag;
     top = std::min(top, std::max(0.5f * g->speed, pace));
   }
-  const float e = WrapAngle(plane::BearingTo(u.position, s.goal) - s.desiredHeading);
+  const float e = WrapAngle(sight.bearing - s.desiredHeading);
   const float c = std::cos(e);
-  const float d = plane::Distance(u.position, s.goal);
+  const float d = sight.distance;
   float throttle = d <= sm::kGoalTolerance ? 0.0f : std::max(c, 0.0f) * std::min(1.0f, d / sm::kThrottleRamp);
   // The target's bearing, for the throttle and for the arc shown firing; nothing moves in between.
   float targetBearing = 0;

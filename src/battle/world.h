@@ -722,6 +722,13 @@ struct World {
   // The same with the ship's task force's targets as GroupReach or GroupShipTargets gives them: entries
   // that are not ships are passed over.
   FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal, const ReachList& listed) const;
+  // Where a ship's goal lies from it: its bearing and distance, as plane::BearingTo and Distance give them.
+  struct GoalSight {
+    float bearing = 0;
+    float distance = 0;
+  };
+  // The same with the sight of the goal from the ship already worked out.
+  FacingChoice ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight, const ReachList& listed) const;
 
   // Hangars (hangars.cpp). The point a side's reserve squadrons launch from and dock at.
   Point ReservePoint(int side) const;
