@@ -137,6 +137,25 @@ TEST(ShipDecision, WithNothingToFaceAtItsGoalAShipKeepsTheGroupHeadingAndStops) 
   EXPECT_EQ(m.U(ship).activityTarget, -1);
 }
 
+// "At its goal" is within the goal tolerance, its edge included; one unit beyond it the ship heads for the goal.
+TEST(ShipDecision, WithNothingToFaceTheGroupHeadingHoldsOutToTheGoalToleranceAndNoFarther) {
+  struct Case {
+    float distance;
+    float heading;
+  };
+  const Case cases[] = {{375, 1.2f}, {376, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    m.Place(ship, 0, 5000, 0.4f);
+    m.S(ship).goal = {c.distance, 5000};
+    m.world.groups[static_cast<size_t>(m.U(ship).group)].heading = 1.2f;
+    m.world.DecideShip(m.SlotOf(ship));
+    EXPECT_EQ(m.S(ship).desiredHeading, c.heading);
+  }
+}
+
 TEST(ShipDecision, AMoveOrderWithAHeadingReachedTurnsTheShipToIt) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
