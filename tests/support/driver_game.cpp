@@ -70,8 +70,13 @@ uint32_t DriverGame::StateChecksum() {
 
 std::vector<uint8_t> DriverGame::Save() {
   io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  // A game's saved form grows slowly from save to save: room for the last one and an eighth more is one
+  // block, where growing by doubling took (and under the sanitizers mapped and zeroed) every size below.
+  writer.Reserve(last_save_bytes_ + last_save_bytes_ / 8);
   if (driver_->Save(writer.Stream()) != 1) return {};
-  return writer.TakeBytes();
+  std::vector<uint8_t> bytes = writer.TakeBytes();
+  last_save_bytes_ = bytes.size();
+  return bytes;
 }
 
 std::vector<uint8_t> DriverGame::SessionBytes() {

@@ -2,6 +2,7 @@
 // through the driver's own loop, whole steps, and the state checksum, for tests that run games side by side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,6 +52,8 @@ class DriverGame {
   std::unique_ptr<TestShell> shell_;
   SyntheticCampaign synthetic_;
   GameStepDriver* driver_;
+  // The size of the last saved form, the room the next save starts with.
+  size_t last_save_bytes_ = 0;
 };
 
 }  // namespace qor::test

@@ -35,6 +35,7 @@ void MemoryWriter::Buffer::SetPosition(int64_t position) {
 }
 
 void MemoryWriter::Buffer::Reserve(int64_t end) {
+  end = std::min(end, limit_);
   if (end <= static_cast<int64_t>(storage_.size())) return;
   const int64_t position = Position();
   extent_ = Extent();
@@ -125,6 +126,10 @@ std::span<const uint8_t> MemoryWriter::GetBytes() const { return buffer_.Written
 std::vector<uint8_t> MemoryWriter::TakeBytes() { return buffer_.Take(); }
 
 void MemoryWriter::Clear() { buffer_.Clear(); }
+
+void MemoryWriter::Reserve(uint64_t bytes) {
+  buffer_.Reserve(static_cast<int64_t>(std::min<uint64_t>(bytes, kMaxLimit)));
+}
 
 // ---------------------------------------------------------------- MemoryReader
 

@@ -30,6 +30,9 @@ class MemoryWriter {
     streampos seekpos(streampos position, int mode = ios::in | ios::out) override;
     int xsputn(const char* bytes, int n) override;
     int overflow(int c = kEof) override;
+    // Makes the storage hold at least `end` bytes (no more than the limit), growing it geometrically so
+    // that a run of small writes does not resize it each time.
+    void Reserve(int64_t end);
 
     // Everything written so far, up to the furthest position ever written.
     std::span<const uint8_t> Written() const { return {storage_.data(), static_cast<size_t>(Extent())}; }
@@ -51,9 +54,6 @@ class MemoryWriter {
       const int64_t at = pptr() - pbase();
       return at > moved_to_ ? std::max(extent_, at) : extent_;
     }
-    // Makes the storage hold at least `end` bytes, growing it geometrically so that a run of small
-    // writes does not resize it each time.
-    void Reserve(int64_t end);
     // Nothing written, position 0, the put area over whatever storage is left.
     void Rewind();
 
@@ -85,6 +85,9 @@ class MemoryWriter {
   std::vector<uint8_t> TakeBytes();
   // Drops the bytes; the writer is left empty with position 0, its storage kept for the next writes.
   void Clear();
+  // Room for `bytes` bytes (up to the limit) before the writes, so that a form of about a known size
+  // takes one block instead of growing through every size below it.
+  void Reserve(uint64_t bytes);
 
  private:
   Buffer buffer_;
