@@ -972,31 +972,46 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
 
 void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int32_t> candidates,
                           const ShipDoctrine& doctrine, uint32_t asked) {
+  Open(world, unit, candidates, doctrine);
+  Weigh(world, doctrine, asked);
+}
+
+void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int32_t> candidates,
+                          const ShipDoctrine& doctrine) {
   unit_ = unit;
   views_.clear();
+  firstReached_.fill(kNotLooked);
   shieldsKnown_ = false;
   followShieldsDown_ = doctrine.followTargetShieldsDown == 1;
-  const Ship* ship = world.ShipOf(unit);
-  if (ship == nullptr) return;
+  if (world.ShipOf(unit) == nullptr) return;
   heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
   group_ = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
   if (group_ == nullptr) return;
-  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
-  const float ownAgility = world.Agility(unit);
+  for (const int32_t at : candidates) {
+    if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;
+    View view;
+    view.at = at;
+    view.unit = group_->targets[static_cast<size_t>(at)].unit;
+    views_.push_back(view);
+  }
+}
+
+void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked) {
+  const Ship* ship = world.ShipOf(unit_);
+  if (ship == nullptr || group_ == nullptr) return;
+  const uint8_t side = world.units[static_cast<size_t>(unit_)].side;
+  const float ownAgility = world.Agility(unit_);
   // Only an ion battery's fit asks whether a ship's shields are down: it is looked up here only when an ion
   // gun is among the batteries asked about.
-  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit_)];
   const int fitted = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   bool ion = false;
   for (int w = 0; w < fitted; ++w) {
     ion = ion || ((asked >> w & 1) != 0 && cls.weapons[static_cast<size_t>(w)].weaponKind == 1);
   }
   shieldsKnown_ = ion;
-  for (const int32_t at : candidates) {
-    if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;
-    const TargetEntry& entry = group_->targets[static_cast<size_t>(at)];
-    View view;
-    view.unit = entry.unit;
+  for (View& view : views_) {
+    const TargetEntry& entry = group_->targets[static_cast<size_t>(view.at)];
     view.squadron = world.SquadronOf(entry.unit) != nullptr;
     if (view.squadron) {
       const float theirs = world.Agility(entry.unit);
@@ -1007,8 +1022,27 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
     view.weighted = PriorityWeight(doctrine.priority, entry.facts) * entry.weight;
     view.ordered = entry.unit == ship->target;
     view.focus = ConcentrateFireOn(world, side, entry.unit);
-    views_.push_back(view);
   }
+}
+
+bool BatteryTargets::Reaches(const World& world, int battery, bool extentsHold) {
+  const Ship* ship = world.ShipOf(unit_);
+  if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return false;
+  int32_t craft = -1;
+  if (followShieldsDown_ && world.InPlay(ship->target) && world.ShieldFraction(ship->target) <= 0 &&
+      InBatteryReach(world, battery, unit_, ship->target, craft, extentsHold, heading_)) {
+    return true;
+  }
+  if (group_ == nullptr) return false;
+  size_t first = 0;
+  while (first < views_.size() &&
+         !InBatteryReach(world, battery, unit_, views_[first].unit, craft, extentsHold, heading_)) {
+    ++first;
+  }
+  firstReached_[static_cast<size_t>(battery)] = first;
+  firstCraft_[static_cast<size_t>(battery)] = craft;
+  reachedWithExtents_ = extentsHold;
+  return first < views_.size();
 }
 
 int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const {
@@ -1023,9 +1057,12 @@ int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, 
   }
   if (group_ == nullptr) return -1;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit_)].weapons[static_cast<size_t>(battery)];
+  // The candidates before the first one Reaches found are known out of reach, and that one within.
+  const size_t known = extentsHold == reachedWithExtents_ ? firstReached_[static_cast<size_t>(battery)] : kNotLooked;
   int32_t winner = -1;
   float best = 0;
-  for (const View& view : views_) {
+  for (size_t k = 0; k < views_.size(); ++k) {
+    const View& view = views_[k];
     float fit = 0;
     if (view.squadron) {
       fit = weapon.damageVsFighters * view.agilityRatio;
@@ -1039,7 +1076,14 @@ int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, 
     if (view.ordered) score *= kOrderedFactor;
     if (view.focus) score *= kOrderedFactor;
     // Only a better score can win, so the reach (the costly part) is asked only then.
-    if (!(score > best) || !InBatteryReach(world, battery, unit_, view.unit, reached, extentsHold, heading_)) continue;
+    if (!(score > best)) continue;
+    if (known == kNotLooked || k > known) {
+      if (!InBatteryReach(world, battery, unit_, view.unit, reached, extentsHold, heading_)) continue;
+    } else if (k < known) {
+      continue;
+    } else {
+      reached = firstCraft_[static_cast<size_t>(battery)];
+    }
     best = score;
     winner = view.unit;
     craft = reached;

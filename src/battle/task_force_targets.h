@@ -207,15 +207,25 @@ class BatteryTargets {
   // up here only when one of them is an ion gun, and worked out at the choice for any other.
   void Fill(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine,
             uint32_t asked = ~uint32_t{0});
+  // Fill in two steps, for a pass where most batteries reach nothing: Open takes the candidates, Reaches
+  // may then be asked of batteries, and Weigh works out what the choice asks of each candidate.
+  void Open(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
+  void Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked);
+  // Whether battery `battery` reaches the ship's own target as Choose follows it, or any candidate: when
+  // it does not, Choose answers -1 whatever the scores, and nothing need be weighed for it. The reach is
+  // asked in list order up to the first candidate reached, which Choose then takes as known.
+  bool Reaches(const World& world, int battery, bool extentsHold);
   // ChooseBatteryTarget for battery `battery` of the ship.
   int32_t Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const;
   // Room for this many candidates, so that filling allocates nothing.
   void Reserve(size_t count) { views_.reserve(count); }
 
  private:
-  // A candidate: its unit, what its kind asks of the battery's fit, its weight by the doctrine's priority,
-  // and whether it is the ship's target and the side's focus.
+  // A candidate: its place in the list and its unit (all Open takes of it), what its kind asks of the
+  // battery's fit, its weight by the doctrine's priority, and whether it is the ship's target and the
+  // side's focus.
   struct View {
+    int32_t at = 0;
     int32_t unit = -1;
     bool squadron = false;
     float agilityRatio = 1;
@@ -231,6 +241,12 @@ class BatteryTargets {
   bool shieldsKnown_ = false;
   Point heading_;
   std::vector<View> views_;
+  // Per battery that Reaches looked through the candidates since Open: the place of the first one it
+  // reaches (the count of candidates for none) and the craft aimed at there, with the extents rule it used.
+  static constexpr size_t kNotLooked = ~size_t{0};
+  std::array<size_t, kMaxClassWeapons> firstReached_{};
+  std::array<int32_t, kMaxClassWeapons> firstCraft_{};
+  bool reachedWithExtents_ = false;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.

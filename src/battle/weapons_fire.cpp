@@ -185,9 +185,11 @@ void World::FireShipBatteries() {
     const uint8_t systemFocus = doctrine.systemFocus;
     // Firing moves nothing, so the targets within the ship's reach hold for all its batteries this tick.
     bool gathered = false;
-    // With no candidate in reach a battery can only fire at a ship's own target it follows with its
-    // shields down; without one every ready battery finds nothing, which needs no choosing.
-    bool nothingInReach = false;
+    // The ready batteries that reach a candidate or the ship's own target they follow with its shields
+    // down: most reach nothing, and for those there is nothing to weigh or choose.
+    uint32_t reaching = 0;
+    // The squadrons' centroids and radii were taken after the craft flew this tick.
+    constexpr bool kExtentsHold = true;
     for (int j = firstReady; j < weaponCount; ++j) {
       Ship& ship = ships[i];
       if (ship.batteryCooldown[j] >= 1) {
@@ -196,19 +198,20 @@ void World::FireShipBatteries() {
       }
       if (!gathered) {
         GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), scratch.batteryCandidates);
-        nothingInReach = scratch.batteryCandidates.empty() &&
-                         !(doctrine.followTargetShieldsDown == 1 && InPlay(ship.target));
-        if (!nothingInReach) {
+        // With no candidate a battery can only fire at a ship's own target it follows.
+        if (!scratch.batteryCandidates.empty() || (doctrine.followTargetShieldsDown == 1 && InPlay(ship.target))) {
+          BatteryTargets& targets = scratch.batteryTargets;
+          targets.Open(*this, u, scratch.batteryCandidates, doctrine);
           // This battery and the later ones ready now are the ones to choose for.
-          uint32_t ready = 0;
-          for (int k = j; k < weaponCount; ++k) ready |= ship.batteryCooldown[k] < 1 ? uint32_t{1} << k : 0;
-          scratch.batteryTargets.Fill(*this, u, scratch.batteryCandidates, doctrine, ready);
+          for (int k = j; k < weaponCount; ++k) {
+            if (ship.batteryCooldown[k] < 1 && targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
+          }
+          if (reaching != 0) targets.Weigh(*this, doctrine, reaching);
         }
       }
       gathered = true;
       int32_t craft = -1;
-      // The squadrons' centroids and radii were taken after the craft flew this tick.
-      const int32_t t = nothingInReach ? -1 : scratch.batteryTargets.Choose(*this, j, craft, true);
+      const int32_t t = (reaching >> j & 1) != 0 ? scratch.batteryTargets.Choose(*this, j, craft, kExtentsHold) : -1;
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;

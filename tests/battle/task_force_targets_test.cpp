@@ -851,6 +851,61 @@ TEST_F(TaskForceTargets, AnIonBatterySeesTheShieldsWhicheverBatteriesTheChoiceWa
   }
 }
 
+// The batteries' pass asks a battery's reach of the candidates in list order up to the first one it reaches
+// and chooses only for a battery that reaches one: the choice then takes those reaches as known, and must
+// pick what it picks when asked alone.
+TEST_F(TaskForceTargets, ABatteryChoosesTheSameWhenItsFirstReachedCandidateIsKnownAndNothingWhenItReachesNone) {
+  struct Target {
+    float x;
+    float y;
+    float weight;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Target> list;  // in list order
+    int chosen;                // the place in the list chosen, -1 none
+  };
+  // One fore gun reaching 3000, hulls of 100: a target at x = 3100 on the axis lies exactly at the range.
+  const Case cases[] = {
+      {"behind the ship only", {{-1000, 0, 4}}, -1},
+      {"exactly at the range", {{3100, 0, 1}}, 0},
+      {"just beyond the range", {{3101, 0, 1}}, -1},
+      {"the heaviest behind, a later one weighs more than the first reached",
+       {{-1000, 0, 4}, {2000, 0, 1}, {2500, 0, 2}, {3101, 0, 8}},
+       2},
+      {"the first reached weighs most", {{-1000, 0, 4}, {2000, 0, 3}, {2500, 0, 2}}, 1},
+      {"the first reached is the first listed", {{2000, 0, 1}, {-1000, 0, 4}, {2500, 0, 2}}, 2},
+  };
+  Build(1, 4);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaskForce().targets.clear();
+    for (size_t k = 0; k < c.list.size(); ++k) {
+      world_.classes[static_cast<size_t>(enemies_[k])].radius = 100;
+      Place(enemies_[k], c.list[k].x, c.list[k].y, 0);
+      TaskForce().targets.push_back(
+          TargetEntry{enemies_[k], 1, c.list[k].weight, CategoryBit(TargetCategory::kNearest), 0, 18});
+    }
+    std::vector<int32_t> candidates(c.list.size());
+    for (size_t k = 0; k < candidates.size(); ++k) candidates[k] = static_cast<int32_t>(k);
+    const int32_t expected = c.chosen < 0 ? -1 : enemies_[static_cast<size_t>(c.chosen)];
+    int32_t craft = -2;
+    BatteryTargets alone;
+    alone.Fill(world_, own_[0], candidates, doctrine);
+    EXPECT_EQ(alone.Choose(world_, 0, craft, true), expected);
+    BatteryTargets pass;
+    pass.Open(world_, own_[0], candidates, doctrine);
+    EXPECT_EQ(pass.Reaches(world_, 0, true), c.chosen >= 0);
+    pass.Weigh(world_, doctrine, 1);
+    EXPECT_EQ(pass.Choose(world_, 0, craft, true), expected);
+    EXPECT_EQ(craft, -1);
+  }
+}
+
 TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRange) {
   struct Case {
     const char* what;
