@@ -765,44 +765,72 @@ bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radi
   return rightY * x - rightX * y > reach;
 }
 
-// InBatteryReach; with `extentsHold` a squadron in space has its centroid and radius from this tick's
-// craft, every live craft within the radius, so one lying wholly beyond the arc is passed over unlooked.
-// `heading` is the direction of the shooter's heading.
+// InBatteryReach for one battery of a ship at any number of targets while nothing moves; with
+// `extentsHold` a squadron in space has its centroid and radius from this tick's craft, every live craft
+// within the radius, so one lying wholly beyond the arc is passed over unlooked. `heading` is the direction
+// of the shooter's heading.
+class BatteryReach {
+ public:
+  BatteryReach(const World& world, int battery, int32_t shooter, bool extentsHold, Point heading)
+      : world_(world), extentsHold_(extentsHold), heading_(heading) {
+    if (!world.ValidUnit(shooter) || battery < 0 || battery >= kMaxClassWeapons) return;
+    weapon_ = &world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
+    from_ = &world.units[static_cast<size_t>(shooter)];
+  }
+
+  // Inline for a ship: the batteries' pass asks it of candidate after candidate.
+  bool Of(int32_t target, int32_t& craft) const {
+    craft = -1;
+    if (weapon_ == nullptr || !world_.InPlay(target)) return false;
+    if (world_.ShipOf(target) != nullptr) {
+      const Unit& to = world_.units[static_cast<size_t>(target)];
+      return weapon_->damageVsShips > 0 &&
+             plane::Distance(from_->position, to.position) - world_.classes[static_cast<size_t>(target)].radius <=
+                 weapon_->range &&
+             InArcFrom(weapon_->arc, *from_, heading_, to.position);
+    }
+    const Squadron* squadron = world_.SquadronOf(target);
+    return squadron != nullptr && CraftOf(*squadron, craft);
+  }
+
+ private:
+  bool CraftOf(const Squadron& squadron, int32_t& craft) const {
+    const ClassWeapon& weapon = *weapon_;
+    const Unit& from = *from_;
+    if (weapon.damageVsFighters <= 0 ||
+        plane::Distance(from.position, squadron.centroid) - squadron.radius > weapon.range) {
+      return false;
+    }
+    if (extentsHold_ && squadron.state == 1 &&
+        ClearOfArc(weapon.arc, heading_, from.position, squadron.centroid, squadron.radius)) {
+      return false;
+    }
+    const CraftRun run = CraftRunOf(world_, squadron);
+    if (NearestCraftInArc(world_, weapon, from, heading_, run, craft)) return craft != -1;
+    float nearest = 0;
+    for (size_t k = run.first; k < run.end; ++k) {
+      const Fighter& fighter = world_.fighters[k];
+      if (!fighter.alive) continue;
+      const float distance = plane::Distance(from.position, fighter.position);
+      if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
+      if (craft == -1 || distance < nearest) {
+        nearest = distance;
+        craft = static_cast<int32_t>(k);
+      }
+    }
+    return craft != -1;
+  }
+
+  const World& world_;
+  bool extentsHold_;
+  Point heading_;
+  const ClassWeapon* weapon_ = nullptr;
+  const Unit* from_ = nullptr;
+};
+
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
                     bool extentsHold, Point heading) {
-  craft = -1;
-  if (!world.ValidUnit(shooter) || !world.InPlay(target) || battery < 0 || battery >= kMaxClassWeapons) return false;
-  const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
-  const Unit& from = world.units[static_cast<size_t>(shooter)];
-  const Unit& to = world.units[static_cast<size_t>(target)];
-  if (world.ShipOf(target) != nullptr) {
-    return weapon.damageVsShips > 0 &&
-           plane::Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
-           InArcFrom(weapon.arc, from, heading, to.position);
-  }
-  const Squadron* squadron = world.SquadronOf(target);
-  if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
-      plane::Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
-    return false;
-  }
-  if (extentsHold && squadron->state == 1 &&
-      ClearOfArc(weapon.arc, heading, from.position, squadron->centroid, squadron->radius)) {
-    return false;
-  }
-  const CraftRun run = CraftRunOf(world, *squadron);
-  if (NearestCraftInArc(world, weapon, from, heading, run, craft)) return craft != -1;
-  float nearest = 0;
-  for (size_t k = run.first; k < run.end; ++k) {
-    const Fighter& fighter = world.fighters[k];
-    if (!fighter.alive) continue;
-    const float distance = plane::Distance(from.position, fighter.position);
-    if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
-    if (craft == -1 || distance < nearest) {
-      nearest = distance;
-      craft = static_cast<int32_t>(k);
-    }
-  }
-  return craft != -1;
+  return BatteryReach(world, battery, shooter, extentsHold, heading).Of(target, craft);
 }
 
 }  // namespace
@@ -979,6 +1007,7 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
 void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int32_t> candidates,
                           const ShipDoctrine& doctrine) {
   unit_ = unit;
+  candidates_ = {};
   views_.clear();
   firstReached_.fill(kNotLooked);
   shieldsKnown_ = false;
@@ -987,14 +1016,10 @@ void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int3
   heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
   group_ = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
   if (group_ == nullptr) return;
-  for (const int32_t at : candidates) {
-    if (at < 0 || static_cast<size_t>(at) >= group_->targets.size()) continue;
-    View view;
-    view.at = at;
-    view.unit = group_->targets[static_cast<size_t>(at)].unit;
-    views_.push_back(view);
-  }
+  candidates_ = candidates;
 }
+
+bool BatteryTargets::Listed(int32_t at) const { return at >= 0 && static_cast<size_t>(at) < group_->targets.size(); }
 
 void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked) {
   const Ship* ship = world.ShipOf(unit_);
@@ -1010,8 +1035,21 @@ void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uin
     ion = ion || ((asked >> w & 1) != 0 && cls.weapons[static_cast<size_t>(w)].weaponKind == 1);
   }
   shieldsKnown_ = ion;
-  for (View& view : views_) {
-    const TargetEntry& entry = group_->targets[static_cast<size_t>(view.at)];
+  // Only the candidates from the first one some battery asked about reaches can be chosen: those before it
+  // are out of reach of all of them and need no weight. With any of them not looked at (or none asked
+  // about), all are weighed.
+  size_t from = asked == 0 ? 0 : candidates_.size();
+  for (int w = 0; w < kMaxClassWeapons; ++w) {
+    if ((asked >> w & 1) == 0) continue;
+    const size_t first = firstReached_[static_cast<size_t>(w)];
+    from = std::min(from, first == kNotLooked ? 0 : first);
+  }
+  for (size_t k = from; k < candidates_.size(); ++k) {
+    if (!Listed(candidates_[k])) continue;
+    const TargetEntry& entry = group_->targets[static_cast<size_t>(candidates_[k])];
+    View& view = views_.emplace_back();
+    view.place = k;
+    view.unit = entry.unit;
     view.squadron = world.SquadronOf(entry.unit) != nullptr;
     if (view.squadron) {
       const float theirs = world.Agility(entry.unit);
@@ -1034,15 +1072,16 @@ bool BatteryTargets::Reaches(const World& world, int battery, bool extentsHold) 
     return true;
   }
   if (group_ == nullptr) return false;
+  const BatteryReach reach(world, battery, unit_, extentsHold, heading_);
   size_t first = 0;
-  while (first < views_.size() &&
-         !InBatteryReach(world, battery, unit_, views_[first].unit, craft, extentsHold, heading_)) {
-    ++first;
+  for (; first < candidates_.size(); ++first) {
+    const int32_t at = candidates_[first];
+    if (Listed(at) && reach.Of(group_->targets[static_cast<size_t>(at)].unit, craft)) break;
   }
   firstReached_[static_cast<size_t>(battery)] = first;
   firstCraft_[static_cast<size_t>(battery)] = craft;
   reachedWithExtents_ = extentsHold;
-  return first < views_.size();
+  return first < candidates_.size();
 }
 
 int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const {
@@ -1058,11 +1097,13 @@ int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, 
   if (group_ == nullptr) return -1;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit_)].weapons[static_cast<size_t>(battery)];
   // The candidates before the first one Reaches found are known out of reach, and that one within.
+  const BatteryReach reach(world, battery, unit_, extentsHold, heading_);
   const size_t known = extentsHold == reachedWithExtents_ ? firstReached_[static_cast<size_t>(battery)] : kNotLooked;
   int32_t winner = -1;
   float best = 0;
-  for (size_t k = 0; k < views_.size(); ++k) {
-    const View& view = views_[k];
+  for (const View& view : views_) {
+    // The candidates before the first one reached may be unweighed.
+    if (known != kNotLooked && view.place < known) continue;
     float fit = 0;
     if (view.squadron) {
       fit = weapon.damageVsFighters * view.agilityRatio;
@@ -1077,12 +1118,10 @@ int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, 
     if (view.focus) score *= kOrderedFactor;
     // Only a better score can win, so the reach (the costly part) is asked only then.
     if (!(score > best)) continue;
-    if (known == kNotLooked || k > known) {
-      if (!InBatteryReach(world, battery, unit_, view.unit, reached, extentsHold, heading_)) continue;
-    } else if (k < known) {
-      continue;
-    } else {
+    if (view.place == known) {
       reached = firstCraft_[static_cast<size_t>(battery)];
+    } else if (!reach.Of(view.unit, reached)) {
+      continue;
     }
     best = score;
     winner = view.unit;

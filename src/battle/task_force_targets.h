@@ -202,13 +202,16 @@ class EntryRateSlots {
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
 class BatteryTargets {
  public:
-  // Takes the ship's candidates (as for ChooseBatteryTarget) with its effective doctrine. `asked` marks the
-  // batteries (bit j for battery j) Choose is to be asked for: whether a ship's shields are down is looked
-  // up here only when one of them is an ion gun, and worked out at the choice for any other.
+  // Takes the ship's candidates (as for ChooseBatteryTarget), which must stay as they are until the last
+  // Choose, with its effective doctrine. `asked` marks the batteries (bit j for battery j) Choose is to be
+  // asked for: whether a ship's shields are down is looked up here only when one of them is an ion gun,
+  // and worked out at the choice for any other.
   void Fill(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine,
             uint32_t asked = ~uint32_t{0});
   // Fill in two steps, for a pass where most batteries reach nothing: Open takes the candidates, Reaches
-  // may then be asked of batteries, and Weigh works out what the choice asks of each candidate.
+  // may then be asked of batteries, and Weigh works out what the choice asks of each candidate, from the
+  // first one reached by any of the batteries `asked` that Reaches looked at: Choose is then asked only of
+  // those batteries, with the extents rule Reaches had.
   void Open(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
   void Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked);
   // Whether battery `battery` reaches the ship's own target as Choose follows it, or any candidate: when
@@ -221,11 +224,10 @@ class BatteryTargets {
   void Reserve(size_t count) { views_.reserve(count); }
 
  private:
-  // A candidate: its place in the list and its unit (all Open takes of it), what its kind asks of the
-  // battery's fit, its weight by the doctrine's priority, and whether it is the ship's target and the
-  // side's focus.
+  // A candidate: its place among the candidates and its unit, what its kind asks of the battery's fit, its
+  // weight by the doctrine's priority, and whether it is the ship's target and the side's focus.
   struct View {
-    int32_t at = 0;
+    size_t place = 0;
     int32_t unit = -1;
     bool squadron = false;
     float agilityRatio = 1;
@@ -234,12 +236,17 @@ class BatteryTargets {
     bool ordered = false;
     bool focus = false;
   };
+  // Whether a candidate's place lies within the group's list: one beyond it is passed over.
+  bool Listed(int32_t at) const;
+
   int32_t unit_ = -1;
   const Group* group_ = nullptr;
   bool followShieldsDown_ = false;
   // Whether the views' shieldsDown were looked up.
   bool shieldsKnown_ = false;
   Point heading_;
+  // The candidates as Open took them (they stay put until the last choice); the views of those weighed.
+  std::span<const int32_t> candidates_;
   std::vector<View> views_;
   // Per battery that Reaches looked through the candidates since Open: the place of the first one it
   // reaches (the count of candidates for none) and the craft aimed at there, with the extents rule it used.
