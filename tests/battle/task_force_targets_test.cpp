@@ -906,6 +906,31 @@ TEST_F(TaskForceTargets, ABatteryChoosesTheSameWhenItsFirstReachedCandidateIsKno
   }
 }
 
+// Weighed once for two batteries, the candidates are weighed from the earlier of their first reached ones.
+TEST_F(TaskForceTargets, TwoBatteriesWeighedTogetherEachChooseTheirFirstReachedCandidate) {
+  Build(1, 2);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  cls.weapons[1] = ClassWeapon{.arc = 1, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  const int32_t ahead = enemies_[0];
+  const int32_t behind = enemies_[1];
+  Place(ahead, 2000, 0, 0);
+  Place(behind, -2000, 0, 0);
+  TaskForce().targets = {TargetEntry{ahead, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{behind, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {0, 1};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  BatteryTargets pass;
+  pass.Open(world_, own_[0], candidates, doctrine);
+  ASSERT_TRUE(pass.Reaches(world_, 1, true));
+  ASSERT_TRUE(pass.Reaches(world_, 0, true));
+  pass.Weigh(world_, doctrine, 0b11);
+  int32_t craft = -2;
+  EXPECT_EQ(pass.Choose(world_, 0, craft, true), ahead);
+  EXPECT_EQ(pass.Choose(world_, 1, craft, true), behind);
+}
+
 TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRange) {
   struct Case {
     const char* what;
