@@ -264,6 +264,8 @@ struct BattleScratch {
   std::array<std::vector<int32_t>, 4> enemiesInPlay;
   // Per side, the other sides' squadrons in space while the squadrons decide, in list order.
   std::array<std::vector<SquadronSpread>, 2> enemySquadronsInSpace;
+  // Per craft, the direction of the heading it last broke away in.
+  CraftDirections breakDirections;
 };
 
 }  // namespace qor::battle

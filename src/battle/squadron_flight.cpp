@@ -603,13 +603,30 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
   craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
 }
 
-Point BreakAim(const Fighter& craft) {
-  return plane::Add(craft.position, plane::Scale(plane::Direction(craft.breakHeading), kBreakAimDistance));
+// The craft's heading holds while it breaks away, so its direction is kept with the craft's others.
+Point BreakAim(const CraftDirections::View& breaks, size_t k, const Fighter& craft) {
+  return plane::Add(craft.position, plane::Scale(breaks.Of(k, craft.breakHeading), kBreakAimDistance));
+}
+
+// Craft i of any squadron makes for the same side of a hull at every tick: the directions of the first
+// craft of a squadron are worked out once.
+constexpr uint32_t kKeptApproachDirections = 32;
+const std::array<Point, kKeptApproachDirections>& ApproachDirections() {
+  static const std::array<Point, kKeptApproachDirections> directions = [] {
+    std::array<Point, kKeptApproachDirections> made{};
+    for (uint32_t i = 0; i < kKeptApproachDirections; ++i) {
+      made[i] = plane::Direction(kApproachSpread * static_cast<float>(i));
+    }
+    return made;
+  }();
+  return directions;
 }
 
 // A point of the ship's hull for craft i to make for, consecutive craft 2.4 radians apart about its centre.
 Point ApproachPoint(Point target, float radius, uint32_t i) {
-  return plane::Add(target, plane::Scale(plane::Direction(kApproachSpread * static_cast<float>(i)), 0.5f * radius));
+  const Point direction = i < kKeptApproachDirections ? ApproachDirections()[i]
+                                                      : plane::Direction(kApproachSpread * static_cast<float>(i));
+  return plane::Add(target, plane::Scale(direction, 0.5f * radius));
 }
 
 }  // namespace
@@ -659,6 +676,8 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
 struct Flight {
   World& world;
   CraftDirections::View directions;
+  // Per craft, the direction it breaks away in.
+  CraftDirections::View breaks;
   const Squadron& squadron;
   CraftRun run;
   TurnLimit step;
@@ -719,7 +738,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
       if (nearest == -1) return false;
     }
     if (craft.manoeuvre == kBreakAway) {
-      Steer(flight.directions, k, craft, BreakAim(craft), flight.step, flight.speed);
+      Steer(flight.directions, k, craft, BreakAim(flight.breaks, k, craft), flight.step, flight.speed);
       if (craft.manoeuvreTicks < kDogfightPursueBelow) craft.manoeuvre = kPursuit;
       return true;
     }
@@ -745,7 +764,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
 void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
   flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
     if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
-      Steer(flight.directions, k, craft, BreakAim(craft), flight.step, flight.speed);
+      Steer(flight.directions, k, craft, BreakAim(flight.breaks, k, craft), flight.step, flight.speed);
       --craft.manoeuvreTicks;
       if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
         craft.manoeuvre = kApproach;
@@ -799,6 +818,8 @@ void FlyStationRun(Flight& flight, Point targetAt, float targetRadius) {
 void World::FlyFighters() {
   scratch.craftDirections.Fit(fighters.size());
   const CraftDirections::View directions = scratch.craftDirections.Open();
+  scratch.breakDirections.Fit(fighters.size());
+  const CraftDirections::View breaks = scratch.breakDirections.Open();
   // A squadron's turn limit comes from its class alone, so its tangent is worked out once.
   std::vector<KeptTangent>& tangents = scratch.turnTangents;
   if (tangents.size() != squadrons.size()) tangents.assign(squadrons.size(), KeptTangent{});
@@ -806,7 +827,7 @@ void World::FlyFighters() {
     Squadron& q = squadrons[s];
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
     const MotionLimits limits = MotionLimitsOf(q.unit);
-    Flight flight{*this, directions, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
+    Flight flight{*this, directions, breaks, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
                   limits.speed};
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;
     if (q.mission == kEscort && InPlay(q.target)) {

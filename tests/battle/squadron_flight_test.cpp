@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -29,10 +30,10 @@ struct FlightWorld {
   int32_t ship = -1;
   int32_t theirs = -1;
 
-  FlightWorld() {
+  explicit FlightWorld(int32_t size = 12) {
     BattleSetupBuilder builder;
     carrier = builder.AddShip(0);
-    ours = builder.AddSquadron(0, carrier, 12, 12);
+    ours = builder.AddSquadron(0, carrier, size, size);
     ship = builder.AddShip(1);
     theirs = builder.AddSquadron(1, -1);
     EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
@@ -521,6 +522,29 @@ TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternat
   f.world.FlyFighters();
   EXPECT_EQ(breaking.manoeuvre, 1);
   EXPECT_EQ(breaking.position.x, 33000);
+}
+
+TEST(FighterFlight, EveryCraftOfALargeSquadronMakesForItsOwnPointOfTheHull) {
+  // The first craft's points are worked out once for every squadron; the craft past them work theirs out
+  // each time, and either way a craft far off turns straight onto its point's bearing.
+  constexpr int32_t kCraft = 40;
+  FlightWorld f(kCraft);
+  Squadron& q = f.Q(f.ours);
+  q.mission = 3;
+  q.target = f.ship;
+  const Point target = f.U(f.ship).position;
+  const float radius = f.world.classes[static_cast<size_t>(f.ship)].radius;
+  const Point start = {target.x - 20000, target.y};
+  for (int32_t i = 0; i < kCraft; ++i) {
+    f.F(f.ours, i).position = start;
+    f.F(f.ours, i).heading = 0;
+  }
+  f.world.FlyFighters();
+  for (const int32_t i : {0, 1, 30, 31, 32, 33, 39}) {
+    SCOPED_TRACE(i);
+    const Point aim = plane::Add(target, plane::Scale(plane::Direction(2.4f * static_cast<float>(i)), 0.5f * radius));
+    EXPECT_EQ(f.F(f.ours, i).heading, plane::BearingTo(start, aim));
+  }
 }
 
 TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChase) {
