@@ -22,14 +22,17 @@ void ShipGrid::Rebuild(const World& world) { Rebuild(world, kMaxCellsPerSide); }
 
 void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   const size_t count = world.ships.size();
-  largestRadius_ = 0;
-  const auto inPlay = [&world](const Ship& ship) {
-    return world.InPlay(ship.unit) &&
-           static_cast<size_t>(ship.unit) < world.classes.size();
-  };
-  for (const Ship& ship : world.ships) {
-    if (inPlay(ship)) largestRadius_ = std::max(largestRadius_, world.classes[static_cast<size_t>(ship.unit)].radius);
+  // The ships in play with where they stand, in ship order, so that the world's tables are read once.
+  inPlay_.resize(count);
+  size_t listed = 0;
+  float largest = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t unit = world.ships[k].unit;
+    if (!world.InPlay(unit) || static_cast<size_t>(unit) >= world.classes.size()) continue;
+    largest = std::max(largest, world.classes[static_cast<size_t>(unit)].radius);
+    inPlay_[listed++] = {static_cast<int32_t>(k), world.units[static_cast<size_t>(unit)].position};
   }
+  largestRadius_ = largest;
   // Cells half as wide again as two of the largest hulls touching, so that a search for hulls that touch
   // one (with its margin) looks at two or three cells a side; never so many cells that clearing the table
   // costs more than the search saves.
@@ -59,12 +62,28 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   cell_.assign(count, -1);
   position_.resize(count);
   // Linked from the last ship to the first, each at the head of its cell, so that every cell lists its
-  // ships in ascending order and a search's finds come out in few ascending runs.
-  for (size_t k = count; k-- > 0;) {
-    const Ship& ship = world.ships[k];
-    if (!inPlay(ship)) continue;
-    const Point position = world.units[static_cast<size_t>(ship.unit)].position;
-    Link(static_cast<int32_t>(k), CellOf(position), position);
+  // ships in ascending order and a search's finds come out in few ascending runs. Linked here with the
+  // tables in locals: the compiler cannot tell that storing a link leaves the tables and sizes as they are.
+  const int32_t side = side_;
+  int32_t* const heads = heads_.data();
+  uint64_t* const rows = rows_.data();
+  int32_t* const next = next_.data();
+  int32_t* const prev = prev_.data();
+  int32_t* const cellOf = cell_.data();
+  Point* const positions = position_.data();
+  for (size_t n = listed; n-- > 0;) {
+    const auto [ship, position] = inPlay_[n];
+    const int32_t row = CellIndex(position.y);
+    const int32_t column = CellIndex(position.x);
+    const int32_t cell = row * side + column;
+    const int32_t head = heads[cell];
+    cellOf[ship] = cell;
+    positions[ship] = position;
+    prev[ship] = -1;
+    next[ship] = head;
+    if (head >= 0) prev[head] = ship;
+    heads[cell] = ship;
+    rows[row] |= uint64_t{1} << column;
   }
 }
 

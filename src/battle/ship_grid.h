@@ -55,6 +55,12 @@ class ShipGrid {
   std::vector<int32_t> cell_;  // -1 while not in the grid
   // Per ship, where the grid last saw it: a search passes over the ships of its cells beyond its reach.
   std::vector<Point> position_;
+  // The ships in play as a rebuild finds them, with their positions.
+  struct Placed {
+    int32_t ship = -1;
+    Point position;
+  };
+  std::vector<Placed> inPlay_;
 };
 
 }  // namespace qor::battle
