@@ -37,11 +37,11 @@ struct FireRate {
 // The direction of each craft's heading as last worked out, with the heading it was worked out for: the
 // flight works it out for every craft it steers, and the passes after it ask it again of the same heading.
 class CraftDirections {
-  // Side by side, so that a craft's lookup reads one place.
+  // Side by side, so that a craft's lookup reads one place. A fresh entry holds the direction of a heading
+  // of +0, which answers for that heading as well as any, so a lookup only compares the heading.
   struct Kept {
     uint32_t headingBits = 0;
-    uint32_t known = 0;
-    Point direction;
+    Point direction = plane::Direction(0.0f);
   };
 
  public:
@@ -54,7 +54,7 @@ class CraftDirections {
       if (craft >= count_) return plane::Direction(heading);
       Kept& kept = kept_[craft];
       const uint32_t bits = std::bit_cast<uint32_t>(heading);
-      if (kept.known == 0 || kept.headingBits != bits) kept = {bits, 1, plane::Direction(heading)};
+      if (kept.headingBits != bits) kept = {bits, plane::Direction(heading)};
       return kept.direction;
     }
 
