@@ -33,6 +33,7 @@ constexpr float kTargetDistanceScale = 12000;
 constexpr float kEscortOrbit = 900;
 constexpr float kPatrolOrbit = 1050;
 constexpr float kSlotNear = 225;
+static_assert(kSlotNear == 225, "the craft's nearness to its slot is told from the square of the distance");
 constexpr int16_t kPursuitTicks = 39;
 constexpr int16_t kDogfightBreakTicks = 40;
 constexpr int16_t kDogfightPursueBelow = 21;
@@ -702,7 +703,9 @@ void FlyInFormation(Flight& flight, int64_t tick) {
   flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
     const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
     craft.manoeuvre = kFormation;
-    const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
+    // The rounded root of a square is at most kSlotNear (225) just when the square is at most 225 squared
+    // (exact in a float): the next float above it, 2^-8 higher, has a root beyond half a step of 225.
+    const bool near = plane::DistanceSquared(craft.position, slot) <= kSlotNear * kSlotNear;
     Steer(flight.directions, k, craft, slot, flight.step, near ? slowed : flight.speed);
     return true;
   });

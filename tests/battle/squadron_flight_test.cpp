@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
@@ -472,6 +473,37 @@ TEST(FighterFlight, ASquadronOfTwelveCirclesInThreeRowsOfFour) {
     EXPECT_NEAR(std::hypot(slots[4].x - slots[0].x, slots[4].y - slots[0].y), 90, 1e-2);
     EXPECT_NEAR(std::hypot(slots[8].x - slots[0].x, slots[8].y - slots[0].y), 180, 1e-2);
     EXPECT_NEAR(std::hypot(slots[3].x - slots[0].x, slots[3].y - slots[0].y), 270, 1e-2);
+  }
+}
+
+TEST(FighterFlight, ACraftUpTo225FromItsSlotSlowsToKeepIt) {
+  const struct {
+    bool beyond;
+    float pace;
+  } cases[] = {{false, 0.75f}, {true, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beyond);
+    FlightWorld f;
+    Squadron& q = f.Q(f.ours);
+    q.mission = squadron_mission::kPatrol;
+    q.anchor = {2000, 2000};
+    f.world.tick = 0;
+    // At tick 0 the orbit's angle is the unit index; the first craft's slot is found as the flight finds it.
+    const float theta = static_cast<float>(f.ours);
+    const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), 1050));
+    const float psi = theta + kPi / 2;
+    const Point slot = CraftRowSlot(centre, 0, std::cos(psi), std::sin(psi));
+    Fighter& craft = f.F(f.ours, 0);
+    // Exactly 225 short of its slot, or the next float farther, facing it.
+    craft.position = {slot.x - 225, slot.y};
+    if (c.beyond) craft.position.x = std::nextafter(craft.position.x, -1e9f);
+    ASSERT_EQ(plane::Distance(craft.position, slot) > 225, c.beyond);
+    craft.heading = 0;
+    const float start = craft.position.x;
+    const float speed = f.world.EffectiveSpeed(f.ours);
+    f.world.FlyFighters();
+    EXPECT_EQ(craft.heading, 0);
+    EXPECT_NEAR(craft.position.x - start, c.pace * speed * 0.05f, 1e-3);
   }
 }
 
