@@ -508,7 +508,9 @@ TEST(FighterFlight, ACraftUpTo225FromItsSlotSlowsToKeepIt) {
 }
 
 TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternateSides) {
-  FlightWorld f;
+  // More craft than the approach directions kept for the first craft of a squadron.
+  constexpr int32_t kCraft = 40;
+  FlightWorld f(kCraft);
   Squadron& q = f.Q(f.ours);
   q.mission = 3;
   q.target = f.ship;
@@ -516,16 +518,19 @@ TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternat
   const float radius = f.world.classes[static_cast<size_t>(f.ship)].radius;
   // Far off, each craft turns a little toward its own point of the hull, 2.4 radians apart by index.
   const Point start = {target.x - 20000, target.y};
-  for (int32_t i = 0; i < 12; ++i) {
+  for (int32_t i = 0; i < kCraft; ++i) {
     f.F(f.ours, i).position = start;
     f.F(f.ours, i).heading = 0;
   }
   f.world.FlyFighters();
-  for (int32_t i = 0; i < 4; ++i) {
+  for (const int32_t i : {0, 1, 2, 3, 30, 31, 32, 33, 39}) {
     SCOPED_TRACE(i);
     const float a = 2.4f * static_cast<float>(i);
     const Point aim = {target.x + 0.5f * radius * std::cos(a), target.y + 0.5f * radius * std::sin(a)};
     EXPECT_NEAR(f.F(f.ours, i).heading, std::atan2(aim.y - start.y, aim.x - start.x), 1e-5);
+    // The very bearing of its point, whether the point's direction was kept or worked out afresh.
+    const Point exact = plane::Add(target, plane::Scale(plane::Direction(a), 0.5f * radius));
+    EXPECT_EQ(f.F(f.ours, i).heading, plane::BearingTo(start, exact));
     EXPECT_EQ(f.F(f.ours, i).manoeuvre, 1);
   }
   // Close in, even craft peel off 75 degrees one way and odd craft the other.
@@ -554,29 +559,6 @@ TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternat
   f.world.FlyFighters();
   EXPECT_EQ(breaking.manoeuvre, 1);
   EXPECT_EQ(breaking.position.x, 33000);
-}
-
-TEST(FighterFlight, EveryCraftOfALargeSquadronMakesForItsOwnPointOfTheHull) {
-  // The first craft's points are worked out once for every squadron; the craft past them work theirs out
-  // each time, and either way a craft far off turns straight onto its point's bearing.
-  constexpr int32_t kCraft = 40;
-  FlightWorld f(kCraft);
-  Squadron& q = f.Q(f.ours);
-  q.mission = 3;
-  q.target = f.ship;
-  const Point target = f.U(f.ship).position;
-  const float radius = f.world.classes[static_cast<size_t>(f.ship)].radius;
-  const Point start = {target.x - 20000, target.y};
-  for (int32_t i = 0; i < kCraft; ++i) {
-    f.F(f.ours, i).position = start;
-    f.F(f.ours, i).heading = 0;
-  }
-  f.world.FlyFighters();
-  for (const int32_t i : {0, 1, 30, 31, 32, 33, 39}) {
-    SCOPED_TRACE(i);
-    const Point aim = plane::Add(target, plane::Scale(plane::Direction(2.4f * static_cast<float>(i)), 0.5f * radius));
-    EXPECT_EQ(f.F(f.ours, i).heading, plane::BearingTo(start, aim));
-  }
 }
 
 TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChase) {
