@@ -2,10 +2,13 @@
 // orders; how its craft fly formation, dogfights, attack runs and the way home; and the squadron's centre.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -603,6 +606,22 @@ TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
   EXPECT_EQ(q.anchor, (Point{-5000, 0}));
   EXPECT_EQ(f.F(f.ours, 0).position.x, 33000);
   EXPECT_NE(f.F(f.ours, 0).heading, 0);
+}
+
+TEST(CraftDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
+  // A fresh entry holds the direction of +0, which must not answer for -0 (whose sine is -0) or any other.
+  const float headings[] = {0.0f, -0.0f, kPi, -kPi / 2, 1e-40f, 0.0f};
+  const auto bits = [](Point p) { return std::make_pair(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y)); };
+  CraftDirections fresh;
+  fresh.Fit(std::size(headings));
+  CraftDirections reused;
+  reused.Fit(1);
+  for (size_t k = 0; k < std::size(headings); ++k) {
+    SCOPED_TRACE(k);
+    const Point expected = plane::Direction(headings[k]);
+    EXPECT_EQ(bits(fresh.Of(k, headings[k])), bits(expected));
+    EXPECT_EQ(bits(reused.Of(0, headings[k])), bits(expected));
+  }
 }
 
 TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
