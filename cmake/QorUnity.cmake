@@ -103,11 +103,14 @@ endfunction()
 # its `#include "..."` lines, each looked up beside <file>, then in
 # QOR_UNITY_INCLUDE_DIRS; a header found nowhere (generated, or from outside the
 # tree) is left out. Kept for the configure run, since many sources share them.
+# The places looked in that held no such file are kept too, as the global property
+# qor_unity_absent:<file>: a header made in one of them would be found instead.
 function(qor_included_headers file out)
   qor_recall("qor_unity_includes:${file}" ${out})
   file(STRINGS "${file}" lines REGEX "^#include \"")
   get_filename_component(dir "${file}" DIRECTORY)
   set(found)
+  set(absent)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" name "${line}")
     foreach(root IN ITEMS "${dir}" ${QOR_UNITY_INCLUDE_DIRS})
@@ -116,9 +119,11 @@ function(qor_included_headers file out)
         list(APPEND found "${path}")
         break()
       endif()
+      list(APPEND absent "${root}/${name}")
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES found)
+  set_property(GLOBAL PROPERTY "qor_unity_absent:${file}" "${absent}")
   set_property(GLOBAL PROPERTY "qor_unity_includes:${file}" "${found}")
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
@@ -233,53 +238,119 @@ endfunction()
 # header of another batch member declares, directly or through the headers it
 # includes, or that member's code could find the local name instead. Only the
 # header names that some source defines locally are kept, so this stays cheap.
-# With QOR_UNITY_PLAN_CACHE naming a folder, a plan is kept there under the
-# checksum of all it depends on (qor_plan_key): a clone elsewhere, or the next
-# configure, reads it instead of working it out again (seconds of every configure).
+# With QOR_UNITY_PLAN_CACHE naming a folder, a plan is kept there under the checksum of the planner and
+# the sources (qor_plan_key), with the name and checksum of every header it was worked out from and the
+# places where a header was looked for and not found: a clone elsewhere, or the next configure, reads it
+# instead of working it out again (seconds of every configure) when those headers are unchanged and
+# those places still empty. Checking a kept plan that way reads each header once; keying it on them
+# walked every source's includes in every configure, half of the configure step.
 function(qor_plan_batches out)
   cmake_parse_arguments(ARG "" "" "RENAMED;SOURCES" ${ARGN})
   if(QOR_UNITY_PLAN_CACHE)
     qor_plan_key(key RENAMED ${ARG_RENAMED} SOURCES ${ARG_SOURCES})
     set(kept "${QOR_UNITY_PLAN_CACHE}/${key}")
     if(EXISTS "${kept}")
-      file(READ "${kept}" plan)
-      set(${out} "${plan}" PARENT_SCOPE)
-      return()
+      qor_kept_plan("${kept}" plan)
+      if(plan)
+        list(POP_FRONT plan)
+        set(${out} "${plan}" PARENT_SCOPE)
+        return()
+      endif()
     endif()
   endif()
   qor_work_out_batches(plan RENAMED ${ARG_RENAMED} SOURCES ${ARG_SOURCES})
   if(QOR_UNITY_PLAN_CACHE)
+    qor_plan_inputs(inputs ${ARG_SOURCES})
+    string(REPLACE ";" " " line "batches ${plan}")
     # Written whole, then renamed, so a configure running beside this one never reads half a plan.
     string(RANDOM LENGTH 12 tag)
     file(MAKE_DIRECTORY "${QOR_UNITY_PLAN_CACHE}")
-    file(WRITE "${kept}.${tag}" "${plan}")
+    file(WRITE "${kept}.${tag}" "${line}\n${inputs}")
     file(RENAME "${kept}.${tag}" "${kept}")
   endif()
   set(${out} "${plan}" PARENT_SCOPE)
 endfunction()
 
-# qor_plan_key(<out-var> [RENAMED <name>...] SOURCES <source>...): what a plan depends on, as one checksum:
-# this file (the planner), the batch size, the renamed names, each source's name and text in order, and the
-# name and text of every header the sources include, directly or not.
+# qor_plan_key(<out-var> [RENAMED <name>...] SOURCES <source>...): the checksum a plan is kept under:
+# this file (the planner), the batch size, the renamed names, and each source's name and text in order.
 function(qor_plan_key out)
   cmake_parse_arguments(ARG "" "" "RENAMED;SOURCES" ${ARGN})
   file(SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" planner)
   set(text "${planner} ${QOR_UNITY_BATCH} ${ARG_RENAMED}\n")
-  set(headers)
   foreach(path IN LISTS ARG_SOURCES)
     qor_file_key("${path}" entry)
     string(APPEND text "${entry}\n")
+  endforeach()
+  string(SHA256 key "${text}")
+  set(${out} "${key}" PARENT_SCOPE)
+endfunction()
+
+# qor_plan_inputs(<out-var> <source>...): the rest of what a plan depends on, a line each: every header the
+# sources include, directly or not, as qor_file_key names it, and "<place> -" for every place looked in
+# for a header that held none, both within the tree.
+function(qor_plan_inputs out)
+  set(files ${ARGN})
+  foreach(path IN LISTS ARGN)
     qor_header_closure("${path}" closure)
     list(APPEND headers ${closure})
   endforeach()
   list(REMOVE_DUPLICATES headers)
   list(SORT headers)
+  list(APPEND files ${headers})
+  set(text "")
   foreach(header IN LISTS headers)
     qor_file_key("${header}" entry)
     string(APPEND text "${entry}\n")
   endforeach()
-  string(SHA256 key "${text}")
-  set(${out} "${key}" PARENT_SCOPE)
+  set(places)
+  foreach(file IN LISTS files)
+    get_property(absent GLOBAL PROPERTY "qor_unity_absent:${file}")
+    list(APPEND places ${absent})
+  endforeach()
+  list(REMOVE_DUPLICATES places)
+  list(SORT places)
+  foreach(place IN LISTS places)
+    file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${place}")
+    string(APPEND text "${name} -\n")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# qor_kept_plan(<kept> <out-var>): the plan a file of qor_plan_batches keeps, after the word "batches", or
+# nothing when one of the headers it was worked out from has changed or gone, or a place looked in for a
+# header holds one now.
+function(qor_kept_plan kept out)
+  set(${out} "" PARENT_SCOPE)
+  file(STRINGS "${kept}" lines)
+  list(POP_FRONT lines plan)
+  if(NOT plan MATCHES "^batches( |$)")
+    return()
+  endif()
+  # Most plans share most of their lines: a line found to hold is kept for the configure run.
+  foreach(line IN LISTS lines)
+    get_property(holds GLOBAL PROPERTY "qor_unity_holds:${line}")
+    if(holds)
+      continue()
+    endif()
+    string(FIND "${line}" " " at REVERSE)
+    string(SUBSTRING "${line}" 0 ${at} name)
+    set(path "${PROJECT_SOURCE_DIR}/${name}")
+    if(line MATCHES " -$")
+      if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+        return()
+      endif()
+    elseif(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+      return()
+    else()
+      qor_file_key("${path}" entry)
+      if(NOT entry STREQUAL line)
+        return()
+      endif()
+    endif()
+    set_property(GLOBAL PROPERTY "qor_unity_holds:${line}" TRUE)
+  endforeach()
+  string(REPLACE " " ";" plan "${plan}")
+  set(${out} "${plan}" PARENT_SCOPE)
 endfunction()
 
 # qor_file_key(<file> <out-var>): the file's path within the tree and its text's checksum, once per run.

@@ -102,7 +102,7 @@ endif()
 # A kept plan: the next configure (a process of its own, as each is) reads it instead of working it out, and
 # a change to the text of a header a source includes works the plan out again.
 file(WRITE "${WORK}/kept/lib/kept.h" "#pragma once\n")
-file(WRITE "${WORK}/kept/kept_a.cpp" "#include \"lib/kept.h\"\nint Use()\;\n")
+file(WRITE "${WORK}/kept/kept_a.cpp" "#include \"lib/kept.h\"\n#include \"lib/later.h\"\nint Use()\;\n")
 file(WRITE "${WORK}/kept/kept_b.cpp" "namespace qor {\nnamespace {\nint Helper() { return 2\; }\n}  // namespace\n}  // namespace qor\n")
 file(WRITE "${WORK}/kept/configure.cmake" "
 include([[${CHECK_DIR}/QorUnity.cmake]])
@@ -124,7 +124,10 @@ list(LENGTH kept count)
 if(NOT first STREQUAL "plan 0;0" OR NOT count EQUAL 1)
   string(APPEND failures "kept plan: first configure said \"${first}\" and kept ${count} plans, expected 0;0 and one\n")
 else()
-  file(WRITE "${kept}" "7;7")
+  # The kept plan, changed by hand: the next configure says the changed one, so it read it.
+  file(READ "${kept}" text)
+  string(REGEX REPLACE "^batches[^\n]*" "batches 7 7" text "${text}")
+  file(WRITE "${kept}" "${text}")
   configure_kept(again)
   if(NOT again STREQUAL "plan 7;7")
     string(APPEND failures "kept plan: the next configure said \"${again}\", expected the kept 7;7\n")
@@ -133,6 +136,15 @@ else()
   configure_kept(changed)
   if(NOT changed STREQUAL "plan 0;1")
     string(APPEND failures "kept plan: after its header changed a configure said \"${changed}\", expected 0;1\n")
+  endif()
+  # A header made where an include was looked for and not found works the plan out again too.
+  file(WRITE "${WORK}/kept/lib/kept.h" "#pragma once\n")
+  configure_kept(unchanged)
+  file(WRITE "${WORK}/kept/lib/later.h" "#pragma once\nnamespace qor {\nint Helper()\;\n}  // namespace qor\n")
+  configure_kept(found)
+  if(NOT unchanged STREQUAL "plan 0;0" OR NOT found STREQUAL "plan 0;1")
+    string(APPEND failures "kept plan: with the header back a configure said \"${unchanged}\", expected 0;0, and "
+                           "with a header made where one was missing \"${found}\", expected 0;1\n")
   endif()
 endif()
 
