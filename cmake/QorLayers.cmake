@@ -99,8 +99,9 @@ function(qor_rank_name rank out)
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
-# qor_rank_libraries(SRC <folder> [FROM <m>] [RANKS <n>] [LIST <property>]): one static library per
-# rank m..n (1 and the last rank by default) that has sources under SRC, named qor<rank name>, each
+# qor_rank_libraries(SRC <folder> [FROM <m>] [RANKS <n>] [LIST <property>]): one library per rank m..n
+# (1 and the last rank by default) that has sources under SRC, named qor<rank name>, static unless
+# QOR_SHARED_LIBS is on, each
 # linking the library of the nearest rank below that has one, so each sees exactly the ranks below it.
 # A rank without sources gets no library until a folder of it gets one. Sets the global properties
 # QOR_RANK_<n>_LIBRARY (the library a user of rank n links: its own, else the nearest below; empty when
@@ -131,7 +132,18 @@ function(qor_rank_libraries)
     if(sources)
       qor_rank_name(${rank} name)
       set(lib "qor${name}")
-      add_library(${lib} STATIC ${sources})
+      if(QOR_SHARED_LIBS)
+        add_library(${lib} SHARED ${sources})
+        # A library's calls to its own functions, the inline copies it compiled at -Og among them, stay in
+        # it: a program's unoptimised copy of the same inline function would otherwise take them over.
+        target_link_options(${lib} PRIVATE LINKER:-Bsymbolic-functions)
+        # Every program loads the libraries as it starts, never later, so their thread-local variables
+        # (the current campaign's among them) sit in its static block: reached without a call through
+        # __tls_get_addr, which the sanitizer runtime intercepts, a sixth of a test's time.
+        target_compile_options(${lib} PRIVATE -ftls-model=initial-exec)
+      else()
+        add_library(${lib} STATIC ${sources})
+      endif()
       target_include_directories(${lib} PUBLIC "${ARG_SRC}")
       if(below)
         target_link_libraries(${lib} PUBLIC ${below})
@@ -153,12 +165,21 @@ endfunction()
 
 # qor_close_library(<lib>): a program of the whole library (every object, not only those
 # something calls) linked with the libraries below it alone, so that a call to what only a higher rank
-# defines is an undefined reference at build time even where no test reaches it.
+# defines is an undefined reference at build time even where no test reaches it. A shared library is
+# whole already, and the linker refuses a program whose shared libraries leave a name undefined; this
+# program links again whenever one of them changes, which the other programs need not.
 function(qor_close_library lib)
   set(stub "${CMAKE_CURRENT_BINARY_DIR}/${lib}_closed.cpp")
   file(CONFIGURE OUTPUT "${stub}" CONTENT "// Written by qor_close_library.\nint main() { return 0; }\n")
   add_executable(${lib}_closed "${stub}")
-  target_link_libraries(${lib}_closed PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  get_target_property(type ${lib} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    target_link_libraries(${lib}_closed PRIVATE ${lib})
+    target_link_options(${lib}_closed PRIVATE LINKER:--no-allow-shlib-undefined)
+    set_property(TARGET ${lib}_closed PROPERTY LINK_DEPENDS_NO_SHARED OFF)
+  else()
+    target_link_libraries(${lib}_closed PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endif()
 endfunction()
 
 # qor_reach(<file> <rank-out> <headers-out> ROOT <folder>): what the file reaches through its "..."

@@ -2,12 +2,13 @@
 # low layer's call up to a function the higher layer defines fails to link, both in the low layer's
 # test program and in its library's closed program, while the higher layer's program links.
 #   -DFIXTURE=<link_fixture> -DCHECK_DIR=<cmake folder> -DWORK=<scratch build folder>
-#   -DCXX=<compiler> -DMAKE_PROGRAM=<ninja> -DLINKER_FLAGS=<flags>
+#   -DCXX=<compiler> -DMAKE_PROGRAM=<ninja> -DLINKER_FLAGS=<flags> [-DSHARED=ON: as shared libraries]
 file(REMOVE_RECURSE "${WORK}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -S "${FIXTURE}" -B "${WORK}" -G Ninja
           "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-          "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" "-DQOR_CMAKE_DIR=${CHECK_DIR}"
+          "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}"
+          "-DQOR_CMAKE_DIR=${CHECK_DIR}" "-DQOR_SHARED_LIBS=${SHARED}"
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the link fixture did not configure:\n${out}${err}")
