@@ -389,7 +389,8 @@ endfunction()
 # hot path ran the unoptimised copies of its accessors, smart pointers and checksum words. Each program
 # under <dir> (the closure checks aside) loads the project libraries it links, whole, before its own
 # objects: their copies win, and the programs' own calls take them too. Each library already links whole
-# on its own (qor_close_library), so nothing more is left undefined.
+# on its own (qor_close_library), so nothing more is left undefined. A shared library keeps its own
+# copies for its own calls (qor_rank_libraries); the static test support is loaded first here still.
 function(qor_library_code_first dir)
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
