@@ -14,6 +14,7 @@
 #include "core/base/base_node.h"
 #include "core/base/check_result.h"
 #include "core/base/object_key.h"
+#include "core/base/prefetch.h"
 
 namespace qor::io {
 class istream;
@@ -196,12 +197,12 @@ class ObjectRegistry {
         const size_t end = std::min(size, start + kBlock);
         size_t kept = 0;
         for (size_t index = start; index < end; ++index) {
-          if (index + kEntriesAhead < size) __builtin_prefetch(slots[index + kEntriesAhead].second);
+          if (index + kEntriesAhead < size) PrefetchLine(slots[index + kEntriesAhead].second);
           if (index + kCopiesAhead < size) {
             const char* ahead = reinterpret_cast<const char*>(slots[index + kCopiesAhead].second->copies_[view_index]);
             if (ahead != nullptr) {
-              __builtin_prefetch(ahead);
-              __builtin_prefetch(ahead + 64);
+              PrefetchLine(ahead);
+              PrefetchLine(ahead + 64);
             }
           }
           const ObjectEntry& entry = *slots[index].second;
@@ -209,7 +210,7 @@ class ObjectRegistry {
           if (copy == nullptr || !keep(*copy)) continue;
           for (int32_t other = 0; other < ObjectEntry::kCopyCount; ++other) {
             const char* sibling = reinterpret_cast<const char*>(entry.copies_[other]);
-            if (other != view_index && sibling != nullptr) __builtin_prefetch(sibling + 16);
+            if (other != view_index && sibling != nullptr) PrefetchLine(sibling + 16);
           }
           kept_entries[kept] = &entry;
           kept_copies[kept] = copy;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/crc32.h"
+#include "core/base/prefetch.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/object_factory.h"
@@ -39,15 +40,6 @@ int32_t DiscardChild(std::unique_ptr<GameObj> child, io::istream& in) {
   UnregisterSubtree(child.get());
   child.reset();
   return Fail(in);
-}
-
-// A hint that `at` is read soon; nothing when the compiler has no such hint.
-inline void PrefetchLine(const void* at) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
 }
 
 // The object's first two cache lines, where its base part and most classes' own words lie.
