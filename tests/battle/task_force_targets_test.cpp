@@ -931,6 +931,27 @@ TEST_F(TaskForceTargets, TwoBatteriesWeighedTogetherEachChooseTheirFirstReachedC
   EXPECT_EQ(pass.Choose(world_, 1, craft, true), behind);
 }
 
+// A candidate whose place lies outside the group's list is passed over, before and after the listed ones.
+TEST_F(TaskForceTargets, ABatteryPassesOverCandidatesOutsideTheGroupsList) {
+  Build(1, 1);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  Place(enemies_[0], 2000, 0, 0);
+  TaskForce().targets = {TargetEntry{enemies_[0], 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {-1, 1, 0, 7};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  int32_t craft = -2;
+  BatteryTargets alone;
+  alone.Fill(world_, own_[0], candidates, doctrine);
+  EXPECT_EQ(alone.Choose(world_, 0, craft, true), enemies_[0]);
+  BatteryTargets pass;
+  pass.Open(world_, own_[0], candidates, doctrine);
+  ASSERT_TRUE(pass.Reaches(world_, 0, true));
+  pass.Weigh(world_, doctrine, 1);
+  EXPECT_EQ(pass.Choose(world_, 0, craft, true), enemies_[0]);
+}
+
 TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRange) {
   struct Case {
     const char* what;
