@@ -614,32 +614,38 @@ int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapo
   return -1;
 }
 
+// Also for a squadron of more craft than the quick nearest-craft search takes, whose craft are looked at one
+// by one.
 TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndArc) {
-  BattleSetupBuilder builder;
-  builder.AddShip(0);
-  const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
-  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
-  const int battery =
-      BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
-  ASSERT_GE(battery, 0);
-  const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
-  Place(0, 0, 0, 0);
-  Squadron& flight = *world_.SquadronOf(squadron);
-  flight.centroid = {0.3f * range, 0};
-  flight.radius = 0;
-  const int32_t first = flight.firstFighter;
-  world_.fighters[static_cast<size_t>(first)].position = {-0.2f * range, 0};     // astern, out of the arc
-  world_.fighters[static_cast<size_t>(first + 1)].position = {0.8f * range, 0};  // in the arc
-  world_.fighters[static_cast<size_t>(first + 2)].position = {0.5f * range, 0};  // in the arc, nearer
-  int32_t craft = -2;
-  EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
-  EXPECT_EQ(craft, first + 2);
-  world_.fighters[static_cast<size_t>(first + 2)].position = {1.5f * range, 0};  // out of range
-  EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
-  EXPECT_EQ(craft, first + 1);
-  world_.fighters[static_cast<size_t>(first + 1)].alive = 0;
-  EXPECT_FALSE(InBatteryReach(world_, battery, 0, squadron, craft));
-  EXPECT_EQ(craft, -1);
+  for (const int32_t size : {3, 70}) {
+    SCOPED_TRACE(size);
+    BattleSetupBuilder builder;
+    builder.AddShip(0);
+    const int32_t squadron = builder.AddSquadron(1, -1, size, size);
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    const int battery =
+        BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+    ASSERT_GE(battery, 0);
+    const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+    Place(0, 0, 0, 0);
+    Squadron& flight = *world_.SquadronOf(squadron);
+    flight.centroid = {0.3f * range, 0};
+    flight.radius = 0;
+    const int32_t first = flight.firstFighter;
+    for (int32_t k = 3; k < size; ++k) world_.fighters[static_cast<size_t>(first + k)].alive = 0;
+    world_.fighters[static_cast<size_t>(first)].position = {-0.2f * range, 0};     // astern, out of the arc
+    world_.fighters[static_cast<size_t>(first + 1)].position = {0.8f * range, 0};  // in the arc
+    world_.fighters[static_cast<size_t>(first + 2)].position = {0.5f * range, 0};  // in the arc, nearer
+    int32_t craft = -2;
+    EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
+    EXPECT_EQ(craft, first + 2);
+    world_.fighters[static_cast<size_t>(first + 2)].position = {1.5f * range, 0};  // out of range
+    EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
+    EXPECT_EQ(craft, first + 1);
+    world_.fighters[static_cast<size_t>(first + 1)].alive = 0;
+    EXPECT_FALSE(InBatteryReach(world_, battery, 0, squadron, craft));
+    EXPECT_EQ(craft, -1);
+  }
 }
 
 // The batteries' pass passes over a squadron lying wholly beyond a battery's arc without looking at its
