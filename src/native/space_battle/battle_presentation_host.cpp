@@ -84,6 +84,8 @@ bool IsDriver(const char* name, const char* wanted) { return name != nullptr && 
 struct PngWrite {
   std::FILE* file = nullptr;
   char error[160] = {};
+  SDL_Surface* band = nullptr;  // the rows being written
+  bool readBack = true;         // false: the failure was reading the target back
 };
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -110,20 +112,50 @@ void DiscardPng(const std::string& path, PngWrite& write) {
   std::filesystem::remove(path, ignored);
 }
 
-// Writes the surface, its rows red first (or blue first when `bgr`), as an 8-bit RGBA PNG to the opened file,
-// and closes it (the file is null after); false with the reason in `write.error`. No object with a destructor
-// lives across the jump.
-bool WriteRgbaPng(const SDL_Surface* surface, bool bgr, PngWrite& write) {
+// Rows are read back this many bytes at a time: a read-back of the whole target takes a fresh buffer its size
+// (16 MB at 2560 x 1600) for every shot, while a band this small is served from memory already in use.
+constexpr int kReadBackBandBytes = 64 * 1024;
+
+// The band of the current render target's rows from `top`, as four-byte rows red first or blue first, alpha
+// last; null with the reason in `write.error`.
+SDL_Surface* ReadBand(SDL_Renderer* renderer, int width, int top, int rows, PngWrite& write) {
+  const SDL_Rect rect{0, top, width, rows};
+  SDL_Surface* band = SDL_RenderReadPixels(renderer, &rect);
+  if (band != nullptr && band->format != SDL_PIXELFORMAT_RGBA32 && band->format != SDL_PIXELFORMAT_BGRA32) {
+    SDL_Surface* rgba = SDL_ConvertSurface(band, SDL_PIXELFORMAT_RGBA32);
+    SDL_DestroySurface(band);
+    band = rgba;
+  }
+  if (band == nullptr) {
+    write.readBack = false;
+    std::snprintf(write.error, sizeof(write.error), "%s", SDL_GetError());
+  }
+  return band;
+}
+
+// Reads the renderer's current target back, `width` x `height`, and writes it as an 8-bit RGBA PNG to the
+// opened file, which is closed (the file is null after); false with the reason in `write.error`. No object with
+// a destructor lives across the jump: the band being written is held in `write`.
+bool WriteTargetPng(SDL_Renderer* renderer, int width, int height, PngWrite& write) {
+  const int bandRows = std::max(1, kReadBackBandBytes / (4 * width));
+  write.band = ReadBand(renderer, width, 0, std::min(bandRows, height), write);
+  if (write.band == nullptr) {
+    std::fclose(std::exchange(write.file, nullptr));
+    return false;
+  }
+  const bool bgr = write.band->format == SDL_PIXELFORMAT_BGRA32;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, &OnPngError, &OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
+    SDL_DestroySurface(std::exchange(write.band, nullptr));
     std::fclose(std::exchange(write.file, nullptr));
     std::snprintf(write.error, sizeof(write.error), "out of memory");
     return false;
   }
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
+    SDL_DestroySurface(std::exchange(write.band, nullptr));
     std::fclose(std::exchange(write.file, nullptr));
     return false;
   }
@@ -132,38 +164,30 @@ bool WriteRgbaPng(const SDL_Surface* surface, bool bgr, PngWrite& write) {
   // times faster than trying every filter at the default level, for files about a third larger.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(surface->w), static_cast<png_uint_32>(surface->h), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   if (bgr) png_set_bgr(png);
-  const auto* pixels = static_cast<const uint8_t*>(surface->pixels);
-  for (int y = 0; y < surface->h; ++y) png_write_row(png, pixels + static_cast<ptrdiff_t>(y) * surface->pitch);
+  for (int top = 0; top < height; top += bandRows) {
+    if (top > 0) {
+      SDL_DestroySurface(std::exchange(write.band, nullptr));
+      write.band = ReadBand(renderer, width, top, std::min(bandRows, height - top), write);
+      if (write.band == nullptr || (write.band->format == SDL_PIXELFORMAT_BGRA32) != bgr) {
+        if (write.band != nullptr) std::snprintf(write.error, sizeof(write.error), "the read-back changed its layout");
+        png_error(png, write.error);
+      }
+    }
+    const auto* pixels = static_cast<const uint8_t*>(write.band->pixels);
+    for (int y = 0; y < write.band->h; ++y) png_write_row(png, pixels + static_cast<ptrdiff_t>(y) * write.band->pitch);
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  SDL_DestroySurface(std::exchange(write.band, nullptr));
   if (std::fclose(std::exchange(write.file, nullptr)) != 0) {
     std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
     return false;
   }
   return true;
-}
-
-// The surface as a PNG file, opened in `write`. Four-byte rows with alpha last go as they are (libpng swaps
-// blue-first ones as it writes); any other layout is converted to RGBA first.
-bool SaveSurfacePng(SDL_Surface* surface, const std::string& path, PngWrite& write, std::string* error) {
-  const bool direct = surface->format == SDL_PIXELFORMAT_RGBA32 || surface->format == SDL_PIXELFORMAT_BGRA32;
-  SDL_Surface* rgba = direct ? surface : SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
-  if (rgba == nullptr) {
-    *error = SDL_GetError();
-    DiscardPng(path, write);
-    return false;
-  }
-  const bool saved = WriteRgbaPng(rgba, rgba->format == SDL_PIXELFORMAT_BGRA32, write);
-  if (rgba != surface) SDL_DestroySurface(rgba);
-  if (!saved) {
-    *error = write.error;
-    DiscardPng(path, write);
-  }
-  return saved;
 }
 
 }  // namespace
@@ -509,17 +533,16 @@ bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canva
   }
   SDL_SetRenderTarget(renderer, target);
   ReplayToTarget(renderer, canvas, target);
-  SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
+  const bool saved = WriteTargetPng(renderer, width, height, write);
   SDL_SetRenderTarget(renderer, nullptr);
-  if (surface == nullptr) {
-    std::fprintf(stderr, "space battle: cannot read the capture back: %s\n", SDL_GetError());
+  if (!saved) {
+    if (write.readBack) {
+      std::fprintf(stderr, "space battle: cannot save %s: %s\n", path.c_str(), write.error);
+    } else {
+      std::fprintf(stderr, "space battle: cannot read the capture back: %s\n", write.error);
+    }
     DiscardPng(path, write);
-    return false;
   }
-  std::string error;
-  const bool saved = SaveSurfacePng(surface, path, write, &error);
-  if (!saved) std::fprintf(stderr, "space battle: cannot save %s: %s\n", path.c_str(), error.c_str());
-  SDL_DestroySurface(surface);
   return saved;
 }
 
