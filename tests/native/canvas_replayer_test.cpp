@@ -692,24 +692,32 @@ TEST_F(CanvasReplayerTest, ShapesUnderALaterOpaquePanelDrawAsOneCallABatchWholeA
   } kLists[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 6}, {0, 0, 6}, {5, 0, 6}, {5, 0, 0},
                 {5, 0, 0}, {0, 0, 0}, {5, 0, 0}, {5, 40, 0}, {0, 40, 0}, {0, 0, 0}};
   CanvasReplayer whole(atlas_, sprites_);
+  // A whole replay draws a list the same every time: a list that comes again is checked against the
+  // pictures its first time drew.
+  std::map<std::vector<float>, test::ColourPicture> wholes;
   for (size_t i = 0; i < std::size(kLists); ++i) {
     SCOPED_TRACE(testing::Message() << "list " << i);
     const Canvas canvas = list(kLists[i].early, kLists[i].panel, kLists[i].late);
-    ClearTarget(large);
-    whole.SetGeometrySink(&recorder_);
-    whole.Replay(renderer_, canvas);
-    const test::ColourPicture expected = read();
-    ClearTarget(large);
-    whole.SetGeometrySink(nullptr);
-    whole.Replay(renderer_, canvas);
-    const test::ColourPicture left = read();
+    const std::vector<float> key{kLists[i].early, kLists[i].panel, kLists[i].late};
+    if (wholes.count(key) == 0) {
+      ClearTarget(large);
+      whole.SetGeometrySink(&recorder_);
+      whole.Replay(renderer_, canvas);
+      const test::ColourPicture expected = read();
+      ClearTarget(large);
+      whole.SetGeometrySink(nullptr);
+      whole.Replay(renderer_, canvas);
+      const test::ColourPicture left = read();
+      ASSERT_EQ(expected.width, kW);
+      EXPECT_TRUE(left.pixels == expected.pixels);
+      wholes.emplace(key, expected);
+    }
+    const test::ColourPicture& expected = wholes.at(key);
     ClearTarget(large);
     replayer_.SetGeometrySink(nullptr);
     replayer_.ReplayReusing(renderer_, large, canvas);
     EXPECT_FALSE(SDL_RenderClipEnabled(renderer_));
     const test::ColourPicture reused = read();
-    ASSERT_EQ(expected.width, kW);
-    EXPECT_TRUE(left.pixels == expected.pixels);
     EXPECT_TRUE(reused.pixels == expected.pixels);
   }
 }
