@@ -155,7 +155,7 @@ void TextAtlas::ResetAtlas() const {
   cursorX_ = 5;
   shelfY_ = 0;
   shelfHeight_ = 4;
-  dirty_ = true;
+  MarkDirty(0, side_);
   wipePending_ = false;
   ++layout_;
 }
@@ -174,7 +174,7 @@ bool TextAtlas::Grow() const {
   cursorX_ = 0;
   shelfY_ = old;
   shelfHeight_ = 0;
-  dirty_ = true;
+  MarkDirty(0, side_);
   return true;
 }
 
@@ -257,7 +257,7 @@ std::optional<GlyphInfo> TextAtlas::GetGlyph(uint32_t codePoint, int32_t pixelSi
         target[column * 4 + 3] = source[column];
       }
     }
-    dirty_ = true;
+    MarkDirty(glyph.atlasY, glyph.atlasY + glyph.rows);
   }
   glyphs_.emplace(key, glyph);
   return glyph;
@@ -382,7 +382,9 @@ SDL_Texture* TextAtlas::EnsureTexture(SDL_Renderer* renderer) {
   if (renderer == nullptr) return nullptr;
   if (texture_ != nullptr && textureRenderer_ == renderer && textureSide_ == side_) {
     if (dirty_) {
-      SDL_UpdateTexture(texture_, nullptr, image_.data(), side_ * 4);
+      // Only the rows changed since the last upload: a new glyph's, not the whole side x side image.
+      const SDL_Rect rows{0, dirtyTop_, side_, dirtyBottom_ - dirtyTop_};
+      SDL_UpdateTexture(texture_, &rows, &image_[size_t(dirtyTop_) * size_t(side_) * 4], side_ * 4);
       dirty_ = false;
     }
     return texture_;
@@ -401,6 +403,12 @@ SDL_Texture* TextAtlas::EnsureTexture(SDL_Renderer* renderer) {
   SDL_UpdateTexture(texture_, nullptr, image_.data(), side_ * 4);
   dirty_ = false;
   return texture_;
+}
+
+void TextAtlas::MarkDirty(int32_t top, int32_t bottom) const {
+  dirtyTop_ = dirty_ ? std::min(dirtyTop_, top) : top;
+  dirtyBottom_ = dirty_ ? std::max(dirtyBottom_, bottom) : bottom;
+  dirty_ = true;
 }
 
 void TextAtlas::ReleaseTexture() {

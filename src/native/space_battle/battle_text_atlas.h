@@ -123,6 +123,8 @@ class TextAtlas final : public battle_ui::TextMeasurer {
   float Kerning(bool bold, int32_t pixelSize, uint32_t left, uint32_t right) const;
   void ResetAtlas() const;
   bool Grow() const;
+  // Rows [top, bottom) of the image changed since the texture last had them.
+  void MarkDirty(int32_t top, int32_t bottom) const;
   static void ForgetTexture(void* atlas, void* value);
 
   // Glyphs, metrics, faces and the image are caches filled by measuring as well as drawing.
@@ -142,6 +144,8 @@ class TextAtlas final : public battle_ui::TextMeasurer {
   mutable int32_t shelfY_ = 0;
   mutable int32_t shelfHeight_ = 0;
   mutable bool dirty_ = false;
+  mutable int32_t dirtyTop_ = 0;  // the changed rows, [top, bottom), while dirty
+  mutable int32_t dirtyBottom_ = 0;
   // A glyph found no room at the largest side: the atlas is wiped at the next replay's start.
   mutable bool wipePending_ = false;
   SDL_Texture* texture_ = nullptr;
