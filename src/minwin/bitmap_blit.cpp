@@ -89,7 +89,7 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
       if (translation == nullptr) {
         std::memcpy(to, from, static_cast<size_t>(columns));
       } else {
-        for (int64_t c = 0; c < columns; ++c) to[c] = translation[from[c]];
+        TranslateRow(from, to, static_cast<size_t>(columns), translation);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "minwin/bitmap_blit.h"
 #include "minwin/draw_primitives.h"
 #include "minwin/gdi_state.h"
+#include "minwin/palette.h"
 
 namespace qor::minwin::mwgdi {
 namespace {
@@ -346,7 +347,7 @@ void PrepareHighResBlit(Dc& destination, const Dc* source, int64_t from_x, int64
           if (translation == nullptr) {
             std::memcpy(to, from, static_cast<size_t>(s * columns));
           } else {
-            for (int64_t c = 0; c < s * columns; ++c) to[c] = translation[from[c]];
+            TranslateRow(from, to, static_cast<size_t>(s * columns), translation);
           }
         }
         blit.has_source = true;

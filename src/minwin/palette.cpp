@@ -300,6 +300,20 @@ const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_cou
   return cache.translates ? cache.table.data() : nullptr;
 }
 
+void TranslateRow(const uint8_t* from, uint8_t* to, size_t count, const uint8_t* table) {
+  // Eight values a load and a store: a loop of single bytes pays the sanitized build's check on the read,
+  // the look-up and the write of every one.
+  size_t c = 0;
+  for (; c + 8 <= count; c += 8) {
+    uint64_t in = 0;
+    std::memcpy(&in, from + c, sizeof in);
+    uint64_t out = 0;
+    for (int k = 0; k < 8; ++k) out |= uint64_t{table[(in >> (8 * k)) & 0xFF]} << (8 * k);
+    std::memcpy(to + c, &out, sizeof out);
+  }
+  for (; c < count; ++c) to[c] = table[from[c]];
+}
+
 void GetSystemPalette(uint32_t* colors, int32_t* generation) {
   const SystemPalette* system = CurrentSystemPalette();
   if (system == nullptr) return;

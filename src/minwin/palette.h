@@ -88,6 +88,8 @@ bool BuildColorTranslation(const uint32_t* source, int32_t source_count, const D
                            std::array<uint8_t, 256>& out);
 // The same through the GDI's cache: the translation table, or null for the identity.
 const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination);
+// Writes each of the `count` values of `from` through the translation table to `to` (the two apart).
+void TranslateRow(const uint8_t* from, uint8_t* to, size_t count, const uint8_t* table);
 // Copies the 256 system colours into `colors` (1024 bytes) and the generation into `generation` when given.
 void GetSystemPalette(uint32_t* colors, int32_t* generation);
 
