@@ -113,10 +113,8 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
       if (buffer != nullptr) in = buffer->data() + (row - surface_top) * columns + (piece.left - surface_left);
       if (plain_copy) {
         std::memcpy(out, in, span);
-      } else if (in != nullptr) {
-        for (size_t c = 0; c < span; ++c) out[c] = apply(in[c], out[c]);
       } else {
-        for (size_t c = 0; c < span; ++c) out[c] = apply(0, out[c]);
+        apply.ApplyRow(in, out, span);
       }
     }
   });

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "minwin/gdi_object.h"
 
@@ -41,6 +42,26 @@ struct Rop3 {
     const auto ns = static_cast<uint8_t>(~s);
     const auto nd = static_cast<uint8_t>(~d);
     return static_cast<uint8_t>((ns & nd & mask[0]) | (ns & d & mask[1]) | (s & nd & mask[2]) | (s & d & mask[3]));
+  }
+  // `count` destination values through the operation, the sources from `in` (null: all 0), `in` apart from
+  // `out`. Eight values a load and a store, the operation being bit by bit: a loop of single bytes pays the
+  // sanitized build's check on every read and write.
+  void ApplyRow(const uint8_t* in, uint8_t* out, size_t count) const {
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    const uint64_t m0 = mask[0] * kEveryByte;
+    const uint64_t m1 = mask[1] * kEveryByte;
+    const uint64_t m2 = mask[2] * kEveryByte;
+    const uint64_t m3 = mask[3] * kEveryByte;
+    size_t c = 0;
+    for (; c + 8 <= count; c += 8) {
+      uint64_t s = 0;
+      uint64_t d = 0;
+      if (in != nullptr) std::memcpy(&s, in + c, sizeof s);
+      std::memcpy(&d, out + c, sizeof d);
+      d = (~s & ~d & m0) | (~s & d & m1) | (s & ~d & m2) | (s & d & m3);
+      std::memcpy(out + c, &d, sizeof d);
+    }
+    for (; c < count; ++c) out[c] = (*this)(in != nullptr ? in[c] : 0, out[c]);
   }
   std::array<uint8_t, 4> mask{};
 };

@@ -395,7 +395,7 @@ void FinishHighResBlit(Dc& destination, const RECT& dc_rect, int64_t columns, ui
       if (index == 0xCC) {
         std::memcpy(out, in, span);
       } else {
-        for (size_t c = 0; c < span; ++c) out[c] = apply(in[c], out[c]);
+        apply.ApplyRow(in, out, span);
       }
     }
   });
