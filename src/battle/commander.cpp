@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 
 #include "battle/battle.h"
 #include "battle/craft_run.h"
@@ -190,6 +192,21 @@ uint64_t ReadLe(std::span<const uint8_t> bytes, size_t at, int count) {
   return value;
 }
 
+// The screen a group of `members` guards: the first candidate of the highest worth outside the group.
+template <typename Candidate>
+int32_t BestScreen(const std::vector<Candidate>& candidates, std::span<const int32_t> members) {
+  int32_t best = -1;
+  double bestScore = 0;
+  for (const Candidate& candidate : candidates) {
+    if (std::binary_search(members.begin(), members.end(), candidate.unit)) continue;
+    if (best < 0 || candidate.score > bestScore) {
+      best = candidate.unit;
+      bestScore = candidate.score;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 DefaultCommander::DefaultCommander(uint8_t side, CommanderSettings settings)
@@ -253,6 +270,8 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
 
   // 4. Group doctrines.
   bool screensListed = false;
+  int32_t sideScreen = -1;
+  bool sideScreenShared = false;
   for (const Group& group : world.groups) {
     if (group.side != side) continue;
     const auto rep = std::find_if(group.members.begin(), group.members.end(), [&world](int32_t member) {
@@ -303,17 +322,15 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
                                  (station ? 1e9 : 0.0);
             screenCandidates_.push_back({u, score});
           }
+          sideScreen = BestScreen(screenCandidates_, {});
+          sideScreenShared = std::none_of(screenCandidates_.begin(), screenCandidates_.end(),
+                                          [](const ScreenCandidate& c) { return std::isnan(c.score); });
         }
-        int32_t best = -1;
-        double bestScore = 0;
-        for (const ScreenCandidate& candidate : screenCandidates_) {
-          if (std::binary_search(group.members.begin(), group.members.end(), candidate.unit)) continue;
-          if (best < 0 || candidate.score > bestScore) {
-            best = candidate.unit;
-            bestScore = candidate.score;
-          }
-        }
-        d.escortTarget = best;
+        // With every worth a number, the side's best is the first of the highest worth, and passing over
+        // other candidates leaves it so: a group it is not in takes it unwalked.
+        const bool sideScreenFree =
+            sideScreenShared && !std::binary_search(group.members.begin(), group.members.end(), sideScreen);
+        d.escortTarget = sideScreenFree ? sideScreen : BestScreen(screenCandidates_, group.members);
       }
       if (!picket) {
         if (s.breakInterdiction && !carrierOrTransport) {
@@ -526,6 +543,8 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
     if (SideOf(world, ship.unit) != side || !world.InPlay(ship.unit) || ship.withdrawing != 0) continue;
     fleetFire_.emplace_back(world, ship.unit);
   }
+  std::array<float, 2> fleetTotal = {0, 0};
+  std::array<bool, 2> fleetTotalKnown = {false, false};
   int32_t best = -1;
   float bestScore = 0;
   for (const Ship& enemy : world.ships) {
@@ -534,8 +553,19 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
     const Ship* target = world.ShipOf(enemy.unit);
     const auto kind = target != nullptr ? SteadyDamageRates::TargetKind::kShip : SteadyDamageRates::TargetKind::kOther;
     const bool shieldsUp = target != nullptr && target->shields > 0;
+    // Each fleet rate at a ship is the one at the first ship asked with its shields alike: the sum over the
+    // fleet is too, so it is added up once for each.
     float total = 0;
-    for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit, kind, 0, shieldsUp);
+    const size_t shields = shieldsUp ? 1 : 0;
+    if (target != nullptr && fleetTotalKnown[shields]) {
+      total = fleetTotal[shields];
+    } else {
+      for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit, kind, 0, shieldsUp);
+      if (target != nullptr) {
+        fleetTotal[shields] = total;
+        fleetTotalKnown[shields] = true;
+      }
+    }
     // A ship the fleet destroys within the horizon anyway is not worth the signal.
     if (world.HitPoints(enemy.unit) <= (total - world.ShieldRecharge(enemy.unit)) * kConcentrateHorizonSeconds) {
       continue;

@@ -706,6 +706,14 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
        [](const World& w, const std::vector<BattleCommand>& c) {
          ExpectScreenInARing(w, c, 1);
        }},
+      {"a picket worth more than every other ship screens the best one outside its own group", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Picket(0), f.Line(0), f.Line(0), f.Line(1), f.Interceptors(1);
+         f.ShipOf(kFirst).hullMax = f.ShipOf(kFirst).hull = 9000;
+         f.ShipOf(1).hull = 500;
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) { ExpectScreenInARing(w, c, 2); }},
       {"interceptor flights keep their role's mission and priorities even against transports", 0, 1, 1,
        [](RoleFleet& f) { f.Interceptors(0), f.Line(0), f.Line(1), f.Transport(1); }, none, false,
        [](const World& w, const std::vector<BattleCommand>& c) {
