@@ -559,9 +559,12 @@ TEST_F(BattlePresentationHostTest, ASpritePackThatDoesNotLoadIsReportedOnceAndLe
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-// Two discs and a rectangle over black, as a capture would hold them.
+// Two discs and a rectangle over black, as a capture would hold them, with lines on the first row and across
+// the rows where a capture of 1280 wide reads its first band of rows back and its second.
 battle_ui::Canvas CaptureScene() {
   battle_ui::Canvas canvas;
+  canvas.FillRect({0, 0, 640, 1}, battle_ui::Color{0xFFF0A020});
+  canvas.FillRect({320, 11, 640, 2}, battle_ui::Color{0xFFA020F0});
   canvas.FillRect({100, 80, 400, 200}, battle_ui::Color{0xFF3060C0});
   canvas.FillCircle({900, 400}, 120, battle_ui::Color{0xFF20E0F0});
   canvas.FillCircle({300, 600}, 60, battle_ui::Color{0x8040FF40});
@@ -598,6 +601,7 @@ TEST_F(BattlePresentationHostTest, ACaptureIsThePngOfTheReplayAtItsSizeAndItsFai
   EXPECT_EQ(saved->pixels, replayed->pixels);
   EXPECT_EQ(saved->At(250, 180), 0xC06030FFu);
   EXPECT_EQ(saved->At(5, 5), 0x000000FFu);
+  EXPECT_EQ(saved->At(5, 0), 0x20A0F0FFu);
   // A folder that is not there: said, false, nothing left behind, and nothing drawn on the new target of that
   // size, which stays as it was made.
   const std::string unwritable = dir.File("missing/shot.png");
