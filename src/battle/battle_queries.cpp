@@ -100,17 +100,24 @@ World::MotionLimits World::MotionLimitsOf(int32_t unit) const {
   if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return {cls.agility * kRadiansPerAgility, cls.maxSpeed};
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return {};
-  const float critical = CriticalFactor(ship->critSpeed);
-  const float power = ShipPowerFactors(*ship).speed;
+  return ShipMotionLimits(unit, *ship);
+}
+
+World::MotionLimits World::ShipMotionLimits(int32_t unit, const Ship& ship) const {
+  const UnitClass& cls = classes[static_cast<size_t>(unit)];
+  const uint8_t side = units[static_cast<size_t>(unit)].side;
+  const float critical = CriticalFactor(ship.critSpeed);
+  const float power = ShipPowerFactors(ship).speed;
   // A pull as strong as the engines' rating holds the ship still.
   const float hold = cls.maxSpeed / 90;
+  const float agility = cls.kind == static_cast<uint8_t>(UnitKind::kShip) ? cls.agility + CommandGain(side) : cls.agility;
   MotionLimits limits;
-  limits.turnRate = std::max(0.25f, critical) * Agility(unit) * kRadiansPerAgility * power;
-  if (ship->ionEngineTicks > 0 || (ship->tractorPull > 0 && ship->tractorPull >= hold)) limits.turnRate *= 0.1f;
-  if (ship->ionEngineTicks >= 1) return limits;
+  limits.turnRate = std::max(0.25f, critical) * agility * kRadiansPerAgility * power;
+  if (ship.ionEngineTicks > 0 || (ship.tractorPull > 0 && ship.tractorPull >= hold)) limits.turnRate *= 0.1f;
+  if (ship.ionEngineTicks >= 1) return limits;
   float tractor = 1;
-  if (ship->tractorPull > 0) tractor = ship->tractorPull < hold ? 1 - ship->tractorPull / hold : 0.0f;
-  const float command = sides[SideIndex(units[unit].side) & 1].command;
+  if (ship.tractorPull > 0) tractor = ship.tractorPull < hold ? 1 - ship.tractorPull / hold : 0.0f;
+  const float command = sides[SideIndex(side) & 1].command;
   limits.speed = critical * (1 + 0.15f * command) * cls.maxSpeed * power * tractor;
   return limits;
 }

@@ -578,7 +578,7 @@ void World::MoveShips() {
     if (!InPlay(ship.unit)) continue;
     Unit& u = units[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
-    const MotionLimits limits = MotionLimitsOf(ship.unit);
+    const MotionLimits limits = ShipMotionLimits(ship.unit, ship);
     const float step = limits.turnRate * kTickSeconds;
     u.heading = WrapAngle(u.heading + std::clamp(WrapAngle(ship.desiredHeading - u.heading), -step, step));
     const float top = std::min(limits.speed, ship.desiredSpeed);

@@ -519,6 +519,8 @@ struct World {
     float speed = 0;
   };
   MotionLimits MotionLimitsOf(int32_t unit) const;
+  // MotionLimitsOf a ship whose record is at hand, for the pass that moves every ship each tick.
+  MotionLimits ShipMotionLimits(int32_t unit, const Ship& ship) const;
   float TractorStrength(int32_t unit) const;
   bool CanTractor(int32_t unit) const;
   bool ProjectsGravityWell(int32_t unit) const;
