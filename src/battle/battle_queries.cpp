@@ -67,6 +67,12 @@ float SquadronHitPoints(const World& world, const Squadron& squadron) {
   return sum;
 }
 
+// The kind record at a unit's slot, none past the list; the walks over the units already know the kind.
+template <class Records>
+auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records[0]) {
+  return HoldsIndex(records, unit.slot) ? &records[static_cast<size_t>(unit.slot)] : nullptr;
+}
+
 }  // namespace
 
 float World::WeaponFactor(int32_t unit) const {
@@ -297,27 +303,31 @@ std::array<float, kSideCount> World::SideStrengths() const {
     if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
   }
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    const uint8_t side = units[u].side;
-    if (side >= kSideCount || !TakesPart(u)) continue;
-    const UnitClass& cls = classes[u];
-    // Each kind's record looked up once for its fire and its hit points (HitPoints of a unit without its
-    // record is 0).
-    switch (static_cast<UnitKind>(units[u].kind)) {
+    const Unit& unit = units[static_cast<size_t>(u)];
+    const uint8_t side = unit.side;
+    if (side >= kSideCount) continue;
+    const UnitClass& cls = classes[static_cast<size_t>(u)];
+    // Each kind's record looked up once for whether it takes part, its fire and its hit points (HitPoints
+    // of a unit without its record is 0).
+    switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip: {
-        const Ship* ship = ShipOf(u);
+        if (unit.inPlay == 0) continue;
+        const Ship* ship = RecordAtSlot(unit, ships);
         fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*this, u, *ship) : 1.0f);
         hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
         break;
       }
       case UnitKind::kSquadron: {
-        const Squadron* squadron = SquadronOf(u);
+        const Squadron* squadron = RecordAtSlot(unit, squadrons);
+        if (!SquadronTakesPart(unit, squadron)) continue;
         fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
         hits[side] += squadron != nullptr ? SquadronHitPoints(*this, *squadron) : 0.0f;
         break;
       }
       case UnitKind::kStation: {
+        if (unit.inPlay == 0) continue;
         fire[side] += cls.firepower;
-        const Station* station = StationOf(u);
+        const Station* station = RecordAtSlot(unit, stations);
         hits[side] += station != nullptr ? station->hull : 0.0f;
         break;
       }
@@ -335,17 +345,33 @@ float World::SideStrength(int side) const {
 }
 
 std::array<float, kSideCount> World::SideHulls() const {
+  // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    const uint8_t side = units[u].side;
-    if (side >= kSideCount || !TakesPart(u)) continue;
+    const Unit& unit = units[static_cast<size_t>(u)];
+    const uint8_t side = unit.side;
+    if (side >= kSideCount) continue;
     float& sum = hull[side];
-    if (const Ship* ship = ShipOf(u)) {
-      sum += ship->hull;
-    } else if (const Squadron* squadron = SquadronOf(u)) {
-      ForEachLiveFighter(*this, *squadron, [&sum](const Fighter& craft) { sum += craft.hull; });
-    } else if (const Station* station = StationOf(u)) {
-      sum += station->hull;
+    switch (static_cast<UnitKind>(unit.kind)) {
+      case UnitKind::kShip:
+        if (unit.inPlay == 0) continue;
+        if (const Ship* ship = RecordAtSlot(unit, ships)) sum += ship->hull;
+        break;
+      case UnitKind::kSquadron: {
+        const Squadron* squadron = RecordAtSlot(unit, squadrons);
+        if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) continue;
+        // The running total in a local while the craft are added, the same additions in the same order.
+        float total = sum;
+        ForEachLiveFighter(*this, *squadron, [&total](const Fighter& craft) { total += craft.hull; });
+        sum = total;
+        break;
+      }
+      case UnitKind::kStation:
+        if (unit.inPlay == 0) continue;
+        if (const Station* station = RecordAtSlot(unit, stations)) sum += station->hull;
+        break;
+      default:
+        continue;
     }
   }
   return hull;

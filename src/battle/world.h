@@ -450,6 +450,8 @@ struct World {
   // A valid unit that is still fighting: not destroyed, withdrawn or docked.
   bool InPlay(int32_t unit) const { return ValidUnit(unit) && units[static_cast<size_t>(unit)].inPlay != 0; }
   bool TakesPart(int32_t unit) const;
+  // TakesPart of a squadron's unit with its record at hand (none when it has none).
+  bool SquadronTakesPart(const Unit& u, const Squadron* squadron) const;
   // The kind record of a unit, none for a bad index or a unit of another kind. Inline: the passes ask them
   // at every step.
   Ship* ShipOf(int32_t unit) { return KindRecord(unit, UnitKind::kShip, ships); }
@@ -759,8 +761,10 @@ BattleSetup SetupCopyOf(const World& world);
 inline bool World::TakesPart(int32_t unit) const {
   if (!ValidUnit(unit)) return false;
   const Unit& u = units[static_cast<size_t>(unit)];
+  return u.inPlay || SquadronTakesPart(u, SquadronOf(unit));
+}
+inline bool World::SquadronTakesPart(const Unit& u, const Squadron* squadron) const {
   if (u.inPlay) return true;
-  const Squadron* squadron = SquadronOf(unit);
   if (squadron == nullptr || u.state != 0 || squadron->state != 0) return false;
   return squadron->homeCarrier == -1 ||
          (ValidUnit(squadron->homeCarrier) && units[static_cast<size_t>(squadron->homeCarrier)].inPlay);

@@ -259,6 +259,40 @@ TEST_F(BattleQueriesTest, SideStrengthCombinesFirepowerAndHitPoints) {
   EXPECT_FALSE(world_.SideHasBatteries(1));
 }
 
+TEST_F(BattleQueriesTest, SideTotalsCountADockedSquadronWhileItsCarrierIsInPlayAndNeverADeadCraft) {
+  // Ship 0 carries squadron 2 aboard; its first craft is dead with hull left in its record.
+  Build({BattleShip(0), BattleShip(1), BattleSquadron(0, 0)});
+  Squadron& squadron = *world_.SquadronOf(2);
+  squadron.state = 0;
+  squadron.homeCarrier = 0;
+  squadron.alive = 11;
+  world_.fighters[static_cast<size_t>(squadron.firstFighter)].alive = 0;
+  ASSERT_EQ(world_.fighters[static_cast<size_t>(squadron.firstFighter)].hull, 8);
+  const float shipFire = world_.classes[0].firepower;
+  const float craftFire = world_.classes[2].firepower * (11.0f / 12);
+  struct Case {
+    const char* what;
+    uint8_t carrierInPlay;
+    uint8_t squadronState;
+    float hull;
+    float fire;
+    float hits;
+  };
+  const Case cases[] = {
+      {"aboard a carrier in play", 1, 0, 1000 + 11 * 8, shipFire + craftFire, 1500 + 11 * 10},
+      {"withdrawn from a carrier in play", 1, static_cast<uint8_t>(UnitState::kWithdrew), 1000, shipFire, 1500},
+      {"aboard a lost carrier", 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world_.units[0].inPlay = c.carrierInPlay;
+    world_.units[2].inPlay = 0;
+    world_.units[2].state = c.squadronState;
+    EXPECT_FLOAT_EQ(world_.SideHull(0), c.hull);
+    EXPECT_FLOAT_EQ(world_.SideStrength(0), std::sqrt(c.fire * c.hits));
+  }
+}
+
 TEST_F(BattleQueriesTest, BatteriesHitLessOftenFartherFromTheSurface) {
   EXPECT_FLOAT_EQ(World::BatteryHitChance(-10), 0.92f);
   EXPECT_FLOAT_EQ(World::BatteryHitChance(7500), 0.92f - 0.0625f);
