@@ -67,6 +67,10 @@ float SquadronHitPoints(const World& world, const Squadron& squadron) {
   return sum;
 }
 
+// A unit out of play whose state is no longer 0 takes part in nothing: the walks pass the destroyed and the
+// withdrawn without looking at their records.
+bool GoneFromBattle(const Unit& unit) { return unit.inPlay == 0 && unit.state != 0; }
+
 // The kind record at a unit's slot, none past the list; the walks over the units already know the kind.
 template <class Records>
 auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records[0]) {
@@ -305,7 +309,7 @@ std::array<float, kSideCount> World::SideStrengths() const {
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
     const Unit& unit = units[static_cast<size_t>(u)];
     const uint8_t side = unit.side;
-    if (side >= kSideCount) continue;
+    if (side >= kSideCount || GoneFromBattle(unit)) continue;
     const UnitClass& cls = classes[static_cast<size_t>(u)];
     // Each kind's record looked up once for whether it takes part, its fire and its hit points (HitPoints
     // of a unit without its record is 0).
@@ -350,7 +354,7 @@ std::array<float, kSideCount> World::SideHulls() const {
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
     const Unit& unit = units[static_cast<size_t>(u)];
     const uint8_t side = unit.side;
-    if (side >= kSideCount) continue;
+    if (side >= kSideCount || GoneFromBattle(unit)) continue;
     float& sum = hull[side];
     switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip:
