@@ -54,9 +54,9 @@ PowerFactors ShipPowerFactors(const Ship& ship) {
 
 namespace {
 
-// WeaponFactor of the ship `unit`, its record at hand.
-float ShipWeaponFactor(const World& world, int32_t unit, const Ship& ship) {
-  return CriticalFactor(ship.critWeapon) * (0.35f + 0.65f * ClassHullFraction(ship.hull, world.ClassIfAny(unit))) *
+// WeaponFactor of a ship, its record and its class (none for a unit without one) at hand.
+float ShipWeaponFactor(const Ship& ship, const UnitClass* cls) {
+  return CriticalFactor(ship.critWeapon) * (0.35f + 0.65f * ClassHullFraction(ship.hull, cls)) *
          ShipPowerFactors(ship).weapon;
 }
 
@@ -82,7 +82,7 @@ auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records
 float World::WeaponFactor(int32_t unit) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return 1;
-  return ShipWeaponFactor(*this, unit, *ship);
+  return ShipWeaponFactor(*ship, ClassIfAny(unit));
 }
 
 float World::ShipShieldRecharge(int32_t unit) const {
@@ -306,18 +306,18 @@ std::array<float, kSideCount> World::SideStrengths() const {
   for (const BatterySite& site : batterySites) {
     if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
   }
-  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    const Unit& unit = units[static_cast<size_t>(u)];
+  for (size_t u = 0; u < units.size(); ++u) {
+    const Unit& unit = units[u];
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) continue;
-    const UnitClass& cls = classes[static_cast<size_t>(u)];
+    const UnitClass& cls = classes[u];
     // Each kind's record looked up once for whether it takes part, its fire and its hit points (HitPoints
     // of a unit without its record is 0).
     switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip: {
         if (unit.inPlay == 0) continue;
         const Ship* ship = RecordAtSlot(unit, ships);
-        fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*this, u, *ship) : 1.0f);
+        fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*ship, &cls) : 1.0f);
         hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
         break;
       }
@@ -351,8 +351,7 @@ float World::SideStrength(int side) const {
 std::array<float, kSideCount> World::SideHulls() const {
   // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
-  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
-    const Unit& unit = units[static_cast<size_t>(u)];
+  for (const Unit& unit : units) {
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) continue;
     float& sum = hull[side];
