@@ -139,8 +139,12 @@ function(qor_rank_libraries)
         target_link_options(${lib} PRIVATE LINKER:-Bsymbolic-functions)
         # Every program loads the libraries as it starts, never later, so their thread-local variables
         # (the current campaign's among them) sit in its static block: reached without a call through
-        # __tls_get_addr, which the sanitizer runtime intercepts, a sixth of a test's time.
-        target_compile_options(${lib} PRIVATE -ftls-model=initial-exec)
+        # __tls_get_addr, which the sanitizer runtime intercepts, a sixth of a test's time. Nothing interposes
+        # on the libraries' own functions and no program compares the addresses of their inline ones, so
+        # those are reached directly: through the symbol tables, a long campaign took 5-9% longer than
+        # with static libraries.
+        target_compile_options(${lib} PRIVATE -ftls-model=initial-exec -fno-semantic-interposition
+                                              -fvisibility-inlines-hidden)
       else()
         add_library(${lib} STATIC ${sources})
       endif()
