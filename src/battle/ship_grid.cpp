@@ -62,28 +62,10 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   cell_.assign(count, -1);
   position_.resize(count);
   // Linked from the last ship to the first, each at the head of its cell, so that every cell lists its
-  // ships in ascending order and a search's finds come out in few ascending runs. Linked here with the
-  // tables in locals: the compiler cannot tell that storing a link leaves the tables and sizes as they are.
-  const int32_t side = side_;
-  int32_t* const heads = heads_.data();
-  uint64_t* const rows = rows_.data();
-  int32_t* const next = next_.data();
-  int32_t* const prev = prev_.data();
-  int32_t* const cellOf = cell_.data();
-  Point* const positions = position_.data();
+  // ships in ascending order and a search's finds come out in few ascending runs.
   for (size_t n = listed; n-- > 0;) {
     const auto [ship, position] = inPlay_[n];
-    const int32_t row = CellIndex(position.y);
-    const int32_t column = CellIndex(position.x);
-    const int32_t cell = row * side + column;
-    const int32_t head = heads[cell];
-    cellOf[ship] = cell;
-    positions[ship] = position;
-    prev[ship] = -1;
-    next[ship] = head;
-    if (head >= 0) prev[head] = ship;
-    heads[cell] = ship;
-    rows[row] |= uint64_t{1} << column;
+    Link(ship, CellIndex(position.y), CellIndex(position.x), position);
   }
 }
 
@@ -96,15 +78,17 @@ int32_t ShipGrid::CellIndex(float coordinate) const {
   return std::clamp(index, 0, side_ - 1);
 }
 
-void ShipGrid::Link(int32_t ship, int32_t cell, Point position) {
+void ShipGrid::Link(int32_t ship, int32_t row, int32_t column, Point position) {
   const auto s = static_cast<size_t>(ship);
+  const int32_t cell = row * side_ + column;
+  const int32_t head = heads_[static_cast<size_t>(cell)];
   cell_[s] = cell;
   position_[s] = position;
   prev_[s] = -1;
-  next_[s] = heads_[static_cast<size_t>(cell)];
-  if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = ship;
+  next_[s] = head;
+  if (head >= 0) prev_[static_cast<size_t>(head)] = ship;
   heads_[static_cast<size_t>(cell)] = ship;
-  rows_[static_cast<size_t>(cell / side_)] |= uint64_t{1} << (cell % side_);
+  rows_[static_cast<size_t>(row)] |= uint64_t{1} << column;
 }
 
 void ShipGrid::Unlink(int32_t ship) {
@@ -121,13 +105,14 @@ void ShipGrid::Unlink(int32_t ship) {
 
 void ShipGrid::Move(int32_t ship, Point position) {
   if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
-  const int32_t cell = CellOf(position);
-  if (cell == cell_[static_cast<size_t>(ship)]) {
+  const int32_t row = CellIndex(position.y);
+  const int32_t column = CellIndex(position.x);
+  if (row * side_ + column == cell_[static_cast<size_t>(ship)]) {
     position_[static_cast<size_t>(ship)] = position;
     return;
   }
   Unlink(ship);
-  Link(ship, cell, position);
+  Link(ship, row, column, position);
 }
 
 void ShipGrid::Remove(int32_t ship) {

@@ -39,8 +39,7 @@ class ShipGrid {
 
  private:
   int32_t CellIndex(float coordinate) const;
-  int32_t CellOf(Point position) const { return CellIndex(position.y) * side_ + CellIndex(position.x); }
-  void Link(int32_t ship, int32_t cell, Point position);
+  void Link(int32_t ship, int32_t row, int32_t column, Point position);
   void Unlink(int32_t ship);
 
   int32_t side_ = 1;
