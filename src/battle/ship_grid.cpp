@@ -10,9 +10,6 @@
 namespace qor::battle {
 namespace {
 
-// Ships pushed apart or out of the planet may stand a little outside the field for a moment; anything
-// beyond the grid's edge sits in the edge cells, which queries reaching past the edge include.
-constexpr float kGridHalfSize = 34000;
 constexpr int32_t kMaxCellsPerSide = 64;
 static_assert(kMaxCellsPerSide <= 64, "a row's cells are the bits of a word");
 
@@ -39,6 +36,7 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   const float search = 1.5f * (2 * largestRadius_ + 90);
   const float finest = 2 * kGridHalfSize / static_cast<float>(kMaxCellsPerSide);
   cellSize_ = search > finest ? search : finest;
+  perCell_ = 1 / cellSize_;
   const int32_t most = std::clamp(cellsPerSide, 1, kMaxCellsPerSide);
   side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, most);
   const size_t cells = static_cast<size_t>(side_) * static_cast<size_t>(side_);
@@ -69,15 +67,6 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   }
 }
 
-int32_t ShipGrid::CellIndex(float coordinate) const {
-  // Not-a-number positions compare false everywhere; any cell does for them.
-  if (!(coordinate > -kGridHalfSize)) return 0;
-  if (!(coordinate < kGridHalfSize)) return side_ - 1;
-  // The quotient is never negative here, so truncating it is taking its floor.
-  const auto index = static_cast<int32_t>((coordinate + kGridHalfSize) / cellSize_);
-  return std::clamp(index, 0, side_ - 1);
-}
-
 void ShipGrid::Link(int32_t ship, int32_t row, int32_t column, Point position) {
   const auto s = static_cast<size_t>(ship);
   const int32_t cell = row * side_ + column;
@@ -101,18 +90,6 @@ void ShipGrid::Unlink(int32_t ship) {
   }
   if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = prev_[s];
   cell_[s] = -1;
-}
-
-void ShipGrid::Move(int32_t ship, Point position) {
-  if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
-  const int32_t row = CellIndex(position.y);
-  const int32_t column = CellIndex(position.x);
-  if (row * side_ + column == cell_[static_cast<size_t>(ship)]) {
-    position_[static_cast<size_t>(ship)] = position;
-    return;
-  }
-  Unlink(ship);
-  Link(ship, row, column, position);
 }
 
 void ShipGrid::Remove(int32_t ship) {

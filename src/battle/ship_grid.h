@@ -4,6 +4,7 @@
 // answers match a walk over the whole list.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,20 +31,46 @@ class ShipGrid {
   void Collect(Point centre, float reach, std::vector<int32_t>& out) const;
   // The same in no particular order.
   void CollectUnordered(Point centre, float reach, std::vector<int32_t>& out) const;
-  // Follows a ship that moved; leaves one that is not in the grid alone.
-  void Move(int32_t ship, Point position);
+  // Follows a ship that moved; leaves one that is not in the grid alone. Inline: the pushes apart move a
+  // ship at nearly every push, and most stay in their cell.
+  void Move(int32_t ship, Point position) {
+    if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
+    const int32_t row = CellIndex(position.y);
+    const int32_t column = CellIndex(position.x);
+    if (row * side_ + column == cell_[static_cast<size_t>(ship)]) {
+      position_[static_cast<size_t>(ship)] = position;
+      return;
+    }
+    Unlink(ship);
+    Link(ship, row, column, position);
+  }
   // Takes a ship out of the grid.
   void Remove(int32_t ship);
   // The largest radius of the ships put in at the start.
   float LargestRadius() const { return largestRadius_; }
 
  private:
-  int32_t CellIndex(float coordinate) const;
+  // Ships pushed apart or out of the planet may stand a little outside the field for a moment; anything
+  // beyond the grid's edge sits in the edge cells, which queries reaching past the edge include.
+  static constexpr float kGridHalfSize = 34000;
+
+  // The cell of a coordinate along either axis. Every placement and every search goes through it, and it
+  // never decreases as the coordinate grows, so a search covers the cells of every ship within its reach:
+  // multiplying by the reciprocal places a coordinate near a cell's edge a hair differently from
+  // dividing, which may change which ships a search looks at, never one within its reach.
+  int32_t CellIndex(float coordinate) const {
+    // Not-a-number positions compare false everywhere; any cell does for them.
+    if (!(coordinate > -kGridHalfSize)) return 0;
+    if (!(coordinate < kGridHalfSize)) return side_ - 1;
+    // The product is never negative here, so truncating it is taking its floor.
+    return std::min(static_cast<int32_t>((coordinate + kGridHalfSize) * perCell_), side_ - 1);
+  }
   void Link(int32_t ship, int32_t row, int32_t column, Point position);
   void Unlink(int32_t ship);
 
   int32_t side_ = 1;
   float cellSize_ = 1;
+  float perCell_ = 1;
   float largestRadius_ = 0;
   std::vector<int32_t> heads_;  // first ship of each cell, -1 none
   // Per row of cells, a bit for each cell holding a ship, so that a search passes over the empty cells

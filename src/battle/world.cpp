@@ -332,10 +332,14 @@ void World::Tick() {
 }
 
 void World::RememberPositions() {
+  // Hundreds of units and thousands of craft at a few moves each: unrolled, the loops' own counts and
+  // tests stop outweighing the copies.
+#pragma GCC unroll 4
   for (Unit& unit : units) {
     unit.prevPosition = unit.position;
     unit.prevHeading = unit.heading;
   }
+#pragma GCC unroll 4
   for (Fighter& craft : fighters) {
     craft.prevPosition = craft.position;
     craft.prevHeading = craft.heading;

@@ -618,6 +618,42 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
   }
 }
 
+// Ships on a cell edge or a float to either side of it, in x and in y, moved there or placed by a rebuild:
+// a search of no reach about each finds it, and so does one about a point across the edge reaching just
+// that far, whichever cell the edge coordinate falls in.
+TEST(ShipGridSearch, FindsAShipOnOrBesideACellEdgeFromEitherSide) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  m.Place(m.units[1], -30000, -30000);
+  ShipGrid grid(m.world);
+  // Hulls of 300 leave the finest cells, 1062.5 wide from -34000.
+  constexpr float kCell = 1062.5f;
+  for (int edge = 1; edge < 64; edge += 7) {
+    const float at = -34000 + kCell * static_cast<float>(edge);
+    for (const float x : {std::nextafter(at, -1e9f), at, std::nextafter(at, 1e9f)}) {
+      for (const bool moved : {true, false}) {
+        for (const bool alongX : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "edge " << edge << " at " << x << (moved ? " moved" : " rebuilt")
+                                          << (alongX ? " in x" : " in y"));
+          const Point p = alongX ? Point{x, 5000} : Point{5000, x};
+          m.Place(ship, p.x, p.y);
+          if (moved) {
+            grid.Move(0, p);
+          } else {
+            grid.Rebuild(m.world);
+          }
+          for (const float across : {0.0f, -0.75f, 0.75f, -3.0f, 3.0f}) {
+            const Point centre = alongX ? Point{x + across, 5000} : Point{5000, x + across};
+            std::vector<int32_t> found;
+            grid.Collect(centre, std::fabs(across), found);
+            EXPECT_EQ(found, std::vector<int32_t>{0}) << "across " << across;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
   struct Case {
     const char* name;
