@@ -52,6 +52,11 @@ class CraftDirections {
     // plane::Direction(heading), kept for the craft.
     Point Of(size_t craft, float heading) const {
       if (craft >= count_) return plane::Direction(heading);
+      return OfListed(craft, heading);
+    }
+    // The same for a craft known to lie below the count fitted, as every craft of the list it was fitted
+    // to does: the flight asks this several times a craft.
+    Point OfListed(size_t craft, float heading) const {
       Kept& kept = kept_[craft];
       const uint32_t bits = std::bit_cast<uint32_t>(heading);
       if (kept.headingBits != bits) kept = {bits, plane::Direction(heading)};

@@ -596,17 +596,17 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
                                         const TurnLimit& limit, float speed) {
   const Point to = plane::Sub(aim, craft.position);
   float turn = 0;
-  if (!BeyondTurnLimit(directions.Of(k, craft.heading), to, limit, turn)) {
+  if (!BeyondTurnLimit(directions.OfListed(k, craft.heading), to, limit, turn)) {
     turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
   }
   craft.heading = WrapAngle(craft.heading + turn);
-  const Point velocity = plane::Scale(directions.Of(k, craft.heading), speed);
+  const Point velocity = plane::Scale(directions.OfListed(k, craft.heading), speed);
   craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
 }
 
 // The craft's heading holds while it breaks away, so its direction is kept with the craft's others.
 Point BreakAim(const CraftDirections::View& breaks, size_t k, const Fighter& craft) {
-  return plane::Add(craft.position, plane::Scale(breaks.Of(k, craft.breakHeading), kBreakAimDistance));
+  return plane::Add(craft.position, plane::Scale(breaks.OfListed(k, craft.breakHeading), kBreakAimDistance));
 }
 
 // Craft i of any squadron makes for the same side of a hull at every tick: the directions of the first
@@ -676,6 +676,7 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
 // What every craft of a squadron flying this tick shares: the squadron, its craft, its turn limit and speed.
 struct Flight {
   World& world;
+  // Fitted to the world's craft, so every craft of a run (and any craft it chases) is listed in both.
   CraftDirections::View directions;
   // Per craft, the direction it breaks away in.
   CraftDirections::View breaks;
@@ -749,7 +750,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
     const Fighter& prey = fighters[static_cast<size_t>(craft.targetFighter)];
     const float distance = plane::Distance(craft.position, prey.position);
     const float lead = std::min(distance / pace, 2.0f) * preySpeed;
-    const Point preyDirection = flight.directions.Of(static_cast<size_t>(craft.targetFighter), prey.heading);
+    const Point preyDirection = flight.directions.OfListed(static_cast<size_t>(craft.targetFighter), prey.heading);
     Steer(flight.directions, k, craft, plane::Add(prey.position, plane::Scale(preyDirection, lead)), flight.step,
           flight.speed);
     // The bearing is asked only within breaking range: most craft of a dogfight are farther.
@@ -790,7 +791,7 @@ void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
 void FlyHome(Flight& flight) {
   const Point anchor = flight.squadron.anchor;
   flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
-    const Point along = flight.directions.Of(k, craft.heading);
+    const Point along = flight.directions.OfListed(k, craft.heading);
     Steer(flight.directions, k, craft, CraftRowSlot(anchor, i, along.x, along.y), flight.step, flight.speed);
     return true;
   });
@@ -884,7 +885,7 @@ void World::UpdateSquadronCentroids() {
       const Fighter& craft = craftAt[k];
       if (!craft.alive) continue;
       sum = plane::Add(sum, craft.position);
-      const Point direction = directions.Of(k, craft.heading);
+      const Point direction = directions.OfListed(k, craft.heading);
       sines += direction.y;
       cosines += direction.x;
       ++living;

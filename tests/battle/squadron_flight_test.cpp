@@ -616,11 +616,16 @@ TEST(CraftDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
   fresh.Fit(std::size(headings));
   CraftDirections reused;
   reused.Fit(1);
+  // The flight's lookup for craft known to be listed keeps its own entries the same way.
+  CraftDirections listed;
+  listed.Fit(2);
+  const CraftDirections::View view = listed.Open();
   for (size_t k = 0; k < std::size(headings); ++k) {
     SCOPED_TRACE(k);
     const Point expected = plane::Direction(headings[k]);
     EXPECT_EQ(bits(fresh.Of(k, headings[k])), bits(expected));
     EXPECT_EQ(bits(reused.Of(0, headings[k])), bits(expected));
+    EXPECT_EQ(bits(view.OfListed(k % 2, headings[k])), bits(expected));
   }
 }
 
