@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,9 +35,19 @@ inline float UnitClassRadius(const World& world, int32_t unit) {
 // cosine and sine are c and s.
 inline Point CraftRowSlot(Point origin, uint32_t i, float c, float s) {
   constexpr float kSpacing = 90;
-  const float across = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
-  const float back = -static_cast<float>(i / 4) * kSpacing;
-  return {origin.x + (back * c - across * s), origin.y + (back * s + across * c)};
+  const auto across = [](uint32_t n) { return (static_cast<float>(n % 4) - 1.5f) * kSpacing; };
+  const auto back = [](uint32_t n) { return -static_cast<float>(n / 4) * kSpacing; };
+  // The places of the first craft, the same floats worked out once: a squadron in formation asks one for
+  // every craft each tick.
+  constexpr uint32_t kKept = 32;
+  static constexpr auto kPlaces = [&] {
+    std::array<std::array<float, 2>, kKept> made{};
+    for (uint32_t n = 0; n < kKept; ++n) made[n] = {across(n), back(n)};
+    return made;
+  }();
+  const float a = i < kKept ? kPlaces[i][0] : across(i);
+  const float b = i < kKept ? kPlaces[i][1] : back(i);
+  return {origin.x + (b * c - a * s), origin.y + (b * s + a * c)};
 }
 
 }  // namespace qor::battle

@@ -608,6 +608,27 @@ TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
   EXPECT_NE(f.F(f.ours, 0).heading, 0);
 }
 
+TEST(CraftRows, CraftStandInRowsOfFourNinetyApartOnEitherSideOfTheKeptPlaces) {
+  // The places of the first 32 craft are kept; craft 31, 32 and beyond stand where the rows put them.
+  struct Case {
+    uint32_t craft;
+    float across;
+    float back;
+  };
+  const Case cases[] = {{0, -135, 0}, {3, 135, 0}, {4, -135, -90}, {30, 45, -630}, {31, 135, -630},
+                        {32, -135, -720}, {33, -45, -720}, {101, -45, -2250}};
+  const Point origin = {1000, -2000};
+  const float c = std::cos(0.7f);
+  const float s = std::sin(0.7f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.craft);
+    const Point along = CraftRowSlot(origin, k.craft, 1, 0);
+    EXPECT_EQ(along, (Point{origin.x + k.back, origin.y + k.across}));
+    const Point turned = CraftRowSlot(origin, k.craft, c, s);
+    EXPECT_EQ(turned, (Point{origin.x + (k.back * c - k.across * s), origin.y + (k.back * s + k.across * c)}));
+  }
+}
+
 TEST(CraftDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
   // A fresh entry holds the direction of +0, which must not answer for -0 (whose sine is -0) or any other.
   const float headings[] = {0.0f, -0.0f, kPi, -kPi / 2, 1e-40f, 0.0f};
