@@ -841,16 +841,35 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   return InBatteryReach(world, battery, shooter, target, craft, false, heading);
 }
 
+namespace {
+
+// A box holds entries and is tested from ships no farther out than this: there a coordinate rounds by
+// far less than the margin a ship's reach is widened by.
+constexpr float kBoxBound = 1e6f;
+
+bool WithinBoxBound(float x, float y) { return std::fabs(x) <= kBoxBound && std::fabs(y) <= kBoxBound; }
+
+}  // namespace
+
+ReachEntry UnitReachEntry(bool ship, Point centre, float radius) {
+  constexpr float kMost = std::numeric_limits<float>::max();
+  return {ship ? 1 : 0, centre, radius, ship, WithinBoxBound(centre.x, centre.y) && std::fabs(radius) <= kMost};
+}
+
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
-  out.assign(world.units.size(), ReachEntry{-1, {}, 0, false});
+  out.resize(world.units.size());
+  // Only an entry in play is read past its `at`: the others keep whatever they held.
+  ReachEntry* entries = out.data();
   for (size_t k = 0; k < world.units.size(); ++k) {
     const auto target = static_cast<int32_t>(k);
     const Unit& unit = world.units[k];
+    ReachEntry& entry = entries[k];
+    entry.at = -1;
     if (unit.inPlay == 0) continue;
     if (world.ShipOf(target) != nullptr) {
-      out[k] = {1, unit.position, world.classes[k].radius, true};
+      entry = UnitReachEntry(true, unit.position, world.classes[k].radius);
     } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      out[k] = {0, squadron->centroid, squadron->radius, false};
+      entry = UnitReachEntry(false, squadron->centroid, squadron->radius);
     }
   }
 }
@@ -862,16 +881,6 @@ void ReachList::Reserve(size_t room) {
   radius.reserve(room);
   ship.reserve(room);
 }
-
-namespace {
-
-// A box holds entries and is tested from ships no farther out than this: there a coordinate rounds by
-// far less than the margin a ship's reach is widened by.
-constexpr float kBoxBound = 1e6f;
-
-bool WithinBoxBound(float x, float y) { return std::fabs(x) <= kBoxBound && std::fabs(y) <= kBoxBound; }
-
-}  // namespace
 
 void ReachList::Grow(size_t most) {
   if (at.size() >= most) return;
@@ -894,17 +903,17 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
   Point high{-kMost, -kMost};
   float widest = 0;
   for (size_t at = 0; at < most; ++at) {
-    const int32_t target = group.targets[at].unit;
-    if (target < 0 || static_cast<size_t>(target) >= units.size()) continue;
-    const ReachEntry& unit = units[static_cast<size_t>(target)];
+    // A unit below 0 comes out beyond the table too.
+    const auto target = static_cast<size_t>(group.targets[at].unit);
+    if (target >= units.size()) continue;
+    const ReachEntry& unit = units[target];
     if (unit.at < 0) continue;
     out.at[count] = static_cast<int32_t>(at);
     out.x[count] = unit.centre.x;
     out.y[count] = unit.centre.y;
     out.radius[count] = unit.radius;
     out.ship[count] = unit.ship ? 1 : 0;
-    plain &= static_cast<int32_t>(WithinBoxBound(unit.centre.x, unit.centre.y)) &
-             static_cast<int32_t>(std::fabs(unit.radius) <= kMost);
+    plain &= static_cast<int32_t>(unit.boxable);
     low = {unit.centre.x < low.x ? unit.centre.x : low.x, unit.centre.y < low.y ? unit.centre.y : low.y};
     high = {unit.centre.x > high.x ? unit.centre.x : high.x, unit.centre.y > high.y ? unit.centre.y : high.y};
     widest = unit.radius > widest ? unit.radius : widest;

@@ -44,10 +44,14 @@ struct ReachEntry {
   Point centre;
   float radius = 0;
   bool ship = false;
+  // Whether its centre lies within the bound a list's box is trusted in and its radius is finite.
+  bool boxable = false;
 };
 // Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
 // play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
+// The entry GatherUnitReach makes of a ship (`ship`) or else a squadron in play standing at `centre`.
+ReachEntry UnitReachEntry(bool ship, Point centre, float radius);
 // A group's targets as the range test sees them, column by column, so that a ship's test of the whole
 // list is one straight loop: per entry its place in the list, where it stands, its radius and whether it
 // is a ship (1) or a squadron (0). The first `count` places of each column hold the list; the columns

@@ -1009,7 +1009,8 @@ TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateve
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Place(own_[0], c.ship.x, c.ship.y, 0);
-    const std::vector<ReachEntry> units = {{1, {100000, 100000}, 300, true}, {0, c.squadron, 300, false}};
+    const std::vector<ReachEntry> units = {UnitReachEntry(true, {100000, 100000}, 300),
+                                           UnitReachEntry(false, c.squadron, 300)};
     ReachList reach;
     GatherReachEntries(list, units, reach);
     std::vector<int32_t> candidates;
