@@ -239,9 +239,8 @@ struct BattleScratch {
   BatteryTargets batteryTargets;
   std::vector<ReachList> groupReach;
   std::vector<uint8_t> groupReachFilled;
-  // Per group filled, the group whose list it reads; per side the last group whose list was gathered.
+  // Per group filled, the group whose list it reads.
   std::vector<int32_t> groupReachOwner;
-  std::array<int32_t, 2> lastReachOwner = {-1, -1};
   bool reachOpen = false;
   // A task force's target list before its finish-off weights: per side while the task forces of a tick
   // decide (kept only through that pass), else for the one list.
@@ -271,6 +270,8 @@ struct BattleScratch {
   std::array<std::vector<SquadronSpread>, 2> enemySquadronsInSpace;
   // Per craft, the direction of the heading it last broke away in.
   CraftDirections breakDirections;
+  // Per side the groups whose lists the batteries' pass has gathered.
+  ListOwners reachOwners;
 };
 
 }  // namespace qor::battle

@@ -79,6 +79,20 @@ struct ReachList {
 // Replaces `out` with the group's targets in play that are ships or squadrons, in list order, from that
 // table. While nothing moves (the batteries' pass) it serves every ship of the group.
 void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out);
+// The groups of each side whose lists a pass has gathered, the latest few, so that a group listing the same
+// units in the same order as any of them reads that one's copy: a side's lists come in a few orders.
+class ListOwners {
+ public:
+  void Clear() { count_ = {0, 0}; }
+  // The gathered group whose list names the same units in the same order as `group`'s, the latest such;
+  // else `group` itself, which joins them.
+  int32_t Find(const World& world, int32_t group);
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::array<std::array<int32_t, kKept>, 2> owners_{};
+  std::array<size_t, 2> count_{};
+};
 // GatherBatteryCandidates over the ship's group's `reach`.
 void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out);
 // DamageRate(attacker, target, true) of one attacker at many targets in play while nothing changes: at a

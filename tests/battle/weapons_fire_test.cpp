@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "battle/plane_geometry.h"
+#include "battle/task_force_targets.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -290,6 +292,66 @@ TEST_F(Gunnery, ABatteryShotMissesBesideItsTargetByBatteryAndTick) {
   world_.AimBatteryShot(shot, {3000, 0}, {0, 0}, 100, 3750, 3);
   EXPECT_NEAR(shot.to.x, 3000 - 3000 * (50.0f / 3000), 0.01f);
   EXPECT_NEAR(shot.to.y, 0, 0.01f);
+}
+
+// While the batteries' pass is open a group reads the reach list gathered for another group of its side
+// whose list names the same units in the same order. Whatever the order the groups' lists come in (one
+// order coming back after others, more orders than are kept at a time, lists alike only in their first
+// entries) each group reads the entries of its own list.
+TEST(GroupReach, EveryGroupReadsTheEntriesOfItsOwnListHoweverItsSideOrdersItsLists) {
+  constexpr int kEnemies = 12;
+  // Orders of the enemies, by their place in `enemies`.
+  const std::vector<int> forward = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<int> backward = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  const std::vector<int> tailSwapped = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10};
+  const std::vector<int> odd = {1, 3, 5, 7, 9, 11, 0, 2, 4, 6, 8, 10};
+  const std::vector<int> pairs = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10};
+  const std::vector<int> half = {0, 1, 2, 3, 4, 5};
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> lists;
+  };
+  const Case cases[] = {
+      {"two orders taking turns", {forward, backward, forward, backward, forward}},
+      {"an order back after more orders than are kept", {forward, backward, odd, pairs, half, forward, backward}},
+      {"lists alike but for their last entries", {forward, tailSwapped, forward, tailSwapped}},
+      {"a shorter list alike at its start", {forward, half, forward}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BattleSetupBuilder builder;
+    std::vector<int32_t> shooters;
+    for (size_t k = 0; k < c.lists.size(); ++k) shooters.push_back(builder.AddShip(0));
+    std::vector<int32_t> enemies;
+    for (int k = 0; k < kEnemies; ++k) enemies.push_back(builder.AddShip(1));
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    for (size_t k = 0; k < enemies.size(); ++k) {
+      world.units[static_cast<size_t>(enemies[k])].position = {1000.0f * static_cast<float>(k), 500};
+    }
+    std::vector<int32_t> groups;
+    for (size_t g = 0; g < c.lists.size(); ++g) {
+      groups.push_back(world.AddGroup(0, false, "Task Force " + std::to_string(g)));
+      world.MoveToGroup(shooters[g], groups.back());
+      std::vector<TargetEntry>& targets = world.groups[static_cast<size_t>(groups.back())].targets;
+      for (int place : c.lists[g]) targets.push_back(TargetEntry{.unit = enemies[static_cast<size_t>(place)]});
+    }
+    std::vector<ReachEntry> table;
+    GatherUnitReach(world, table);
+    world.OpenReach();
+    for (size_t g = 0; g < groups.size(); ++g) {
+      SCOPED_TRACE(g);
+      ReachList own;
+      GatherReachEntries(world.groups[static_cast<size_t>(groups[g])], table, own);
+      const ReachList& read = world.GroupReach(groups[g]);
+      ASSERT_EQ(read.size(), own.size());
+      for (size_t k = 0; k < own.size(); ++k) {
+        EXPECT_EQ(read.at[k], own.at[k]);
+        EXPECT_EQ(read.x[k], own.x[k]);
+      }
+    }
+    world.CloseReach();
+  }
 }
 
 // A side-0 squadron in space, its craft 500 from the side-1 ship (or squadron) they face; a second side-1
