@@ -955,6 +955,8 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   const float* __restrict radii = reach.radius.data();
   const int32_t* __restrict ships = reach.ship.data();
   int32_t* __restrict marks = out.data();
+  // Each mark is 0 or 1: their sum says how many places the listing below has to find.
+  int32_t passed = 0;
   for (size_t k = 0; k < count; ++k) {
     const float dx = from.x - xs[k];
     const float dy = from.y - ys[k];
@@ -964,19 +966,22 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
     const int32_t near = static_cast<int32_t>(gap <= longest);
     const int32_t notFar = static_cast<int32_t>(!(gap > longest));
     const int32_t ship = 0 - ships[k];
-    marks[k] = (near & ship) | (notFar & ~ship);
+    const int32_t mark = (near & ship) | (notFar & ~ship);
+    marks[k] = mark;
+    passed += mark;
   }
   // Listed in place (a place is written no later than its own mark is read), four marks at a time: most
-  // fours are all out of reach.
+  // fours are all out of reach. The listing stops at the last place marked.
+  const auto wanted = static_cast<size_t>(passed);
   size_t kept = 0;
   size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
+  for (; kept < wanted && k + 4 <= count; k += 4) {
     if ((marks[k] | marks[k + 1] | marks[k + 2] | marks[k + 3]) == 0) continue;
     for (size_t j = k; j < k + 4; ++j) {
       if (marks[j] != 0) marks[kept++] = reach.at[j];
     }
   }
-  for (; k < count; ++k) {
+  for (; kept < wanted && k < count; ++k) {
     if (marks[k] != 0) marks[kept++] = reach.at[k];
   }
   out.resize(kept);

@@ -986,6 +986,41 @@ TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRan
   }
 }
 
+// The candidates are the places in reach in list order wherever they fall among the list's blocks of four
+// and its tail: the listing, which stops once it has found as many as were marked, finds every one, the
+// last entry of the list too.
+TEST_F(TaskForceTargets, TheBatteryCandidatesAreEveryPlaceInReachWhereverItFallsInTheList) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> near;  // the places in reach, the rest far beyond
+  };
+  const Case cases[] = {{"none", {}},
+                        {"the first", {0}},
+                        {"the last of the first four", {3}},
+                        {"the last of the blocks of four", {7}},
+                        {"the only one of the tail", {8}},
+                        {"the last of all", {10}},
+                        {"one in a block and the last", {5, 10}},
+                        {"every one", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
+  constexpr size_t kListed = 11;
+  Build(1, static_cast<int>(kListed));
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0].range = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaskForce().targets.clear();
+    for (size_t k = 0; k < kListed; ++k) {
+      const bool near = std::find(c.near.begin(), c.near.end(), k) != c.near.end();
+      Place(enemies_[k], near ? 2000.0f : 20000.0f, 100.0f * static_cast<float>(k), 0);
+      TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+    }
+    std::vector<int32_t> candidates;
+    GatherBatteryCandidates(world_, own_[0], candidates);
+    EXPECT_EQ(candidates, std::vector<int32_t>(c.near.begin(), c.near.end()));
+  }
+}
+
 // A squadron's gap that is not a number passes the range test, so such a squadron stays a candidate even
 // where every entry that is a number lies far beyond the ship's reach.
 TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateverElseTheListHolds) {
