@@ -170,8 +170,8 @@ struct BattleScratch {
   std::vector<GroupSteering> groupSteering;
   std::vector<uint8_t> shipInPlay;
   bool steeringOpen = false;
-  // Per side, the last group whose targets were gathered while the ships decide.
-  std::array<int32_t, 2> lastTargetsOwner = {-1, -1};
+  // Per side the groups whose targets were gathered while the ships decide.
+  ListOwners targetsOwners;
   // A task force's target choice: its members in play, the units its targets must spare, and per unit the
   // members' guns, the fire already on it and how many ships of the side and of the group aim at it.
   std::vector<int32_t> targetMembers;

@@ -159,7 +159,7 @@ void World::OpenSteering() {
     shared.targetsKnown = false;
     shared.keepersKnown = false;
   }
-  scratch.lastTargetsOwner = {-1, -1};
+  scratch.targetsOwners.Clear();
   scratch.steeringOpen = true;
 }
 
@@ -175,7 +175,7 @@ const ReachList& World::GroupShipTargets(int32_t group) {
     return shared.targets;
   }
   if (!shared.targetsKnown) {
-    shared.targetsOwner = SharedListOwner(scratch.lastTargetsOwner, group);
+    shared.targetsOwner = scratch.targetsOwners.Find(*this, group);
     if (shared.targetsOwner == group) sm::GatherShipTargets(*this, *g, scratch.shipInPlay, shared.targets);
     shared.targetsKnown = true;
   }

@@ -121,19 +121,6 @@ int32_t RetargetDelay(float crewQuality) {
   return std::max(1, static_cast<int32_t>(std::floor((1 - 0.5f * quality) * 10 + 0.5f)));
 }
 
-int32_t ListOwners::Find(const World& world, int32_t group) {
-  const Group& g = world.groups[static_cast<size_t>(group)];
-  std::array<int32_t, kKept>& owners = owners_[g.side & 1];
-  size_t& count = count_[g.side & 1];
-  for (size_t k = 1; k <= std::min(count, kKept); ++k) {
-    const int32_t owner = owners[(count - k) % kKept];
-    if (SameUnitsInOrder(world.groups[static_cast<size_t>(owner)].targets, g.targets)) return owner;
-  }
-  owners[count % kKept] = group;
-  ++count;
-  return group;
-}
-
 void World::OpenReach() {
   scratch.groupReachFilled.assign(groups.size(), 0);
   scratch.groupReachOwner.resize(groups.size());

@@ -76,11 +76,16 @@ void World::SeedRandom(uint32_t seedValue) {
   rngIncrement = kSeedIncrement;
 }
 
-int32_t World::SharedListOwner(std::array<int32_t, 2>& last, int32_t group) const {
-  const Group& g = groups[static_cast<size_t>(group)];
-  int32_t& side_last = last[g.side & 1];
-  if (side_last >= 0 && SameUnitsInOrder(groups[static_cast<size_t>(side_last)].targets, g.targets)) return side_last;
-  side_last = group;
+int32_t ListOwners::Find(const World& world, int32_t group) {
+  const Group& g = world.groups[static_cast<size_t>(group)];
+  std::array<int32_t, kKept>& owners = owners_[g.side & 1];
+  size_t& count = count_[g.side & 1];
+  for (size_t k = 1; k <= std::min(count, kKept); ++k) {
+    const int32_t owner = owners[(count - k) % kKept];
+    if (SameUnitsInOrder(world.groups[static_cast<size_t>(owner)].targets, g.targets)) return owner;
+  }
+  owners[count % kKept] = group;
+  ++count;
   return group;
 }
 

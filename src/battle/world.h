@@ -641,10 +641,6 @@ struct World {
   // The group's targets as the batteries' range test sees them. While nothing moves (the ships' decisions
   // and the batteries' pass, between OpenReach and CloseReach) each group's are filled once, else afresh.
   const ReachList& GroupReach(int32_t group);
-  // The group whose gathered copy of `group`'s list a pass reads: the side's `last` group when it lists the
-  // same units in the same order, as the groups of a side whose lists were made in one tick do; else `group`
-  // itself, which becomes the side's last and gathers its own.
-  int32_t SharedListOwner(std::array<int32_t, 2>& last, int32_t group) const;
   void OpenReach();
   void CloseReach() { scratch.reachOpen = false; }
   void FireBatteries();
