@@ -17,17 +17,17 @@
 namespace qor::test {
 
 ArtLibrary& ArtLibrary::Bitmap(uint16_t id, const std::vector<uint8_t>& packed_dib) {
-  resources_.bitmaps[id] = packed_dib;
+  resources_.bitmaps[id] = std::make_shared<const std::vector<uint8_t>>(packed_dib);
   return *this;
 }
 
 ArtLibrary& ArtLibrary::NamedBitmap(const std::string& name, const std::vector<uint8_t>& packed_dib) {
-  resources_.named_bitmaps[name] = packed_dib;
+  resources_.named_bitmaps[name] = std::make_shared<const std::vector<uint8_t>>(packed_dib);
   return *this;
 }
 
 ArtLibrary& ArtLibrary::RcData(uint16_t id, const std::vector<uint8_t>& bytes) {
-  resources_.rcdata[id] = bytes;
+  resources_.rcdata[id] = std::make_shared<const std::vector<uint8_t>>(bytes);
   return *this;
 }
 
@@ -37,13 +37,30 @@ ArtLibrary& ArtLibrary::String(uint32_t id, const std::string& text) {
 }
 
 ArtLibrary& ArtLibrary::Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes) {
-  resources_.others[{type, id}] = bytes;
+  resources_.others[{type, id}] = std::make_shared<const std::vector<uint8_t>>(bytes);
   return *this;
 }
 
 ArtLibrary& ArtLibrary::Wave(uint16_t id, const std::vector<uint8_t>& bytes) {
-  resources_.waves[id] = bytes;
+  resources_.waves[id] = std::make_shared<const std::vector<uint8_t>>(bytes);
   return *this;
+}
+
+namespace {
+
+template <typename Key>
+bool SameResources(const std::map<Key, ArtLibrary::Bytes>& a, const std::map<Key, ArtLibrary::Bytes>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.first == y.first && (x.second == y.second || *x.second == *y.second);
+  });
+}
+
+}  // namespace
+
+bool ArtLibrary::Resources::operator==(const Resources& other) const {
+  return SameResources(bitmaps, other.bitmaps) && SameResources(named_bitmaps, other.named_bitmaps) &&
+         SameResources(rcdata, other.rcdata) && strings == other.strings && SameResources(others, other.others) &&
+         SameResources(waves, other.waves);
 }
 
 ArtLibrary& ArtLibrary::Add(const ArtLibrary& other) {
@@ -134,6 +151,13 @@ bool LinkWrittenImage(const std::shared_ptr<const std::vector<uint8_t>>& image, 
   return written.Link(image, path);
 }
 
+// Whether a module of the cache may map the file: matched by its name alone, so that any spelling of its
+// folder counts.
+bool HeldByModule(const std::string& file_name) {
+  const minwin::ModuleCache* cache = minwin::CurrentModuleCache();
+  return cache != nullptr && cache->FindLoadedModule(file_name) != nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
@@ -150,12 +174,12 @@ std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
     }
   }
   PeImageBuilder builder;
-  for (const auto& [id, dib] : resources_.bitmaps) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, dib);
-  for (const auto& [name, dib] : resources_.named_bitmaps) builder.Add(PeName::Id(2), PeName::Text(name), 0x409, dib);
-  for (const auto& [id, bytes] : resources_.rcdata) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, bytes);
-  for (const auto& [id, bytes] : resources_.waves) builder.Add(PeName::Text("WAVE"), PeName::Id(id), 0x409, bytes);
+  for (const auto& [id, dib] : resources_.bitmaps) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, *dib);
+  for (const auto& [name, dib] : resources_.named_bitmaps) builder.Add(PeName::Id(2), PeName::Text(name), 0x409, *dib);
+  for (const auto& [id, bytes] : resources_.rcdata) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, *bytes);
+  for (const auto& [id, bytes] : resources_.waves) builder.Add(PeName::Text("WAVE"), PeName::Id(id), 0x409, *bytes);
   for (const auto& [name, bytes] : resources_.others) {
-    builder.Add(PeName::Id(name.first), PeName::Id(name.second), 0x409, bytes);
+    builder.Add(PeName::Id(name.first), PeName::Id(name.second), 0x409, *bytes);
   }
   AddStringTables(builder, resources_.strings, 0x409);
   auto image = std::make_shared<const std::vector<uint8_t>>(builder.Build());
@@ -167,9 +191,15 @@ std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
 void ArtLibrary::Place(const std::string& folder, const std::string& file_name) const {
   const std::string path = folder + "/" + file_name;
   const std::shared_ptr<const std::vector<uint8_t>> image = Image();
-  // A library already there is written over in place, as a test that replaces one expects.
+  // A library an open module maps is written over in place, as a test that replaces one expects: the module
+  // reads the new bytes. One that no module holds is only a name, and takes a link like a new one (the
+  // fixtures that give a slot a larger library wrote megabytes over the first one's file test after test).
   std::error_code code;
-  if (std::filesystem::exists(path, code) || code || !LinkWrittenImage(image, path)) WriteBytes(path, *image);
+  bool there = std::filesystem::exists(path, code) || code;
+  if (there && !code && !HeldByModule(std::filesystem::path(path).filename().string())) {
+    there = !std::filesystem::remove(path, code) || code;
+  }
+  if (there || !LinkWrittenImage(image, path)) WriteBytes(path, *image);
 }
 
 minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {

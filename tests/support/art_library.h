@@ -30,19 +30,23 @@ class ArtLibrary {
   void Place(const std::string& folder, const std::string& file_name) const;
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
+  // A resource's bytes, shared by the libraries that hold the same resource: a fixture adds libraries of
+  // megabytes built once per process, and copying their bytes into each was much of its set-up.
+  using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
   // The bitmaps by id, each as the packed DIB the library stores.
-  const std::map<uint16_t, std::vector<uint8_t>>& Bitmaps() const { return resources_.bitmaps; }
+  const std::map<uint16_t, Bytes>& Bitmaps() const { return resources_.bitmaps; }
   ~ArtLibrary();
 
  private:
   struct Resources {
-    std::map<uint16_t, std::vector<uint8_t>> bitmaps;
-    std::map<std::string, std::vector<uint8_t>> named_bitmaps;
-    std::map<uint16_t, std::vector<uint8_t>> rcdata;
+    std::map<uint16_t, Bytes> bitmaps;
+    std::map<std::string, Bytes> named_bitmaps;
+    std::map<uint16_t, Bytes> rcdata;
     std::map<uint32_t, std::string> strings;
-    std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others;
-    std::map<uint16_t, std::vector<uint8_t>> waves;
-    bool operator==(const Resources&) const = default;
+    std::map<std::pair<uint16_t, uint16_t>, Bytes> others;
+    std::map<uint16_t, Bytes> waves;
+    // Equal bytes, whether shared or not.
+    bool operator==(const Resources& other) const;
   };
   // The DLL image of the resources as they stand.
   std::shared_ptr<const std::vector<uint8_t>> Image() const;
@@ -51,7 +55,7 @@ class ArtLibrary {
   std::vector<minwin::HMODULE> opened_;
 };
 
-// What `Build` puts into an art library and a text library, built once per process and copied into the
+// What `Build` puts into an art library and a text library, built once per process and added to the
 // caller's: the builders make the same bytes every time, and under the sanitizers remaking them was most of
 // an interface test's set-up. Each fixture still gets libraries of its own to add to and open.
 template <void (*Build)(ArtLibrary& art, ArtLibrary& texts)>

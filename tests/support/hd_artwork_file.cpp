@@ -76,19 +76,38 @@ std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& dib, bool own_k
   return QhdFile(spec);
 }
 
+namespace {
+
+// Writes the bitmap's companion, if it has one, under the name the loader looks it up by.
+bool WriteDetailCompanion(const std::string& folder, const std::vector<uint8_t>& dib) {
+  const std::vector<uint8_t> companion = DetailCompanion(dib);
+  if (companion.empty()) return false;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.qhd", static_cast<unsigned long long>(ResourceHash(dib)));
+  std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(companion.data()), static_cast<std::streamsize>(companion.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
 int32_t WriteDetailCompanions(const std::string& folder, const std::map<uint16_t, std::vector<uint8_t>>& bitmaps,
                               uint16_t first, uint16_t last) {
   std::filesystem::create_directories(folder);
   int32_t written = 0;
   for (const auto& [id, dib] : bitmaps) {
-    if (id < first || id > last) continue;
-    const std::vector<uint8_t> companion = DetailCompanion(dib);
-    if (companion.empty()) continue;
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.qhd", static_cast<unsigned long long>(ResourceHash(dib)));
-    std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(companion.data()), static_cast<std::streamsize>(companion.size()));
-    if (out) ++written;
+    if (id >= first && id <= last && WriteDetailCompanion(folder, dib)) ++written;
+  }
+  return written;
+}
+
+int32_t WriteDetailCompanions(const std::string& folder,
+                              const std::map<uint16_t, std::shared_ptr<const std::vector<uint8_t>>>& bitmaps,
+                              uint16_t first, uint16_t last) {
+  std::filesystem::create_directories(folder);
+  int32_t written = 0;
+  for (const auto& [id, dib] : bitmaps) {
+    if (id >= first && id <= last && WriteDetailCompanion(folder, *dib)) ++written;
   }
   return written;
 }

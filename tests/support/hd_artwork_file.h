@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& packed_dib, boo
 // Writes the companion of each such bitmap whose id lies in [first, last] into the folder, under the name
 // the loader looks it up by; answers how many it wrote.
 int32_t WriteDetailCompanions(const std::string& folder, const std::map<uint16_t, std::vector<uint8_t>>& bitmaps,
+                              uint16_t first, uint16_t last);
+// The same over bitmaps an art library shares (ArtLibrary::Bitmaps).
+int32_t WriteDetailCompanions(const std::string& folder,
+                              const std::map<uint16_t, std::shared_ptr<const std::vector<uint8_t>>>& bitmaps,
                               uint16_t first, uint16_t last);
 
 }  // namespace qor::test

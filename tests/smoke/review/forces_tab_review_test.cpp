@@ -184,7 +184,7 @@ TEST_F(ForcesTabReviewTest, OneSidesControlledSystemServesBothSidesAndWithoutAny
 TEST_F(ForcesTabReviewTest, AFleetTabWhoseDimImageHasNoHdPixelsFailsItsDimCheck) {
   WriteCompanions();
   // The dim image of side 1's fighters tab (103), the first fleet tab that has one.
-  const std::vector<uint8_t>& dim = fixture_.strategy_art().Bitmaps().at(10413);
+  const std::vector<uint8_t>& dim = *fixture_.strategy_art().Bitmaps().at(10413);
   ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(test::ResourceHash(dim))));
   test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
   ASSERT_TRUE(fixture_.StartGame(1));

@@ -179,7 +179,7 @@ class FacilityTransitHdGroup : public ::testing::Test {
         }
         const auto id = static_cast<uint16_t>(n + map::kSmallPictureOffset);
         units.Bitmap(id, test::GreyDib(16, 12, pixels));
-        if (hd) with_hd[id] = units.Bitmaps().at(id);
+        if (hd) with_hd[id] = *units.Bitmaps().at(id);
       }
     }
     ui::QorApp::UnloadResourceModule(10);
@@ -234,12 +234,12 @@ TEST_F(FacilityTransitHdGroup, AnEnRouteFacilityPictureWithoutHdDetailFailsThoug
   for (const uint16_t base : {9001, 9006, 9010, 9014, 9018, 9022, 9026, 9030}) {
     const auto id = static_cast<uint16_t>(base + 3);
     ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(
-                                                                            test::ResourceHash(strategy.at(id)))))
+                                                                            test::ResourceHash(*strategy.at(id)))))
         << id;
   }
   test::ArtLibrary art;
   for (const auto& [id, dib] : strategy) {
-    if (id != 11509) art.Bitmap(id, dib);
+    if (id != 11509) art.Bitmap(id, *dib);
   }
   const char* name = ui::StartupText(ui::StartupAssetId::kOrbviewDllName);
   ui::QorApp::UnloadResourceModule(7);  // the strategy art's slot, reopened over the library without the mark
