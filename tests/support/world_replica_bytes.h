@@ -2,6 +2,7 @@
 // and benchmarks that build replicas no game would send: bad headers, bad records, chains, cycles.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,8 @@ inline bool SplitReplica(net::ByteSpan bytes, ReplicaParts& out) {
   }
   uint32_t count = 0;
   if (!net::ReadU32(bytes, cursor, count)) return false;
+  // Room for every record the bytes can hold at once: the tests of the record limit split half a million.
+  out.records.reserve(std::min<size_t>(count, (bytes.size() - cursor) / net::kReplicaObjectHeaderSize));
   for (uint32_t i = 0; i < count; ++i) {
     net::ReplicaObjectRecord record;
     uint32_t length = 0;
@@ -62,7 +65,12 @@ inline bool SplitReplica(net::ByteSpan bytes, ReplicaParts& out) {
 }
 
 inline net::Bytes JoinReplica(const ReplicaParts& parts) {
+  size_t size = net::kWorldReplicaHeaderSize + parts.trailing.size();
+  for (const net::ReplicaObjectRecord& record : parts.records) {
+    size += net::kReplicaObjectHeaderSize + record.payload.size();
+  }
   net::Bytes out;
+  out.reserve(size);
   net::AppendBytes(out, net::ByteSpan(parts.magic, 4));
   net::AppendU32(out, parts.version);
   for (uint32_t word : parts.clock) net::AppendU32(out, word);
@@ -83,6 +91,7 @@ inline net::Bytes JoinReplica(const ReplicaParts& parts) {
 // A payload as small as a record may carry: the instance number and a status word naming the view.
 inline net::Bytes MinimalReplicaPayload(uint32_t key, uint32_t view) {
   net::Bytes payload;
+  payload.reserve(8);
   net::AppendU32(payload, key & 0xFFFFFFu);
   net::AppendU32(payload, 0x80000000u | (view << 4));
   return payload;
