@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <tuple>
 
 #include "ui/toolkit/dib_bitmap.h"
 
@@ -136,14 +139,63 @@ bool IndicatorShapeContains(int32_t shape, bool alternate, double x, double y) {
   }
 }
 
+namespace {
+
+// What each 4x pixel of an icon shows, whatever the palette: the key, the shape or its outline.
+enum : uint8_t { kIconClear, kIconShape, kIconOutline };
+
+std::vector<uint8_t> WorkOutIconMask(uint16_t id, int32_t columns, int32_t rows) {
+  const int32_t shape = ((id - 3) / 2) % 4;
+  const bool alternate = id >= 10779 && id <= 10786;
+  const bool outlined = id % 2 == 0;
+  // The outline's sixteen probe offsets, worked out once for every pixel.
+  std::array<Vertex, 16> probes{};
+  for (int32_t k = 0; k < 16; ++k) {
+    const double angle = k * 22.5 * std::numbers::pi / 180;
+    probes[static_cast<size_t>(k)] = {kOutlineDistance * std::cos(angle), kOutlineDistance * std::sin(angle)};
+  }
+  std::vector<uint8_t> mask(static_cast<size_t>(columns) * rows, kIconClear);
+  for (int32_t r = 0; r < rows; ++r) {
+    const double y = (r + 0.5) * 0.25;
+    for (int32_t c = 0; c < columns; ++c) {
+      const double x = (c + 0.5) * 0.25;
+      uint8_t& kind = mask[static_cast<size_t>(r) * columns + c];
+      if (IndicatorShapeContains(shape, alternate, x, y)) {
+        kind = kIconShape;
+        continue;
+      }
+      if (!outlined) continue;
+      for (const Vertex& probe : probes) {
+        if (IndicatorShapeContains(shape, alternate, x + probe.first, y + probe.second)) {
+          kind = kIconOutline;
+          break;
+        }
+      }
+    }
+  }
+  return mask;
+}
+
+// The masks by icon and size, each worked out once: every sector window's indicators regenerate their
+// pixels whenever a system's state changes, and the shapes' sixteen outline probes were most of it.
+const std::vector<uint8_t>& IconMask(uint16_t id, int32_t columns, int32_t rows) {
+  static std::mutex mutex;
+  static std::map<std::tuple<uint16_t, int32_t, int32_t>, std::vector<uint8_t>> masks;
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto key = std::make_tuple(id, columns, rows);
+  auto found = masks.find(key);
+  if (found == masks.end()) found = masks.emplace(key, WorkOutIconMask(id, columns, rows)).first;
+  return found->second;
+}
+
+}  // namespace
+
 std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t id) {
   if (id < kFirstIndicatorIcon || id > kLastIndicatorIcon || !bitmap.IsLoaded() || bitmap.BitCount() != 8) return {};
   const int32_t width = bitmap.Width();
   const int32_t height = bitmap.AbsHeight();
   if ((width != 27 && width != 28) || (height != 18 && height != 19)) return {};
   const int32_t shape = ((id - 3) / 2) % 4;
-  const bool alternate = id >= 10779 && id <= 10786;
-  const bool outlined = id % 2 == 0;
   const double centre = shape < 2 ? 4.8 : 10.0;
   const Rgb base = BaseColour(id);
   std::array<uint8_t, 32> ramp{};
@@ -154,32 +206,16 @@ std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t i
                                   static_cast<int32_t>(base.blue * h));
   }
   const uint8_t outline = bitmap.NearestColourIndex(235, 240, 220);
-  // The outline's sixteen probe offsets, worked out once for every pixel.
-  std::array<Vertex, 16> probes{};
-  for (int32_t k = 0; k < 16; ++k) {
-    const double angle = k * 22.5 * std::numbers::pi / 180;
-    probes[static_cast<size_t>(k)] = {kOutlineDistance * std::cos(angle), kOutlineDistance * std::sin(angle)};
-  }
   const int32_t columns = width * kScale;
   const int32_t rows = height * kScale;
+  const std::vector<uint8_t>& mask = IconMask(id, columns, rows);
   std::vector<uint8_t> pixels(static_cast<size_t>(columns) * rows, bitmap.KeyIndex());
   for (int32_t r = 0; r < rows; ++r) {
     const double y = (r + 0.5) * 0.25;
-    const auto shade = static_cast<size_t>((std::cos((y - centre) * 1.1) * 0.4 + 0.6) * 31);
-    for (int32_t c = 0; c < columns; ++c) {
-      const double x = (c + 0.5) * 0.25;
-      uint8_t& pixel = pixels[static_cast<size_t>(r) * columns + c];
-      if (IndicatorShapeContains(shape, alternate, x, y)) {
-        pixel = ramp[shade];
-        continue;
-      }
-      if (!outlined) continue;
-      for (const Vertex& probe : probes) {
-        if (IndicatorShapeContains(shape, alternate, x + probe.first, y + probe.second)) {
-          pixel = outline;
-          break;
-        }
-      }
+    const uint8_t shaded = ramp[static_cast<size_t>((std::cos((y - centre) * 1.1) * 0.4 + 0.6) * 31)];
+    for (size_t at = static_cast<size_t>(r) * columns, end = at + columns; at < end; ++at) {
+      if (mask[at] == kIconShape) pixels[at] = shaded;
+      if (mask[at] == kIconOutline) pixels[at] = outline;
     }
   }
   return pixels;
