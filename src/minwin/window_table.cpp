@@ -13,7 +13,9 @@ static_assert((LiveWindowSet::kCapacity & kLiveMask) == 0, "the live set's index
 
 }  // namespace
 
-WindowTable::WindowTable() : slots_(std::make_unique<WindowSlot[]>(kSlotCount)) {}
+// The slots grow as windows come: a full table zeroed up front was half a megabyte for every window
+// manager, and a test makes one per case.
+WindowTable::WindowTable() = default;
 
 HWND WindowTable::Assign(Window* record) {
   int32_t slot;
@@ -22,6 +24,7 @@ HWND WindowTable::Assign(Window* record) {
     free_head_ = slots_[slot].next_free;
   } else if (slots_used_ < static_cast<uint32_t>(kSlotCount)) {
     slot = static_cast<int32_t>(slots_used_++);
+    slots_.emplace_back();
   } else {
     record->handle = 0;
     return 0;
@@ -47,7 +50,9 @@ Window* WindowTable::Lookup(HWND hwnd) const {
   if ((hwnd >> 32) != 0) return nullptr;
   const HWND low = hwnd & 0xFFFF;
   if ((low & 1) != 0 || low < kFirstSlotValue || low > kLastSlotValue) return nullptr;
-  Window* record = slots_[(low - kFirstSlotValue) / 2].record;
+  const size_t slot = (low - kFirstSlotValue) / 2;
+  if (slot >= slots_.size()) return nullptr;
+  Window* record = slots_[slot].record;
   if (record == nullptr || record->handle != hwnd) return nullptr;
   return record;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "minwin/win32_types.h"
 
@@ -32,14 +33,14 @@ class WindowTable {
   HWND Assign(Window* record);
   // Frees the record's slot when its handle is valid and the slot holds it.
   void Release(Window* record);
-  // The record of a valid handle, else null: one slot read and one comparison.
+  // The record of a valid handle, else null: a bound check, one slot read and one comparison.
   Window* Lookup(HWND hwnd) const;
   // The record in a slot, for walks over every window.
   Window* RecordAt(int32_t slot) const { return slots_[slot].record; }
   uint32_t SlotsEverUsed() const { return slots_used_; }
 
  private:
-  std::unique_ptr<WindowSlot[]> slots_;
+  std::vector<WindowSlot> slots_;  // the slots ever used
   int32_t free_head_ = -1;
   uint32_t slots_used_ = 0;
 };
