@@ -33,6 +33,14 @@ Family FamilyOf(uint32_t code) {
   return Family{0, 0};
 }
 
+// The unit pictures of every picture number the world's classes use.
+void BuildUnitPictures(ArtLibrary& units) {
+  for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) {
+    AddUnitPictures(units, n, n == ObjectWindowFixture::kMissionPicture,
+                    n == ObjectWindowFixture::kKeyedPicture ? ObjectWindowFixture::kKeyedPictureKey : 0);
+  }
+}
+
 }  // namespace
 
 ObjectWindowFixture::ObjectWindowFixture() {
@@ -40,9 +48,7 @@ ObjectWindowFixture::ObjectWindowFixture() {
   AddStrategyScreenArt(art_, texts_);
   AddObjectMarkArt(art_);
   AddFleetListArt(art_);
-  for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) {
-    AddUnitPictures(units_, n, n == kMissionPicture, n == kKeyedPicture ? kKeyedPictureKey : 0);
-  }
+  AddBuiltOnce<&BuildUnitPictures>(units_);
   EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
   EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
   units_module_ = fixture_.OpenArt(units_, "units.dll", ui::kUnitPictureSlot);
