@@ -8,6 +8,9 @@
 #include <mutex>
 #include <system_error>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "minwin/module_cache.h"
 #include "os/mapped_file.h"
 #include "support/pe_image_builder.h"
@@ -83,6 +86,13 @@ namespace {
 // file too: a file is linked again only while it still holds its image.
 class WrittenImages {
  public:
+  WrittenImages() = default;
+  ~WrittenImages() {
+    if (watcher_ >= 0) close(watcher_);
+  }
+  WrittenImages(const WrittenImages&) = delete;
+  WrittenImages& operator=(const WrittenImages&) = delete;
+
   // Links a file of the image to the path, which must not exist yet; false when it could not be.
   bool Link(const std::shared_ptr<const std::vector<uint8_t>>& image, const std::string& path) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -97,15 +107,18 @@ class WrittenImages {
   struct Written {
     std::shared_ptr<const std::vector<uint8_t>> image;
     std::string file;
+    int watch = -1;  // the file's inotify watch; -1: none, its bytes are compared instead
+    bool written_to = false;
   };
 
   // A file of the image that no test's name links, written when there is none; empty when it cannot be.
   std::string FreeFile(const std::shared_ptr<const std::vector<uint8_t>>& image) {
     constexpr size_t kKept = 16;
+    NoteWrites();
     for (auto it = written_.begin(); it != written_.end();) {
       if (it->image != image || !Free(it->file)) {
         ++it;
-      } else if (Holds(it->file, *image)) {
+      } else if (Holds(*it)) {
         written_.splice(written_.begin(), written_, it);
         return written_.front().file;
       } else {
@@ -118,6 +131,7 @@ class WrittenImages {
       out.write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
       if (!out.good()) return {};
     }
+    if (watcher_ >= 0) entry.watch = inotify_add_watch(watcher_, entry.file.c_str(), IN_MODIFY);
     written_.push_front(std::move(entry));
     if (written_.size() > kKept) Forget(std::prev(written_.end()));
     return written_.front().file;
@@ -128,13 +142,34 @@ class WrittenImages {
     return std::filesystem::hard_link_count(file, code) == 1 && !code;
   }
 
-  static bool Holds(const std::string& file, const std::vector<uint8_t>& image) {
-    const std::unique_ptr<os::MappedFile> view = os::MappedFile::Open(file);
+  // A file whose writes the watcher reports holds its image while none came; comparing the bytes of some
+  // megabytes a link, for every library a test opened, was a twentieth of the finders' tests.
+  static bool Holds(const Written& written) {
+    if (written.watch >= 0) return !written.written_to;
+    const std::unique_ptr<os::MappedFile> view = os::MappedFile::Open(written.file);
+    const std::vector<uint8_t>& image = *written.image;
     return view != nullptr && view->size() == image.size() && std::equal(image.begin(), image.end(), view->base());
+  }
+
+  // Marks the files written to (or truncated) through any of their names since the last look.
+  void NoteWrites() {
+    if (watcher_ < 0) return;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watcher_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        for (Written& written : written_) {
+          // A lost event may have been anyone's write.
+          if (written.watch == event->wd || (event->mask & IN_Q_OVERFLOW) != 0) written.written_to = true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
   }
 
   // The file's name goes; a test folder's link to it keeps the file itself.
   std::list<Written>::iterator Forget(std::list<Written>::iterator it) {
+    if (it->watch >= 0) inotify_rm_watch(watcher_, it->watch);
     std::error_code ignored;
     std::filesystem::remove(it->file, ignored);
     return written_.erase(it);
@@ -144,6 +179,7 @@ class WrittenImages {
   TempDir folder_;
   std::list<Written> written_;
   uint64_t next_ = 0;
+  int watcher_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 };
 
 bool LinkWrittenImage(const std::shared_ptr<const std::vector<uint8_t>>& image, const std::string& path) {
