@@ -93,10 +93,12 @@ struct BmpFile {
   int32_t Width() const { return static_cast<int32_t>(U32(18)); }
   int32_t Height() const { return static_cast<int32_t>(U32(22)); }
   uint32_t Pixel(int32_t x, int32_t y) const {
-    const size_t stride = (static_cast<size_t>(Width()) * 3 + 3) / 4 * 4;
-    const size_t at = 54 + static_cast<size_t>(Height() - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    const size_t at = 54 + static_cast<size_t>(rows - 1 - y) * stride + static_cast<size_t>(x) * 3;
     return static_cast<uint32_t>(bytes[at + 2]) << 16 | bytes[at + 1] << 8 | bytes[at];
   }
+  // The header's height and the rows' pitch, read once: a whole capture is five million pixels.
+  int32_t rows = 0;
+  size_t stride = 0;
 };
 
 BmpFile ReadBmp(const std::filesystem::path& path) {
@@ -104,6 +106,10 @@ BmpFile ReadBmp(const std::filesystem::path& path) {
   BmpFile file;
   file.bytes.resize(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0);
   in.read(reinterpret_cast<char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+  if (file.bytes.size() >= 54) {
+    file.rows = file.Height();
+    file.stride = (static_cast<size_t>(file.Width()) * 3 + 3) / 4 * 4;
+  }
   return file;
 }
 
