@@ -271,11 +271,16 @@ test::ColourPicture ReadCapture(const std::string& path) {
   picture.height = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 22));
   const size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) / 4 * 4;
   if (bytes.size() < 54 + stride * static_cast<size_t>(picture.height)) return {};
-  picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4);
+  // Sized once and filled in place: a capture is five million pixels.
+  picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4);
+  uint8_t* out = picture.pixels.data();
   for (int32_t y = picture.height - 1; y >= 0; --y) {
     const uint8_t* row = bytes.data() + 54 + static_cast<size_t>(y) * stride;
-    for (int32_t x = 0; x < picture.width; ++x) {
-      picture.pixels.insert(picture.pixels.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x], 0xFF});
+    for (int32_t x = 0; x < picture.width; ++x, out += 4) {
+      out[0] = row[3 * x + 2];
+      out[1] = row[3 * x + 1];
+      out[2] = row[3 * x];
+      out[3] = 0xFF;
     }
   }
   return picture;
