@@ -574,8 +574,9 @@ TEST_F(CanvasReplayerTest, AGlyphWithoutRoomInAFullAtlasDrawsFromTheNextReplayOn
 }
 
 // Long thin triangles at a slant, drawn straight to SDL's software renderer, go through clip strips, fully
-// clear ones are left out and opaque shapes are drawn untextured; through the recording seam each batch is one
-// call. Both give the same pixels, under a clip and without.
+// clear ones and those wholly off the target or outside the clip are left out, and opaque shapes are drawn
+// untextured; through the recording seam each batch is one call. Both give the same pixels, under a clip and
+// without.
 TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
   constexpr int kW = 512;
   constexpr int kH = 384;
@@ -592,6 +593,7 @@ TEST_F(CanvasReplayerTest, LongThinShapesDrawTheSamePixelsAsOneCallABatch) {
     canvas.Glow({400 + shift, 300}, 350, 0x6040C0FF);
     canvas.FillRingSectorGradient({-40 + shift, 200}, 120, 420, -0.6f, 1.9f, 0x00FFFFFF, 0x9020A0FF);
     canvas.FillCircle({250, 190 + shift}, 170, 0x3020FF20);
+    canvas.FillCircle({700 + shift, 100}, 90, 0x9040FF40);
     canvas.StrokeCircle({256, 192}, 180 + shift, 0xE0FFFFFF, {1.5f, 0, 0, 0, 1});
     canvas.FillPolygon({{256 + shift, 10}, {270, 180}, {500, 192}, {270, 204}, {256, 374}, {242, 204}, {12, 192},
                         {242, 180}},

@@ -108,6 +108,8 @@ PixelBox Meet(const PixelBox& a, const PixelBox& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+PixelBox Widened(const PixelBox& a) { return {a.x0 - 1, a.y0 - 1, a.x1 + 1, a.y1 + 1}; }
+
 PixelBox Join(const PixelBox& a, const PixelBox& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -124,16 +126,15 @@ bool CornersOf(const SDL_Vertex* v, Corners& c) {
   return true;
 }
 
-// The box SDL scans: a pixel at the largest corner's column or row has its centre outside.
+// The box SDL scans: a pixel at the largest corner's column or row has its centre outside. Pairs, not lists:
+// this runs for every triangle of every batch.
 PixelBox BoxOf(const Corners& c) {
-  return {std::min({c.x[0], c.x[1], c.x[2]}), std::min({c.y[0], c.y[1], c.y[2]}), std::max({c.x[0], c.x[1], c.x[2]}),
-          std::max({c.y[0], c.y[1], c.y[2]})};
+  return {std::min(c.x[0], std::min(c.x[1], c.x[2])), std::min(c.y[0], std::min(c.y[1], c.y[2])),
+          std::max(c.x[0], std::max(c.x[1], c.x[2])), std::max(c.y[0], std::max(c.y[1], c.y[2]))};
 }
 
 // Thin: its box, within the limit, is large and many times its area. A flat one draws nothing either way.
-bool IsThin(const SDL_Vertex* v, const PixelBox& limit, PixelBox& box) {
-  Corners c;
-  if (!CornersOf(v, c)) return false;
+bool IsThin(const Corners& c, const PixelBox& limit, PixelBox& box) {
   box = BoxOf(c);
   const int64_t doubled = std::abs((c.x[1] - c.x[0]) * (c.y[2] - c.y[0]) - (c.y[1] - c.y[0]) * (c.x[2] - c.x[0]));
   return doubled > 0 && box.Area() > kThinRatio * doubled && Meet(box, limit).Area() >= kThinBox;
@@ -669,9 +670,8 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
   };
   // A triangle a later cover serving it bites into, drawn on its own; one that may be half of a rectangle SDL
   // fills as one stays with its neighbour.
-  const auto underCover = [&](size_t at, PixelBox& own) {
-    Corners corners;
-    if (covers_.empty() || !CornersOf(&batch_[3 * at], corners)) return false;
+  const auto underCover = [&](size_t at, const Corners& corners, PixelBox& own) {
+    if (covers_.empty()) return false;
     own = Meet(BoxOf(corners), limit);
     if (own.Area() < kCoverWorth || MayHalveARectangle(&batch_[3 * at])) return false;
     const size_t command = batchCommands_[at];
@@ -682,15 +682,26 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
   };
   size_t t = 0;
   PixelBox box;
+  Corners corners;
   while (t < triangles) {
     if (IsClear(&batch_[3 * t])) {
       drawPlain(t);
       plain = ++t;
       continue;
     }
-    if (!IsThin(&batch_[3 * t], limit, box)) {
+    // Corners too far out to truncate as SDL does are neither thin nor under a cover.
+    const bool known = CornersOf(&batch_[3 * t], corners);
+    // A triangle whose box, a pixel wider all round for any rounding, misses the clip draws nothing, yet SDL
+    // sets it up: it is left out as a clear one is, the batch cut there. The two halves of a rectangle SDL
+    // would fill as one share their box: both go.
+    if (known && Meet(Widened(BoxOf(corners)), limit).Area() == 0) {
+      drawPlain(t);
+      plain = ++t;
+      continue;
+    }
+    if (!known || !IsThin(corners, limit, box)) {
       PixelBox own;
-      if (underCover(t, own)) {
+      if (known && underCover(t, corners, own)) {
         drawPlain(t);
         drawUncovered(textureOf(t), t, 1, own);
         SDL_SetRenderClipRect(renderer_, clip_.has_value() ? &*clip_ : nullptr);
@@ -707,8 +718,8 @@ void CanvasReplayer::RenderInStrips(SDL_Texture* texture, bool atlas) {
     PixelBox run = box;
     const int64_t first = box.Area();
     PixelBox next;
-    while (end < triangles && end - t < kMaxThinRun && IsThin(&batch_[3 * end], limit, next) &&
-           Join(run, next).Area() <= 2 * first && textureOf(end) == own) {
+    while (end < triangles && end - t < kMaxThinRun && CornersOf(&batch_[3 * end], corners) &&
+           IsThin(corners, limit, next) && Join(run, next).Area() <= 2 * first && textureOf(end) == own) {
       run = Join(run, next);
       ++end;
     }
