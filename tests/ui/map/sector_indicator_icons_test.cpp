@@ -77,6 +77,7 @@ TEST(SectorIndicatorIconsTest, OnlyIndicatorIdsOnLoadedEightBitBitmapsOfTheIconS
       EXPECT_EQ(bitmap->HighResPixels().size(), static_cast<size_t>(16 * c.width * c.height));
     } else {
       EXPECT_TRUE(bitmap->HighResPixels().empty()) << c.width << "x" << c.height << " " << c.bits << " id " << c.id;
+      EXPECT_TRUE(IndicatorIconPixels(*bitmap, c.id).empty()) << c.width << "x" << c.height << " " << c.bits;
     }
   }
   ui::DibBitmap empty;
