@@ -78,6 +78,15 @@ float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
   return place >= 0 ? kPriorityWeights[place] : kNoMatchWeight;
 }
 
+// A float above which the rounded square root of any float lies beyond `range`: the square of the range
+// widened by four millionths, far more than the rounding of the square, of the bound and of a root.
+// Infinite (no float passes) where that square is not a normal float, so rounds by more than that.
+float SquaredBeyond(float range) {
+  const double bound = static_cast<double>(range) * range * (1 + 4e-6);
+  const bool normal = bound >= std::numeric_limits<float>::min() && bound <= std::numeric_limits<float>::max();
+  return normal ? static_cast<float>(bound) : std::numeric_limits<float>::infinity();
+}
+
 // The nearest live craft of the run within the battery's range and arc, first in run order among equally
 // near ones, as a walk testing every craft would find it. The arc test (an arc tangent) is made nearest
 // first, so a squadron within the arc costs one. False when this walk cannot stand for that one: a run
@@ -89,10 +98,15 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
   // Only the places of `open` are ever read, each written first: the table needs no clearing.
   std::array<float, kMostCraft> distances;
   uint64_t open = 0;
+  // Most craft walked lie out of range: one whose squared distance passes this bound has a square root
+  // beyond the range and is passed over without it.
+  const float beyond = SquaredBeyond(weapon.range);
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
     if (!fighter.alive) continue;
-    const float distance = plane::Distance(from.position, fighter.position);
+    const float squared = plane::DistanceSquared(from.position, fighter.position);
+    if (squared > beyond) continue;
+    const float distance = std::sqrt(squared);
     if (std::isnan(distance)) return false;
     if (distance > weapon.range) continue;
     distances[k - run.first] = distance;

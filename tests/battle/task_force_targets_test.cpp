@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -645,6 +646,41 @@ TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndA
     world_.fighters[static_cast<size_t>(first + 1)].alive = 0;
     EXPECT_FALSE(InBatteryReach(world_, battery, 0, squadron, craft));
     EXPECT_EQ(craft, -1);
+  }
+}
+
+// A craft passed over by its squared distance must be one whose distance lies beyond the range: craft a
+// few roundings either side of the range, and a range too small for its square to be a normal float.
+TEST_F(TaskForceTargets, ACraftAtTheEdgeOfRangeIsReachedExactlyWhenItsDistanceIsWithin) {
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
+  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+  const int battery = BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+  ASSERT_GE(battery, 0);
+  float& range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+  Place(0, 0, 0, 0);
+  // The squadron's own extent passes every range looked at, leaving the choice to its craft.
+  Squadron& flight = *world_.SquadronOf(squadron);
+  flight.centroid = {0, 0};
+  flight.radius = 0;
+  const auto first = static_cast<size_t>(flight.firstFighter);
+  world_.fighters[first + 1].alive = 0;
+  world_.fighters[first + 2].alive = 0;
+  for (const float reach : {3000.0f, 1.0f, 1e-20f, 0.0f}) {
+    range = reach;
+    float x = reach;
+    for (int step = 0; step < 8; ++step) x = std::nextafter(x, 0.0f);
+    for (int step = 0; step < 16; ++step, x = std::nextafter(x, 1e30f)) {
+      for (const float y : {0.0f, 0.01f * reach}) {
+        SCOPED_TRACE(testing::Message() << "range " << reach << " craft at " << x << ", " << y);
+        world_.fighters[first].position = {x, y};
+        const bool within = plane::Distance({0, 0}, {x, y}) <= reach;
+        int32_t craft = -2;
+        EXPECT_EQ(InBatteryReach(world_, battery, 0, squadron, craft), within);
+        EXPECT_EQ(craft, within ? static_cast<int32_t>(first) : -1);
+      }
+    }
   }
 }
 
