@@ -88,9 +88,10 @@ float SquaredBeyond(float range) {
 }
 
 // The nearest live craft of the run within the battery's range and arc, first in run order among equally
-// near ones, as a walk testing every craft would find it. The arc test (an arc tangent) is made nearest
-// first, so a squadron within the arc costs one. False when this walk cannot stand for that one: a run
-// longer than its table, or a distance that is not a number.
+// near ones, as a walk testing every craft would find it. A craft in range is dropped at once when it lies
+// clearly beyond the arc; the arc tangent settling one too near an edge is asked nearest first, so a
+// squadron within the arc costs at most one. False when this walk cannot stand for that one: a run longer
+// than its table, or a distance that is not a number.
 bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from, Point heading, CraftRun run,
                        int32_t& craft) {
   constexpr size_t kMostCraft = 64;
@@ -101,6 +102,10 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
   // Most craft walked lie out of range: one whose squared distance passes this bound has a square root
   // beyond the range and is passed over without it.
   const float beyond = SquaredBeyond(weapon.range);
+  // InArcFrom's test, with the arc's axis worked out once for the walk; `within` marks the open craft
+  // clearly within the arc.
+  const Point axis = plane::ArcAxis(weapon.arc, heading);
+  uint64_t within = 0;
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
     if (!fighter.alive) continue;
@@ -109,8 +114,11 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
     const float distance = std::sqrt(squared);
     if (std::isnan(distance)) return false;
     if (distance > weapon.range) continue;
+    const plane::AngleSide side = plane::kArcReachLimit.Compare(axis, plane::Sub(fighter.position, from.position));
+    if (side == plane::AngleSide::kBeyond) continue;
     distances[k - run.first] = distance;
     open |= uint64_t{1} << (k - run.first);
+    within |= side == plane::AngleSide::kWithin ? uint64_t{1} << (k - run.first) : 0;
   }
   craft = -1;
   while (open != 0) {
@@ -119,7 +127,7 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
       const auto at = static_cast<size_t>(std::countr_zero(rest));
       if (distances[at] < distances[best]) best = at;
     }
-    if (InArcFrom(weapon.arc, from, heading, world.fighters[run.first + best].position)) {
+    if ((within >> best & 1) != 0 || InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
       craft = static_cast<int32_t>(run.first + best);
       return true;
     }
@@ -808,7 +816,8 @@ class BatteryReach {
   }
 
  private:
-  bool CraftOf(const Squadron& squadron, int32_t& craft) const {
+  // Kept inline in the candidate walk: called out of it the walk costs more than the call saves.
+  [[gnu::always_inline]] bool CraftOf(const Squadron& squadron, int32_t& craft) const {
     const ClassWeapon& weapon = *weapon_;
     const Unit& from = *from_;
     if (weapon.damageVsFighters <= 0 ||

@@ -696,6 +696,7 @@ TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoThe
       {"within the arc", {0, 10, -10}, 0},
       {"centre beyond, one craft within", {80, 70, 40}, 2},
       {"one craft just within the edge", {49.9f, 80, 90}, 0},
+      {"the nearest just beyond the edge, a farther one within", {50.1f, 80, 40}, 2},
       {"wholly beyond", {70, 80, 90}, -1},
       {"astern", {180, 170, -170}, -1},
   };
