@@ -1091,5 +1091,23 @@ TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateve
   }
 }
 
+// A list's units that the table does not hold (none, or one at or past its end) are left out, the others kept
+// in list order with their places in the list.
+TEST(ReachEntries, AListsUnitsBeyondTheTableAreLeftOutAndTheRestKeepTheirPlaces) {
+  Group list;
+  list.targets = {TargetEntry{.unit = 1}, TargetEntry{.unit = 2}, TargetEntry{.unit = -1}, TargetEntry{.unit = 0},
+                  TargetEntry{.unit = 3}};
+  const std::vector<ReachEntry> units = {UnitReachEntry(true, {10, 20}, 30), UnitReachEntry(false, {40, 50}, 60)};
+  ReachList reach;
+  GatherReachEntries(list, units, reach);
+  ASSERT_EQ(reach.size(), 2u);
+  EXPECT_EQ(reach.at[0], 0);
+  EXPECT_EQ(reach.at[1], 3);
+  EXPECT_EQ(reach.x[0], 40);
+  EXPECT_EQ(reach.ship[0], 0);
+  EXPECT_EQ(reach.x[1], 10);
+  EXPECT_EQ(reach.ship[1], 1);
+}
+
 }  // namespace
 }  // namespace qor::battle
