@@ -697,6 +697,7 @@ TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoThe
       {"centre beyond, one craft within", {80, 70, 40}, 2},
       {"one craft just within the edge", {49.9f, 80, 90}, 0},
       {"the nearest just beyond the edge, a farther one within", {50.1f, 80, 40}, 2},
+      {"the nearest a hair beyond the edge, too near it for the quick test, a farther one within", {50.003f, 80, 40}, 2},
       {"wholly beyond", {70, 80, 90}, -1},
       {"astern", {180, 170, -170}, -1},
   };
