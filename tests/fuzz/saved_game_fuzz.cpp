@@ -2,6 +2,7 @@
 // leave the running game byte for byte as it was; one that succeeds must save, load that save again and
 // save it again identically, and the loaded game must go on stepping. The first byte picks the mode (see
 // support/fuzz_saved_game.h): a whole save, or the tail after the running game's own object tree.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const qor::test::FuzzSavedGame* running = qor::test::FuzzRunningGame(static_data);
   if (running == nullptr) qor::test::FuzzFault();
   static LoadedGame loaded;
+  // The bytes an input loads from, kept from input to input: a round costs no fresh save-sized block.
+  static std::vector<uint8_t> save;
   if (size < 1) return 0;
-  std::vector<uint8_t> save;
+  save.clear();
   if ((data[0] & 1) == qor::test::kFuzzTailOfSave) {
     save.assign(running->bytes.begin(), running->bytes.begin() + static_cast<std::ptrdiff_t>(running->tree_end));
   }
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     qor::io::MemoryReader reader(save.data(), save.size());
     if (game.driver().Load(reader.Stream()) != 1) {
-      if (game.Save() != before) qor::test::FuzzFault();
+      if (!std::ranges::equal(game.SaveInPlace(), before)) qor::test::FuzzFault();
       return 0;
     }
   }
@@ -66,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (once.empty()) qor::test::FuzzFault();
   {
     qor::io::MemoryReader reader(once.data(), once.size());
-    if (game.driver().Load(reader.Stream()) != 1 || game.Save() != once) qor::test::FuzzFault();
+    if (game.driver().Load(reader.Stream()) != 1 || !std::ranges::equal(game.SaveInPlace(), once)) qor::test::FuzzFault();
   }
   for (int i = 0; i < kSteppedCalls; ++i) game.driver().CycleStep(nullptr);
-  if (game.Save().empty()) qor::test::FuzzFault();
+  if (game.SaveInPlace().empty()) qor::test::FuzzFault();
   return 0;
 }

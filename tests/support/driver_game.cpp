@@ -79,6 +79,14 @@ std::vector<uint8_t> DriverGame::Save() {
   return bytes;
 }
 
+std::span<const uint8_t> DriverGame::SaveInPlace() {
+  // The kept storage is zeroed as far as the last save reached, as a fresh writer's would be.
+  in_place_writer_.Clear();
+  in_place_writer_.Stream().clear();
+  if (driver_->Save(in_place_writer_.Stream()) != 1) return {};
+  return in_place_writer_.GetBytes();
+}
+
 std::vector<uint8_t> DriverGame::SessionBytes() {
   GameSession* session = driver_->GetSession();
   CampaignScope scope(campaign());

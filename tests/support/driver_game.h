@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/base/save_stream.h"
 #include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "sim/game_step_driver.h"
@@ -37,6 +39,9 @@ class DriverGame {
   uint32_t StateChecksum();
   // The driver's saved form; empty when the save failed.
   std::vector<uint8_t> Save();
+  // The driver's saved form, written into storage the game keeps for it: valid until the next call,
+  // empty when the save failed. For a save that is only compared, it costs no fresh block per save.
+  std::span<const uint8_t> SaveInPlace();
   // The session's saved form alone (its players, their queues and ids, its generator); empty without a
   // session or when the save failed.
   std::vector<uint8_t> SessionBytes();
@@ -54,6 +59,7 @@ class DriverGame {
   GameStepDriver* driver_;
   // The size of the last saved form, the room the next save starts with.
   size_t last_save_bytes_ = 0;
+  io::MemoryWriter in_place_writer_{io::MemoryWriter::kMaxLimit};
 };
 
 }  // namespace qor::test
