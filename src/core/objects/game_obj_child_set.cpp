@@ -94,6 +94,9 @@ GameObj* GameObjChildSet::FirstInTypeRange(TypeCodeRange range) const {
 }
 
 GameObj* GameObjChildSet::Find(ObjectKey key) const {
+  // A tree being read asks for each child before filing it, and its children come in key order: a key
+  // past the last one is answered without the search.
+  if (items_.empty() || items_.back().first < key) return nullptr;
   auto it = LowerBound(key);
   return it != items_.end() && it->first == key ? it->second.get() : nullptr;
 }

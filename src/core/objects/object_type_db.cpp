@@ -179,8 +179,10 @@ void InstallObjectTypeDb(ObjectTypeDb* db) {
 
 // Lookups.
 
+// Every object read looks its record up here: the campaign's database is asked for once, not twice.
 const DatRecord* FindTypeRecord(TypeKey key) {
-  return GetObjectTypeDb() != nullptr ? GetObjectTypeDb()->FindRecord(key) : nullptr;
+  const ObjectTypeDb* db = GetObjectTypeDb();
+  return db != nullptr ? db->FindRecord(key) : nullptr;
 }
 
 std::vector<const DatRecord*> ListTypeRecords(uint32_t type_code) {
