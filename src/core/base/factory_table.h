@@ -2,10 +2,12 @@
 // static records, table kinds and table-entry classes are all created by a key through it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace qor {
@@ -42,6 +44,11 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
     if (factory == nullptr || Count() >= kCapacity) return false;
     if (kRepeats == RepeatedKeys::kRefuse && Find(key) != nullptr) return false;
     entries_.push_back({key, factory});
+    if constexpr (kIndexed) {
+      // Only a key's first entry is indexed: that is the one Find answers.
+      const auto at = std::lower_bound(by_key_.begin(), by_key_.end(), key, KeyBelow);
+      if (at == by_key_.end() || at->key != key) by_key_.insert(at, {key, factory});
+    }
     return true;
   }
   // Files T's own factory under each key T names; answers whether every key was filed.
@@ -61,6 +68,10 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
 
   // The factory of the first entry with the key; null when none.
   Factory Find(const Key& key) const {
+    if constexpr (kIndexed) {
+      const auto at = std::lower_bound(by_key_.begin(), by_key_.end(), key, KeyBelow);
+      return at != by_key_.end() && at->key == key ? at->factory : nullptr;
+    }
     // Walked by pointer: every object a load makes is looked up here, and in a checked build the
     // iterator's calls cost more than the comparisons.
     for (const Entry *entry = entries_.data(), *end = entry + entries_.size(); entry != end; ++entry) {
@@ -88,7 +99,13 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
     Factory factory;
   };
 
+  // A number key is also searched in a sorted copy of the first entries: every object a load makes is
+  // looked up by its type code, which a walk in registration order finds only after half the table.
+  static constexpr bool kIndexed = std::is_integral_v<Key>;
+  static bool KeyBelow(const Entry& entry, const Key& key) { return entry.key < key; }
+
   std::vector<Entry> entries_;
+  std::vector<Entry> by_key_;
 };
 
 }  // namespace qor
