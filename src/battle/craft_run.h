@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,18 +34,8 @@ inline float UnitClassRadius(const World& world, int32_t unit) {
 // cosine and sine are c and s.
 inline Point CraftRowSlot(Point origin, uint32_t i, float c, float s) {
   constexpr float kSpacing = 90;
-  const auto across = [](uint32_t n) { return (static_cast<float>(n % 4) - 1.5f) * kSpacing; };
-  const auto back = [](uint32_t n) { return -static_cast<float>(n / 4) * kSpacing; };
-  // The places of the first craft, the same floats worked out once: a squadron in formation asks one for
-  // every craft each tick.
-  constexpr uint32_t kKept = 32;
-  static constexpr auto kPlaces = [&] {
-    std::array<std::array<float, 2>, kKept> made{};
-    for (uint32_t n = 0; n < kKept; ++n) made[n] = {across(n), back(n)};
-    return made;
-  }();
-  const float a = i < kKept ? kPlaces[i][0] : across(i);
-  const float b = i < kKept ? kPlaces[i][1] : back(i);
+  const float a = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
+  const float b = -static_cast<float>(i / 4) * kSpacing;
   return {origin.x + (b * c - a * s), origin.y + (b * s + a * c)};
 }
 

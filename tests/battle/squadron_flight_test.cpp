@@ -608,8 +608,8 @@ TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
   EXPECT_NE(f.F(f.ours, 0).heading, 0);
 }
 
-TEST(CraftRows, CraftStandInRowsOfFourNinetyApartOnEitherSideOfTheKeptPlaces) {
-  // The places of the first 32 craft are kept; craft 31, 32 and beyond stand where the rows put them.
+TEST(CraftRows, CraftFlyInRowsOfFourNinetyApartEachRowNinetyBehindTheLast) {
+  // The first row's craft, a full row further back, the last of the eighth row, the ninth and far beyond.
   struct Case {
     uint32_t craft;
     float across;
