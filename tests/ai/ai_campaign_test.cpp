@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -64,6 +65,8 @@ struct CampaignRun {
   int32_t days = 0;
   int32_t battles = 0;
   int32_t round_trips = 0;
+  // The kind of each computer's own AI side as the new game set it up (-1 when that side is no AI).
+  std::array<int32_t, 2> kinds{-1, -1};
 };
 
 // Plays the campaign for `days` days (or to its decision) and checks it on the way, saving and loading it
@@ -74,7 +77,13 @@ CampaignRun PlayCampaign(const std::shared_ptr<const StaticData>& data, uint32_t
   CampaignRun run;
   AiPeerPair pair(data, side1_kind, side2_kind);
   EXPECT_EQ(pair.NewGame(GameSettings(1, 0, 7, seed)), 1);
+  for (int32_t computer = 0; computer < 2; ++computer) {
+    if (const AiPlayer* ai = pair.Ai(computer)) run.kinds[size_t(computer)] = ai->Kind();
+  }
   const int32_t first_day = pair.Day();
+  // Each computer's state checksum as its day ended, taken once for the checks and the digests; none
+  // while a day is under way.
+  std::optional<std::array<uint32_t, 2>> checksums;
   while (pair.Day() < first_day + days && pair.Decided() == 0) {
     const int32_t day = pair.Day();
     std::unique_ptr<AiPeerPair> copy;
@@ -85,31 +94,34 @@ CampaignRun PlayCampaign(const std::shared_ptr<const StaticData>& data, uint32_t
       EXPECT_EQ(copy->Load(saved), 1) << "day " << day;
       ++run.round_trips;
     }
+    checksums.reset();
     if (pair.RunDay() != 1) {
       ADD_FAILURE() << "the pair stalled on day " << day;
       break;
     }
     EXPECT_EQ(pair.SyncLost(), 0) << "day " << day;
-    const uint32_t checksum = pair.StateChecksum(0);
-    EXPECT_EQ(pair.StateChecksum(1), checksum) << "day " << day;
+    checksums = {pair.StateChecksum(0), pair.StateChecksum(1)};
+    const uint32_t checksum = (*checksums)[0];
+    EXPECT_EQ((*checksums)[1], checksum) << "day " << day;
     if (copy != nullptr) {
       if (copy->RunDay() != 1) {
         ADD_FAILURE() << "the loaded pair stalled on day " << day;
         break;
       }
       EXPECT_EQ(copy->Day(), pair.Day());
-      EXPECT_EQ(copy->StateChecksum(0), checksum) << "loaded on day " << day;
-      EXPECT_EQ(copy->StateChecksum(1), checksum) << "loaded on day " << day;
       // The loaded AI sides decided as the saved ones did.
       for (int32_t computer = 0; computer < 2; ++computer) {
-        EXPECT_EQ(copy->Digest(computer), pair.Digest(computer)) << "computer " << computer << ", day " << day;
+        const uint32_t loaded = copy->StateChecksum(computer);
+        EXPECT_EQ(loaded, checksum) << "loaded on day " << day;
+        EXPECT_EQ(copy->Digest(computer, loaded), pair.Digest(computer, (*checksums)[size_t(computer)]))
+            << "computer " << computer << ", day " << day;
       }
     }
     if (::testing::Test::HasFailure()) break;
   }
   run.days = pair.Day() - first_day;
   run.battles = pair.BattlesSettled();
-  run.digest = pair.Digest(0);
+  run.digest = checksums.has_value() ? pair.Digest(0, (*checksums)[0]) : pair.Digest(0);
   return run;
 }
 
@@ -192,17 +204,11 @@ class AiPairingTest : public ::testing::TestWithParam<Pairing> {
 
 TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadToThePinnedDigest) {
   const Pairing& pairing = GetParam();
-  {
-    // The shells made the kinds asked for, each side its own.
-    AiPeerPair pair(data_, pairing.side1_kind, pairing.side2_kind);
-    ASSERT_EQ(pair.NewGame(GameSettings(1, 0, 7, kSeed)), 1);
-    for (int32_t computer = 0; computer < 2; ++computer) {
-      ASSERT_NE(pair.Ai(computer), nullptr);
-      EXPECT_EQ(pair.Ai(computer)->Kind(), computer == 0 ? pairing.side1_kind : pairing.side2_kind);
-    }
-  }
   const int32_t no_save = kPairingDays + 1;
   const CampaignRun run = PlayCampaign(data_, kSeed, kPairingDays, pairing.side1_kind, pairing.side2_kind, no_save);
+  // The shells made the kinds asked for, each side its own.
+  EXPECT_EQ(run.kinds[0], pairing.side1_kind);
+  EXPECT_EQ(run.kinds[1], pairing.side2_kind);
   std::printf("kinds %d/%d: %d days, %d battles: %s\n", pairing.side1_kind, pairing.side2_kind, run.days, run.battles,
               ::testing::PrintToString(run.digest).c_str());
   ASSERT_FALSE(HasFailure());

@@ -284,10 +284,12 @@ AiPlayer* AiPeerPair::Ai(int32_t computer) const {
   return session != nullptr ? dynamic_cast<AiPlayer*>(session->GetController(computer + 1)) : nullptr;
 }
 
-CampaignDigest AiPeerPair::Digest(int32_t computer) {
+CampaignDigest AiPeerPair::Digest(int32_t computer) { return Digest(computer, StateChecksum(computer)); }
+
+CampaignDigest AiPeerPair::Digest(int32_t computer, uint32_t state_checksum) {
   CampaignDigest digest;
   DriverGame& game = *computers_[computer];
-  digest.state_checksum = game.StateChecksum();
+  digest.state_checksum = state_checksum;
   CampaignScope scope(game.campaign());
   digest.day = Day();
   const GameRoot* root = game.root();

@@ -124,6 +124,10 @@ class AiPeerPair {
   uint32_t StateChecksum(int32_t computer) { return computers_[computer]->StateChecksum(); }
   // The digest of a computer's game; the AI part is its own side's player.
   CampaignDigest Digest(int32_t computer);
+  // The same, with the state checksum the caller has just taken of that game: a long campaign compares
+  // digests where each day's checksums are already taken, and under the sanitizers a walk of the whole
+  // tree is not free.
+  CampaignDigest Digest(int32_t computer, uint32_t state_checksum);
   DriverGame& Computer(int32_t computer) { return *computers_[computer]; }
   // The AI player of the computer's own side (of any kind); null when that side is not one.
   AiPlayer* Ai(int32_t computer) const;
