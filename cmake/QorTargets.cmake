@@ -111,11 +111,16 @@ endfunction()
 # NAME=VALUE, joins each entry's environment.
 function(qor_add_test_suites target)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  # The entries run in an empty folder, as the fuzz replays do (qor_fuzz_targets says why): every data
+  # file a case's game loads is looked up there first, and in the build folder each miss read its hundred
+  # and more entries (a second of smoke_tests/1's CPU, most of it kernel time).
+  set(workdir "${CMAKE_CURRENT_BINARY_DIR}/test_work")
+  file(MAKE_DIRECTORY "${workdir}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
             ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${out}
             -DSHUFFLED=$<BOOL:$<TARGET_PROPERTY:${target},QOR_ONE_SHUFFLED_PROCESS>>
-            -DRESULTS=${PROJECT_BINARY_DIR}/test-results -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+            -DRESULTS=${PROJECT_BINARY_DIR}/test-results -DWORKDIR=${workdir}
             -DSRCDIR=${PROJECT_SOURCE_DIR}
             "-DENVIRONMENT=$<TARGET_PROPERTY:${target},QOR_TEST_ENVIRONMENT>"
             -P ${PROJECT_SOURCE_DIR}/cmake/QorTestSuites.cmake
