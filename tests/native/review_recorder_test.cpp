@@ -164,7 +164,9 @@ TEST_F(ReviewTest, AReviewWhoseFolderCannotBeMadeFailsEveryCaptureAndSkipsTheHud
   const std::string folder = blocker + "/shots";
   ScopedEnvironment demo("QOR_SPACE_BATTLE_DEMO", "fabricated");
   ScopedEnvironment review("QOR_SPACE_BATTLE_REVIEW_DIR", folder.c_str());
-  ScopedEnvironment size("QOR_SPACE_BATTLE_REVIEW_SIZE", "800");
+  // Every capture fails whatever its size (the sizes have a case of their own): at the smallest the
+  // reviews are asked for, the frames drawn for the captures have a quarter of the pixels of 800x1080.
+  ScopedEnvironment size("QOR_SPACE_BATTLE_REVIEW_SIZE", "640x360");
   ScopedEnvironment skip("QOR_SPACE_BATTLE_REVIEW_SKIP_HUD", nullptr);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
