@@ -146,8 +146,10 @@ TEST_F(HudReviewTest, TheStationSceneTakesItsCloseViewsOnlyWhileAStationIsInPlay
   for (const bool station : {true, false}) {
     test::TempDir dir;
     testing::internal::CaptureStdout();
+    // Which shots the scene takes does not hang on their size (the whole review takes them at its first,
+    // above): at 640x360 they have a ninth of the pixels.
     const int32_t failures =
-        RunEmpireStationScene(presentation_, dir.path(), HudReviewSizes(nullptr).front(), FabricatedDemoBattle(1, station));
+        RunEmpireStationScene(presentation_, dir.path(), {640, 360, 1.0f}, FabricatedDemoBattle(1, station));
     const std::string out = testing::internal::GetCapturedStdout();
     // Without the station its nullbeam control is not drawn, one failure; the close views it skips add none.
     EXPECT_EQ(failures, station ? 0 : 1) << "station " << station << ": " << out;
