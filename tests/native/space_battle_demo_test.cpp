@@ -286,6 +286,9 @@ TEST_F(DemoRunTest, ABattleFinishedForMoreThanFourSecondsEndsTheRunWithZero) {
   const std::string path = dir.Write("alone.snapshot", battle::WriteBattleSnapshot(setup));
   ScopedEnvironment demo("QOR_SPACE_BATTLE_DEMO", path.c_str());
   ScopedEnvironment seconds("QOR_SPACE_BATTLE_DEMO_SECONDS", "1000");
+  // Long frames, as many as the four seconds need, each drawn whole: a frame's time stays within the
+  // quarter second a battle step takes at most.
+  step_ = 0.125;
   std::string out;
   const StartupClaim claim = Run(&out);
   EXPECT_EQ(claim.exitCode, 0);
