@@ -15,10 +15,10 @@ using net::ReplicaObjectRecord;
 
 class WorldReplicaCaptureTest : public WorldReplicaGames {
  protected:
-  // Captures the guest; the error when it failed.
+  // Captures the guest over stale bytes in `out` (whose room is kept); the error when it failed.
   std::string CaptureError(Bytes& out) {
     CampaignScope scope(guest_->campaign());
-    out = Bytes(3, 0xEE);
+    out.assign(3, 0xEE);
     std::string error = "stale";
     if (net::CaptureWorldReplica(guest_->manager(), out, error)) return {};
     return error;
@@ -153,7 +153,10 @@ TEST_F(WorldReplicaCaptureTest, TheFiveHundredThousandAndFirstRecordFailsTheCapt
     }
   };
   add(net::kMaxWorldReplicaRecords - game_records);
+  // Room for the whole replica at once: grown from nothing, its tens of megabytes were copied block after
+  // block, each a fresh one to fault in.
   Bytes out;
+  out.reserve(net::kMaxWorldReplicaSize);
   EXPECT_EQ(CaptureError(out), "");
   EXPECT_EQ(Parts(out).records.size(), net::kMaxWorldReplicaRecords);
   add(1);
@@ -169,6 +172,7 @@ TEST_F(WorldReplicaCaptureTest, AReplicaPastSixtyFourMebibytesIsRefusedWithAnEmp
   const size_t padding = net::kMaxReplicaPayload - kTestCopyFormSize;
   for (uint32_t i = 0; i < fitting; ++i) AddViewCopy(GuestRoot(1), 0xB0000100u + i, 1)->padding = padding;
   Bytes out;
+  out.reserve(net::kMaxWorldReplicaSize + record);
   EXPECT_EQ(CaptureError(out), "");
   EXPECT_LE(out.size(), net::kMaxWorldReplicaSize);
   AddViewCopy(GuestRoot(1), 0xB0000100u + static_cast<uint32_t>(fitting), 1)->padding = padding;
