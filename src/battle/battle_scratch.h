@@ -272,6 +272,9 @@ struct BattleScratch {
   CraftDirections breakDirections;
   // Per side the groups whose lists the batteries' pass has gathered.
   ListOwners reachOwners;
+  // Per squadron, 1 once its craft's last places were copied while it was out of space: they stay so until
+  // it is in space again.
+  std::vector<uint8_t> craftPlacesSettled;
 };
 
 }  // namespace qor::battle

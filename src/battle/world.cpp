@@ -344,10 +344,28 @@ void World::RememberPositions() {
     unit.prevPosition = unit.position;
     unit.prevHeading = unit.heading;
   }
+  // Craft move only while their squadron is in space, and a launch sets both places alike: the craft of a
+  // squadron out of space keep the places copied the first time they were passed over out of space. The
+  // first pass copies every craft, those of no squadron too.
+  std::vector<uint8_t>& settled = scratch.craftPlacesSettled;
+  const bool first = settled.size() != squadrons.size();
+  if (first) settled.assign(squadrons.size(), 0);
+  const auto remember = [this](size_t from, size_t end) {
 #pragma GCC unroll 4
-  for (Fighter& craft : fighters) {
-    craft.prevPosition = craft.position;
-    craft.prevHeading = craft.heading;
+    for (size_t k = from; k < end; ++k) {
+      Fighter& craft = fighters[k];
+      craft.prevPosition = craft.position;
+      craft.prevHeading = craft.heading;
+    }
+  };
+  if (first) remember(0, fighters.size());
+  for (size_t s = 0; s < squadrons.size(); ++s) {
+    const bool inSpace = squadrons[s].state == static_cast<uint8_t>(SquadronState::kInSpace);
+    if (!inSpace && settled[s] != 0) continue;
+    settled[s] = inSpace ? 0 : 1;
+    if (first) continue;
+    const CraftRun run = CraftRunOf(*this, squadrons[s]);
+    remember(run.first, run.end);
   }
 }
 

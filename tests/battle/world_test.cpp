@@ -413,6 +413,37 @@ TEST(BattleTick, MarkersLeaveOnceMoreThanFortyTicksOld) {
   EXPECT_TRUE(world.markers.empty());
 }
 
+// The craft of a squadron out of space are passed over once their places are copied: the tick after one
+// docks, is lost or jumps must still copy where its craft last flew to.
+TEST(BattleTick, EveryCraftRemembersWhereItStoodAsTheTickBegan) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(4, 6, 6, 0, false), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  std::vector<Fighter> before;
+  std::vector<uint8_t> stateBefore;
+  int leftSpace = 0;
+  for (int step = 0; step < 3000 && !world.finished; ++step) {
+    before = world.fighters;
+    stateBefore.clear();
+    for (const Squadron& squadron : world.squadrons) stateBefore.push_back(squadron.state);
+    battle->Step();
+    for (size_t k = 0; k < world.fighters.size(); ++k) {
+      const Fighter& craft = world.fighters[k];
+      // A launch puts a craft down with both places alike.
+      if (craft.prevPosition == craft.position && craft.prevHeading == craft.heading) continue;
+      ASSERT_EQ(craft.prevPosition, before[k].position) << "craft " << k << " at tick " << world.tick;
+      ASSERT_EQ(craft.prevHeading, before[k].heading) << "craft " << k << " at tick " << world.tick;
+    }
+    for (size_t s = 0; s < world.squadrons.size(); ++s) {
+      const bool wasOut = stateBefore[s] != static_cast<uint8_t>(SquadronState::kInSpace);
+      const bool isOut = world.squadrons[s].state != static_cast<uint8_t>(SquadronState::kInSpace);
+      leftSpace += !wasOut && isOut ? 1 : 0;
+    }
+  }
+  // The run crossed the boundary.
+  EXPECT_GT(leftSpace, 0);
+}
+
 TEST(BattleTick, RemembersPositionsAndRunsTheAftermathToItsEnd) {
   BattleSetupBuilder builder;
   builder.AddShip(0);
