@@ -275,6 +275,8 @@ struct BattleScratch {
   // Per squadron, 1 once its craft's last places were copied while it was out of space: they stay so until
   // it is in space again.
   std::vector<uint8_t> craftPlacesSettled;
+  // Per unit, 1 while a squadron docked as the hangars' pass begins calls it home.
+  std::vector<uint8_t> holdsDocked;
 };
 
 }  // namespace qor::battle

@@ -134,24 +134,32 @@ int32_t World::FreeHangarSlots(int32_t unit) const {
 
 void World::RunHangars() {
   // Only a docked squadron launches, and launching docks nobody, so the hangars look only at the squadrons
-  // docked before the first of them.
+  // docked before the first of them, and a carrier none of them calls home only counts its timer down.
   std::vector<int32_t>& docked = scratch.dockedSquadrons;
+  std::vector<uint8_t>& holdsDocked = scratch.holdsDocked;
   docked.clear();
+  holdsDocked.assign(units.size(), 0);
   for (size_t k = 0; k < squadrons.size(); ++k) {
-    if (squadrons[k].state == 0) docked.push_back(static_cast<int32_t>(k));
+    if (squadrons[k].state != 0) continue;
+    docked.push_back(static_cast<int32_t>(k));
+    if (ValidUnit(squadrons[k].homeCarrier)) holdsDocked[static_cast<size_t>(squadrons[k].homeCarrier)] = 1;
   }
   for (Ship& ship : ships) {
-    if (InPlay(ship.unit) && classes[static_cast<size_t>(ship.unit)].hangarCapacity > 0) {
-      TickHangar(ship.unit, units[static_cast<size_t>(ship.unit)].side, ship.launchTimer, docked);
+    if (!InPlay(ship.unit) || classes[static_cast<size_t>(ship.unit)].hangarCapacity <= 0) continue;
+    const uint8_t side = units[static_cast<size_t>(ship.unit)].side;
+    if (LaunchDue(side, ship.launchTimer) && holdsDocked[static_cast<size_t>(ship.unit)] != 0) {
+      LaunchFromHangar(ship.unit, side, ship.launchTimer, docked);
     }
   }
   for (Station& station : stations) {
-    if (InPlay(station.unit)) {
-      TickHangar(station.unit, units[static_cast<size_t>(station.unit)].side, station.launchTimer, docked);
-    }
+    if (!InPlay(station.unit)) continue;
+    const uint8_t side = units[static_cast<size_t>(station.unit)].side;
+    if (LaunchDue(side, station.launchTimer)) LaunchFromHangar(station.unit, side, station.launchTimer, docked);
   }
   const uint8_t defender = OpponentOf(attackerSide);
-  TickHangar(-1, defender, sides[defender].reserveLaunchTimer, docked);
+  if (LaunchDue(defender, sides[defender].reserveLaunchTimer)) {
+    LaunchFromHangar(-1, defender, sides[defender].reserveLaunchTimer, docked);
+  }
 
   for (Squadron& squadron : squadrons) {
     if (!ValidUnit(squadron.unit)) continue;
@@ -170,11 +178,15 @@ void World::RunHangars() {
   }
 }
 
-void World::TickHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked) {
+bool World::LaunchDue(uint8_t side, int32_t& timer) const {
   const bool scramble = sides[SideIndex(side) & 1].signalTicks[kScrambleSignal] > 0;
   timer -= scramble ? 3 : 1;
-  if (timer > 0) return;
+  if (timer > 0) return false;
   timer = 0;
+  return true;
+}
+
+void World::LaunchFromHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked) {
   const Point hangarPoint =
       hangar == -1 ? ReservePoint(side) : (ValidUnit(hangar) ? units[static_cast<size_t>(hangar)].position : Point{});
   for (const int32_t at : docked) {

@@ -734,9 +734,12 @@ struct World {
   Point ReservePoint(int side) const;
   // Room left aboard a unit in play for more squadrons; 0 for anything else.
   int32_t FreeHangarSlots(int32_t unit) const;
-  // One hangar's launch timer: a carrier or station unit, or -1 for the side's reserve. `docked` holds, in
-  // order, the places in `squadrons` of at least every squadron docked now.
-  void TickHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked);
+  // Counts one hangar's launch timer down for the tick: true once it is due to launch, at 0.
+  bool LaunchDue(uint8_t side, int32_t& timer) const;
+  // A hangar due to launch: a carrier or station unit, or -1 for the side's reserve, puts the first squadron
+  // aboard that may go into space and sets its timer anew. `docked` holds, in order, the places in
+  // `squadrons` of at least every squadron docked now.
+  void LaunchFromHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked);
   // Puts a docked squadron's unit into space off its carrier's port side.
   void LaunchSquadron(int32_t unit);
   // Finds new carriers for the squadrons in space whose carrier is lost.

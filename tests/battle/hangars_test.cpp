@@ -102,6 +102,24 @@ TEST(HangarLaunch, ACarrierLaunchesOneReadySquadronAtOnceThenTheNextAfter100To24
   }
 }
 
+// A carrier with nobody aboard is passed over for launching but not for its timer: the squadron that
+// docks once the timer has run out leaves on the next pass, and one docked aboard another ship never does.
+TEST(HangarLaunch, AnEmptyCarriersTimerRunsOutSoTheFirstSquadronToDockLeavesAtOnce) {
+  HangarWorld h(1);
+  h.world.ShipOf(h.carrier)->launchTimer = 3;
+  for (int k = 0; k < 4; ++k) h.Run();
+  EXPECT_EQ(h.world.ShipOf(h.carrier)->launchTimer, 0);
+  EXPECT_EQ(h.Q(h.aboard[0]).state, 1);
+  h.Q(h.aboard[0]).homeCarrier = h.enemy;
+  h.Dock(h.aboard[0]);
+  h.Run();
+  EXPECT_EQ(h.Launched(), 0);
+  h.Q(h.aboard[0]).homeCarrier = h.carrier;
+  h.Run();
+  EXPECT_EQ(h.Q(h.aboard[0]).state, 1);
+  EXPECT_EQ(h.Launched(), 1);
+}
+
 TEST(HangarLaunch, ALaunchedSquadronLeavesOffTheCarriersPortSideInRowsOfFour) {
   HangarWorld h(1);
   const int32_t unit = h.aboard[0];
