@@ -60,10 +60,15 @@ float ShipWeaponFactor(const Ship& ship, const UnitClass* cls) {
          ShipPowerFactors(ship).weapon;
 }
 
-// HitPoints of a squadron: its live craft's hulls and shields.
+// HitPoints of a squadron: its live craft's hulls and shields, in run order. The sum stays in a local, not
+// behind a capture: the side totals ask it of every squadron every tick.
 float SquadronHitPoints(const World& world, const Squadron& squadron) {
   float sum = 0;
-  ForEachLiveFighter(world, squadron, [&sum](const Fighter& craft) { sum += craft.hull + craft.shields; });
+  const CraftRun run = CraftRunOf(world, squadron);
+  for (size_t at = run.first; at < run.end; ++at) {
+    const Fighter& craft = world.fighters[at];
+    if (craft.alive != 0) sum += craft.hull + craft.shields;
+  }
   return sum;
 }
 
