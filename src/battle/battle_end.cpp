@@ -58,6 +58,7 @@ void World::UpdateCommandState() {
     }
     for (int32_t& ticks : state.signalTicks) ticks = std::max(ticks - 1, 0);
   }
+  KeepUnitsInBattle();
   const std::array<float, kSideCount> strength = SideStrengths();
   for (size_t side = 0; side < strength.size(); ++side) sides[side].strength = strength[side];
 }

@@ -82,7 +82,38 @@ auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records
   return HoldsIndex(records, unit.slot) ? &records[static_cast<size_t>(unit.slot)] : nullptr;
 }
 
+// The units that may still be in the battle, in order: those of the kept list while it was counted from
+// these units, else every unit. One loop body serves both.
+class UnitsMaybeInBattle {
+ public:
+  explicit UnitsMaybeInBattle(const World& world)
+      : kept_(world.scratch.unitsCounted == world.units.size() && !world.units.empty()),
+        list_(world.scratch.unitsInBattle.data()),
+        count_(kept_ ? world.scratch.unitsInBattle.size() : world.units.size()) {}
+  size_t Count() const { return count_; }
+  size_t operator[](size_t i) const { return kept_ ? static_cast<size_t>(list_[i]) : i; }
+
+ private:
+  bool kept_;
+  const int32_t* list_;
+  size_t count_;
+};
+
 }  // namespace
+
+void World::KeepUnitsInBattle() {
+  std::vector<int32_t>& kept = scratch.unitsInBattle;
+  if (scratch.unitsCounted != units.size()) {
+    kept.clear();
+    kept.reserve(units.size());
+    for (size_t u = 0; u < units.size(); ++u) {
+      if (!GoneFromBattle(units[u])) kept.push_back(static_cast<int32_t>(u));
+    }
+    scratch.unitsCounted = units.size();
+    return;
+  }
+  std::erase_if(kept, [this](int32_t u) { return GoneFromBattle(units[static_cast<size_t>(u)]); });
+}
 
 float World::WeaponFactor(int32_t unit) const {
   const Ship* ship = ShipOf(unit);
@@ -310,7 +341,9 @@ std::array<float, kSideCount> World::SideStrengths() const {
   for (const BatterySite& site : batterySites) {
     if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
   }
-  for (size_t u = 0; u < units.size(); ++u) {
+  const UnitsMaybeInBattle walk(*this);
+  for (size_t i = 0; i < walk.Count(); ++i) {
+    const size_t u = walk[i];
     const Unit& unit = units[u];
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) continue;
@@ -355,7 +388,10 @@ float World::SideStrength(int side) const {
 std::array<float, kSideCount> World::SideHulls() const {
   // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
-  for (const Unit& unit : units) {
+  const UnitsMaybeInBattle walk(*this);
+  for (size_t i = 0; i < walk.Count(); ++i) {
+    const size_t u = walk[i];
+    const Unit& unit = units[u];
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) continue;
     float& sum = hull[side];

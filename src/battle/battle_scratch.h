@@ -157,7 +157,12 @@ struct GroupSteering {
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
-  BattleScratch& operator=(const BattleScratch&) { return *this; }
+  // A world given another's state counts its craft places and units in the battle afresh, as a copy does.
+  BattleScratch& operator=(const BattleScratch&) {
+    craftPlacesSettled.clear();
+    unitsCounted = 0;
+    return *this;
+  }
 
   // The one grid of the ships in play: built for the ships' decisions, then again for the pushes apart.
   ShipGrid grid;
@@ -277,6 +282,11 @@ struct BattleScratch {
   std::vector<uint8_t> craftPlacesSettled;
   // Per unit, 1 while a squadron docked as the hangars' pass begins calls it home.
   std::vector<uint8_t> holdsDocked;
+  // The units not gone from the battle when last counted, in order, out of `unitsCounted` units (none
+  // counted yet while 0). A unit gone (out of play, destroyed or withdrawn) never comes back, so the list
+  // holds at least every unit still in the battle.
+  std::vector<int32_t> unitsInBattle;
+  size_t unitsCounted = 0;
 };
 
 }  // namespace qor::battle

@@ -561,6 +561,9 @@ struct World {
   // Both sides' strength and hull in one walk of the units.
   std::array<float, kSideCount> SideStrengths() const;
   std::array<float, kSideCount> SideHulls() const;
+  // Drops the units gone from the battle since the last call from the list the side totals walk (made
+  // afresh on the first call, or when the units are not those it was made for).
+  void KeepUnitsInBattle();
   bool SidePresent(int side) const;
   bool SideHasUnitInPlay(int side) const;
   bool HasCompanion(int32_t unit) const;

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "battle/battle.h"
 #include "battle/world.h"
+#include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
 
 namespace qor::battle {
@@ -291,6 +295,38 @@ TEST_F(BattleQueriesTest, SideTotalsCountADockedSquadronWhileItsCarrierIsInPlayA
     EXPECT_FLOAT_EQ(world_.SideHull(0), c.hull);
     EXPECT_FLOAT_EQ(world_.SideStrength(0), std::sqrt(c.fire * c.hits));
   }
+}
+
+// The side totals of a world under way walk only the units it still counts in the battle. A copy counts
+// none and walks them all; a world given an earlier state must not keep the list of a later one, where
+// units still fighting in the earlier state are gone.
+TEST(SideTotals, AWorldUnderWayAddsUpAsAFullWalkDoes) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(4, 6, 6, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  const auto bits = [](std::array<float, kSideCount> totals) {
+    return std::array<uint32_t, kSideCount>{std::bit_cast<uint32_t>(totals[0]), std::bit_cast<uint32_t>(totals[1])};
+  };
+  const auto expectFullWalkTotals = [&](const World& kept, const World& full) {
+    EXPECT_EQ(bits(kept.SideStrengths()), bits(full.SideStrengths()));
+    EXPECT_EQ(bits(kept.SideHulls()), bits(full.SideHulls()));
+  };
+  const World early = world;
+  World later = world;
+  for (int step = 0; step < 2000 && world.result == 0; ++step) {
+    battle->Step();
+    const World copy = world;
+    SCOPED_TRACE(world.tick);
+    expectFullWalkTotals(world, copy);
+    if (world.result == 0) later = copy;
+  }
+  size_t goneEarly = 0;
+  for (const Unit& unit : early.units) goneEarly += unit.inPlay == 0 && unit.state != 0 ? 1 : 0;
+  later.Tick();
+  ASSERT_EQ(later.scratch.unitsCounted, later.units.size());
+  ASSERT_LT(later.scratch.unitsInBattle.size() + goneEarly, later.units.size());
+  later = early;
+  expectFullWalkTotals(later, early);
 }
 
 TEST_F(BattleQueriesTest, BatteriesHitLessOftenFartherFromTheSurface) {
