@@ -82,37 +82,32 @@ auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records
   return HoldsIndex(records, unit.slot) ? &records[static_cast<size_t>(unit.slot)] : nullptr;
 }
 
-// The units that may still be in the battle, in order: those of the kept list while it was counted from
-// these units, else every unit. One loop body serves both.
-class UnitsMaybeInBattle {
- public:
-  explicit UnitsMaybeInBattle(const World& world)
-      : kept_(world.scratch.unitsCounted == world.units.size() && !world.units.empty()),
-        list_(world.scratch.unitsInBattle.data()),
-        count_(kept_ ? world.scratch.unitsInBattle.size() : world.units.size()) {}
-  size_t Count() const { return count_; }
-  size_t operator[](size_t i) const { return kept_ ? static_cast<size_t>(list_[i]) : i; }
-
- private:
-  bool kept_;
-  const int32_t* list_;
-  size_t count_;
-};
-
 }  // namespace
 
 void World::KeepUnitsInBattle() {
   std::vector<int32_t>& kept = scratch.unitsInBattle;
-  if (scratch.unitsCounted != units.size()) {
+  std::vector<int32_t>& keptShips = scratch.shipsInBattle;
+  // A ship without a unit of its own stays on the list: the passes judge it as they always did.
+  const auto shipGone = [this](size_t s) {
+    return ValidUnit(ships[s].unit) && GoneFromBattle(units[static_cast<size_t>(ships[s].unit)]);
+  };
+  if (scratch.unitsCounted != units.size() || scratch.shipsCounted != ships.size()) {
     kept.clear();
     kept.reserve(units.size());
     for (size_t u = 0; u < units.size(); ++u) {
       if (!GoneFromBattle(units[u])) kept.push_back(static_cast<int32_t>(u));
     }
+    keptShips.clear();
+    keptShips.reserve(ships.size());
+    for (size_t s = 0; s < ships.size(); ++s) {
+      if (!shipGone(s)) keptShips.push_back(static_cast<int32_t>(s));
+    }
     scratch.unitsCounted = units.size();
+    scratch.shipsCounted = ships.size();
     return;
   }
   std::erase_if(kept, [this](int32_t u) { return GoneFromBattle(units[static_cast<size_t>(u)]); });
+  std::erase_if(keptShips, [&shipGone](int32_t s) { return shipGone(static_cast<size_t>(s)); });
 }
 
 float World::WeaponFactor(int32_t unit) const {
@@ -341,7 +336,7 @@ std::array<float, kSideCount> World::SideStrengths() const {
   for (const BatterySite& site : batterySites) {
     if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
   }
-  const UnitsMaybeInBattle walk(*this);
+  const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
   for (size_t i = 0; i < walk.Count(); ++i) {
     const size_t u = walk[i];
     const Unit& unit = units[u];
@@ -388,7 +383,7 @@ float World::SideStrength(int side) const {
 std::array<float, kSideCount> World::SideHulls() const {
   // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
-  const UnitsMaybeInBattle walk(*this);
+  const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
   for (size_t i = 0; i < walk.Count(); ++i) {
     const size_t u = walk[i];
     const Unit& unit = units[u];

@@ -161,6 +161,7 @@ struct BattleScratch {
   BattleScratch& operator=(const BattleScratch&) {
     craftPlacesSettled.clear();
     unitsCounted = 0;
+    shipsCounted = 0;
     return *this;
   }
 
@@ -287,6 +288,9 @@ struct BattleScratch {
   // holds at least every unit still in the battle.
   std::vector<int32_t> unitsInBattle;
   size_t unitsCounted = 0;
+  // The same for the ships, by place in the world's list, counted out of `shipsCounted` ships.
+  std::vector<int32_t> shipsInBattle;
+  size_t shipsCounted = 0;
 };
 
 }  // namespace qor::battle

@@ -595,7 +595,9 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
   // A hull at or above both thresholds stays whatever the ship's role and rule: most ships are passed over
   // on that alone, every tick.
   const float anyThreshold = std::max(kTransportWithdrawThreshold, kProfiles[profile_].withdrawThreshold);
-  for (const Ship& ship : world.ships) {
+  const PlacesMaybeInBattle walk = world.ShipsMaybeInBattle();
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const Ship& ship = world.ships[walk[n]];
     const int32_t unit = ship.unit;
     if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !world.InPlay(unit) || ship.withdrawing != 0) continue;
     const float hull = world.HullFraction(unit);

@@ -230,7 +230,9 @@ void World::HitSystem(int32_t unit, int system) {
 }
 
 void World::RunDamageControl() {
-  for (size_t i = 0; i < ships.size(); ++i) {
+  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const size_t i = walk[n];
     const int32_t unit = ships[i].unit;
     if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
     const UnitClass& cls = classes[static_cast<size_t>(unit)];

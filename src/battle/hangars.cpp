@@ -144,7 +144,9 @@ void World::RunHangars() {
     docked.push_back(static_cast<int32_t>(k));
     if (ValidUnit(squadrons[k].homeCarrier)) holdsDocked[static_cast<size_t>(squadrons[k].homeCarrier)] = 1;
   }
-  for (Ship& ship : ships) {
+  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    Ship& ship = ships[walk[n]];
     if (!InPlay(ship.unit) || classes[static_cast<size_t>(ship.unit)].hangarCapacity <= 0) continue;
     const uint8_t side = units[static_cast<size_t>(ship.unit)].side;
     if (LaunchDue(side, ship.launchTimer) && holdsDocked[static_cast<size_t>(ship.unit)] != 0) {

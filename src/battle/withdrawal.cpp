@@ -141,7 +141,9 @@ void AdvanceSpool(World& world, int32_t unit, int32_t& progress, int32_t total) 
 }
 
 void World::UpdateWithdrawals() {
-  for (size_t s = 0; s < ships.size(); ++s) {
+  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const size_t s = walk[n];
     const int32_t unit = ships[s].unit;
     if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
     const int side = SideIndex(units[static_cast<size_t>(unit)].side) & 1;

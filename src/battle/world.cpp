@@ -456,7 +456,9 @@ void World::DecideShips() {
   // Decisions move nobody, so one grid of the ships in play, and each task force's targets where they
   // stand, serve every ship deciding this tick.
   bool gridBuilt = false;
-  for (size_t i = 0; i < ships.size(); ++i) {
+  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const size_t i = walk[n];
     Ship& ship = ships[i];
     if (!InPlay(ship.unit) || ship.nextDecisionTick > tick) continue;
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);

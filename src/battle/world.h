@@ -23,6 +23,21 @@
 
 namespace qor::battle {
 
+// The places in a list of units or ships that may still be in the battle, in order: those of a kept list
+// (a superset of those still in it), or every place below `count` while none is kept.
+class PlacesMaybeInBattle {
+ public:
+  PlacesMaybeInBattle(const std::vector<int32_t>& kept, bool useKept, size_t count)
+      : kept_(useKept), list_(kept.data()), count_(useKept ? kept.size() : count) {}
+  size_t Count() const { return count_; }
+  size_t operator[](size_t i) const { return kept_ ? static_cast<size_t>(list_[i]) : i; }
+
+ private:
+  bool kept_;
+  const int32_t* list_;
+  size_t count_;
+};
+
 // Whether `index` names an element of `list`, for an index read from a record: told in bytes, which the
 // element's address takes anyway, where size() divides by the element's size.
 template <class T>
@@ -561,9 +576,19 @@ struct World {
   // Both sides' strength and hull in one walk of the units.
   std::array<float, kSideCount> SideStrengths() const;
   std::array<float, kSideCount> SideHulls() const;
-  // Drops the units gone from the battle since the last call from the list the side totals walk (made
-  // afresh on the first call, or when the units are not those it was made for).
+  // Drops the units gone from the battle since the last call from the lists of units and of ships the
+  // passes walk (made afresh on the first call, or when the units are not those they were made for).
   void KeepUnitsInBattle();
+  // The units, and the places in `ships` of the ships, that may still be in the battle: a pass still
+  // passes over those who went since the last count.
+  PlacesMaybeInBattle UnitsMaybeInBattle() const {
+    return {scratch.unitsInBattle, scratch.unitsCounted == units.size() && !units.empty(), units.size()};
+  }
+  PlacesMaybeInBattle ShipsMaybeInBattle() const {
+    return {scratch.shipsInBattle, scratch.unitsCounted == units.size() && !units.empty() &&
+                                       scratch.shipsCounted == ships.size(),
+            ships.size()};
+  }
   bool SidePresent(int side) const;
   bool SideHasUnitInPlay(int side) const;
   bool HasCompanion(int32_t unit) const;

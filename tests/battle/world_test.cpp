@@ -444,6 +444,24 @@ TEST(BattleTick, EveryCraftRemembersWhereItStoodAsTheTickBegan) {
   EXPECT_GT(leftSpace, 0);
 }
 
+// What a world keeps from tick to tick (the units and ships still in the battle, the settled craft places)
+// only spares walks: a world copied before every tick, which counts afresh each time, runs the same battle.
+TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTick) {
+  World kept = WorldOf(test::GeneratedBattle(8, 10, 6, 4, true, 11));
+  World fresh = kept;
+  for (int step = 0; step < 2000 && kept.finished == 0; ++step) {
+    kept.Tick();
+    World copy = fresh;
+    copy.Tick();
+    fresh = copy;
+    ASSERT_TRUE(kept.units == fresh.units && kept.ships == fresh.ships && kept.squadrons == fresh.squadrons &&
+                kept.fighters == fresh.fighters && kept.sides == fresh.sides && kept.rngState == fresh.rngState)
+        << "tick " << kept.tick;
+  }
+  EXPECT_LT(kept.scratch.unitsInBattle.size(), kept.units.size());
+  EXPECT_LT(kept.scratch.shipsInBattle.size(), kept.ships.size());
+}
+
 TEST(BattleTick, RemembersPositionsAndRunsTheAftermathToItsEnd) {
   BattleSetupBuilder builder;
   builder.AddShip(0);
