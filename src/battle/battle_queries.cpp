@@ -85,13 +85,13 @@ auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records
 }  // namespace
 
 void World::KeepUnitsInBattle() {
-  std::vector<int32_t>& kept = scratch.unitsInBattle;
-  std::vector<int32_t>& keptShips = scratch.shipsInBattle;
+  std::vector<int32_t>& kept = scratch.unitsInBattle.places;
+  std::vector<int32_t>& keptShips = scratch.shipsInBattle.places;
   // A ship without a unit of its own stays on the list: the passes judge it as they always did.
   const auto shipGone = [this](size_t s) {
     return ValidUnit(ships[s].unit) && GoneFromBattle(units[static_cast<size_t>(ships[s].unit)]);
   };
-  if (scratch.unitsCounted != units.size() || scratch.shipsCounted != ships.size()) {
+  if (scratch.unitsInBattle.counted != units.size() || scratch.shipsInBattle.counted != ships.size()) {
     kept.clear();
     kept.reserve(units.size());
     for (size_t u = 0; u < units.size(); ++u) {
@@ -102,8 +102,8 @@ void World::KeepUnitsInBattle() {
     for (size_t s = 0; s < ships.size(); ++s) {
       if (!shipGone(s)) keptShips.push_back(static_cast<int32_t>(s));
     }
-    scratch.unitsCounted = units.size();
-    scratch.shipsCounted = ships.size();
+    scratch.unitsInBattle.counted = units.size();
+    scratch.shipsInBattle.counted = ships.size();
     return;
   }
   std::erase_if(kept, [this](int32_t u) { return GoneFromBattle(units[static_cast<size_t>(u)]); });

@@ -154,14 +154,20 @@ struct GroupSteering {
   Point formation;
 };
 
+// Places in a list, in order, as counted out of a list of `counted` entries (none counted yet while 0).
+struct KeptPlaces {
+  std::vector<int32_t> places;
+  size_t counted = 0;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
   // A world given another's state counts its craft places and units in the battle afresh, as a copy does.
   BattleScratch& operator=(const BattleScratch&) {
     craftPlacesSettled.clear();
-    unitsCounted = 0;
-    shipsCounted = 0;
+    unitsInBattle.counted = 0;
+    shipsInBattle.counted = 0;
     return *this;
   }
 
@@ -283,14 +289,11 @@ struct BattleScratch {
   std::vector<uint8_t> craftPlacesSettled;
   // Per unit, 1 while a squadron docked as the hangars' pass begins calls it home.
   std::vector<uint8_t> holdsDocked;
-  // The units not gone from the battle when last counted, in order, out of `unitsCounted` units (none
-  // counted yet while 0). A unit gone (out of play, destroyed or withdrawn) never comes back, so the list
-  // holds at least every unit still in the battle.
-  std::vector<int32_t> unitsInBattle;
-  size_t unitsCounted = 0;
-  // The same for the ships, by place in the world's list, counted out of `shipsCounted` ships.
-  std::vector<int32_t> shipsInBattle;
-  size_t shipsCounted = 0;
+  // The units, and the ships by place in the world's list, not gone from the battle when last counted. A
+  // unit gone (out of play, destroyed or withdrawn) never comes back, so each list holds at least every one
+  // still in the battle.
+  KeptPlaces unitsInBattle;
+  KeptPlaces shipsInBattle;
 };
 
 }  // namespace qor::battle

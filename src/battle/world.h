@@ -582,12 +582,13 @@ struct World {
   // The units, and the places in `ships` of the ships, that may still be in the battle: a pass still
   // passes over those who went since the last count.
   PlacesMaybeInBattle UnitsMaybeInBattle() const {
-    return {scratch.unitsInBattle, scratch.unitsCounted == units.size() && !units.empty(), units.size()};
+    const bool kept = scratch.unitsInBattle.counted == units.size() && !units.empty();
+    return {scratch.unitsInBattle.places, kept, units.size()};
   }
   PlacesMaybeInBattle ShipsMaybeInBattle() const {
-    return {scratch.shipsInBattle, scratch.unitsCounted == units.size() && !units.empty() &&
-                                       scratch.shipsCounted == ships.size(),
-            ships.size()};
+    const bool kept = scratch.unitsInBattle.counted == units.size() && !units.empty() &&
+                      scratch.shipsInBattle.counted == ships.size();
+    return {scratch.shipsInBattle.places, kept, ships.size()};
   }
   bool SidePresent(int side) const;
   bool SideHasUnitInPlay(int side) const;

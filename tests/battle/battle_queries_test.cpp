@@ -323,8 +323,8 @@ TEST(SideTotals, AWorldUnderWayAddsUpAsAFullWalkDoes) {
   size_t goneEarly = 0;
   for (const Unit& unit : early.units) goneEarly += unit.inPlay == 0 && unit.state != 0 ? 1 : 0;
   later.Tick();
-  ASSERT_EQ(later.scratch.unitsCounted, later.units.size());
-  ASSERT_LT(later.scratch.unitsInBattle.size() + goneEarly, later.units.size());
+  ASSERT_EQ(later.scratch.unitsInBattle.counted, later.units.size());
+  ASSERT_LT(later.scratch.unitsInBattle.places.size() + goneEarly, later.units.size());
   later = early;
   expectFullWalkTotals(later, early);
 }

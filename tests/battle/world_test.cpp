@@ -458,8 +458,8 @@ TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTic
                 kept.fighters == fresh.fighters && kept.sides == fresh.sides && kept.rngState == fresh.rngState)
         << "tick " << kept.tick;
   }
-  EXPECT_LT(kept.scratch.unitsInBattle.size(), kept.units.size());
-  EXPECT_LT(kept.scratch.shipsInBattle.size(), kept.ships.size());
+  EXPECT_LT(kept.scratch.unitsInBattle.places.size(), kept.units.size());
+  EXPECT_LT(kept.scratch.shipsInBattle.places.size(), kept.ships.size());
 }
 
 TEST(BattleTick, RemembersPositionsAndRunsTheAftermathToItsEnd) {
