@@ -925,17 +925,27 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
   Point low{kMost, kMost};
   Point high{-kMost, -kMost};
   float widest = 0;
+  // The columns are written through pointers of their own, so that no entry written makes the list or the
+  // table be read again.
+  const TargetEntry* __restrict targets = group.targets.data();
+  const ReachEntry* __restrict table = units.data();
+  const size_t tableSize = units.size();
+  int32_t* __restrict places = out.at.data();
+  float* __restrict xs = out.x.data();
+  float* __restrict ys = out.y.data();
+  float* __restrict radii = out.radius.data();
+  int32_t* __restrict ships = out.ship.data();
   for (size_t at = 0; at < most; ++at) {
     // A unit below 0 comes out beyond the table too.
-    const auto target = static_cast<size_t>(group.targets[at].unit);
-    if (target >= units.size()) continue;
-    const ReachEntry& unit = units[target];
+    const auto target = static_cast<size_t>(targets[at].unit);
+    if (target >= tableSize) continue;
+    const ReachEntry& unit = table[target];
     if (unit.at < 0) continue;
-    out.at[count] = static_cast<int32_t>(at);
-    out.x[count] = unit.centre.x;
-    out.y[count] = unit.centre.y;
-    out.radius[count] = unit.radius;
-    out.ship[count] = unit.ship ? 1 : 0;
+    places[count] = static_cast<int32_t>(at);
+    xs[count] = unit.centre.x;
+    ys[count] = unit.centre.y;
+    radii[count] = unit.radius;
+    ships[count] = unit.ship ? 1 : 0;
     plain &= static_cast<int32_t>(unit.boxable);
     low = {unit.centre.x < low.x ? unit.centre.x : low.x, unit.centre.y < low.y ? unit.centre.y : low.y};
     high = {unit.centre.x > high.x ? unit.centre.x : high.x, unit.centre.y > high.y ? unit.centre.y : high.y};
@@ -980,18 +990,32 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   int32_t* __restrict marks = out.data();
   // Each mark is 0 or 1: their sum says how many places the listing below has to find.
   int32_t passed = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const float dx = from.x - xs[k];
-    const float dy = from.y - ys[k];
-    const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
-    // A ship's gap must be at most the range; a squadron's only not beyond it, so that one whose gap is
-    // not a number passes. Chosen on the bits, so that the loop has no branch.
-    const int32_t near = static_cast<int32_t>(gap <= longest);
-    const int32_t notFar = static_cast<int32_t>(!(gap > longest));
-    const int32_t ship = 0 - ships[k];
-    const int32_t mark = (near & ship) | (notFar & ~ship);
-    marks[k] = mark;
-    passed += mark;
+  // With the box holding and the ship within its bound, every coordinate and radius is finite and no gap
+  // can fail to be a number (nor can the longest range): the two kinds' tests agree, and the kinds go
+  // unread.
+  if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
+    for (size_t k = 0; k < count; ++k) {
+      const float dx = from.x - xs[k];
+      const float dy = from.y - ys[k];
+      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+      const int32_t mark = static_cast<int32_t>(gap <= longest);
+      marks[k] = mark;
+      passed += mark;
+    }
+  } else {
+    for (size_t k = 0; k < count; ++k) {
+      const float dx = from.x - xs[k];
+      const float dy = from.y - ys[k];
+      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+      // A ship's gap must be at most the range; a squadron's only not beyond it, so that one whose gap is
+      // not a number passes. Chosen on the bits, so that the loop has no branch.
+      const int32_t near = static_cast<int32_t>(gap <= longest);
+      const int32_t notFar = static_cast<int32_t>(!(gap > longest));
+      const int32_t ship = 0 - ships[k];
+      const int32_t mark = (near & ship) | (notFar & ~ship);
+      marks[k] = mark;
+      passed += mark;
+    }
   }
   // Listed in place (a place is written no later than its own mark is read), four marks at a time: most
   // fours are all out of reach. The listing stops at the last place marked.

@@ -63,8 +63,8 @@ struct ReachList {
   std::vector<float> radius;
   std::vector<int32_t> ship;
   size_t count = 0;
-  // While `boxHolds` (GatherReachEntries works it out), every entry stands within this box and has at most
-  // the radius `widest`.
+  // While `boxHolds` (GatherReachEntries works it out), every entry stands within this box and within the
+  // bound a box is trusted in, and has a finite radius of at most `widest`.
   float left = 0;
   float right = 0;
   float bottom = 0;

@@ -1063,16 +1063,21 @@ TEST_F(TaskForceTargets, TheBatteryCandidatesAreEveryPlaceInReachWhereverItFalls
 // where every entry that is a number lies far beyond the ship's reach.
 TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateverElseTheListHolds) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   struct Case {
     const char* what;
     Point ship;
     Point squadron;
+    float radius = 300;
   };
   // Ranges of 5000; the list's ship always stands at (100000, 100000), well beyond them.
   const Case cases[] = {{"the squadron's x not a number", {0, 0}, {kNaN, 100000}},
                         {"the squadron's y not a number", {0, 0}, {100000, kNaN}},
                         {"the ship's own x not a number", {kNaN, 0}, {100000, 100000}},
-                        {"the ship's own y not a number", {0, kNaN}, {100000, 100000}}};
+                        {"the ship's own y not a number", {0, kNaN}, {100000, 100000}},
+                        // Every coordinate but the ship's is a number: an infinite distance less an
+                        // infinite radius is not.
+                        {"an infinite squadron seen from infinitely far", {kInfinity, 0}, {100000, 100000}, kInfinity}};
   Build(1, 0);
   UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
   cls.weaponCount = 1;
@@ -1083,7 +1088,7 @@ TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateve
     SCOPED_TRACE(c.what);
     Place(own_[0], c.ship.x, c.ship.y, 0);
     const std::vector<ReachEntry> units = {UnitReachEntry(true, {100000, 100000}, 300),
-                                           UnitReachEntry(false, c.squadron, 300)};
+                                           UnitReachEntry(false, c.squadron, c.radius)};
     ReachList reach;
     GatherReachEntries(list, units, reach);
     std::vector<int32_t> candidates;
