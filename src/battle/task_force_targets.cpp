@@ -968,6 +968,13 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   float longest = 0;
   for (int w = 0; w < weaponCount; ++w) longest = std::max(longest, cls.weapons[static_cast<size_t>(w)].range);
+  GatherBatteryCandidates(world, unit, reach, longest, out);
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
+                             std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
   const Point from = world.units[static_cast<size_t>(unit)].position;
   // A ship whose reach, widened by the list's widest radius and a margin far beyond any rounding of a gap,
   // stays clear of the box of the list's entries reaches none of them.

@@ -95,6 +95,11 @@ class ListOwners {
 };
 // GatherBatteryCandidates over the ship's group's `reach`.
 void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out);
+// The same within `longest`, the longest range (a number, at least 0) of the batteries to choose for:
+// they reach no candidate beyond it, so for a choice among them these are candidates enough, in the same
+// order.
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
+                             std::vector<int32_t>& out);
 // DamageRate(attacker, target, true) of one attacker at many targets in play while nothing changes: at a
 // ship it depends on the target only through its shields being up, at a squadron only through the
 // squadron's agility, so each value is worked out once.

@@ -198,14 +198,23 @@ void World::FireShipBatteries() {
         continue;
       }
       if (!gathered) {
-        GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), scratch.batteryCandidates);
+        // This battery and the later ones ready now are the ones to choose for: a target beyond all their
+        // reaches is no candidate.
+        uint32_t ready = 0;
+        float longest = 0;
+        for (int k = j; k < weaponCount; ++k) {
+          if (ship.batteryCooldown[k] >= 1) continue;
+          ready |= uint32_t{1} << k;
+          longest = std::max(longest, cls.weapons[static_cast<size_t>(k)].range);
+        }
+        GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), longest,
+                                scratch.batteryCandidates);
         // With no candidate a battery can only fire at a ship's own target it follows.
         if (!scratch.batteryCandidates.empty() || (doctrine.followTargetShieldsDown == 1 && InPlay(ship.target))) {
           BatteryTargets& targets = scratch.batteryTargets;
           targets.Open(*this, u, scratch.batteryCandidates, doctrine);
-          // This battery and the later ones ready now are the ones to choose for.
           for (int k = j; k < weaponCount; ++k) {
-            if (ship.batteryCooldown[k] < 1 && targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
+            if ((ready >> k & 1) != 0 && targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
           }
           if (reaching != 0) targets.Weigh(*this, doctrine, reaching);
         }

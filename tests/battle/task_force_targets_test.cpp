@@ -1022,6 +1022,19 @@ TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRan
     const bool listed = std::find(candidates.begin(), candidates.end(), static_cast<int32_t>(k)) != candidates.end();
     EXPECT_EQ(listed, cases[k].listed);
   }
+  // Within a range given for the batteries choosing, 1000 short of the longest gun's, the same line is
+  // drawn 1000 nearer.
+  for (size_t k = 0; k < std::size(cases); ++k) Place(enemies_[k], cases[k].x - 1000, 0, 0);
+  std::vector<ReachEntry> units;
+  ReachList reach;
+  GatherUnitReach(world_, units);
+  GatherReachEntries(TaskForce(), units, reach);
+  GatherBatteryCandidates(world_, own_[0], reach, 4000, candidates);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const bool listed = std::find(candidates.begin(), candidates.end(), static_cast<int32_t>(k)) != candidates.end();
+    EXPECT_EQ(listed, cases[k].listed);
+  }
 }
 
 // The candidates are the places in reach in list order wherever they fall among the list's blocks of four

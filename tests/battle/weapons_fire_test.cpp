@@ -165,6 +165,37 @@ TEST_F(Gunnery, WithNothingListedInReachABatteryFollowsItsOwnBareTargetToTheEdge
   }
 }
 
+// A short gun ready while a longer one reloads looks for its target within its own reach alone: a listed
+// ship at exactly its range is still taken, one just beyond it (though within the longer gun's) is not.
+TEST_F(Gunnery, AReadyBatteryFindsTargetsToTheEdgeOfItsOwnRangeWhileALongerOneReloads) {
+  struct Case {
+    const char* what;
+    float x;
+    bool fires;
+  };
+  // A hull of 300, the ready gun reaching 3000 and the reloading one 5000.
+  const Case cases[] = {{"exactly at the ready gun's range", 3300, true},
+                        {"just beyond it", 3302, false},
+                        {"within it", 2000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    Build(world);
+    UnitClass& cls = world.classes[static_cast<size_t>(shooter_)];
+    cls.weaponCount = 2;
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 3000, 50, 10};
+    cls.weapons[1] = ClassWeapon{0, 0, 1, 5000, 50, 10};
+    world.ShipOf(shooter_)->batteryCooldown[1] = 5;
+    world.classes[static_cast<size_t>(target_)].radius = 300;
+    Place(world, target_, {c.x, 0}, 0);
+    world.tick = 0;
+    world.FireShipBatteries();
+    EXPECT_EQ(world.shots.size(), c.fires ? 1u : 0u);
+    EXPECT_EQ(world.ShipOf(shooter_)->batteryTarget[0], c.fires ? target_ : -1);
+    EXPECT_EQ(world.ShipOf(shooter_)->batteryCooldown[1], 4);
+  }
+}
+
 // Two listed ships alike but for their shields, the first one's down: an ion battery, which wastes half
 // its fire on a bare hull, takes the shielded one; other guns keep the first.
 TEST_F(Gunnery, AnIonBatteryPassesOverAListedShipWhoseShieldsAreDownOtherGunsDoNot) {
