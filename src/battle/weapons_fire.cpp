@@ -309,8 +309,17 @@ void World::FireFighters() {
     }
     const UnitClass& cls = classes[static_cast<size_t>(unit)];
     const float agility = Agility(unit);
-    const float own = 1 + CommanderBonus(unit, 0.25f);
-    const float theirs = 1 - CommanderBonus(t, 0.25f);
+    // The commanders' bonuses weigh only the chance of a shot fired, and most squadrons fire none in a
+    // tick: they are worked out at the squadron's first shot (firing moves nothing they read).
+    float own = 0;
+    float theirs = 0;
+    bool bonusesKnown = false;
+    const auto bonuses = [&] {
+      if (bonusesKnown) return;
+      own = 1 + CommanderBonus(unit, 0.25f);
+      theirs = 1 - CommanderBonus(t, 0.25f);
+      bonusesKnown = true;
+    };
     const Squadron* enemyFlight = SquadronOf(t);
     const LiveCraftOf prey(*this, enemyFlight);
     const Point targetPosition = units[static_cast<size_t>(t)].position;
@@ -330,6 +339,7 @@ void World::FireFighters() {
                  .Within(kGunConeLimit, kGunCone)) {
           continue;
         }
+        bonuses();
         const float chance = own * 0.6f * Ratio(agility, Agility(t)) * theirs;
         FireFighterBolt(unit, fighter, t, x, 2, 0.5f * cls.dogfightDamage, chance, kLaserBoltSpeed);
         fighters[static_cast<size_t>(f)].gunCooldown = kFighterGunReloadTicks;
@@ -345,6 +355,7 @@ void World::FireFighters() {
       if (!torpedoReady && !gunsReady) continue;
       ConeTest cone(craft, directions.Of(static_cast<size_t>(f), craft.heading), targetPosition);
       if (torpedoReady && cone.Within(kTorpedoConeLimit, kTorpedoCone)) {
+        bonuses();
         const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
         // A torpedo flies at the ship as a bolt does, slower and heavier.
         for (int k = 0; k < salvo; ++k) {
@@ -356,6 +367,7 @@ void World::FireFighters() {
         salvoCraft.torpedoCooldown = kTorpedoReloadTicks;
       }
       if (!gunsReady || !cone.Within(kGunConeLimit, kGunCone)) continue;
+      bonuses();
       const float chance = own * 0.9f * theirs;
       bool fired = false;
       if (laserReaches) {
