@@ -880,19 +880,24 @@ ReachEntry UnitReachEntry(bool ship, Point centre, float radius) {
 }
 
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
-  out.resize(world.units.size());
-  // Only an entry in play is read past its `at`: the others keep whatever they held.
+  const size_t count = world.units.size();
+  out.resize(count);
+  // Only an entry in play is read past its `at`: the others keep whatever they held. The unit's kind
+  // record is found as ShipOf and SquadronOf find it, from the table read once: an entry written could
+  // otherwise be the world's table for all the compiler knows.
   ReachEntry* entries = out.data();
-  for (size_t k = 0; k < world.units.size(); ++k) {
-    const auto target = static_cast<int32_t>(k);
-    const Unit& unit = world.units[k];
+  const Unit* units = world.units.data();
+  const UnitClass* classes = world.classes.data();
+  for (size_t k = 0; k < count; ++k) {
+    const Unit& unit = units[k];
     ReachEntry& entry = entries[k];
     entry.at = -1;
     if (unit.inPlay == 0) continue;
-    if (world.ShipOf(target) != nullptr) {
-      entry = UnitReachEntry(true, unit.position, world.classes[k].radius);
-    } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      entry = UnitReachEntry(false, squadron->centroid, squadron->radius);
+    if (unit.kind == static_cast<uint8_t>(UnitKind::kShip) && HoldsIndex(world.ships, unit.slot)) {
+      entry = UnitReachEntry(true, unit.position, classes[k].radius);
+    } else if (unit.kind == static_cast<uint8_t>(UnitKind::kSquadron) && HoldsIndex(world.squadrons, unit.slot)) {
+      const Squadron& squadron = world.squadrons[static_cast<size_t>(unit.slot)];
+      entry = UnitReachEntry(false, squadron.centroid, squadron.radius);
     }
   }
 }
