@@ -168,9 +168,25 @@ void World::FireShipBatteries() {
       --cooldown[firstReady++];
     }
     if (firstReady == weaponCount) continue;
-    const float factor = WeaponFactor(u);
+    // The first ready battery and the later ones ready now are the ones to choose for: a target beyond all
+    // their reaches is no candidate. Firing moves nothing, so those within them hold for all this tick.
+    uint32_t ready = 0;
+    float longest = 0;
+    for (int k = firstReady; k < weaponCount; ++k) {
+      if (ships[i].batteryCooldown[k] >= 1) continue;
+      ready |= uint32_t{1} << k;
+      longest = std::max(longest, cls.weapons[static_cast<size_t>(k)].range);
+    }
+    GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), longest,
+                            scratch.batteryCandidates);
+    // With no candidate a battery can only fire at the ship's own target it follows. Without that either,
+    // as without power, each ready battery looks again after the crew's delay and the others count down:
+    // the ship's power and doctrine need not be looked up.
+    const bool idle = scratch.batteryCandidates.empty() &&
+                      !(EffectiveShipField<&ShipDoctrine::followTargetShieldsDown>(u) == 1 && InPlay(ships[i].target));
+    const float factor = idle ? 0.0f : WeaponFactor(u);
     const int32_t delay = RetargetDelay(cls.crewQuality);
-    if (factor <= 0) {
+    if (idle || factor <= 0) {
       for (int j = firstReady; j < weaponCount; ++j) {
         Ship& ship = ships[i];
         if (ship.batteryCooldown[j] < 1) {
@@ -184,44 +200,25 @@ void World::FireShipBatteries() {
     }
     const ShipDoctrine doctrine = EffectiveShipDoctrine(u);
     const uint8_t systemFocus = doctrine.systemFocus;
-    // Firing moves nothing, so the targets within the ship's reach hold for all its batteries this tick.
-    bool gathered = false;
+    // The squadrons' centroids and radii were taken after the craft flew this tick.
+    constexpr bool kExtentsHold = true;
     // The ready batteries that reach a candidate or the ship's own target they follow with its shields
     // down: most reach nothing, and for those there is nothing to weigh or choose.
     uint32_t reaching = 0;
-    // The squadrons' centroids and radii were taken after the craft flew this tick.
-    constexpr bool kExtentsHold = true;
+    BatteryTargets& targets = scratch.batteryTargets;
+    targets.Open(*this, u, scratch.batteryCandidates, doctrine);
+    for (int k = firstReady; k < weaponCount; ++k) {
+      if ((ready >> k & 1) != 0 && targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
+    }
+    if (reaching != 0) targets.Weigh(*this, doctrine, reaching);
     for (int j = firstReady; j < weaponCount; ++j) {
       Ship& ship = ships[i];
       if (ship.batteryCooldown[j] >= 1) {
         --ship.batteryCooldown[j];
         continue;
       }
-      if (!gathered) {
-        // This battery and the later ones ready now are the ones to choose for: a target beyond all their
-        // reaches is no candidate.
-        uint32_t ready = 0;
-        float longest = 0;
-        for (int k = j; k < weaponCount; ++k) {
-          if (ship.batteryCooldown[k] >= 1) continue;
-          ready |= uint32_t{1} << k;
-          longest = std::max(longest, cls.weapons[static_cast<size_t>(k)].range);
-        }
-        GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), longest,
-                                scratch.batteryCandidates);
-        // With no candidate a battery can only fire at a ship's own target it follows.
-        if (!scratch.batteryCandidates.empty() || (doctrine.followTargetShieldsDown == 1 && InPlay(ship.target))) {
-          BatteryTargets& targets = scratch.batteryTargets;
-          targets.Open(*this, u, scratch.batteryCandidates, doctrine);
-          for (int k = j; k < weaponCount; ++k) {
-            if ((ready >> k & 1) != 0 && targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
-          }
-          if (reaching != 0) targets.Weigh(*this, doctrine, reaching);
-        }
-      }
-      gathered = true;
       int32_t craft = -1;
-      const int32_t t = (reaching >> j & 1) != 0 ? scratch.batteryTargets.Choose(*this, j, craft, kExtentsHold) : -1;
+      const int32_t t = (reaching >> j & 1) != 0 ? targets.Choose(*this, j, craft, kExtentsHold) : -1;
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;
