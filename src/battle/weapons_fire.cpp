@@ -82,6 +82,13 @@ bool ShieldsUp(const World& world, int32_t unit) {
 
 void CountDown(int16_t& cooldown) { cooldown = static_cast<int16_t>(std::max(cooldown - 1, 0)); }
 
+// Both of a craft's countdowns: most craft have neither running, and those are left as they are.
+void CountDownGuns(Fighter& craft) {
+  if ((craft.gunCooldown | craft.torpedoCooldown) == 0) return;
+  CountDown(craft.gunCooldown);
+  CountDown(craft.torpedoCooldown);
+}
+
 constexpr plane::AngleLimit kGunConeLimit{kGunCone};
 constexpr plane::AngleLimit kTorpedoConeLimit{kTorpedoCone};
 
@@ -299,8 +306,7 @@ void World::FireFighters() {
       for (int64_t f = first; f < end; ++f) {
         Fighter& craft = fighters[static_cast<size_t>(f)];
         if (!craft.alive) continue;
-        CountDown(craft.gunCooldown);
-        CountDown(craft.torpedoCooldown);
+        CountDownGuns(craft);
       }
       continue;
     }
@@ -324,8 +330,7 @@ void World::FireFighters() {
     for (int64_t f = first; f < end; ++f) {
       Fighter& craft = fighters[static_cast<size_t>(f)];
       if (!craft.alive) continue;
-      CountDown(craft.gunCooldown);
-      CountDown(craft.torpedoCooldown);
+      CountDownGuns(craft);
       const auto fighter = static_cast<int32_t>(f);
       if (enemyFlight != nullptr) {
         const int32_t x = craft.targetFighter;
