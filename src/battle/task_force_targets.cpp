@@ -67,11 +67,6 @@ float TargetRadius(const World& world, int32_t unit) {
   return world.classes[static_cast<size_t>(unit)].radius;
 }
 
-bool ConcentrateFireOn(const World& world, uint8_t side, int32_t unit) {
-  const SideState& state = world.sides[side & 1];
-  return state.signalTicks[kConcentrateSignal] > 0 && state.focusTarget == unit;
-}
-
 // MatchPriority's weight alone.
 float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
   const int place = World::MatchedPlace(priority, facts);
@@ -1117,9 +1112,22 @@ void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uin
     const size_t first = firstReached_[static_cast<size_t>(w)];
     from = std::min(from, first == kNotLooked ? 0 : first);
   }
+  // Entries of like standing lie together in a list sorted by score: the priority weight of the facts
+  // last looked up serves the next entry with the same facts.
+  bool matchKnown = false;
+  uint32_t matchFacts = 0;
+  float match = 0;
+  const SideState& state = world.sides[side & 1];
+  const bool focusing = state.signalTicks[kConcentrateSignal] > 0;
+  const int32_t target = ship->target;
   for (size_t k = from; k < candidates_.size(); ++k) {
     if (!Listed(candidates_[k])) continue;
     const TargetEntry& entry = group_->targets[static_cast<size_t>(candidates_[k])];
+    if (!matchKnown || entry.facts != matchFacts) {
+      match = PriorityWeight(doctrine.priority, entry.facts);
+      matchFacts = entry.facts;
+      matchKnown = true;
+    }
     View& view = views_.emplace_back();
     view.place = k;
     view.unit = entry.unit;
@@ -1130,9 +1138,9 @@ void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uin
     } else if (ion) {
       view.shieldsDown = world.ShieldFraction(entry.unit) <= 0;
     }
-    view.weighted = PriorityWeight(doctrine.priority, entry.facts) * entry.weight;
-    view.ordered = entry.unit == ship->target;
-    view.focus = ConcentrateFireOn(world, side, entry.unit);
+    view.weighted = match * entry.weight;
+    view.ordered = entry.unit == target;
+    view.focus = focusing && state.focusTarget == entry.unit;
   }
 }
 
