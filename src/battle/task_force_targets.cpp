@@ -101,8 +101,11 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
   // clearly within the arc.
   const Point axis = plane::ArcAxis(weapon.arc, heading);
   uint64_t within = 0;
-  for (size_t k = run.first; k < run.end; ++k) {
-    const Fighter& fighter = world.fighters[k];
+  // Walked by place in the run, from the run's first craft (an empty run may start past the list).
+  const size_t count = run.end - run.first;
+  const Fighter* craftOf = count > 0 ? world.fighters.data() + run.first : nullptr;
+  for (size_t k = 0; k < count; ++k) {
+    const Fighter& fighter = craftOf[k];
     if (!fighter.alive) continue;
     const float squared = plane::DistanceSquared(from.position, fighter.position);
     if (squared > beyond) continue;
@@ -111,9 +114,9 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
     if (distance > weapon.range) continue;
     const plane::AngleSide side = plane::kArcReachLimit.Compare(axis, plane::Sub(fighter.position, from.position));
     if (side == plane::AngleSide::kBeyond) continue;
-    distances[k - run.first] = distance;
-    open |= uint64_t{1} << (k - run.first);
-    within |= side == plane::AngleSide::kWithin ? uint64_t{1} << (k - run.first) : 0;
+    distances[k] = distance;
+    open |= uint64_t{1} << k;
+    within |= side == plane::AngleSide::kWithin ? uint64_t{1} << k : 0;
   }
   craft = -1;
   while (open != 0) {
