@@ -55,10 +55,8 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   rows_.reserve(static_cast<size_t>(most));
   rows_.assign(static_cast<size_t>(side_), 0);
   // Only a linked ship's links and position are ever read, and linking sets them.
-  next_.resize(count);
-  prev_.resize(count);
+  nodes_.resize(count);
   cell_.assign(count, -1);
-  position_.resize(count);
   // Linked from the last ship to the first, each at the head of its cell, so that every cell lists its
   // ships in ascending order and a search's finds come out in few ascending runs.
   for (size_t n = listed; n-- > 0;) {
@@ -72,23 +70,22 @@ void ShipGrid::Link(int32_t ship, int32_t row, int32_t column, Point position) {
   const int32_t cell = row * side_ + column;
   const int32_t head = heads_[static_cast<size_t>(cell)];
   cell_[s] = cell;
-  position_[s] = position;
-  prev_[s] = -1;
-  next_[s] = head;
-  if (head >= 0) prev_[static_cast<size_t>(head)] = ship;
+  nodes_[s] = {position, head, -1};
+  if (head >= 0) nodes_[static_cast<size_t>(head)].prev = ship;
   heads_[static_cast<size_t>(cell)] = ship;
   rows_[static_cast<size_t>(row)] |= uint64_t{1} << column;
 }
 
 void ShipGrid::Unlink(int32_t ship) {
   const auto s = static_cast<size_t>(ship);
-  if (prev_[s] >= 0) {
-    next_[static_cast<size_t>(prev_[s])] = next_[s];
+  const Node node = nodes_[s];
+  if (node.prev >= 0) {
+    nodes_[static_cast<size_t>(node.prev)].next = node.next;
   } else {
-    heads_[static_cast<size_t>(cell_[s])] = next_[s];
-    if (next_[s] < 0) rows_[static_cast<size_t>(cell_[s] / side_)] &= ~(uint64_t{1} << (cell_[s] % side_));
+    heads_[static_cast<size_t>(cell_[s])] = node.next;
+    if (node.next < 0) rows_[static_cast<size_t>(cell_[s] / side_)] &= ~(uint64_t{1} << (cell_[s] % side_));
   }
-  if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = prev_[s];
+  if (node.next >= 0) nodes_[static_cast<size_t>(node.next)].prev = node.prev;
   cell_[s] = -1;
 }
 
@@ -133,11 +130,11 @@ void ShipGrid::CollectUnordered(Point centre, float reach, std::vector<int32_t>&
   for (int32_t y = y0; y <= y1; ++y) {
     for (uint64_t held = rows_[static_cast<size_t>(y)] & columns; held != 0; held &= held - 1) {
       const int32_t x = std::countr_zero(held);
-      for (int32_t k = heads_[static_cast<size_t>(y * side_ + x)]; k >= 0; k = next_[static_cast<size_t>(k)]) {
+      for (int32_t k = heads_[static_cast<size_t>(y * side_ + x)]; k >= 0;) {
+        const Node& node = nodes_[static_cast<size_t>(k)];
         // A position that is not a number fails neither test and stays in.
-        const Point at = position_[static_cast<size_t>(k)];
-        if (std::fabs(at.x - centre.x) > r || std::fabs(at.y - centre.y) > r) continue;
-        out.push_back(k);
+        if (!(std::fabs(node.position.x - centre.x) > r || std::fabs(node.position.y - centre.y) > r)) out.push_back(k);
+        k = node.next;
       }
     }
   }

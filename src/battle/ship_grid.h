@@ -38,7 +38,7 @@ class ShipGrid {
     const int32_t row = CellIndex(position.y);
     const int32_t column = CellIndex(position.x);
     if (row * side_ + column == cell_[static_cast<size_t>(ship)]) {
-      position_[static_cast<size_t>(ship)] = position;
+      nodes_[static_cast<size_t>(ship)].position = position;
       return;
     }
     Unlink(ship);
@@ -76,11 +76,15 @@ class ShipGrid {
   // Per row of cells, a bit for each cell holding a ship, so that a search passes over the empty cells
   // (there are at most 64 cells a side).
   std::vector<uint64_t> rows_;
-  std::vector<int32_t> next_;   // per ship
-  std::vector<int32_t> prev_;
+  // Per ship, where the grid last saw it (a search passes over the ships of its cells beyond its reach)
+  // and its neighbours in its cell's list, side by side as a search reads them.
+  struct Node {
+    Point position;
+    int32_t next = -1;
+    int32_t prev = -1;
+  };
+  std::vector<Node> nodes_;
   std::vector<int32_t> cell_;  // -1 while not in the grid
-  // Per ship, where the grid last saw it: a search passes over the ships of its cells beyond its reach.
-  std::vector<Point> position_;
   // The ships in play as a rebuild finds them, with their positions.
   struct Placed {
     int32_t ship = -1;
