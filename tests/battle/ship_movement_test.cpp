@@ -679,6 +679,49 @@ TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
   }
 }
 
+// A cell lists its ships from first to last; taking out its first, a middle or its last ship relinks the
+// others, which a search still finds in ship order, and the one taken out comes back when moved in again.
+TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastShipOfACellKeepsTheOthersListed) {
+  struct Case {
+    const char* name;
+    int32_t removed;
+  };
+  const Case cases[] = {{"first", 0}, {"middle", 1}, {"last", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(2);
+    // Three ships in one cell, the fourth far off.
+    for (int32_t k = 0; k < 3; ++k) m.Place(m.units[static_cast<size_t>(k)], 100 + 40 * static_cast<float>(k), 100);
+    m.Place(m.units[3], -20000, -20000);
+    ShipGrid grid(m.world);
+    grid.Remove(c.removed);
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < 3; ++k) {
+      if (k != c.removed) expected.push_back(k);
+    }
+    std::vector<int32_t> found;
+    grid.Collect({140, 100}, 200, found);
+    EXPECT_EQ(found, expected);
+    // A removed ship is out of the grid: moving it leaves it out.
+    grid.Move(c.removed, {150, 100});
+    found.clear();
+    grid.Collect({140, 100}, 200, found);
+    EXPECT_EQ(found, expected);
+    // The ships left keep their links through a move out of the cell and back.
+    const int32_t mover = expected.front();
+    grid.Move(mover, {12000, 9000});
+    grid.Move(mover, {120, 100});
+    found.clear();
+    grid.Collect({140, 100}, 200, found);
+    EXPECT_EQ(found, expected);
+    // A rebuild lists all three again.
+    grid.Rebuild(m.world);
+    found.clear();
+    grid.Collect({140, 100}, 200, found);
+    EXPECT_EQ(found, (std::vector<int32_t>{0, 1, 2}));
+  }
+}
+
 TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
   // Crowded cells: ships leave them, come back and are taken out, and every search still finds, in ship
   // order, each ship of the grid within its reach and none taken out; so too after the grid is rebuilt
