@@ -39,6 +39,7 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   perCell_ = 1 / cellSize_;
   const int32_t most = std::clamp(cellsPerSide, 1, kMaxCellsPerSide);
   side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, most);
+  lastCell_ = static_cast<float>(side_ - 1);
   const size_t cells = static_cast<size_t>(side_) * static_cast<size_t>(side_);
   if (heads_.size() == cells) {
     // A cell heads a list only while a ship in it is linked, so emptying the cells of the linked ships

@@ -57,13 +57,14 @@ class ShipGrid {
   // The cell of a coordinate along either axis. Every placement and every search goes through it, and it
   // never decreases as the coordinate grows, so a search covers the cells of every ship within its reach:
   // multiplying by the reciprocal places a coordinate near a cell's edge a hair differently from
-  // dividing, which may change which ships a search looks at, never one within its reach.
+  // dividing, which may change which ships a search looks at, never one within its reach. The scaled
+  // coordinate is held to the cells before it is truncated, one clamp a side instead of a test of the
+  // field's edges and a clamp.
   int32_t CellIndex(float coordinate) const {
-    // Not-a-number positions compare false everywhere; any cell does for them.
-    if (!(coordinate > -kGridHalfSize)) return 0;
-    if (!(coordinate < kGridHalfSize)) return side_ - 1;
-    // The product is never negative here, so truncating it is taking its floor.
-    return std::min(static_cast<int32_t>((coordinate + kGridHalfSize) * perCell_), side_ - 1);
+    const float scaled = (coordinate + kGridHalfSize) * perCell_;
+    // Not-a-number positions fail the test and take the first cell; any cell does for them.
+    const float above = scaled > 0 ? scaled : 0.0f;
+    return static_cast<int32_t>(above < lastCell_ ? above : lastCell_);
   }
   void Link(int32_t ship, int32_t row, int32_t column, Point position);
   void Unlink(int32_t ship);
@@ -71,6 +72,8 @@ class ShipGrid {
   int32_t side_ = 1;
   float cellSize_ = 1;
   float perCell_ = 1;
+  // side_ - 1, the last cell along either axis, as a float.
+  float lastCell_ = 0;
   float largestRadius_ = 0;
   std::vector<int32_t> heads_;  // first ship of each cell, -1 none
   // Per row of cells, a bit for each cell holding a ship, so that a search passes over the empty cells

@@ -620,7 +620,8 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
 
 // Ships on a cell edge or a float to either side of it, in x and in y, moved there or placed by a rebuild:
 // a search of no reach about each finds it, and so does one about a point across the edge reaching just
-// that far, whichever cell the edge coordinate falls in.
+// that far, whichever cell the edge coordinate falls in. So too at the grid's own edges, 34000 either way
+// from the centre, and beyond them, where a push may leave a ship for a moment in an edge cell.
 TEST(ShipGridSearch, FindsAShipOnOrBesideACellEdgeFromEitherSide) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
@@ -628,30 +629,39 @@ TEST(ShipGridSearch, FindsAShipOnOrBesideACellEdgeFromEitherSide) {
   ShipGrid grid(m.world);
   // Hulls of 300 leave the finest cells, 1062.5 wide from -34000.
   constexpr float kCell = 1062.5f;
-  for (int edge = 1; edge < 64; edge += 7) {
+  std::vector<float> coordinates = {-1e9f, -40000, 40000, 1e9f};
+  std::vector<int> edges = {0, 64};
+  for (int edge = 1; edge < 64; edge += 7) edges.push_back(edge);
+  for (const int edge : edges) {
     const float at = -34000 + kCell * static_cast<float>(edge);
-    for (const float x : {std::nextafter(at, -1e9f), at, std::nextafter(at, 1e9f)}) {
-      for (const bool moved : {true, false}) {
-        for (const bool alongX : {true, false}) {
-          SCOPED_TRACE(testing::Message() << "edge " << edge << " at " << x << (moved ? " moved" : " rebuilt")
-                                          << (alongX ? " in x" : " in y"));
-          const Point p = alongX ? Point{x, 5000} : Point{5000, x};
-          m.Place(ship, p.x, p.y);
-          if (moved) {
-            grid.Move(0, p);
-          } else {
-            grid.Rebuild(m.world);
-          }
-          for (const float across : {0.0f, -0.75f, 0.75f, -3.0f, 3.0f}) {
-            const Point centre = alongX ? Point{x + across, 5000} : Point{5000, x + across};
-            std::vector<int32_t> found;
-            grid.Collect(centre, std::fabs(across), found);
-            EXPECT_EQ(found, std::vector<int32_t>{0}) << "across " << across;
-          }
+    coordinates.insert(coordinates.end(), {std::nextafter(at, -1e9f), at, std::nextafter(at, 1e9f)});
+  }
+  for (const float x : coordinates) {
+    for (const bool moved : {true, false}) {
+      for (const bool alongX : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "at " << x << (moved ? " moved" : " rebuilt") << (alongX ? " in x" : " in y"));
+        const Point p = alongX ? Point{x, 5000} : Point{5000, x};
+        m.Place(ship, p.x, p.y);
+        if (moved) {
+          grid.Move(0, p);
+        } else {
+          grid.Rebuild(m.world);
+        }
+        for (const float across : {0.0f, -0.75f, 0.75f, -3.0f, 3.0f}) {
+          const Point centre = alongX ? Point{x + across, 5000} : Point{5000, x + across};
+          std::vector<int32_t> found;
+          grid.Collect(centre, std::fabs(across), found);
+          EXPECT_EQ(found, std::vector<int32_t>{0}) << "across " << across;
         }
       }
     }
   }
+  // From inside the field, a search reaching past the edge finds a ship beyond it.
+  m.Place(ship, 40000, 5000);
+  grid.Move(0, {40000, 5000});
+  std::vector<int32_t> found;
+  grid.Collect({33500, 5000}, 7000, found);
+  EXPECT_EQ(found, std::vector<int32_t>{0});
 }
 
 TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
