@@ -732,6 +732,29 @@ TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastShipOfACellKeepsTheOthersListe
   }
 }
 
+// A ship that moves into a cell ahead of its first ship and on again leaves that ship first, with nothing
+// ahead of it: when that one moves out too, the cell it left is empty and the lists the two joined are whole.
+TEST(ShipGridSearch, AShipPassingThroughACellLeavesItsFirstShipFirst) {
+  MovementWorld m(2);
+  m.Place(m.units[0], 100, 100);
+  m.Place(m.units[1], -20000, -20000);
+  m.Place(m.units[2], 12000, 9000);
+  m.Place(m.units[3], -20000, 20000);
+  ShipGrid grid(m.world);
+  grid.Move(1, {150, 100});
+  grid.Move(1, {12050, 9000});
+  grid.Move(0, {-20000, 20050});
+  std::vector<int32_t> found;
+  grid.Collect({12000, 9000}, 200, found);
+  EXPECT_EQ(found, (std::vector<int32_t>{1, 2}));
+  found.clear();
+  grid.Collect({100, 100}, 200, found);
+  EXPECT_TRUE(found.empty());
+  found.clear();
+  grid.Collect({-20000, 20000}, 200, found);
+  EXPECT_EQ(found, (std::vector<int32_t>{0, 3}));
+}
+
 TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
   // Crowded cells: ships leave them, come back and are taken out, and every search still finds, in ship
   // order, each ship of the grid within its reach and none taken out; so too after the grid is rebuilt
