@@ -218,12 +218,11 @@ bool ThreatList::Add(int32_t target, float weight) {
   for (int k = 0; k < count; ++k) {
     const ClassWeapon& weapon = own.weapons[static_cast<size_t>(k)];
     if (weapon.arc >= kArcCount) continue;
-    float factor = 0;
-    if (gap <= weapon.range) {
-      factor = 1;
-    } else if (gap <= weapon.range + sm::kFalloffMargin) {
-      factor = 0.5f;
-    }
+    // Whole within range, half within the falloff beyond it, else nothing: a gap within range is within
+    // the falloff too (adding the margin never rounds below the range), so the two tests count halves.
+    // Counted without a branch, as a ship's guns mostly mix the three cases.
+    const int halves = static_cast<int>(gap <= weapon.range) + static_cast<int>(gap <= weapon.range + sm::kFalloffMargin);
+    const float factor = 0.5f * static_cast<float>(halves);
     threat.arcValue[weapon.arc] += weapon.damageVsShips * factor;
   }
   threats_[count_++] = threat;

@@ -246,6 +246,37 @@ TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   EXPECT_EQ(m.world.ChooseFacing(ship, 0, {3000, 5000}).coverage, 0);
 }
 
+// Each gap lies on or just past an edge: a gun's range, or the falloff of 1,500 beyond it.
+TEST(ShipFacing, AGunCountsWhollyWithinItsRangeHalfWithinTheFalloffBeyondAndNotAtAllFarther) {
+  struct Case {
+    float gap;
+    float port;
+    float starboard;
+  };
+  const Case cases[] = {
+      {3000, 11, 4}, {4500, 10.5f, 4}, {4501, 10, 4}, {5000, 10, 4}, {5001, 5, 4},
+      {6000, 5, 4},  {6001, 5, 2},     {6500, 5, 2},  {6501, 0, 2},  {7500, 0, 2}, {7501, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    const int32_t enemy = m.units[1];
+    UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+    cls.weaponCount = 3;
+    cls.weapons[0] = ClassWeapon{2, 0, 1, 5000, 10, 0};
+    cls.weapons[1] = ClassWeapon{3, 0, 1, 6000, 4, 0};
+    cls.weapons[2] = ClassWeapon{2, 0, 1, 3000, 1, 0};
+    cls.longRange = 6000;
+    m.Place(ship, 0, 5000);
+    // The enemy's radius is 300: its hull's edge lies `gap` beyond the ship's centre.
+    m.Place(enemy, 0, 5300 + c.gap);
+    ThreatList list(m.world, ship);
+    ASSERT_TRUE(list.Add(enemy, 1));
+    EXPECT_EQ(list.Threats()[0].arcValue, (std::array<float, 4>{0, 0, c.port, c.starboard}));
+  }
+}
+
 TEST(ShipFacing, ATaskForceListGivenByColumnsWeighsTheThreatsAWalkOverItsTargetsFinds) {
   // A list longer than the stretch its gap test takes at a time, its columns longer still (left over from
   // an earlier fill, here naming the near enemy again): the choice is the one a fresh walk makes.
