@@ -25,6 +25,10 @@ struct GroupGoal {
 struct FacingChoice {
   float heading = 0;
   float coverage = 0;
+  // The first unit the choice weighed (-1 none) and its bearing from where the ship stands, which the
+  // ship's own decisions need again when that unit is its target.
+  int32_t bearingOf = -1;
+  float bearing = 0;
 };
 
 }  // namespace qor::battle

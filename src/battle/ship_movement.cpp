@@ -258,6 +258,8 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   const UnitClass& cls = classes[static_cast<size_t>(unit)];
 
   ThreatList list(*this, unit);
+  // The unit weighed first, when it is weighed at all: its bearing is handed back with the choice.
+  int32_t firstWeighed = -1;
   if (facing == sm::kStrongestArc) {
     // Face the strongest enemy gun line near the ship, whatever it is aiming at.
     int32_t strongest = -1;
@@ -271,9 +273,9 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
         strongest = other.unit;
       }
     }
-    list.Add(strongest, 1);
+    if (list.Add(strongest, 1)) firstWeighed = strongest;
   } else {
-    list.Add(ship->target, 1);
+    if (list.Add(ship->target, 1)) firstWeighed = ship->target;
     if (const Group* g = GroupAt(u.group)) {
       // Only the ships in play of the list can be added, and most lie beyond the ship's reach: the same gap
       // test the threat list makes, made here first, passes over them without the list's other checks.
@@ -313,7 +315,15 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   const float g = sight.bearing;
   const float d = sight.distance;
   const float total = list.TotalWeight();
-  if (list.Threats().empty() || total <= 0) return {d > sm::kGoalTolerance ? g : ship->desiredHeading, 0};
+  FacingChoice best;
+  if (firstWeighed >= 0) {
+    best.bearingOf = firstWeighed;
+    best.bearing = list.Threats()[0].bearing;
+  }
+  if (list.Threats().empty() || total <= 0) {
+    best.heading = d > sm::kGoalTolerance ? g : ship->desiredHeading;
+    return best;
+  }
 
   const float norm = std::max(0.001f, total * cls.bestArcFirepower);
   const float closeness = std::min(1.0f, d / 3750);
@@ -347,7 +357,6 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   // No heading covers more than every arc's whole share, and rounding keeps the order of sums and
   // quotients: a heading that cannot beat the best even so is not weighed arc by arc.
   const float mostShare = terms.most >= 0 ? terms.most / norm : -1.0f;
-  FacingChoice best{0, 0};
   float bestScore = -1e9f;
   // The pull toward the goal is at most this (a cosine is never above 1), which settles most headings
   // without their cosine.
@@ -362,7 +371,8 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
     const float score = toGoal + cov / norm - turning;
     if (score > bestScore) {
       bestScore = score;
-      best = {h, cov / norm};
+      best.heading = h;
+      best.coverage = cov / norm;
     }
   };
   for (const float h : std::span<const float>(candidates.data(), count)) weigh(h);
@@ -420,8 +430,16 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     }
   }
   // The goal and the ship stay where they are from here on: the goal's bearing and distance serve every
-  // step below.
+  // step below, and so does the target's bearing, for the throttle and for the arc shown firing, once
+  // worked out here or by the facing choice.
   const GoalSight sight = sm::SightOf(u.position, s.goal);
+  float targetBearing = 0;
+  bool targetBearingKnown = false;
+  const auto bearingToTarget = [&] {
+    if (!targetBearingKnown) targetBearing = plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position);
+    targetBearingKnown = true;
+    return targetBearing;
+  };
   if (!tractorOrder && first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kMove)) {
     if (first->hasHeading && plane::Distance(u.position, {first->x, first->y}) <= sm::kGoalTolerance) {
       s.desiredHeading = first->heading;
@@ -435,6 +453,10 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const FacingChoice choice = ChooseFacingFrom(unit, doctrine.facing, sight, GroupShipTargets(u.group));
     s.desiredHeading = choice.heading;
     coverage = choice.coverage;
+    if (choice.bearingOf >= 0 && choice.bearingOf == s.target) {
+      targetBearing = choice.bearing;
+      targetBearingKnown = true;
+    }
     if (coverage <= 0 && sight.distance <= sm::kGoalTolerance) s.desiredHeading = defaultHeading;
   }
 
@@ -457,14 +479,6 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   const float c = std::cos(e);
   const float d = sight.distance;
   float throttle = d <= sm::kGoalTolerance ? 0.0f : std::max(c, 0.0f) * std::min(1.0f, d / sm::kThrottleRamp);
-  // The target's bearing, for the throttle and for the arc shown firing; nothing moves in between.
-  float targetBearing = 0;
-  bool targetBearingKnown = false;
-  const auto bearingToTarget = [&] {
-    if (!targetBearingKnown) targetBearing = plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position);
-    targetBearingKnown = true;
-    return targetBearing;
-  };
   if (coverage > 0 && InPlay(s.target)) {
     // Keep the guns on a target abeam; creep while it is off the beam.
     const float r = WrapAngle(bearingToTarget() - s.desiredHeading);

@@ -383,6 +383,45 @@ TEST(ShipDecision, AShipClosingOnTheBattlesFirstUnitShowsItAsItsTarget) {
   EXPECT_EQ(m.U(ship).activityTarget, 0);
 }
 
+// The arc shown firing is the one facing the ship's own target, whether the facing choice weighed that
+// target first, weighed another ship first (facing its strongest arc to the strongest enemy gun line) or
+// found it beyond reach and weighed nothing.
+TEST(ShipDecision, TheArcShownFiringFacesTheTargetWhateverTheFacingChoiceWeighedFirst) {
+  struct Case {
+    const char* what;
+    uint8_t facing;
+    float targetY;  // the target lies abeam to port (above the ship) or to starboard (below)
+    uint8_t arc;
+  };
+  const Case cases[] = {
+      {"the target weighed first, to port", 0, 7000, 2},
+      {"the target weighed first, to starboard", 0, 3000, 3},
+      {"a stronger enemy abeam to starboard weighed first", 3, 7000, 2},
+      {"a stronger enemy abeam to port weighed first", 3, 3000, 3},
+      {"the target beyond reach, nothing weighed", 0, 25000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovementWorld m(2);
+    const int32_t ship = m.units[0];
+    const int32_t target = m.units[1];
+    const int32_t stronger = m.units[3];
+    m.Place(ship, 0, 5000, 0);
+    m.Place(target, 0, c.targetY);
+    // The other enemy stands on the beam away from the target, its guns far the stronger.
+    m.Place(stronger, 0, 10000 - std::min(c.targetY, 7000.0f));
+    GunsOnTheBeamsOnly(m.world.classes[static_cast<size_t>(ship)]);
+    m.world.classes[static_cast<size_t>(target)].firepower = 1;
+    m.world.classes[static_cast<size_t>(stronger)].firepower = 100;
+    m.world.groups[static_cast<size_t>(m.U(ship).group)].shipDoctrine.facing = c.facing;
+    m.S(ship).target = target;
+    m.S(ship).goal = {0, 5000};
+    m.world.DecideShip(m.SlotOf(ship));
+    EXPECT_EQ(m.U(ship).activityTarget, target);
+    EXPECT_EQ(m.U(ship).firingArc, c.arc);
+  }
+}
+
 // Every ship of a battle under way deciding in one pass, where the members of a task force share its
 // targets and where its members keeping station stand, decides as each does deciding alone: and so again
 // after the ships have moved, an enemy ship is lost and a member takes an order of its own, which the
