@@ -734,6 +734,20 @@ TEST(ShipGridSearch, FindsAShipOnOrBesideACellEdgeFromEitherSide) {
   EXPECT_EQ(found, std::vector<int32_t>{0});
 }
 
+// A search covers the box of its reach and a unit more, whose edges count in: a ship exactly on its edge
+// straight beside or above the centre is found, one a unit further is not.
+TEST(ShipGridSearch, FindsAShipOnTheEdgeOfItsSearchBoxAlongEitherAxis) {
+  MovementWorld m(2);
+  m.Place(m.units[0], 601, 100);
+  m.Place(m.units[1], 100, 601);
+  m.Place(m.units[2], 100, -402);
+  m.Place(m.units[3], -402, 100);
+  ShipGrid grid(m.world);
+  std::vector<int32_t> found;
+  grid.Collect({100, 100}, 500, found);
+  EXPECT_EQ(found, (std::vector<int32_t>{0, 1}));
+}
+
 TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
   struct Case {
     const char* name;

@@ -1110,6 +1110,29 @@ TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateve
   }
 }
 
+// Where the list's box does not hold (a squadron's centre not a number), each entry is still measured
+// from where the ship stands: one in reach is a candidate, one beyond is not.
+TEST_F(TaskForceTargets, WithTheListsBoxNotHoldingTheCandidatesAreThoseWhoseGapIsInReach) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  Build(1, 0);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0].range = 5000;
+  Place(own_[0], 20000, 20000, 0);
+  Group list;
+  list.targets = {TargetEntry{.unit = 0}, TargetEntry{.unit = 1}, TargetEntry{.unit = 2}};
+  // A gap of about 3300 and one of about 10000; the squadron passes as its gap is not a number.
+  const std::vector<ReachEntry> units = {UnitReachEntry(true, {23000, 22000}, 300),
+                                         UnitReachEntry(true, {27000, 27500}, 300),
+                                         UnitReachEntry(false, {kNaN, 20000}, 300)};
+  ReachList reach;
+  GatherReachEntries(list, units, reach);
+  ASSERT_FALSE(reach.boxHolds);
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world_, own_[0], reach, candidates);
+  EXPECT_EQ(candidates, (std::vector<int32_t>{0, 2}));
+}
+
 // A list's units that the table does not hold (none, or one at or past its end) are left out, the others kept
 // in list order with their places in the list.
 TEST(ReachEntries, AListsUnitsBeyondTheTableAreLeftOutAndTheRestKeepTheirPlaces) {
