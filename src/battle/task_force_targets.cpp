@@ -42,10 +42,10 @@ float RelativeBearing(const Unit& from, Point to) {
   return WrapAngle(std::atan2(to.y - from.position.y, to.x - from.position.x) - from.heading);
 }
 
-// InArc(arc, RelativeBearing(from, to)), `heading` being the direction of the unit's heading: the bearing
-// is worked out only for a point too near the arc's edge to tell without it.
-bool InArcFrom(uint8_t arc, const Unit& from, Point heading, Point to) {
-  switch (plane::CompareArc(arc, heading, plane::Sub(to, from.position))) {
+// InArc(arc, RelativeBearing(from, to)), `axis` being the arc's axis for the unit's heading
+// (plane::ArcAxis): the bearing is worked out only for a point too near the arc's edge to tell without it.
+[[gnu::always_inline]] inline bool InArcAlong(uint8_t arc, const Unit& from, Point axis, Point to) {
+  switch (plane::kArcReachLimit.Compare(axis, plane::Sub(to, from.position))) {
     case plane::AngleSide::kWithin:
       return true;
     case plane::AngleSide::kBeyond:
@@ -86,9 +86,10 @@ float SquaredBeyond(float range) {
 // near ones, as a walk testing every craft would find it. A craft in range is dropped at once when it lies
 // clearly beyond the arc; the arc tangent settling one too near an edge is asked nearest first, so a
 // squadron within the arc costs at most one. False when this walk cannot stand for that one: a run longer
-// than its table, or a distance that is not a number.
-bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from, Point heading, CraftRun run,
-                       int32_t& craft) {
+// than its table, or a distance that is not a number. Kept inline, as ClearOfArc and InArcAlong are: called
+// out of the batteries' candidate walk, each costs more than the call saves.
+[[gnu::always_inline]] inline bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from,
+                                                     Point heading, CraftRun run, int32_t& craft) {
   constexpr size_t kMostCraft = 64;
   if (run.end - run.first > kMostCraft) return false;
   // Only the places of `open` are ever read, each written first: the table needs no clearing.
@@ -97,7 +98,7 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
   // Most craft walked lie out of range: one whose squared distance passes this bound has a square root
   // beyond the range and is passed over without it.
   const float beyond = SquaredBeyond(weapon.range);
-  // InArcFrom's test, with the arc's axis worked out once for the walk; `within` marks the open craft
+  // InArcAlong's test, with the arc's axis worked out once for the walk; `within` marks the open craft
   // clearly within the arc.
   const Point axis = plane::ArcAxis(weapon.arc, heading);
   uint64_t within = 0;
@@ -770,7 +771,7 @@ constexpr double kWideArcSin = 0.766686850169249;
 // Whether no point within `radius` of `centre` can pass the arc test of a battery on `from` whose heading
 // has the direction `heading`: the disk lies wholly beyond one edge of the widened arc, by a unit and a
 // hundredth of the radius more than rounding could move a point or the edge. False when unsure.
-bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radius) {
+[[gnu::always_inline]] inline bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radius) {
   const Point axis = plane::ArcAxis(arc, heading);
   const double x = static_cast<double>(centre.x) - from.x;
   const double y = static_cast<double>(centre.y) - from.y;
@@ -796,24 +797,58 @@ class BatteryReach {
     if (!world.ValidUnit(shooter) || battery < 0 || battery >= kMaxClassWeapons) return;
     weapon_ = &world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
     from_ = &world.units[static_cast<size_t>(shooter)];
+    axis_ = plane::ArcAxis(weapon_->arc, heading);
   }
 
   // Inline for a ship: the batteries' pass asks it of candidate after candidate.
   bool Of(int32_t target, int32_t& craft) const {
     craft = -1;
     if (weapon_ == nullptr || !world_.InPlay(target)) return false;
-    if (world_.ShipOf(target) != nullptr) {
-      const Unit& to = world_.units[static_cast<size_t>(target)];
-      return weapon_->damageVsShips > 0 &&
-             plane::Distance(from_->position, to.position) - world_.classes[static_cast<size_t>(target)].radius <=
-                 weapon_->range &&
-             InArcFrom(weapon_->arc, *from_, heading_, to.position);
-    }
+    if (world_.ShipOf(target) != nullptr) return weapon_->damageVsShips > 0 && ShipWithin(target);
     const Squadron* squadron = world_.SquadronOf(target);
     return squadron != nullptr && CraftOf(*squadron, craft);
   }
 
+  // The place of the first of `candidates` (places in `list`; one beyond it is passed over) whose unit Of
+  // reaches, the count of candidates for none; `craft` as Of leaves it there. The world's tables are read
+  // once for the walk: a library call on the way (an arc tangent) would have them read again at every
+  // candidate.
+  size_t FirstReached(std::span<const int32_t> candidates, std::span<const TargetEntry> list, int32_t& craft) const {
+    craft = -1;
+    if (weapon_ == nullptr) return candidates.size();
+    const Unit* const units = world_.units.data();
+    const size_t unitCount = world_.units.size();
+    const Squadron* const squadrons = world_.squadrons.data();
+    const bool shipsHit = weapon_->damageVsShips > 0;
+    for (size_t first = 0; first < candidates.size(); ++first) {
+      const int32_t at = candidates[first];
+      if (at < 0 || static_cast<size_t>(at) >= list.size()) continue;
+      const int32_t target = list[static_cast<size_t>(at)].unit;
+      if (static_cast<size_t>(target) >= unitCount) continue;
+      const Unit& to = units[static_cast<size_t>(target)];
+      if (to.inPlay == 0) continue;
+      if (to.kind == static_cast<uint8_t>(UnitKind::kShip) && HoldsIndex(world_.ships, to.slot)) {
+        if (shipsHit && ShipWithin(target)) return first;
+        continue;
+      }
+      if (to.kind != static_cast<uint8_t>(UnitKind::kSquadron) || !HoldsIndex(world_.squadrons, to.slot)) continue;
+      craft = -1;
+      if (CraftOf(squadrons[static_cast<size_t>(to.slot)], craft)) return first;
+    }
+    return candidates.size();
+  }
+
  private:
+  // The range and arc test at a ship, whose unit is valid.
+  [[gnu::always_inline]] bool ShipWithin(int32_t target) const {
+    const Unit& from = *from_;
+    const Point to = world_.units[static_cast<size_t>(target)].position;
+    if (!(plane::Distance(from.position, to) - world_.classes[static_cast<size_t>(target)].radius <= weapon_->range)) {
+      return false;
+    }
+    return InArcAlong(weapon_->arc, from, axis_, to);
+  }
+
   // Kept inline in the candidate walk: called out of it the walk costs more than the call saves.
   [[gnu::always_inline]] bool CraftOf(const Squadron& squadron, int32_t& craft) const {
     const ClassWeapon& weapon = *weapon_;
@@ -847,6 +882,8 @@ class BatteryReach {
   Point heading_;
   const ClassWeapon* weapon_ = nullptr;
   const Unit* from_ = nullptr;
+  // The battery's arc axis for the shooter's heading.
+  Point axis_;
 };
 
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
@@ -1157,11 +1194,7 @@ bool BatteryTargets::Reaches(const World& world, int battery, bool extentsHold) 
   }
   if (group_ == nullptr) return false;
   const BatteryReach reach(world, battery, unit_, extentsHold, heading_);
-  size_t first = 0;
-  for (; first < candidates_.size(); ++first) {
-    const int32_t at = candidates_[first];
-    if (Listed(at) && reach.Of(group_->targets[static_cast<size_t>(at)].unit, craft)) break;
-  }
+  const size_t first = reach.FirstReached(candidates_, group_->targets, craft);
   firstReached_[static_cast<size_t>(battery)] = first;
   firstCraft_[static_cast<size_t>(battery)] = craft;
   reachedWithExtents_ = extentsHold;

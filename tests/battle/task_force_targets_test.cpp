@@ -975,6 +975,42 @@ TEST_F(TaskForceTargets, TwoBatteriesWeighedTogetherEachChooseTheirFirstReachedC
   EXPECT_EQ(pass.Choose(world_, 1, craft, true), behind);
 }
 
+// The pass walks the candidates with the battery's arc axis worked out once: each arc's battery reaches just
+// the ship on the side it faces, passing over a listed ship there that is out of play, and chooses what it
+// chooses asked alone.
+TEST_F(TaskForceTargets, EachArcsBatteryReachesOnlyTheShipOnItsSideAndPassesOverOneOutOfPlay) {
+  Build(1, 2);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  const int32_t gone = enemies_[0];
+  const int32_t there = enemies_[1];
+  world_.units[static_cast<size_t>(gone)].inPlay = 0;
+  TaskForce().targets = {TargetEntry{gone, 1, 4, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{there, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {0, 1};
+  // The ship faces +x; by arc: fore, aft, port (+y) and starboard.
+  const Point sides[kArcCount] = {{2000, 0}, {-2000, 0}, {0, 2000}, {0, -2000}};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  for (int arc = 0; arc < kArcCount; ++arc) {
+    cls.weapons[0] = ClassWeapon{.arc = static_cast<uint8_t>(arc), .count = 1, .range = 3000, .damageVsShips = 1};
+    for (int side = 0; side < kArcCount; ++side) {
+      SCOPED_TRACE(testing::Message() << "arc " << arc << ", ship on side " << side);
+      Place(gone, sides[side].x, sides[side].y, 0);
+      Place(there, sides[side].x, sides[side].y, 0);
+      const int32_t expected = side == arc ? there : -1;
+      int32_t craft = -2;
+      BatteryTargets alone;
+      alone.Fill(world_, own_[0], candidates, doctrine);
+      EXPECT_EQ(alone.Choose(world_, 0, craft, true), expected);
+      BatteryTargets pass;
+      pass.Open(world_, own_[0], candidates, doctrine);
+      EXPECT_EQ(pass.Reaches(world_, 0, true), side == arc);
+      pass.Weigh(world_, doctrine, 1);
+      EXPECT_EQ(pass.Choose(world_, 0, craft, true), expected);
+    }
+  }
+}
+
 // A candidate whose place lies outside the group's list is passed over, before and after the listed ones.
 TEST_F(TaskForceTargets, ABatteryPassesOverCandidatesOutsideTheGroupsList) {
   Build(1, 1);
