@@ -163,8 +163,9 @@ void World::RunHangars() {
     LaunchFromHangar(-1, defender, sides[defender].reserveLaunchTimer, docked);
   }
 
+  // Only docked squadrons rearm and squadrons in space dock: the others are passed over first.
   for (Squadron& squadron : squadrons) {
-    if (!ValidUnit(squadron.unit)) continue;
+    if (squadron.state > 1 || !ValidUnit(squadron.unit)) continue;
     if (squadron.state == 0 && squadron.rearmTicks > 0) {
       if (--squadron.rearmTicks == 0) {
         const UnitClass& cls = classes[static_cast<size_t>(squadron.unit)];

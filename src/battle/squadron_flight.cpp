@@ -865,7 +865,9 @@ void World::UpdateSquadronCentroids() {
   const CraftDirections::View directions = scratch.craftDirections.Open();
   const Fighter* const craftAt = fighters.data();
   for (Squadron& squadron : squadrons) {
-    if (!ValidUnit(squadron.unit)) continue;
+    // Only a docked squadron and one in space are placed: the destroyed and jumped ones (late in a battle,
+    // most of the list) are passed over before their unit is looked up.
+    if (squadron.state > 1 || !ValidUnit(squadron.unit)) continue;
     Unit& u = units[static_cast<size_t>(squadron.unit)];
     if (squadron.state == 0) {
       const Point home = ValidUnit(squadron.homeCarrier) ? units[static_cast<size_t>(squadron.homeCarrier)].position
@@ -875,7 +877,6 @@ void World::UpdateSquadronCentroids() {
       squadron.radius = 0;
       continue;
     }
-    if (squadron.state != 1) continue;
     const CraftRun run = CraftRunOf(*this, squadron);
     Point sum;
     float sines = 0;

@@ -677,6 +677,30 @@ TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
   EXPECT_EQ(q.radius, 0);
 }
 
+// A destroyed or jumped squadron is neither placed nor rearmed nor docked: its unit, centre, extent and
+// rearming stay as they were, however its craft and its mission stand.
+TEST(SquadronCentre, ASquadronOutOfTheBattleStaysAsItWasThroughTheCentresAndTheHangars) {
+  for (const SquadronState state : {SquadronState::kDestroyed, SquadronState::kJumped}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    FlightWorld f;
+    Squadron& q = f.Q(f.ours);
+    q.state = static_cast<uint8_t>(state);
+    q.mission = squadron_mission::kReturn;
+    q.rearmTicks = 5;
+    f.F(f.ours, 0).position = {4000, 0};
+    f.F(f.ours, 0).alive = 1;
+    const Unit before = f.U(f.ours);
+    f.world.UpdateSquadronCentroids();
+    f.world.RunHangars();
+    EXPECT_EQ(f.U(f.ours).position, before.position);
+    EXPECT_EQ(f.U(f.ours).heading, before.heading);
+    EXPECT_EQ(q.centroid, (Point{0, 1000}));
+    EXPECT_EQ(q.radius, 50);
+    EXPECT_EQ(q.rearmTicks, 5);
+    EXPECT_EQ(q.state, static_cast<uint8_t>(state));
+  }
+}
+
 TEST(SquadronHoldInHangar, ASquadronHeldInTheHangarFliesHomeDocksAndStaysDocked) {
   BattleSetupBuilder builder;
   const int32_t carrier = builder.AddShip(0);
