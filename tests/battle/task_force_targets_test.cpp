@@ -95,6 +95,23 @@ class TaskForceTargets : public ::testing::Test {
     return enemy;
   }
 
+  // Battery 0 of the first own ship over `candidates`: asked alone and in the batteries' pass (reach, weigh,
+  // choose) it chooses `expected` (-1 none), the pass reaching just when there is one. Answers the craft
+  // the pass aimed at.
+  int32_t ExpectPassChoosesAsAlone(const std::vector<int32_t>& candidates, int32_t expected) {
+    const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+    int32_t craft = -2;
+    BatteryTargets alone;
+    alone.Fill(world_, own_[0], candidates, doctrine);
+    EXPECT_EQ(alone.Choose(world_, 0, craft, true), expected);
+    BatteryTargets pass;
+    pass.Open(world_, own_[0], candidates, doctrine);
+    EXPECT_EQ(pass.Reaches(world_, 0, true), expected != -1);
+    pass.Weigh(world_, doctrine, 1);
+    EXPECT_EQ(pass.Choose(world_, 0, craft, true), expected);
+    return craft;
+  }
+
   World world_;
   int32_t group_ = -1;
   std::vector<int32_t> own_;
@@ -924,7 +941,6 @@ TEST_F(TaskForceTargets, ABatteryChoosesTheSameWhenItsFirstReachedCandidateIsKno
   UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
   cls.weaponCount = 1;
   cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
-  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TaskForce().targets.clear();
@@ -937,16 +953,7 @@ TEST_F(TaskForceTargets, ABatteryChoosesTheSameWhenItsFirstReachedCandidateIsKno
     std::vector<int32_t> candidates(c.list.size());
     for (size_t k = 0; k < candidates.size(); ++k) candidates[k] = static_cast<int32_t>(k);
     const int32_t expected = c.chosen < 0 ? -1 : enemies_[static_cast<size_t>(c.chosen)];
-    int32_t craft = -2;
-    BatteryTargets alone;
-    alone.Fill(world_, own_[0], candidates, doctrine);
-    EXPECT_EQ(alone.Choose(world_, 0, craft, true), expected);
-    BatteryTargets pass;
-    pass.Open(world_, own_[0], candidates, doctrine);
-    EXPECT_EQ(pass.Reaches(world_, 0, true), c.chosen >= 0);
-    pass.Weigh(world_, doctrine, 1);
-    EXPECT_EQ(pass.Choose(world_, 0, craft, true), expected);
-    EXPECT_EQ(craft, -1);
+    EXPECT_EQ(ExpectPassChoosesAsAlone(candidates, expected), -1);
   }
 }
 
@@ -990,23 +997,13 @@ TEST_F(TaskForceTargets, EachArcsBatteryReachesOnlyTheShipOnItsSideAndPassesOver
   const std::vector<int32_t> candidates = {0, 1};
   // The ship faces +x; by arc: fore, aft, port (+y) and starboard.
   const Point sides[kArcCount] = {{2000, 0}, {-2000, 0}, {0, 2000}, {0, -2000}};
-  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
   for (int arc = 0; arc < kArcCount; ++arc) {
     cls.weapons[0] = ClassWeapon{.arc = static_cast<uint8_t>(arc), .count = 1, .range = 3000, .damageVsShips = 1};
     for (int side = 0; side < kArcCount; ++side) {
       SCOPED_TRACE(testing::Message() << "arc " << arc << ", ship on side " << side);
       Place(gone, sides[side].x, sides[side].y, 0);
       Place(there, sides[side].x, sides[side].y, 0);
-      const int32_t expected = side == arc ? there : -1;
-      int32_t craft = -2;
-      BatteryTargets alone;
-      alone.Fill(world_, own_[0], candidates, doctrine);
-      EXPECT_EQ(alone.Choose(world_, 0, craft, true), expected);
-      BatteryTargets pass;
-      pass.Open(world_, own_[0], candidates, doctrine);
-      EXPECT_EQ(pass.Reaches(world_, 0, true), side == arc);
-      pass.Weigh(world_, doctrine, 1);
-      EXPECT_EQ(pass.Choose(world_, 0, craft, true), expected);
+      ExpectPassChoosesAsAlone(candidates, side == arc ? there : -1);
     }
   }
 }
