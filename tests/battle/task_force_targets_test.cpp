@@ -666,6 +666,37 @@ TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndA
   }
 }
 
+// A squadron of a single craft is reached through that craft alone: in range and arc, astern, beyond range.
+TEST_F(TaskForceTargets, ASquadronOfOneCraftIsReachedThroughItWhereItIsInRangeAndArc) {
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  const int32_t squadron = builder.AddSquadron(1, -1, 1, 1);
+  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+  const int battery = BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+  ASSERT_GE(battery, 0);
+  const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+  Place(0, 0, 0, 0);
+  Squadron& flight = *world_.SquadronOf(squadron);
+  flight.centroid = {0, 0};
+  flight.radius = 0;
+  const auto first = static_cast<size_t>(flight.firstFighter);
+  struct Case {
+    const char* what;
+    Point at;
+    bool reached;
+  };
+  const Case cases[] = {{"ahead, in range", {0.5f * range, 0}, true},
+                        {"astern", {-0.5f * range, 0}, false},
+                        {"ahead, beyond range", {1.5f * range, 0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world_.fighters[first].position = c.at;
+    int32_t craft = -2;
+    EXPECT_EQ(InBatteryReach(world_, battery, 0, squadron, craft), c.reached);
+    EXPECT_EQ(craft, c.reached ? static_cast<int32_t>(first) : -1);
+  }
+}
+
 // A craft passed over by its squared distance must be one whose distance lies beyond the range: craft a
 // few roundings either side of the range, and a range too small for its square to be a normal float.
 TEST_F(TaskForceTargets, ACraftAtTheEdgeOfRangeIsReachedExactlyWhenItsDistanceIsWithin) {
