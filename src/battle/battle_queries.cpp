@@ -151,8 +151,8 @@ World::MotionLimits World::ShipMotionLimits(int32_t unit, const Ship& ship) cons
   const float power = ShipPowerFactors(ship).speed;
   // A pull as strong as the engines' rating holds the ship still.
   const float hold = cls.maxSpeed / 90;
-  // Agility(unit) without its test of the unit, which both callers have made.
-  const float agility = cls.kind == static_cast<uint8_t>(UnitKind::kShip) ? cls.agility + CommandGain(side) : cls.agility;
+  // Both callers have tested the unit: Agility's test need not be made again.
+  const float agility = ClassAgility(cls, side);
   MotionLimits limits;
   limits.turnRate = std::max(0.25f, critical) * agility * kRadiansPerAgility * power;
   if (ship.ionEngineTicks > 0 || (ship.tractorPull > 0 && ship.tractorPull >= hold)) limits.turnRate *= 0.1f;

@@ -525,9 +525,11 @@ struct World {
   float EffectiveSpeed(int32_t unit) const;
   float Agility(int32_t unit) const {
     if (!ValidUnit(unit)) return 0;
-    const UnitClass& cls = classes[static_cast<size_t>(unit)];
-    if (cls.kind == static_cast<uint8_t>(UnitKind::kShip)) return cls.agility + CommandGain(units[static_cast<size_t>(unit)].side);
-    return cls.agility;
+    return ClassAgility(classes[static_cast<size_t>(unit)], units[static_cast<size_t>(unit)].side);
+  }
+  // Agility of a unit known to be valid, from its class and side.
+  float ClassAgility(const UnitClass& cls, int side) const {
+    return cls.kind == static_cast<uint8_t>(UnitKind::kShip) ? cls.agility + CommandGain(side) : cls.agility;
   }
   float TurnRate(int32_t unit) const;
   // TurnRate and EffectiveSpeed together, for the passes that ask both of every unit they move.
