@@ -666,6 +666,25 @@ TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndA
   }
 }
 
+// A battery that does no damage to ships reaches none, however near and square in its arc; one that does
+// reaches the same ship; so the choice alone and the batteries' pass both find.
+TEST_F(TaskForceTargets, ABatteryDoingNoDamageToShipsReachesNoShip) {
+  Build(1, 1);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  TaskForce().targets = {TargetEntry{enemies_[0], 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {0};
+  for (const float damage : {0.0f, 50.0f}) {
+    SCOPED_TRACE(testing::Message() << "damage to ships " << damage);
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, damage, 10};
+    int32_t craft = -2;
+    EXPECT_EQ(InBatteryReach(world_, 0, own_[0], enemies_[0], craft), damage > 0);
+    BatteryTargets pass;
+    pass.Open(world_, own_[0], candidates, world_.EffectiveShipDoctrine(own_[0]));
+    EXPECT_EQ(pass.Reaches(world_, 0, true), damage > 0);
+  }
+}
+
 // A squadron of a single craft is reached through that craft alone: in range and arc, astern, beyond range.
 TEST_F(TaskForceTargets, ASquadronOfOneCraftIsReachedThroughItWhereItIsInRangeAndArc) {
   BattleSetupBuilder builder;
