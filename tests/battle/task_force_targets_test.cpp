@@ -29,6 +29,15 @@ UnitOrder Order(OrderKind kind, std::vector<int32_t> targets) {
   return order;
 }
 
+// The first battery of the ship's class that fits, -1 when none does.
+int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapon&)) {
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  for (int k = 0; k < cls.weaponCount; ++k) {
+    if (fits(cls.weapons[static_cast<size_t>(k)])) return k;
+  }
+  return -1;
+}
+
 // Side 0's ships in one fresh task force at x = 0 facing +x, side 1's ships 3000 ahead facing them.
 class TaskForceTargets : public ::testing::Test {
  protected:
@@ -52,6 +61,21 @@ class TaskForceTargets : public ::testing::Test {
     world_.units[static_cast<size_t>(unit)].heading = heading;
   }
   Group& TaskForce() { return world_.groups[static_cast<size_t>(group_)]; }
+  // A ship of side 0 at the origin facing +x, with `battery` a fore battery that hits craft, and an enemy
+  // `squadron` of `size` craft whose own extent passes every range (centred on the ship, no radius),
+  // leaving the reach to its craft.
+  void SquadronBeforeAForeBattery(int size, int32_t& squadron, int& battery) {
+    BattleSetupBuilder builder;
+    builder.AddShip(0);
+    squadron = builder.AddSquadron(1, -1, size, size);
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    battery = BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+    ASSERT_GE(battery, 0);
+    Place(0, 0, 0, 0);
+    Squadron& flight = *world_.SquadronOf(squadron);
+    flight.centroid = {0, 0};
+    flight.radius = 0;
+  }
   // The two enemies side by side 1000 ahead, the first with its shields down, listed bare one first (a tie
   // goes to it); the bare one first in the pair.
   std::pair<int32_t, int32_t> BareThenShieldedAhead() {
@@ -623,15 +647,6 @@ TEST(SortTargetsByScore, HighestScoreFirstAndEqualScoresInUnitOrder) {
   }
 }
 
-// The first battery of the ship's class that fits, -1 when none does.
-int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapon&)) {
-  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
-  for (int k = 0; k < cls.weaponCount; ++k) {
-    if (fits(cls.weapons[static_cast<size_t>(k)])) return k;
-  }
-  return -1;
-}
-
 // Also for a squadron of more craft than the quick nearest-craft search takes, whose craft are looked at one
 // by one.
 TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndArc) {
@@ -687,18 +702,11 @@ TEST_F(TaskForceTargets, ABatteryDoingNoDamageToShipsReachesNoShip) {
 
 // A squadron of a single craft is reached through that craft alone: in range and arc, astern, beyond range.
 TEST_F(TaskForceTargets, ASquadronOfOneCraftIsReachedThroughItWhereItIsInRangeAndArc) {
-  BattleSetupBuilder builder;
-  builder.AddShip(0);
-  const int32_t squadron = builder.AddSquadron(1, -1, 1, 1);
-  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
-  const int battery = BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
-  ASSERT_GE(battery, 0);
+  int32_t squadron = -1;
+  int battery = -1;
+  ASSERT_NO_FATAL_FAILURE(SquadronBeforeAForeBattery(1, squadron, battery));
   const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
-  Place(0, 0, 0, 0);
-  Squadron& flight = *world_.SquadronOf(squadron);
-  flight.centroid = {0, 0};
-  flight.radius = 0;
-  const auto first = static_cast<size_t>(flight.firstFighter);
+  const auto first = static_cast<size_t>(world_.SquadronOf(squadron)->firstFighter);
   struct Case {
     const char* what;
     Point at;
@@ -719,19 +727,11 @@ TEST_F(TaskForceTargets, ASquadronOfOneCraftIsReachedThroughItWhereItIsInRangeAn
 // A craft passed over by its squared distance must be one whose distance lies beyond the range: craft a
 // few roundings either side of the range, and a range too small for its square to be a normal float.
 TEST_F(TaskForceTargets, ACraftAtTheEdgeOfRangeIsReachedExactlyWhenItsDistanceIsWithin) {
-  BattleSetupBuilder builder;
-  builder.AddShip(0);
-  const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
-  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
-  const int battery = BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
-  ASSERT_GE(battery, 0);
+  int32_t squadron = -1;
+  int battery = -1;
+  ASSERT_NO_FATAL_FAILURE(SquadronBeforeAForeBattery(3, squadron, battery));
   float& range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
-  Place(0, 0, 0, 0);
-  // The squadron's own extent passes every range looked at, leaving the choice to its craft.
-  Squadron& flight = *world_.SquadronOf(squadron);
-  flight.centroid = {0, 0};
-  flight.radius = 0;
-  const auto first = static_cast<size_t>(flight.firstFighter);
+  const auto first = static_cast<size_t>(world_.SquadronOf(squadron)->firstFighter);
   world_.fighters[first + 1].alive = 0;
   world_.fighters[first + 2].alive = 0;
   for (const float reach : {3000.0f, 1.0f, 1e-20f, 0.0f}) {
