@@ -1058,15 +1058,18 @@ TEST_F(TaskForceTargets, EachArcsBatteryReachesOnlyTheShipOnItsSideAndPassesOver
   }
 }
 
-// A candidate whose place lies outside the group's list is passed over, before and after the listed ones.
+// A candidate whose place lies outside the group's list, or whose unit lies just past the world's units,
+// is passed over, before and after the listed ones.
 TEST_F(TaskForceTargets, ABatteryPassesOverCandidatesOutsideTheGroupsList) {
   Build(1, 1);
   UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
   cls.weaponCount = 1;
   cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
   Place(enemies_[0], 2000, 0, 0);
-  TaskForce().targets = {TargetEntry{enemies_[0], 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
-  const std::vector<int32_t> candidates = {-1, 1, 0, 7};
+  const auto pastTheUnits = static_cast<int32_t>(world_.units.size());
+  TaskForce().targets = {TargetEntry{enemies_[0], 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{pastTheUnits, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {-1, 1, 2, 0, 7};
   const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
   int32_t craft = -2;
   BatteryTargets alone;
