@@ -34,9 +34,9 @@ inline float UnitClassRadius(const World& world, int32_t unit) {
 // cosine and sine are c and s.
 inline Point CraftRowSlot(Point origin, uint32_t i, float c, float s) {
   constexpr float kSpacing = 90;
-  const float a = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
-  const float b = -static_cast<float>(i / 4) * kSpacing;
-  return {origin.x + (b * c - a * s), origin.y + (b * s + a * c)};
+  const float across = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
+  const float back = -static_cast<float>(i / 4) * kSpacing;
+  return {origin.x + (back * c - across * s), origin.y + (back * s + across * c)};
 }
 
 }  // namespace qor::battle
