@@ -1,144 +1,127 @@
-// The ship grid: a square of cells over the battlefield with a linked list of ships per cell.
+// The ship grid: the ships in play in ship order, searched eight at a time. A battle holds a few hundred
+// ships at most and a search finds a handful, so a straight pass over the columns costs less than keeping
+// cells of the field as the ships move, and it finds the ships in ship order with no sort.
 #include "battle/ship_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "battle/world.h"
 
 namespace qor::battle {
 namespace {
 
-constexpr int32_t kMaxCellsPerSide = 64;
-static_assert(kMaxCellsPerSide <= 64, "a row's cells are the bits of a word");
+// Any reach from this far answers every ship held, which covers one that is not a number.
+constexpr float kEveryShipReach = 68000;
+// A search tests eight places at a time, two vectors of four.
+constexpr size_t kRun = 8;
 
 }  // namespace
 
-void ShipGrid::Rebuild(const World& world) { Rebuild(world, kMaxCellsPerSide); }
-
-void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
+void ShipGrid::Rebuild(const World& world, Answers answers) {
   const size_t count = world.ships.size();
-  // The ships in play with where they stand, in ship order, so that the world's tables are read once.
-  inPlay_.resize(count);
+  const size_t room = (count + kRun - 1) / kRun * kRun;
+  x_.resize(room);
+  y_.resize(room);
+  ship_.resize(room);
+  held_.resize(room);
+  place_.assign(count, -1);
   size_t listed = 0;
   float largest = 0;
   for (size_t k = 0; k < count; ++k) {
     const int32_t unit = world.ships[k].unit;
     if (!world.InPlay(unit) || static_cast<size_t>(unit) >= world.classes.size()) continue;
     largest = std::max(largest, world.classes[static_cast<size_t>(unit)].radius);
-    inPlay_[listed++] = {static_cast<int32_t>(k), world.units[static_cast<size_t>(unit)].position};
+    const Point position = world.units[static_cast<size_t>(unit)].position;
+    x_[listed] = position.x;
+    y_[listed] = position.y;
+    ship_[listed] = static_cast<int32_t>(k);
+    held_[listed] = -1;
+    place_[k] = static_cast<int32_t>(listed);
+    ++listed;
+  }
+  for (size_t k = listed; k < room; ++k) {
+    x_[k] = 0;
+    y_[k] = 0;
+    ship_[k] = -1;
+    held_[k] = 0;
   }
   largestRadius_ = largest;
-  // Cells half as wide again as two of the largest hulls touching, so that a search for hulls that touch
-  // one (with its margin) looks at two or three cells a side; never so many cells that clearing the table
-  // costs more than the search saves.
-  const float search = 1.5f * (2 * largestRadius_ + 90);
-  const float finest = 2 * kGridHalfSize / static_cast<float>(kMaxCellsPerSide);
-  cellSize_ = search > finest ? search : finest;
-  perCell_ = 1 / cellSize_;
-  const int32_t most = std::clamp(cellsPerSide, 1, kMaxCellsPerSide);
-  side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, most);
-  lastCell_ = static_cast<float>(side_ - 1);
-  const size_t cells = static_cast<size_t>(side_) * static_cast<size_t>(side_);
-  if (heads_.size() == cells) {
-    // A cell heads a list only while a ship in it is linked, so emptying the cells of the linked ships
-    // empties the table, without walking every cell.
-    for (const int32_t cell : cell_) {
-      if (cell >= 0) heads_[static_cast<size_t>(cell)] = -1;
-    }
-  } else {
-    // The cell count changes when the largest hull leaves play; room for the finest table up front keeps
-    // that change from allocating in the middle of a battle.
-    heads_.reserve(static_cast<size_t>(most) * static_cast<size_t>(most));
-    heads_.assign(cells, -1);
-  }
-  rows_.reserve(static_cast<size_t>(most));
-  rows_.assign(static_cast<size_t>(side_), 0);
-  // Only a linked ship's links and position are ever read, and linking sets them.
-  nodes_.resize(count);
-  cell_.assign(count, -1);
-  // Linked from the last ship to the first, each at the head of its cell, so that every cell lists its
-  // ships in ascending order and a search's finds come out in few ascending runs.
-  for (size_t n = listed; n-- > 0;) {
-    const auto [ship, position] = inPlay_[n];
-    Link(ship, CellIndex(position.y), CellIndex(position.x), position);
-  }
-}
-
-void ShipGrid::Link(int32_t ship, int32_t row, int32_t column, Point position) {
-  const auto s = static_cast<size_t>(ship);
-  const int32_t cell = row * side_ + column;
-  const int32_t head = heads_[static_cast<size_t>(cell)];
-  cell_[s] = cell;
-  nodes_[s] = {position, head, -1};
-  if (head >= 0) nodes_[static_cast<size_t>(head)].prev = ship;
-  heads_[static_cast<size_t>(cell)] = ship;
-  rows_[static_cast<size_t>(row)] |= uint64_t{1} << column;
-}
-
-void ShipGrid::Unlink(int32_t ship) {
-  const auto s = static_cast<size_t>(ship);
-  const Node node = nodes_[s];
-  if (node.prev >= 0) {
-    nodes_[static_cast<size_t>(node.prev)].next = node.next;
-  } else {
-    heads_[static_cast<size_t>(cell_[s])] = node.next;
-    if (node.next < 0) rows_[static_cast<size_t>(cell_[s] / side_)] &= ~(uint64_t{1} << (cell_[s] % side_));
-  }
-  if (node.next >= 0) nodes_[static_cast<size_t>(node.next)].prev = node.prev;
-  cell_[s] = -1;
+  everyShip_ = answers == Answers::kEveryShip;
+  firstHeld_ = 0;
+  listed_ = listed;
 }
 
 void ShipGrid::Remove(int32_t ship) {
-  if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
-  Unlink(ship);
+  if (ship < 0 || static_cast<size_t>(ship) >= place_.size()) return;
+  const int32_t place = place_[static_cast<size_t>(ship)];
+  if (place < 0) return;
+  held_[static_cast<size_t>(place)] = 0;
+  place_[static_cast<size_t>(ship)] = -1;
+  while (firstHeld_ < listed_ && held_[firstHeld_] == 0) ++firstHeld_;
 }
 
 void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) const {
-  const size_t first = out.size();
-  CollectUnordered(centre, reach, out);
-  // A search near a ship finds a handful: sorting them by insertion costs less than a general sort.
-  constexpr size_t kInsertionMost = 24;
-  if (out.size() - first > kInsertionMost) {
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  const float* __restrict xs = x_.data();
+  const float* __restrict ys = y_.data();
+  const int32_t* __restrict held = held_.data();
+  const int32_t* __restrict ships = ship_.data();
+  if (everyShip_ || !(reach < kEveryShipReach)) {
+    for (size_t k = firstHeld_; k < listed_; ++k) {
+      if (held[k] != 0) out.push_back(ships[k]);
+    }
     return;
   }
-  for (size_t i = first + 1; i < out.size(); ++i) {
-    const int32_t value = out[i];
-    size_t at = i;
-    for (; at > first && out[at - 1] > value; --at) out[at] = out[at - 1];
-    out[at] = value;
-  }
-}
-
-void ShipGrid::CollectUnordered(Point centre, float reach, std::vector<int32_t>& out) const {
-  // One unit more than asked covers the rounding of the cell arithmetic.
+  // A unit more than asked, as the answers have always been.
   const float r = reach + 1;
-  const int32_t x0 = CellIndex(centre.x - r);
-  const int32_t x1 = CellIndex(centre.x + r);
-  const int32_t y0 = CellIndex(centre.y - r);
-  const int32_t y1 = CellIndex(centre.y + r);
-  if (!(reach < 2 * kGridHalfSize)) {
-    // A reach over the whole field: every ship.
-    for (size_t k = 0; k < cell_.size(); ++k) {
-      if (cell_[k] >= 0) out.push_back(static_cast<int32_t>(k));
+#if defined(__SSE2__)
+  const __m128 cx = _mm_set1_ps(centre.x);
+  const __m128 cy = _mm_set1_ps(centre.y);
+  const __m128 rr = _mm_set1_ps(r);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  // Four places' tests as four bits. A position that is not a number fails neither test and stays in, as
+  // in the plain test below.
+  const auto within = [&](size_t k) __attribute__((always_inline)) {
+    const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(xs + k), cx), magnitude);
+    const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(ys + k), cy), magnitude);
+    const __m128 beyond = _mm_or_ps(_mm_cmpgt_ps(dx, rr), _mm_cmpgt_ps(dy, rr));
+    const __m128 in = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(held + k)));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(beyond, in)));
+  };
+#else
+  const auto within = [&](size_t k) {
+    unsigned bits = 0;
+    for (size_t lane = 0; lane < kRun / 2; ++lane) {
+      const size_t at = k + lane;
+      const bool in = held[at] != 0 && !(std::fabs(xs[at] - centre.x) > r || std::fabs(ys[at] - centre.y) > r);
+      bits |= static_cast<unsigned>(in) << lane;
     }
-    return;
+    return bits;
+  };
+#endif
+  // The finds gather here and join `out` together, so that its end is not stored at every find.
+  constexpr size_t kGathered = 64;
+  std::array<int32_t, kGathered> found;
+  size_t count = 0;
+  const auto flush = [&] {
+    out.insert(out.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
+    count = 0;
+  };
+  // From the eight holding the first ship held: those before it in that eight hold none.
+  const size_t end = (listed_ + kRun - 1) / kRun * kRun;
+  for (size_t k = firstHeld_ / kRun * kRun; k < end; k += kRun) {
+    unsigned bits = within(k) | within(k + kRun / 2) << (kRun / 2);
+    if (bits == 0) continue;
+    if (count + kRun > kGathered) flush();
+    for (; bits != 0; bits &= bits - 1) found[count++] = ships[k + static_cast<size_t>(std::countr_zero(bits))];
   }
-  // The cells x0 to x1 of a row, as its bits.
-  const uint64_t columns = (~uint64_t{0} >> (63 - x1)) & (~uint64_t{0} << x0);
-  for (int32_t y = y0; y <= y1; ++y) {
-    for (uint64_t held = rows_[static_cast<size_t>(y)] & columns; held != 0; held &= held - 1) {
-      const int32_t x = std::countr_zero(held);
-      for (int32_t k = heads_[static_cast<size_t>(y * side_ + x)]; k >= 0;) {
-        const Node& node = nodes_[static_cast<size_t>(k)];
-        // A position that is not a number fails neither test and stays in.
-        if (!(std::fabs(node.position.x - centre.x) > r || std::fabs(node.position.y - centre.y) > r)) out.push_back(k);
-        k = node.next;
-      }
-    }
-  }
+  flush();
 }
 
 }  // namespace qor::battle

@@ -499,8 +499,8 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const float lookAhead = 4 * s.desiredSpeed;
     std::vector<int32_t>& nearShips = scratch.nearShips;
     nearShips.clear();
-    // The finds in any order: of hulls equally near, the first in ship order is taken, as a walk in order takes it.
-    nearby.CollectUnordered(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
+    // Of hulls equally near, the first in ship order is taken, as a walk in order takes it.
+    nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
     int32_t obstacle = -1;
     float nearest = 0;
     Point nearestRel;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -589,15 +590,14 @@ TEST(ShipSeparation, TheGridBackedPassMatchesTheWalkOverEveryPair) {
   }
 }
 
-// A ship closing on another is pushed back, past the reach of its first search, into a ship of the next
-// grid cell: the search made again from where the push left it finds that ship, as the walk over every
-// pair does.
-TEST(ShipSeparation, AShipPushedIntoTheNextCellMeetsTheShipThereAsInTheWalkOverEveryPair) {
+// A ship closing on another is pushed back, past the reach of its first search, into a ship beyond it:
+// the search made again from where the push left it finds that ship, as the walk over every pair does.
+TEST(ShipSeparation, AShipPushedPastItsFirstSearchMeetsTheShipThereAsInTheWalkOverEveryPair) {
   MovementWorld m(2);
   const int32_t closing = m.units[0];
   const int32_t ahead = m.units[1];
   const int32_t behind = m.units[2];
-  // Radius 300: touching at 690, cells of 1062.5 with a boundary at x = 0; the first search reaches 724.5.
+  // Radius 300: touching at 690; the first search reaches 724.5.
   m.Place(closing, 1040, 0);
   m.S(closing).speed = 100;
   m.S(closing).desiredSpeed = 100;
@@ -614,9 +614,8 @@ TEST(ShipSeparation, AShipPushedIntoTheNextCellMeetsTheShipThereAsInTheWalkOverE
   EXPECT_GE(DistanceOf(m.U(closing).position, m.U(behind).position), 690 - 0.01f);
 }
 
-// Ships in dense clusters and spread over the field, of every size, many near the edges of grid cells:
-// steering round the hull in the way gives every ship the heading and speed, bit for bit, that it gets
-// when the search looks at every ship (a grid of one cell).
+// Ships in dense clusters and spread over the field, of every size: steering round the hull in the way
+// gives every ship the heading and speed, bit for bit, that it gets when the search answers every ship.
 TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
   for (uint32_t seed : {11u, 12u, 13u, 14u}) {
     SCOPED_TRACE(seed);
@@ -636,7 +635,7 @@ TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
     ShipGrid grid;
     grid.Rebuild(m.world);
     ShipGrid everyShip;
-    everyShip.Rebuild(reference, 1);
+    everyShip.Rebuild(reference, ShipGrid::Answers::kEveryShip);
     int swerved = 0;
     for (size_t k = 0; k < m.world.ships.size(); ++k) {
       const auto slot = static_cast<int32_t>(k);
@@ -679,7 +678,7 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
       if (!unit.inPlay) {
         EXPECT_FALSE(listed) << k;
       }
-      // Nothing farther than the reach along either axis (one unit more covers the cell rounding).
+      // Nothing farther than the reach and a unit along either axis.
       if (listed) {
         EXPECT_LE(std::fabs(unit.position.x - centre.x), reach + 1) << k;
         EXPECT_LE(std::fabs(unit.position.y - centre.y), reach + 1) << k;
@@ -688,16 +687,15 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
   }
 }
 
-// Ships on a cell edge or a float to either side of it, in x and in y, moved there or placed by a rebuild:
-// a search of no reach about each finds it, and so does one about a point across the edge reaching just
-// that far, whichever cell the edge coordinate falls in. So too at the grid's own edges, 34000 either way
-// from the centre, and beyond them, where a push may leave a ship for a moment in an edge cell.
-TEST(ShipGridSearch, FindsAShipOnOrBesideACellEdgeFromEitherSide) {
+// Ships on marks spaced evenly over the field or a float to either side of them, in x and in y, moved there
+// or placed by a rebuild: a search of no reach about each finds it, and so does one about a point across
+// the mark reaching just that far. So too at 34000 either way from the centre and beyond, where a push may
+// leave a ship for a moment outside the field.
+TEST(ShipGridSearch, FindsAShipOnOrBesideAMarkFromEitherSide) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
   m.Place(m.units[1], -30000, -30000);
   ShipGrid grid(m.world);
-  // Hulls of 300 leave the finest cells, 1062.5 wide from -34000.
   constexpr float kCell = 1062.5f;
   std::vector<float> coordinates = {-1e9f, -40000, 40000, 1e9f};
   std::vector<int> edges = {0, 64};
@@ -748,13 +746,12 @@ TEST(ShipGridSearch, FindsAShipOnTheEdgeOfItsSearchBoxAlongEitherAxis) {
   EXPECT_EQ(found, (std::vector<int32_t>{0, 1}));
 }
 
-TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
+TEST(ShipGridSearch, FollowsAShipMovedAShortOrALongWay) {
   struct Case {
     const char* name;
     Point to;
   };
-  // A short step keeps the ship in its cell; a long one takes it into another.
-  const Case cases[] = {{"within its cell", {400, 100}}, {"into another cell", {12000, 9000}}};
+  const Case cases[] = {{"a short step", {400, 100}}, {"across the field", {12000, 9000}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MovementWorld m(2);
@@ -773,9 +770,9 @@ TEST(ShipGridSearch, FollowsAShipMovedWithinItsCellOrIntoAnother) {
   }
 }
 
-// A cell lists its ships from first to last; taking out its first, a middle or its last ship relinks the
-// others, which a search still finds in ship order, and the one taken out comes back when moved in again.
-TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastShipOfACellKeepsTheOthersListed) {
+// Of three ships close together, taking out the first, a middle or the last leaves the others, which a
+// search still finds in ship order, and moving the one taken out does not bring it back.
+TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastOfShipsCloseTogetherKeepsTheOthersListed) {
   struct Case {
     const char* name;
     int32_t removed;
@@ -784,7 +781,7 @@ TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastShipOfACellKeepsTheOthersListe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MovementWorld m(2);
-    // Three ships in one cell, the fourth far off.
+    // Three ships close together, the fourth far off.
     for (int32_t k = 0; k < 3; ++k) m.Place(m.units[static_cast<size_t>(k)], 100 + 40 * static_cast<float>(k), 100);
     m.Place(m.units[3], -20000, -20000);
     ShipGrid grid(m.world);
@@ -801,7 +798,7 @@ TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastShipOfACellKeepsTheOthersListe
     found.clear();
     grid.Collect({140, 100}, 200, found);
     EXPECT_EQ(found, expected);
-    // The ships left keep their links through a move out of the cell and back.
+    // The ships left are still found after a move far off and back.
     const int32_t mover = expected.front();
     grid.Move(mover, {12000, 9000});
     grid.Move(mover, {120, 100});
@@ -816,9 +813,9 @@ TEST(ShipGridSearch, TakingOutTheFirstMiddleOrLastShipOfACellKeepsTheOthersListe
   }
 }
 
-// A ship that moves into a cell ahead of its first ship and on again leaves that ship first, with nothing
-// ahead of it: when that one moves out too, the cell it left is empty and the lists the two joined are whole.
-TEST(ShipGridSearch, AShipPassingThroughACellLeavesItsFirstShipFirst) {
+// A ship that moves up to another and on again leaves that one where it stands: when that one moves off
+// too, the place they met is empty and each is found where it went.
+TEST(ShipGridSearch, AShipPassingAnotherLeavesItWhereItStands) {
   MovementWorld m(2);
   m.Place(m.units[0], 100, 100);
   m.Place(m.units[1], -20000, -20000);
@@ -839,8 +836,8 @@ TEST(ShipGridSearch, AShipPassingThroughACellLeavesItsFirstShipFirst) {
   EXPECT_EQ(found, (std::vector<int32_t>{0, 3}));
 }
 
-TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
-  // Crowded cells: ships leave them, come back and are taken out, and every search still finds, in ship
+TEST(ShipGridSearch, AnswersForTheShipsLeftInACrowdAsOthersMoveOffOrAreRemoved) {
+  // A crowd: ships leave it, come back and are taken out, and every search still finds, in ship
   // order, each ship of the grid within its reach and none taken out; so too after the grid is rebuilt
   // over the same tables with ships gone out of play and come back.
   constexpr uint32_t kSeed = 11;
@@ -889,10 +886,10 @@ TEST(ShipGridSearch, AnswersForTheShipsLeftInACellAsOthersMoveOutOrAreRemoved) {
   }
 }
 
-TEST(ShipGridSearch, ARebuildWithFinerCellsOnceTheLargestHullIsGoneAllocatesNothing) {
+TEST(ShipGridSearch, ARebuildOnceTheLargestHullIsGoneAllocatesNothing) {
   ASSERT_TRUE(qor::test::AllocationCountingWorks());
   MovementWorld m(2);
-  // A huge hull makes the cells few and wide; with it gone the grid goes to its finest table.
+  // The largest hull sets how far the pushes apart look; with it gone a rebuild keeps the tables it has.
   m.world.classes[static_cast<size_t>(m.units[0])].radius = 20000;
   ShipGrid grid(m.world);
   m.world.classes[static_cast<size_t>(m.units[0])].radius = 300;
@@ -902,6 +899,42 @@ TEST(ShipGridSearch, ARebuildWithFinerCellsOnceTheLargestHullIsGoneAllocatesNoth
   std::vector<int32_t> found;
   grid.Collect(m.U(m.units[1]).position, 50, found);
   EXPECT_NE(std::find(found.begin(), found.end(), 1), found.end());
+}
+
+// A search tests the ships eight at a time from the first still held: taking out ships at the start, in the
+// middle or at the end of an eight, or the whole first eight, leaves every other ship found in ship order,
+// those of a last eight short of ships too; a ship that is not a number where it stands stays in.
+TEST(ShipGridSearch, TakingOutShipsAnywhereInTheirEightsKeepsEveryOtherShipFound) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> removed;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"the first", {0}},
+      {"a middle one first", {3, 0}},
+      {"the last of the first eight", {7}},
+      {"the whole first eight", {7, 0, 1, 2, 3, 4, 5, 6}},
+      {"into the last eight", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"the last ship", {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Eleven ships close together (an eight and three), the twelfth far off.
+    MovementWorld m(6);
+    for (int32_t k = 0; k < 11; ++k) m.Place(m.units[static_cast<size_t>(k)], 100 + 10 * static_cast<float>(k), 100);
+    m.Place(m.units[11], -20000, -20000);
+    m.Place(m.units[5], std::numeric_limits<float>::quiet_NaN(), 100);
+    ShipGrid grid(m.world);
+    for (int32_t ship : c.removed) grid.Remove(ship);
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < 11; ++k) {
+      if (std::find(c.removed.begin(), c.removed.end(), k) == c.removed.end()) expected.push_back(k);
+    }
+    std::vector<int32_t> found;
+    grid.Collect({150, 100}, 200, found);
+    EXPECT_EQ(found, expected);
+  }
 }
 
 }  // namespace
