@@ -586,8 +586,11 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
 }
 
 void World::MoveShips() {
+  // Only ships still in the battle move or are pushed: the walks pass over those gone, out of play.
+  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
   // Turn, speed up or brake, and move.
-  for (Ship& ship : ships) {
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    Ship& ship = ships[walk[n]];
     if (!InPlay(ship.unit)) continue;
     Unit& u = units[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
@@ -608,7 +611,8 @@ void World::MoveShips() {
   grid.Rebuild(*this);
   std::vector<int32_t>& near = scratch.pushNear;
   std::vector<int32_t>& again = scratch.pushAgain;
-  for (size_t i = 0; i < ships.size(); ++i) {
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const size_t i = walk[n];
     const int32_t ui = ships[i].unit;
     if (!InPlay(ui)) continue;
     const auto si = static_cast<int32_t>(i);

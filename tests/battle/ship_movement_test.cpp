@@ -525,6 +525,33 @@ TEST(ShipSeparation, CoincidentShipsSeparateAlongTheTurnOfTheirListPositions) {
   EXPECT_NEAR(DistanceOf(pa, {5000, 5000}), 990.0f * 600 / 900, 0.01f);
 }
 
+// The pass walks the ships still in the battle as last counted: a ship destroyed before the count or since
+// neither moves nor pushes the ship it overlaps, and the others move as the walk over every pair moves them.
+TEST(ShipSeparation, AShipGoneFromTheBattleBeforeOrSinceTheCountNeitherMovesNorPushes) {
+  for (const bool countedSince : {true, false}) {
+    SCOPED_TRACE(countedSince ? "gone before the count" : "gone since the count");
+    MovementWorld m(2);
+    const int32_t gone = m.units[1];
+    m.Place(m.units[0], 5000, 5000);
+    m.Place(gone, 5200, 5000);
+    m.S(gone).speed = 50;
+    m.S(gone).desiredSpeed = 50;
+    m.S(m.units[2]).desiredSpeed = 40;
+    if (!countedSince) m.world.KeepUnitsInBattle();
+    m.U(gone).inPlay = 0;
+    m.U(gone).state = static_cast<uint8_t>(UnitState::kDestroyed);
+    if (countedSince) m.world.KeepUnitsInBattle();
+    World reference = m.world;
+    m.world.MoveShips();
+    test::MoveShipsAllPairs(reference);
+    EXPECT_EQ(m.U(gone).position, (Point{5200, 5000}));
+    EXPECT_EQ(m.U(m.units[0]).position, (Point{5000, 5000}));
+    for (int32_t unit : m.units) {
+      EXPECT_EQ(m.U(unit).position, reference.units[static_cast<size_t>(unit)].position) << unit;
+    }
+  }
+}
+
 TEST(ShipSeparation, ShipsEndClearOfTheStationThePlanetAndTheFieldEdge) {
   MovementWorld m(2, true);
   const int32_t station = static_cast<int32_t>(m.world.units.size()) - 1;
