@@ -350,21 +350,28 @@ void World::RememberPositions() {
   std::vector<uint8_t>& settled = scratch.craftPlacesSettled;
   const bool first = settled.size() != squadrons.size();
   if (first) settled.assign(squadrons.size(), 0);
-  const auto remember = [this](size_t from, size_t end) {
+  // The tables in locals: a store to the byte flags could otherwise stand for a store to any of them, and
+  // each squadron would read them again.
+  Fighter* const craft = fighters.data();
+  const size_t craftCount = fighters.size();
+  const Squadron* const squadronAt = squadrons.data();
+  const size_t squadronCount = squadrons.size();
+  uint8_t* const settledAt = settled.data();
+  const auto remember = [craft](size_t from, size_t end) {
 #pragma GCC unroll 4
     for (size_t k = from; k < end; ++k) {
-      Fighter& craft = fighters[k];
-      craft.prevPosition = craft.position;
-      craft.prevHeading = craft.heading;
+      craft[k].prevPosition = craft[k].position;
+      craft[k].prevHeading = craft[k].heading;
     }
   };
-  if (first) remember(0, fighters.size());
-  for (size_t s = 0; s < squadrons.size(); ++s) {
-    const bool inSpace = squadrons[s].state == static_cast<uint8_t>(SquadronState::kInSpace);
-    if (!inSpace && settled[s] != 0) continue;
-    settled[s] = inSpace ? 0 : 1;
+  if (first) remember(0, craftCount);
+  for (size_t s = 0; s < squadronCount; ++s) {
+    const Squadron& squadron = squadronAt[s];
+    const bool inSpace = squadron.state == static_cast<uint8_t>(SquadronState::kInSpace);
+    if (!inSpace && settledAt[s] != 0) continue;
+    settledAt[s] = inSpace ? 0 : 1;
     if (first) continue;
-    const CraftRun run = CraftRunOf(*this, squadrons[s]);
+    const CraftRun run = CraftRunOf(*this, squadron);
     remember(run.first, run.end);
   }
 }
