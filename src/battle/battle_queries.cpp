@@ -60,27 +60,38 @@ float ShipWeaponFactor(const Ship& ship, const UnitClass* cls) {
          ShipPowerFactors(ship).weapon;
 }
 
-// HitPoints of a squadron: its live craft's hulls and shields, in run order. The sum stays in a local, not
-// behind a capture: the side totals ask it of every squadron every tick.
-float SquadronHitPoints(const World& world, const Squadron& squadron) {
+// The hulls and shields of the live craft of a squadron's run of `craft`, in run order. The sum stays in a
+// local, not behind a capture: the side totals ask it of every squadron every tick.
+float LiveCraftHitPoints(const Fighter* craft, CraftRun run) {
   float sum = 0;
-  const CraftRun run = CraftRunOf(world, squadron);
   for (size_t at = run.first; at < run.end; ++at) {
-    const Fighter& craft = world.fighters[at];
-    if (craft.alive != 0) sum += craft.hull + craft.shields;
+    if (craft[at].alive != 0) sum += craft[at].hull + craft[at].shields;
   }
   return sum;
+}
+
+// HitPoints of a squadron.
+float SquadronHitPoints(const World& world, const Squadron& squadron) {
+  return LiveCraftHitPoints(world.fighters.data(), CraftRunOf(world, squadron));
 }
 
 // A unit out of play whose state is no longer 0 takes part in nothing: the walks pass the destroyed and the
 // withdrawn without looking at their records.
 bool GoneFromBattle(const Unit& unit) { return unit.inPlay == 0 && unit.state != 0; }
 
-// The kind record at a unit's slot, none past the list; the walks over the units already know the kind.
-template <class Records>
-auto RecordAtSlot(const Unit& unit, const Records& records) -> decltype(&records[0]) {
-  return HoldsIndex(records, unit.slot) ? &records[static_cast<size_t>(unit.slot)] : nullptr;
-}
+// A table's start and length in locals, for the side totals' walks: read once before the walk instead of
+// again for each unit, on the paths of one kind.
+template <class T>
+struct TableAt {
+  explicit TableAt(const std::vector<T>& list) : data(list.data()), size(list.size()) {}
+  // The kind record at a unit's slot, none past the list; the walks over the units already know the kind.
+  const T* AtSlot(const Unit& unit) const {
+    return unit.slot >= 0 && static_cast<size_t>(unit.slot) < size ? data + unit.slot : nullptr;
+  }
+  const T* data;
+  size_t size;
+};
+
 
 }  // namespace
 
@@ -338,34 +349,40 @@ std::array<float, kSideCount> World::SideStrengths() const {
   for (const BatterySite& site : batterySites) {
     if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
   }
+  const Unit* const unitAt = units.data();
+  const UnitClass* const classAt = classes.data();
+  const TableAt<Ship> shipTable(ships);
+  const TableAt<Squadron> squadronTable(squadrons);
+  const TableAt<Station> stationTable(stations);
+  const Fighter* const craft = fighters.data();
   const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
   for (size_t i = 0; i < walk.Count(); ++i) {
     const size_t u = walk[i];
-    const Unit& unit = units[u];
+    const Unit& unit = unitAt[u];
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) continue;
-    const UnitClass& cls = classes[u];
+    const UnitClass& cls = classAt[u];
     // Each kind's record looked up once for whether it takes part, its fire and its hit points (HitPoints
     // of a unit without its record is 0).
     switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip: {
         if (unit.inPlay == 0) continue;
-        const Ship* ship = RecordAtSlot(unit, ships);
+        const Ship* ship = shipTable.AtSlot(unit);
         fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*ship, &cls) : 1.0f);
         hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
         break;
       }
       case UnitKind::kSquadron: {
-        const Squadron* squadron = RecordAtSlot(unit, squadrons);
+        const Squadron* squadron = squadronTable.AtSlot(unit);
         if (!SquadronTakesPart(unit, squadron)) continue;
         fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
-        hits[side] += squadron != nullptr ? SquadronHitPoints(*this, *squadron) : 0.0f;
+        hits[side] += squadron != nullptr ? LiveCraftHitPoints(craft, CraftRunOf(*this, *squadron)) : 0.0f;
         break;
       }
       case UnitKind::kStation: {
         if (unit.inPlay == 0) continue;
         fire[side] += cls.firepower;
-        const Station* station = RecordAtSlot(unit, stations);
+        const Station* station = stationTable.AtSlot(unit);
         hits[side] += station != nullptr ? station->hull : 0.0f;
         break;
       }
@@ -385,30 +402,37 @@ float World::SideStrength(int side) const {
 std::array<float, kSideCount> World::SideHulls() const {
   // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
+  const Unit* const unitAt = units.data();
+  const TableAt<Ship> shipTable(ships);
+  const TableAt<Squadron> squadronTable(squadrons);
+  const TableAt<Station> stationTable(stations);
+  const Fighter* const craft = fighters.data();
   const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
   for (size_t i = 0; i < walk.Count(); ++i) {
-    const size_t u = walk[i];
-    const Unit& unit = units[u];
+    const Unit& unit = unitAt[walk[i]];
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) continue;
     float& sum = hull[side];
     switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip:
         if (unit.inPlay == 0) continue;
-        if (const Ship* ship = RecordAtSlot(unit, ships)) sum += ship->hull;
+        if (const Ship* ship = shipTable.AtSlot(unit)) sum += ship->hull;
         break;
       case UnitKind::kSquadron: {
-        const Squadron* squadron = RecordAtSlot(unit, squadrons);
+        const Squadron* squadron = squadronTable.AtSlot(unit);
         if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) continue;
         // The running total in a local while the craft are added, the same additions in the same order.
         float total = sum;
-        ForEachLiveFighter(*this, *squadron, [&total](const Fighter& craft) { total += craft.hull; });
+        const CraftRun run = CraftRunOf(*this, *squadron);
+        for (size_t at = run.first; at < run.end; ++at) {
+          if (craft[at].alive != 0) total += craft[at].hull;
+        }
         sum = total;
         break;
       }
       case UnitKind::kStation:
         if (unit.inPlay == 0) continue;
-        if (const Station* station = RecordAtSlot(unit, stations)) sum += station->hull;
+        if (const Station* station = stationTable.AtSlot(unit)) sum += station->hull;
         break;
       default:
         continue;
