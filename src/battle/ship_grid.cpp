@@ -58,15 +58,6 @@ void ShipGrid::Rebuild(const World& world, Answers answers) {
   listed_ = listed;
 }
 
-void ShipGrid::Remove(int32_t ship) {
-  if (ship < 0 || static_cast<size_t>(ship) >= place_.size()) return;
-  const int32_t place = place_[static_cast<size_t>(ship)];
-  if (place < 0) return;
-  held_[static_cast<size_t>(place)] = 0;
-  place_[static_cast<size_t>(ship)] = -1;
-  while (firstHeld_ < listed_ && held_[firstHeld_] == 0) ++firstHeld_;
-}
-
 void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) const {
   const float* __restrict xs = x_.data();
   const float* __restrict ys = y_.data();

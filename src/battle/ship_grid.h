@@ -38,16 +38,23 @@ class ShipGrid {
     x_[static_cast<size_t>(place)] = position.x;
     y_[static_cast<size_t>(place)] = position.y;
   }
-  // Takes a ship out of the grid.
-  void Remove(int32_t ship);
+  // Takes a ship out of the grid. Inline: the pushes apart take out every ship in turn.
+  void Remove(int32_t ship) {
+    if (ship < 0 || static_cast<size_t>(ship) >= place_.size()) return;
+    const int32_t place = place_[static_cast<size_t>(ship)];
+    if (place < 0) return;
+    held_[static_cast<size_t>(place)] = 0;
+    place_[static_cast<size_t>(ship)] = -1;
+    while (firstHeld_ < listed_ && held_[firstHeld_] == 0) ++firstHeld_;
+  }
   // The largest radius of the ships put in at the start.
   float LargestRadius() const { return largestRadius_; }
 
  private:
   float largestRadius_ = 0;
   bool everyShip_ = false;
-  // The ships held, in ship order, with their positions side by side, so that a search tests them four at a
-  // time. The columns are padded to a whole number of eights with places holding no ship.
+  // The ships held, in ship order, with their positions side by side, so that a search tests them eight at
+  // a time. The columns are padded to a whole number of eights with places holding no ship.
   std::vector<float> x_;
   std::vector<float> y_;
   std::vector<int32_t> ship_;
