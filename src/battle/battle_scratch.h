@@ -163,11 +163,13 @@ struct KeptPlaces {
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
-  // A world given another's state counts its craft places and units in the battle afresh, as a copy does.
+  // A world given another's state counts its craft places, units and squadrons in the battle afresh, as a
+  // copy does.
   BattleScratch& operator=(const BattleScratch&) {
     craftPlacesSettled.clear();
     unitsInBattle.counted = 0;
     shipsInBattle.counted = 0;
+    squadronsInBattle.counted = 0;
     return *this;
   }
 
@@ -294,6 +296,9 @@ struct BattleScratch {
   // still in the battle.
   KeptPlaces unitsInBattle;
   KeptPlaces shipsInBattle;
+  // The squadrons, by place in the world's list, neither destroyed nor jumped when the flight last counted
+  // them: neither ever comes back, so the list holds every squadron docked or in space.
+  KeptPlaces squadronsInBattle;
 };
 
 }  // namespace qor::battle

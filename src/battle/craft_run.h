@@ -1,11 +1,12 @@
 // What the hangar and flight passes share about a squadron's craft and the units they meet: the run of
-// `fighters` a squadron owns, bounded by the list, its class radius, and the
-// rows its craft fly in.
+// `fighters` a squadron owns, bounded by the list, the squadrons still docked or in space, its class
+// radius, and the rows its craft fly in.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "battle/world.h"
 
@@ -21,6 +22,31 @@ inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
   const int64_t first = std::max(squadron.firstFighter, 0);
   const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), world.fighters.size());
   return {static_cast<size_t>(first), static_cast<size_t>(std::max(first, end))};
+}
+
+// The squadrons, by place in the world's list, that may be docked or in space: those kept by the last
+// KeepSquadronsInBattle, or every one before the first.
+inline PlacesMaybeInBattle SquadronsMaybeInBattle(const World& world) {
+  const KeptPlaces& kept = world.scratch.squadronsInBattle;
+  return {kept.places, kept.counted == world.squadrons.size() && !world.squadrons.empty(), world.squadrons.size()};
+}
+
+// Drops the squadrons destroyed or jumped since the last call from the list the squadron passes walk (made
+// afresh on the first call, or when the squadrons are not those it was made for). The flight calls it
+// first thing each tick.
+inline void KeepSquadronsInBattle(World& world) {
+  KeptPlaces& kept = world.scratch.squadronsInBattle;
+  const std::vector<Squadron>& squadrons = world.squadrons;
+  if (kept.counted != squadrons.size()) {
+    kept.places.clear();
+    kept.places.reserve(squadrons.size());
+    for (size_t at = 0; at < squadrons.size(); ++at) {
+      if (squadrons[at].state <= 1) kept.places.push_back(static_cast<int32_t>(at));
+    }
+    kept.counted = squadrons.size();
+    return;
+  }
+  std::erase_if(kept.places, [&squadrons](int32_t at) { return squadrons[static_cast<size_t>(at)].state > 1; });
 }
 
 // The unit's class radius; 0 for a bad index.

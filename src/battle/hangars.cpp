@@ -139,7 +139,9 @@ void World::RunHangars() {
   std::vector<uint8_t>& holdsDocked = scratch.holdsDocked;
   docked.clear();
   holdsDocked.assign(units.size(), 0);
-  for (size_t k = 0; k < squadrons.size(); ++k) {
+  const PlacesMaybeInBattle squadronWalk = SquadronsMaybeInBattle(*this);
+  for (size_t n = 0; n < squadronWalk.Count(); ++n) {
+    const size_t k = squadronWalk[n];
     if (squadrons[k].state != 0) continue;
     docked.push_back(static_cast<int32_t>(k));
     if (ValidUnit(squadrons[k].homeCarrier)) holdsDocked[static_cast<size_t>(squadrons[k].homeCarrier)] = 1;
@@ -164,7 +166,8 @@ void World::RunHangars() {
   }
 
   // Only docked squadrons rearm and squadrons in space dock: the others are passed over first.
-  for (Squadron& squadron : squadrons) {
+  for (size_t n = 0; n < squadronWalk.Count(); ++n) {
+    Squadron& squadron = squadrons[squadronWalk[n]];
     if (squadron.state > 1 || !ValidUnit(squadron.unit)) continue;
     if (squadron.state == 0 && squadron.rearmTicks > 0) {
       if (--squadron.rearmTicks == 0) {

@@ -827,7 +827,11 @@ void World::FlyFighters() {
   // A squadron's turn limit comes from its class alone, so its tangent is worked out once.
   std::vector<KeptTangent>& tangents = scratch.turnTangents;
   if (tangents.size() != squadrons.size()) tangents.assign(squadrons.size(), KeptTangent{});
-  for (size_t s = 0; s < squadrons.size(); ++s) {
+  // Late in a battle most squadrons are destroyed or jumped: the passes over the squadrons walk the rest.
+  KeepSquadronsInBattle(*this);
+  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const size_t s = walk[n];
     Squadron& q = squadrons[s];
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
     const MotionLimits limits = MotionLimitsOf(q.unit);

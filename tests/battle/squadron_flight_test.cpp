@@ -701,6 +701,27 @@ TEST(SquadronCentre, ASquadronOutOfTheBattleStaysAsItWasThroughTheCentresAndTheH
   }
 }
 
+// The passes over the squadrons walk those neither destroyed nor jumped when the flight last counted them;
+// a world given another's state counts afresh, and flies and places a squadron in space there.
+TEST(SquadronCentre, AWorldGivenAnothersStateFliesAndPlacesASquadronGoneFromItsOwn) {
+  FlightWorld f;
+  const World inSpace = f.world;
+  f.Q(f.ours).state = static_cast<uint8_t>(SquadronState::kDestroyed);
+  f.world.FlyFighters();
+  f.world.UpdateSquadronCentroids();
+  f.world = inSpace;
+  Squadron& q = f.Q(f.ours);
+  ASSERT_EQ(q.state, static_cast<uint8_t>(SquadronState::kInSpace));
+  q.mission = squadron_mission::kPatrol;
+  q.anchor = {2000, 2000};
+  const Point before = f.F(f.ours, 0).position;
+  f.world.FlyFighters();
+  f.world.UpdateSquadronCentroids();
+  EXPECT_NE(f.F(f.ours, 0).position, before);
+  EXPECT_NE(q.centroid, (Point{0, 1000}));
+  EXPECT_EQ(f.U(f.ours).position, q.centroid);
+}
+
 TEST(SquadronHoldInHangar, ASquadronHeldInTheHangarFliesHomeDocksAndStaysDocked) {
   BattleSetupBuilder builder;
   const int32_t carrier = builder.AddShip(0);
