@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -554,7 +555,7 @@ struct TurnLimit {
   explicit TurnLimit(float limit) : step(limit) {
     // Up to a right angle, where the tangent test below holds.
     quick = step >= 0 && step < 1.5f;
-    if (quick) tangent = std::tan(static_cast<double>(step) + kTurnMargin);
+    if (quick) tangent = static_cast<float>(std::tan(static_cast<double>(step) + kTurnMargin));
   }
   // The same with the tangent kept from an earlier tick for the same limit.
   TurnLimit(float limit, KeptTangent& kept) : step(limit) {
@@ -563,29 +564,36 @@ struct TurnLimit {
     if (!kept.known || kept.limitBits != std::bit_cast<uint32_t>(limit)) {
       kept = {std::bit_cast<uint32_t>(limit), true, std::tan(static_cast<double>(step) + kTurnMargin)};
     }
-    tangent = kept.tangent;
+    tangent = static_cast<float>(kept.tangent);
   }
   // Past this much over the limit, the bearing's rounding cannot bring the turn back under it.
   static constexpr double kTurnMargin = 1e-4;
   float step;
   bool quick = false;
-  double tangent = 0;
+  // Rounded to a float it moves the limit by far less than the margin.
+  float tangent = 0;
 };
 
 // The tangent of how near to straight behind an aim may lie for its turn's side to be clear: there the
 // wrapped turn could come out either way.
-constexpr double kBehindTangent = 1e-3;
+constexpr float kBehindTangent = 1e-3f;
+// Below this a craft's side of its aim is never clear: the smallest normal float.
+constexpr float kShortestClearAim = std::numeric_limits<float>::min();
 
 // Whether the aim `to` (relative to the craft) lies clearly beyond the limit on one side of the heading's
 // direction, so that the turn is the limit whatever the exact bearing; `turn` then takes that limit. The
 // arc tangent is the costliest step of a craft's flight and most craft turning hard need none.
 bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& turn) {
   if (!limit.quick) return false;
-  // Products of floats are exact in double, so only the sums round, far below the margins.
-  const double cross = static_cast<double>(heading.x) * to.y - static_cast<double>(heading.y) * to.x;
-  const double dot = static_cast<double>(heading.x) * to.x + static_cast<double>(heading.y) * to.y;
-  const double side = std::fabs(cross);
-  const bool beyond = dot > 0 ? side > dot * limit.tangent : side > -dot * kBehindTangent;
+  // In floats each product and sum rounds by a few parts in ten million of the aim's length, far below the
+  // margins. An aim so short that its products lose that (they fall below the smallest normal float) is
+  // never clearly beyond by the added floor, and a sum past the float's range leaves the test false or
+  // infinite only where it holds: such aims are left to the bearing.
+  const float cross = heading.x * to.y - heading.y * to.x;
+  const float dot = heading.x * to.x + heading.y * to.y;
+  const float side = std::fabs(cross);
+  const float clear = dot > 0 ? dot * limit.tangent : -dot * kBehindTangent;
+  const bool beyond = side > clear + kShortestClearAim;
   if (!beyond) return false;
   turn = cross > 0 ? limit.step : -limit.step;
   return true;

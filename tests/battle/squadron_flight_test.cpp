@@ -2,9 +2,11 @@
 // orders; how its craft fly formation, dogfights, attack runs and the way home; and the squadron's centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -593,6 +595,60 @@ TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChas
   EXPECT_EQ(craft.position, before);
   EXPECT_EQ(craft.targetFighter, -1);
   EXPECT_EQ(craft.manoeuvreTicks, 39);
+}
+
+// A craft turns by the bearing of its aim up to its turn limit and by the limit past it, bit for bit, for an
+// aim just either side of the limit, near straight behind, square across, or so short that its products
+// with the heading fall below the normal floats.
+TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
+  FlightWorld f;
+  Squadron& q = f.Q(f.ours);
+  q.mission = squadron_mission::kDogfight;
+  q.target = f.theirs;
+  // A quarry of no speed is aimed at where it is.
+  f.world.classes[static_cast<size_t>(f.theirs)].maxSpeed = 0;
+  const float step = kTickSeconds * f.world.MotionLimitsOf(f.ours).turnRate;
+  ASSERT_GT(step, 0);
+  ASSERT_LT(step, 1.5f);
+  std::vector<float> offs = {0, kPi / 2 - 1e-7f, kPi / 2 + 1e-7f};
+  for (const float near : {0.0f, 1e-6f, 1e-5f, 5e-5f, 1e-4f, 1.2e-4f, 1e-3f}) {
+    for (const float sign : {1.0f, -1.0f}) {
+      offs.push_back(sign * (step + near));
+      offs.push_back(sign * (step - near));
+    }
+  }
+  for (const float behind : {1e-4f, 9e-4f, 1.1e-3f, 1e-2f}) {
+    offs.push_back(kPi - behind);
+    offs.push_back(behind - kPi);
+  }
+  std::vector<Point> aims;
+  for (const float heading : {0.3f, -2.0f, 3.1f}) {
+    for (const float off : offs) {
+      for (const float length : {1000.0f, 1e-3f}) aims.push_back(plane::Scale(plane::Direction(heading + off), length));
+    }
+  }
+  // Aims a few of the least floats long.
+  const float least = std::numeric_limits<float>::denorm_min();
+  for (int i = -6; i <= 6; ++i) {
+    for (int j = -6; j <= 6; ++j) aims.push_back({static_cast<float>(i) * least, static_cast<float>(j) * least});
+  }
+  Fighter& craft = f.F(f.ours, 0);
+  Fighter& prey = f.F(f.theirs, 0);
+  for (const float heading : {0.3f, -2.0f, 3.1f}) {
+    for (const Point aim : aims) {
+      SCOPED_TRACE(::testing::Message() << heading << " " << aim.x << " " << aim.y);
+      craft.position = {0, 0};
+      craft.heading = heading;
+      craft.manoeuvre = 4;
+      craft.manoeuvreTicks = 10;
+      craft.targetFighter = f.Q(f.theirs).firstFighter;
+      prey.alive = 1;
+      prey.position = aim;
+      f.world.FlyFighters();
+      const float turn = std::clamp(WrapAngle(plane::Bearing(aim) - heading), -step, step);
+      EXPECT_EQ(std::bit_cast<uint32_t>(craft.heading), std::bit_cast<uint32_t>(WrapAngle(heading + turn)));
+    }
+  }
 }
 
 TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
