@@ -255,8 +255,9 @@ void World::RunDamageControl() {
     ship.shields = full ? cls.shieldMax : std::min(ship.shields + ShipShieldRecharge(unit) * kTickSeconds, cls.shieldMax);
     ship.ionEngineTicks = std::max(ship.ionEngineTicks - 1, 0);
     ship.ionWeaponTicks = std::max(ship.ionWeaponTicks - 1, 0);
-    // A full charge step drains in twenty seconds.
-    ship.ionCharge = std::max(0.0f, ship.ionCharge - IonStep(cls) * 0.0025f);
+    // A full charge step drains in twenty seconds. The step is positive (at least 10, or infinite), so a
+    // charge not above 0, not a number among them, drains to 0 as it would: most ships carry none.
+    ship.ionCharge = ship.ionCharge > 0 ? std::max(0.0f, ship.ionCharge - IonStep(cls) * 0.0025f) : 0.0f;
 
     const bool holdingTheLine = sides[static_cast<size_t>(side & 1)].signalTicks[kHoldTheLineSignal] >= 1;
     ship.repairCountdown -= holdingTheLine ? 2 : 1;

@@ -335,6 +335,29 @@ TEST_F(DamageControl, ShieldsRechargeIonWearsOffAndAPowerChangeTakesFiveSeconds)
   EXPECT_EQ(ship.powerTransition, 60);
 }
 
+// An ion charge drains by a four-hundredth of the class's charge step a tick down to 0, bit for bit: from a
+// charge less than one tick's drain, from none, from below none and from one that is not a number.
+TEST_F(DamageControl, AnIonChargeDrainsToNothingAndStaysThere) {
+  const float drain = 10 * 0.0025f;
+  const struct {
+    float charge;
+    float left;
+  } cases[] = {{1, 1 - drain},
+               {drain, 0},
+               {std::nextafter(drain, 0.0f), 0},
+               {std::numeric_limits<float>::denorm_min(), 0},
+               {0.0f, 0},
+               {-0.0f, 0},
+               {-5, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charge);
+    Target().ionCharge = c.charge;
+    world_.RunDamageControl();
+    EXPECT_EQ(std::bit_cast<uint32_t>(Target().ionCharge), std::bit_cast<uint32_t>(c.left));
+  }
+}
+
 // Full shields stay at the cap without their recharge being worked out; the cases beside it are those where
 // the recharge still decides: below the cap, a draining rate, no cap at all and a hull that is not a number.
 TEST_F(DamageControl, FullShieldsStayAtTheCapAndOnlyARechargeThatCanLowerThemMovesThem) {
