@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "battle/battery_targets.h"
 #include "battle/group_goal.h"
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"

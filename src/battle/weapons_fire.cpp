@@ -10,7 +10,7 @@
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
-#include "battle/task_force_targets.h"
+#include "battle/battery_targets.h"
 #include "battle/world.h"
 
 namespace qor::battle {

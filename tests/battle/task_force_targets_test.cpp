@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battery_targets.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"

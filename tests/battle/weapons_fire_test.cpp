@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/battery_targets.h"
 #include "battle/plane_geometry.h"
-#include "battle/task_force_targets.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"

@@ -1,0 +1,589 @@
+// The batteries' reach and target choice: the range test's view of the groups' lists, each ship's
+// candidates within its longest ready range, and the unit each battery fires at.
+#include "battle/battery_targets.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "battle/battle_queries.h"
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
+#include "battle/target_scoring.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+
+namespace {
+
+constexpr float kOrderedFactor = 3;
+
+// InArc(arc, RelativeBearing(from, to)), `axis` being the arc's axis for the unit's heading
+// (plane::ArcAxis): the bearing is worked out only for a point too near the arc's edge to tell without it.
+[[gnu::always_inline]] inline bool InArcAlong(uint8_t arc, const Unit& from, Point axis, Point to) {
+  switch (plane::kArcReachLimit.Compare(axis, plane::Sub(to, from.position))) {
+    case plane::AngleSide::kWithin:
+      return true;
+    case plane::AngleSide::kBeyond:
+      return false;
+    default:
+      return InArc(arc, RelativeBearing(from, to));
+  }
+}
+
+
+// A float above which the rounded square root of any float lies beyond `range`: the square of the range
+// widened by four millionths, far more than the rounding of the square, of the bound and of a root.
+// Infinite (no float passes) where that square is not a normal float, so rounds by more than that.
+float SquaredBeyond(float range) {
+  const double bound = static_cast<double>(range) * range * (1 + 4e-6);
+  const bool normal = bound >= std::numeric_limits<float>::min() && bound <= std::numeric_limits<float>::max();
+  return normal ? static_cast<float>(bound) : std::numeric_limits<float>::infinity();
+}
+
+
+// The nearest live craft of the run within the battery's range and arc, first in run order among equally
+// near ones, as a walk testing every craft would find it. A craft in range is dropped at once when it lies
+// clearly beyond the arc; the arc tangent settling one too near an edge is asked nearest first, so a
+// squadron within the arc costs at most one. False when this walk cannot stand for that one: a run longer
+// than its table, or a distance that is not a number. Kept inline, as ClearOfArc and InArcAlong are: called
+// out of the batteries' candidate walk, each costs more than the call saves.
+[[gnu::always_inline]] inline bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from,
+                                                     Point heading, CraftRun run, int32_t& craft) {
+  constexpr size_t kMostCraft = 64;
+  if (run.end - run.first > kMostCraft) return false;
+  // Only the places of `open` are ever read, each written first: the table needs no clearing.
+  std::array<float, kMostCraft> distances;
+  uint64_t open = 0;
+  // Most craft walked lie out of range: one whose squared distance passes this bound has a square root
+  // beyond the range and is passed over without it.
+  const float beyond = SquaredBeyond(weapon.range);
+  // InArcAlong's test, with the arc's axis worked out once for the walk; `within` marks the open craft
+  // clearly within the arc.
+  const Point axis = plane::ArcAxis(weapon.arc, heading);
+  uint64_t within = 0;
+  // Walked by place in the run, from the run's first craft (an empty run may start past the list).
+  const size_t count = run.end - run.first;
+  const Fighter* craftOf = count > 0 ? world.fighters.data() + run.first : nullptr;
+  for (size_t k = 0; k < count; ++k) {
+    const Fighter& fighter = craftOf[k];
+    if (!fighter.alive) continue;
+    const float squared = plane::DistanceSquared(from.position, fighter.position);
+    if (squared > beyond) continue;
+    const float distance = std::sqrt(squared);
+    if (std::isnan(distance)) return false;
+    if (distance > weapon.range) continue;
+    const plane::AngleSide side = plane::kArcReachLimit.Compare(axis, plane::Sub(fighter.position, from.position));
+    if (side == plane::AngleSide::kBeyond) continue;
+    distances[k] = distance;
+    open |= uint64_t{1} << k;
+    within |= side == plane::AngleSide::kWithin ? uint64_t{1} << k : 0;
+  }
+  craft = -1;
+  while (open != 0) {
+    auto best = static_cast<size_t>(std::countr_zero(open));
+    for (uint64_t rest = open & (open - 1); rest != 0; rest &= rest - 1) {
+      const auto at = static_cast<size_t>(std::countr_zero(rest));
+      if (distances[at] < distances[best]) best = at;
+    }
+    if ((within >> best & 1) != 0 || InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
+      craft = static_cast<int32_t>(run.first + best);
+      return true;
+    }
+    open &= ~(uint64_t{1} << best);
+  }
+  return true;
+}
+
+
+
+// The edges of a battery arc widened by a thousandth of a radian, far more than the rounding of a
+// bearing, a heading and their difference: the cosine and sine of kArcReach + 0.001.
+constexpr double kWideArcCos = 0.6420212409083952;
+constexpr double kWideArcSin = 0.766686850169249;
+
+// Whether no point within `radius` of `centre` can pass the arc test of a battery on `from` whose heading
+// has the direction `heading`: the disk lies wholly beyond one edge of the widened arc, by a unit and a
+// hundredth of the radius more than rounding could move a point or the edge. False when unsure.
+[[gnu::always_inline]] inline bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radius) {
+  const Point axis = plane::ArcAxis(arc, heading);
+  const double x = static_cast<double>(centre.x) - from.x;
+  const double y = static_cast<double>(centre.y) - from.y;
+  const double reach = 1.01 * static_cast<double>(radius) + 1;
+  // The left edge: the axis turned counter-clockwise; the arc lies to its right.
+  const double leftX = axis.x * kWideArcCos - axis.y * kWideArcSin;
+  const double leftY = axis.x * kWideArcSin + axis.y * kWideArcCos;
+  if (leftX * y - leftY * x > reach) return true;
+  // The right edge: the axis turned clockwise; the arc lies to its left.
+  const double rightX = axis.x * kWideArcCos + axis.y * kWideArcSin;
+  const double rightY = -axis.x * kWideArcSin + axis.y * kWideArcCos;
+  return rightY * x - rightX * y > reach;
+}
+
+// InBatteryReach for one battery of a ship at any number of targets while nothing moves; with
+// `extentsHold` a squadron in space has its centroid and radius from this tick's craft, every live craft
+// within the radius, so one lying wholly beyond the arc is passed over unlooked. `heading` is the direction
+// of the shooter's heading.
+class BatteryReach {
+ public:
+  BatteryReach(const World& world, int battery, int32_t shooter, bool extentsHold, Point heading)
+      : world_(world), extentsHold_(extentsHold), heading_(heading) {
+    if (!world.ValidUnit(shooter) || battery < 0 || battery >= kMaxClassWeapons) return;
+    weapon_ = &world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
+    from_ = &world.units[static_cast<size_t>(shooter)];
+    axis_ = plane::ArcAxis(weapon_->arc, heading);
+  }
+
+  // Inline for a ship: the batteries' pass asks it of candidate after candidate.
+  bool Of(int32_t target, int32_t& craft) const {
+    craft = -1;
+    if (weapon_ == nullptr || !world_.InPlay(target)) return false;
+    if (world_.ShipOf(target) != nullptr) return weapon_->damageVsShips > 0 && ShipWithin(target);
+    const Squadron* squadron = world_.SquadronOf(target);
+    return squadron != nullptr && CraftOf(*squadron, craft);
+  }
+
+  // The place of the first of `candidates` (places in `list`; one beyond it is passed over) whose unit Of
+  // reaches, the count of candidates for none; `craft` as Of leaves it there. The world's tables are read
+  // once for the walk: a library call on the way (an arc tangent) would have them read again at every
+  // candidate.
+  size_t FirstReached(std::span<const int32_t> candidates, std::span<const TargetEntry> list, int32_t& craft) const {
+    craft = -1;
+    if (weapon_ == nullptr) return candidates.size();
+    const Unit* const units = world_.units.data();
+    const size_t unitCount = world_.units.size();
+    const Squadron* const squadrons = world_.squadrons.data();
+    const bool shipsHit = weapon_->damageVsShips > 0;
+    for (size_t first = 0; first < candidates.size(); ++first) {
+      const int32_t at = candidates[first];
+      if (at < 0 || static_cast<size_t>(at) >= list.size()) continue;
+      const int32_t target = list[static_cast<size_t>(at)].unit;
+      if (static_cast<size_t>(target) >= unitCount) continue;
+      const Unit& to = units[static_cast<size_t>(target)];
+      if (to.inPlay == 0) continue;
+      if (to.kind == static_cast<uint8_t>(UnitKind::kShip) && HoldsIndex(world_.ships, to.slot)) {
+        if (shipsHit && ShipWithin(target)) return first;
+        continue;
+      }
+      if (to.kind != static_cast<uint8_t>(UnitKind::kSquadron) || !HoldsIndex(world_.squadrons, to.slot)) continue;
+      craft = -1;
+      if (CraftOf(squadrons[static_cast<size_t>(to.slot)], craft)) return first;
+    }
+    return candidates.size();
+  }
+
+ private:
+  // The range and arc test at a ship, whose unit is valid.
+  [[gnu::always_inline]] bool ShipWithin(int32_t target) const {
+    const Unit& from = *from_;
+    const Point to = world_.units[static_cast<size_t>(target)].position;
+    if (!(plane::Distance(from.position, to) - world_.classes[static_cast<size_t>(target)].radius <= weapon_->range)) {
+      return false;
+    }
+    return InArcAlong(weapon_->arc, from, axis_, to);
+  }
+
+  // Kept inline in the candidate walk: called out of it the walk costs more than the call saves.
+  [[gnu::always_inline]] bool CraftOf(const Squadron& squadron, int32_t& craft) const {
+    const ClassWeapon& weapon = *weapon_;
+    const Unit& from = *from_;
+    if (weapon.damageVsFighters <= 0 ||
+        plane::Distance(from.position, squadron.centroid) - squadron.radius > weapon.range) {
+      return false;
+    }
+    if (extentsHold_ && squadron.state == 1 &&
+        ClearOfArc(weapon.arc, heading_, from.position, squadron.centroid, squadron.radius)) {
+      return false;
+    }
+    const CraftRun run = CraftRunOf(world_, squadron);
+    if (NearestCraftInArc(world_, weapon, from, heading_, run, craft)) return craft != -1;
+    float nearest = 0;
+    for (size_t k = run.first; k < run.end; ++k) {
+      const Fighter& fighter = world_.fighters[k];
+      if (!fighter.alive) continue;
+      const float distance = plane::Distance(from.position, fighter.position);
+      if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
+      if (craft == -1 || distance < nearest) {
+        nearest = distance;
+        craft = static_cast<int32_t>(k);
+      }
+    }
+    return craft != -1;
+  }
+
+  const World& world_;
+  bool extentsHold_;
+  Point heading_;
+  const ClassWeapon* weapon_ = nullptr;
+  const Unit* from_ = nullptr;
+  // The battery's arc axis for the shooter's heading.
+  Point axis_;
+};
+
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
+                    bool extentsHold, Point heading) {
+  return BatteryReach(world, battery, shooter, extentsHold, heading).Of(target, craft);
+}
+
+}  // namespace
+
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
+  const Point heading = world.ValidUnit(shooter) ? plane::Direction(world.units[static_cast<size_t>(shooter)].heading)
+                                                 : Point{};
+  return InBatteryReach(world, battery, shooter, target, craft, false, heading);
+}
+
+namespace {
+
+// A box holds entries and is tested from ships no farther out than this: there a coordinate rounds by
+// far less than the margin a ship's reach is widened by.
+constexpr float kBoxBound = 1e6f;
+
+bool WithinBoxBound(float x, float y) { return std::fabs(x) <= kBoxBound && std::fabs(y) <= kBoxBound; }
+
+}  // namespace
+
+ReachEntry UnitReachEntry(bool ship, Point centre, float radius) {
+  constexpr float kMost = std::numeric_limits<float>::max();
+  return {ship ? 1 : 0, centre, radius, ship, WithinBoxBound(centre.x, centre.y) && std::fabs(radius) <= kMost};
+}
+
+void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
+  const size_t count = world.units.size();
+  out.resize(count);
+  // Only an entry in play is read past its `at`: the others keep whatever they held. The unit's kind
+  // record is found as ShipOf and SquadronOf find it, from the table read once: an entry written could
+  // otherwise be the world's table for all the compiler knows.
+  ReachEntry* entries = out.data();
+  const Unit* units = world.units.data();
+  const UnitClass* classes = world.classes.data();
+  for (size_t k = 0; k < count; ++k) {
+    const Unit& unit = units[k];
+    ReachEntry& entry = entries[k];
+    entry.at = -1;
+    if (unit.inPlay == 0) continue;
+    if (unit.kind == static_cast<uint8_t>(UnitKind::kShip) && HoldsIndex(world.ships, unit.slot)) {
+      entry = UnitReachEntry(true, unit.position, classes[k].radius);
+    } else if (unit.kind == static_cast<uint8_t>(UnitKind::kSquadron) && HoldsIndex(world.squadrons, unit.slot)) {
+      const Squadron& squadron = world.squadrons[static_cast<size_t>(unit.slot)];
+      entry = UnitReachEntry(false, squadron.centroid, squadron.radius);
+    }
+  }
+}
+
+void ReachList::Reserve(size_t room) {
+  at.reserve(room);
+  x.reserve(room);
+  y.reserve(room);
+  radius.reserve(room);
+  ship.reserve(room);
+}
+
+void ReachList::Grow(size_t most) {
+  if (at.size() >= most) return;
+  at.resize(most);
+  x.resize(most);
+  y.resize(most);
+  radius.resize(most);
+  ship.resize(most);
+}
+
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out) {
+  const size_t most = group.targets.size();
+  out.Grow(most);
+  size_t count = 0;
+  // The box of the entries on the way: with every entry a number the minima and maxima are the plain ones,
+  // and with any not a number the box does not hold anyway.
+  constexpr float kMost = std::numeric_limits<float>::max();
+  int32_t plain = 1;
+  Point low{kMost, kMost};
+  Point high{-kMost, -kMost};
+  float widest = 0;
+  // The columns are written through pointers of their own, so that no entry written makes the list or the
+  // table be read again.
+  const TargetEntry* __restrict targets = group.targets.data();
+  const ReachEntry* __restrict table = units.data();
+  const size_t tableSize = units.size();
+  int32_t* __restrict places = out.at.data();
+  float* __restrict xs = out.x.data();
+  float* __restrict ys = out.y.data();
+  float* __restrict radii = out.radius.data();
+  int32_t* __restrict ships = out.ship.data();
+  for (size_t at = 0; at < most; ++at) {
+    // A unit below 0 comes out beyond the table too.
+    const auto target = static_cast<size_t>(targets[at].unit);
+    if (target >= tableSize) continue;
+    const ReachEntry& unit = table[target];
+    if (unit.at < 0) continue;
+    places[count] = static_cast<int32_t>(at);
+    xs[count] = unit.centre.x;
+    ys[count] = unit.centre.y;
+    radii[count] = unit.radius;
+    ships[count] = unit.ship ? 1 : 0;
+    plain &= static_cast<int32_t>(unit.boxable);
+    low = {unit.centre.x < low.x ? unit.centre.x : low.x, unit.centre.y < low.y ? unit.centre.y : low.y};
+    high = {unit.centre.x > high.x ? unit.centre.x : high.x, unit.centre.y > high.y ? unit.centre.y : high.y};
+    widest = unit.radius > widest ? unit.radius : widest;
+    ++count;
+  }
+  out.count = count;
+  out.left = low.x;
+  out.right = high.x;
+  out.bottom = low.y;
+  out.top = high.y;
+  out.widest = widest;
+  out.boxHolds = plain != 0;
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  float longest = 0;
+  for (int w = 0; w < weaponCount; ++w) longest = std::max(longest, cls.weapons[static_cast<size_t>(w)].range);
+  GatherBatteryCandidates(world, unit, reach, longest, out);
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
+                             std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
+  const Point from = world.units[static_cast<size_t>(unit)].position;
+  // A ship whose reach, widened by the list's widest radius and a margin far beyond any rounding of a gap,
+  // stays clear of the box of the list's entries reaches none of them.
+  const float widened = (longest + reach.widest) * 1.01f + 1;
+  if (reach.boxHolds && WithinBoxBound(from.x, from.y) &&
+      (from.x + widened < reach.left || from.x - widened > reach.right || from.y + widened < reach.bottom ||
+       from.y - widened > reach.top)) {
+    return;
+  }
+  // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
+  // for every battery. They are made for the whole list in one straight loop, which the compiler makes of
+  // vector square roots (rounding as the single ones do), marking in `out` what passes; then the places
+  // of the marked ones are listed in order.
+  const size_t count = reach.size();
+  out.resize(count);
+  const float* __restrict xs = reach.x.data();
+  const float* __restrict ys = reach.y.data();
+  const float* __restrict radii = reach.radius.data();
+  const int32_t* __restrict ships = reach.ship.data();
+  int32_t* __restrict marks = out.data();
+  // Each mark is 0 or 1: their sum says how many places the listing below has to find.
+  int32_t passed = 0;
+  // With the box holding and the ship within its bound, every coordinate and radius is finite and no gap
+  // can fail to be a number (nor can the longest range): the two kinds' tests agree, and the kinds go
+  // unread.
+  if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
+    for (size_t k = 0; k < count; ++k) {
+      const float dx = from.x - xs[k];
+      const float dy = from.y - ys[k];
+      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+      const int32_t mark = static_cast<int32_t>(gap <= longest);
+      marks[k] = mark;
+      passed += mark;
+    }
+  } else {
+    for (size_t k = 0; k < count; ++k) {
+      const float dx = from.x - xs[k];
+      const float dy = from.y - ys[k];
+      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+      // A ship's gap must be at most the range; a squadron's only not beyond it, so that one whose gap is
+      // not a number passes. Chosen on the bits, so that the loop has no branch.
+      const int32_t near = static_cast<int32_t>(gap <= longest);
+      const int32_t notFar = static_cast<int32_t>(!(gap > longest));
+      const int32_t ship = 0 - ships[k];
+      const int32_t mark = (near & ship) | (notFar & ~ship);
+      marks[k] = mark;
+      passed += mark;
+    }
+  }
+  // Listed in place (a place is written no later than its own mark is read), four marks at a time: most
+  // fours are all out of reach. The listing stops at the last place marked.
+  const auto wanted = static_cast<size_t>(passed);
+  size_t kept = 0;
+  size_t k = 0;
+  for (; kept < wanted && k + 4 <= count; k += 4) {
+    if ((marks[k] | marks[k + 1] | marks[k + 2] | marks[k + 3]) == 0) continue;
+    for (size_t j = k; j < k + 4; ++j) {
+      if (marks[j] != 0) marks[kept++] = reach.at[j];
+    }
+  }
+  for (; kept < wanted && k < count; ++k) {
+    if (marks[k] != 0) marks[kept++] = reach.at[k];
+  }
+  out.resize(kept);
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
+  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group == nullptr) return;
+  std::vector<ReachEntry> units;
+  ReachList reach;
+  GatherUnitReach(world, units);
+  GatherReachEntries(*group, units, reach);
+  GatherBatteryCandidates(world, unit, reach, out);
+}
+
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world, unit, candidates);
+  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit), false);
+}
+
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine, bool extentsHold) {
+  BatteryTargets targets;
+  targets.Fill(world, unit, candidates, doctrine);
+  return targets.Choose(world, battery, craft, extentsHold);
+}
+
+void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int32_t> candidates,
+                          const ShipDoctrine& doctrine, uint32_t asked) {
+  Open(world, unit, candidates, doctrine);
+  Weigh(world, doctrine, asked);
+}
+
+void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int32_t> candidates,
+                          const ShipDoctrine& doctrine) {
+  unit_ = unit;
+  candidates_ = {};
+  views_.clear();
+  firstReached_.fill(kNotLooked);
+  shieldsKnown_ = false;
+  followShieldsDown_ = doctrine.followTargetShieldsDown == 1;
+  if (world.ShipOf(unit) == nullptr) return;
+  heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
+  group_ = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group_ == nullptr) return;
+  candidates_ = candidates;
+}
+
+bool BatteryTargets::Listed(int32_t at) const { return at >= 0 && static_cast<size_t>(at) < group_->targets.size(); }
+
+void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked) {
+  const Ship* ship = world.ShipOf(unit_);
+  if (ship == nullptr || group_ == nullptr) return;
+  const uint8_t side = world.units[static_cast<size_t>(unit_)].side;
+  const float ownAgility = world.Agility(unit_);
+  // Only an ion battery's fit asks whether a ship's shields are down: it is looked up here only when an ion
+  // gun is among the batteries asked about.
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit_)];
+  const int fitted = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  bool ion = false;
+  for (int w = 0; w < fitted; ++w) {
+    ion = ion || ((asked >> w & 1) != 0 && cls.weapons[static_cast<size_t>(w)].weaponKind == 1);
+  }
+  shieldsKnown_ = ion;
+  // Only the candidates from the first one some battery asked about reaches can be chosen: those before it
+  // are out of reach of all of them and need no weight. With any of them not looked at (or none asked
+  // about), all are weighed.
+  size_t from = asked == 0 ? 0 : candidates_.size();
+  for (int w = 0; w < kMaxClassWeapons; ++w) {
+    if ((asked >> w & 1) == 0) continue;
+    const size_t first = firstReached_[static_cast<size_t>(w)];
+    from = std::min(from, first == kNotLooked ? 0 : first);
+  }
+  // Entries of like standing lie together in a list sorted by score: the priority weight of the facts
+  // last looked up serves the next entry with the same facts.
+  bool matchKnown = false;
+  uint32_t matchFacts = 0;
+  float match = 0;
+  const SideState& state = world.sides[side & 1];
+  const bool focusing = state.signalTicks[kConcentrateSignal] > 0;
+  const int32_t target = ship->target;
+  for (size_t k = from; k < candidates_.size(); ++k) {
+    if (!Listed(candidates_[k])) continue;
+    const TargetEntry& entry = group_->targets[static_cast<size_t>(candidates_[k])];
+    if (!matchKnown || entry.facts != matchFacts) {
+      match = PriorityWeight(doctrine.priority, entry.facts);
+      matchFacts = entry.facts;
+      matchKnown = true;
+    }
+    View& view = views_.emplace_back();
+    view.place = k;
+    view.unit = entry.unit;
+    view.squadron = world.SquadronOf(entry.unit) != nullptr;
+    if (view.squadron) {
+      const float theirs = world.Agility(entry.unit);
+      view.agilityRatio = theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f;
+    } else if (ion) {
+      view.shieldsDown = world.ShieldFraction(entry.unit) <= 0;
+    }
+    view.weighted = match * entry.weight;
+    view.ordered = entry.unit == target;
+    view.focus = focusing && state.focusTarget == entry.unit;
+  }
+}
+
+bool BatteryTargets::Reaches(const World& world, int battery, bool extentsHold) {
+  const Ship* ship = world.ShipOf(unit_);
+  if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return false;
+  int32_t craft = -1;
+  if (followShieldsDown_ && world.InPlay(ship->target) && world.ShieldFraction(ship->target) <= 0 &&
+      InBatteryReach(world, battery, unit_, ship->target, craft, extentsHold, heading_)) {
+    return true;
+  }
+  if (group_ == nullptr) return false;
+  const BatteryReach reach(world, battery, unit_, extentsHold, heading_);
+  const size_t first = reach.FirstReached(candidates_, group_->targets, craft);
+  firstReached_[static_cast<size_t>(battery)] = first;
+  firstCraft_[static_cast<size_t>(battery)] = craft;
+  reachedWithExtents_ = extentsHold;
+  return first < candidates_.size();
+}
+
+int32_t BatteryTargets::Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const {
+  craft = -1;
+  const Ship* ship = world.ShipOf(unit_);
+  if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
+  int32_t reached = -1;
+  if (followShieldsDown_ && world.InPlay(ship->target) && world.ShieldFraction(ship->target) <= 0 &&
+      InBatteryReach(world, battery, unit_, ship->target, reached, extentsHold, heading_)) {
+    craft = reached;
+    return ship->target;
+  }
+  if (group_ == nullptr) return -1;
+  const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit_)].weapons[static_cast<size_t>(battery)];
+  // The candidates before the first one Reaches found are known out of reach, and that one within.
+  const BatteryReach reach(world, battery, unit_, extentsHold, heading_);
+  const size_t known = extentsHold == reachedWithExtents_ ? firstReached_[static_cast<size_t>(battery)] : kNotLooked;
+  int32_t winner = -1;
+  float best = 0;
+  for (const View& view : views_) {
+    // The candidates before the first one reached may be unweighed.
+    if (known != kNotLooked && view.place < known) continue;
+    float fit = 0;
+    if (view.squadron) {
+      fit = weapon.damageVsFighters * view.agilityRatio;
+    } else {
+      // Ion guns waste half their fire on a target whose shields are down.
+      const bool halved =
+          weapon.weaponKind == 1 && (shieldsKnown_ ? view.shieldsDown : world.ShieldFraction(view.unit) <= 0);
+      fit = weapon.damageVsShips * (halved ? 0.5f : 1.0f);
+    }
+    float score = view.weighted * fit;
+    if (view.ordered) score *= kOrderedFactor;
+    if (view.focus) score *= kOrderedFactor;
+    // Only a better score can win, so the reach (the costly part) is asked only then.
+    if (!(score > best)) continue;
+    if (view.place == known) {
+      reached = firstCraft_[static_cast<size_t>(battery)];
+    } else if (!reach.Of(view.unit, reached)) {
+      continue;
+    }
+    best = score;
+    winner = view.unit;
+    craft = reached;
+  }
+  return winner;
+}
+
+}  // namespace qor::battle

@@ -1,0 +1,155 @@
+// The batteries' reach and target choice: a group's list as the range test sees it, the candidates of a
+// ship's batteries within their longest range, and the unit each battery fires at.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "battle/battle_records.h"
+#include "battle/target_entry.h"
+
+namespace qor::battle {
+
+struct Group;
+struct World;
+
+// The unit battery `battery` of ship `unit` fires at, -1 none; `craft` names the fighter aimed at when
+// the target is a squadron, else -1.
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft);
+// The same over `candidates`, the positions in the group's target list that GatherBatteryCandidates gave
+// for the ship since anything last moved, with the ship's effective doctrine. `extentsHold` says every
+// squadron in space has its centroid and radius from its craft where they stand now (the batteries' pass
+// of a tick): a squadron wholly beyond a battery's arc is then passed over without a look at its craft.
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine, bool extentsHold);
+// Replaces `out` with the positions in the ship's group target list that lie within the longest range of
+// its guns, in list order: no battery can reach the others, so its batteries look only at these.
+void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out);
+// A target of a group's list as the range test sees it: its place in the list, where it stands (a
+// squadron's centre) and its radius.
+struct ReachEntry {
+  int32_t at = 0;
+  Point centre;
+  float radius = 0;
+  bool ship = false;
+  // Whether its centre lies within the bound a list's box is trusted in and its radius is finite.
+  bool boxable = false;
+};
+// Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
+// play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
+void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
+// The entry GatherUnitReach makes of a ship (`ship`) or else a squadron in play standing at `centre`.
+ReachEntry UnitReachEntry(bool ship, Point centre, float radius);
+// A group's targets as the range test sees them, column by column, so that a ship's test of the whole
+// list is one straight loop: per entry its place in the list, where it stands, its radius and whether it
+// is a ship (1) or a squadron (0). The first `count` places of each column hold the list; the columns
+// only grow, so that refilling them writes no more than the entries.
+struct ReachList {
+  std::vector<int32_t> at;
+  std::vector<float> x;
+  std::vector<float> y;
+  std::vector<float> radius;
+  std::vector<int32_t> ship;
+  size_t count = 0;
+  // While `boxHolds` (GatherReachEntries works it out), every entry stands within this box and within the
+  // bound a box is trusted in, and has a finite radius of at most `widest`.
+  float left = 0;
+  float right = 0;
+  float bottom = 0;
+  float top = 0;
+  float widest = 0;
+  bool boxHolds = false;
+  size_t size() const { return count; }
+  void Reserve(size_t room);
+  // Room for `most` entries in every column; the columns only grow.
+  void Grow(size_t most);
+};
+// Replaces `out` with the group's targets in play that are ships or squadrons, in list order, from that
+// table. While nothing moves (the batteries' pass) it serves every ship of the group.
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out);
+// The groups of each side whose lists a pass has gathered, the latest few, so that a group listing the same
+// units in the same order as any of them reads that one's copy: a side's lists come in a few orders.
+class ListOwners {
+ public:
+  void Clear() { count_ = {0, 0}; }
+  // The gathered group whose list names the same units in the same order as `group`'s, the latest such;
+  // else `group` itself, which joins them.
+  int32_t Find(const World& world, int32_t group);
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::array<std::array<int32_t, kKept>, 2> owners_{};
+  std::array<size_t, 2> count_{};
+};
+// GatherBatteryCandidates over the ship's group's `reach`.
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out);
+// The same within `longest`, the longest range (a number, at least 0) of the batteries to choose for:
+// they reach no candidate beyond it, so for a choice among them these are candidates enough, in the same
+// order.
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
+                             std::vector<int32_t>& out);
+// ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
+// the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
+class BatteryTargets {
+ public:
+  // Takes the ship's candidates (as for ChooseBatteryTarget), which must stay as they are until the last
+  // Choose, with its effective doctrine. `asked` marks the batteries (bit j for battery j) Choose is to be
+  // asked for: whether a ship's shields are down is looked up here only when one of them is an ion gun,
+  // and worked out at the choice for any other.
+  void Fill(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine,
+            uint32_t asked = ~uint32_t{0});
+  // Fill in two steps, for a pass where most batteries reach nothing: Open takes the candidates, Reaches
+  // may then be asked of batteries, and Weigh works out what the choice asks of each candidate, from the
+  // first one reached by any of the batteries `asked` that Reaches looked at: Choose is then asked only of
+  // those batteries, with the extents rule Reaches had.
+  void Open(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
+  void Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked);
+  // Whether battery `battery` reaches the ship's own target as Choose follows it, or any candidate: when
+  // it does not, Choose answers -1 whatever the scores, and nothing need be weighed for it. The reach is
+  // asked in list order up to the first candidate reached, which Choose then takes as known.
+  bool Reaches(const World& world, int battery, bool extentsHold);
+  // ChooseBatteryTarget for battery `battery` of the ship.
+  int32_t Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const;
+  // Room for this many candidates, so that filling allocates nothing.
+  void Reserve(size_t count) { views_.reserve(count); }
+
+ private:
+  // A candidate: its place among the candidates and its unit, what its kind asks of the battery's fit, its
+  // weight by the doctrine's priority, and whether it is the ship's target and the side's focus.
+  struct View {
+    size_t place = 0;
+    int32_t unit = -1;
+    bool squadron = false;
+    float agilityRatio = 1;
+    bool shieldsDown = false;
+    float weighted = 0;
+    bool ordered = false;
+    bool focus = false;
+  };
+  // Whether a candidate's place lies within the group's list: one beyond it is passed over.
+  bool Listed(int32_t at) const;
+
+  int32_t unit_ = -1;
+  const Group* group_ = nullptr;
+  bool followShieldsDown_ = false;
+  // Whether the views' shieldsDown were looked up.
+  bool shieldsKnown_ = false;
+  Point heading_;
+  // The candidates as Open took them (they stay put until the last choice); the views of those weighed.
+  std::span<const int32_t> candidates_;
+  std::vector<View> views_;
+  // Per battery that Reaches looked through the candidates since Open: the place of the first one it
+  // reaches (the count of candidates for none) and the craft aimed at there, with the extents rule it used.
+  static constexpr size_t kNotLooked = ~size_t{0};
+  std::array<size_t, kMaxClassWeapons> firstReached_{};
+  std::array<int32_t, kMaxClassWeapons> firstCraft_{};
+  bool reachedWithExtents_ = false;
+};
+// Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
+// its craft in range and arc goes to `craft`.
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft);
+
+}  // namespace qor::battle
