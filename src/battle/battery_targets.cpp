@@ -100,29 +100,36 @@ float SquaredBeyond(float range) {
   return true;
 }
 
-
-
 // The edges of a battery arc widened by a thousandth of a radian, far more than the rounding of a
 // bearing, a heading and their difference: the cosine and sine of kArcReach + 0.001.
 constexpr double kWideArcCos = 0.6420212409083952;
 constexpr double kWideArcSin = 0.766686850169249;
 
-// Whether no point within `radius` of `centre` can pass the arc test of a battery on `from` whose heading
-// has the direction `heading`: the disk lies wholly beyond one edge of the widened arc, by a unit and a
-// hundredth of the radius more than rounding could move a point or the edge. False when unsure.
-[[gnu::always_inline]] inline bool ClearOfArc(uint8_t arc, Point heading, Point from, Point centre, float radius) {
-  const Point axis = plane::ArcAxis(arc, heading);
+// The edges of a battery's widened arc for a heading: each as a direction, the arc lying to the right of
+// the left one and to the left of the right one.
+struct ArcEdges {
+  double leftX = 0;
+  double leftY = 0;
+  double rightX = 0;
+  double rightY = 0;
+};
+
+// The edges about `axis`, the arc's axis for the heading (plane::ArcAxis).
+ArcEdges WideArcEdges(Point axis) {
+  // The left edge: the axis turned counter-clockwise; the right edge: turned clockwise.
+  return {axis.x * kWideArcCos - axis.y * kWideArcSin, axis.x * kWideArcSin + axis.y * kWideArcCos,
+          axis.x * kWideArcCos + axis.y * kWideArcSin, -axis.x * kWideArcSin + axis.y * kWideArcCos};
+}
+
+// Whether no point within `radius` of `centre` can pass the arc test of a battery on `from` whose widened
+// arc has the edges `edges`: the disk lies wholly beyond one edge, by a unit and a hundredth of the radius
+// more than rounding could move a point or the edge. False when unsure.
+[[gnu::always_inline]] inline bool ClearOfArc(const ArcEdges& edges, Point from, Point centre, float radius) {
   const double x = static_cast<double>(centre.x) - from.x;
   const double y = static_cast<double>(centre.y) - from.y;
   const double reach = 1.01 * static_cast<double>(radius) + 1;
-  // The left edge: the axis turned counter-clockwise; the arc lies to its right.
-  const double leftX = axis.x * kWideArcCos - axis.y * kWideArcSin;
-  const double leftY = axis.x * kWideArcSin + axis.y * kWideArcCos;
-  if (leftX * y - leftY * x > reach) return true;
-  // The right edge: the axis turned clockwise; the arc lies to its left.
-  const double rightX = axis.x * kWideArcCos + axis.y * kWideArcSin;
-  const double rightY = -axis.x * kWideArcSin + axis.y * kWideArcCos;
-  return rightY * x - rightX * y > reach;
+  if (edges.leftX * y - edges.leftY * x > reach) return true;
+  return edges.rightY * x - edges.rightX * y > reach;
 }
 
 // InBatteryReach for one battery of a ship at any number of targets while nothing moves; with
@@ -137,6 +144,7 @@ class BatteryReach {
     weapon_ = &world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
     from_ = &world.units[static_cast<size_t>(shooter)];
     axis_ = plane::ArcAxis(weapon_->arc, heading);
+    edges_ = WideArcEdges(axis_);
   }
 
   // Inline for a ship: the batteries' pass asks it of candidate after candidate.
@@ -197,7 +205,7 @@ class BatteryReach {
       return false;
     }
     if (extentsHold_ && squadron.state == 1 &&
-        ClearOfArc(weapon.arc, heading_, from.position, squadron.centroid, squadron.radius)) {
+        ClearOfArc(edges_, from.position, squadron.centroid, squadron.radius)) {
       return false;
     }
     const CraftRun run = CraftRunOf(world_, squadron);
@@ -221,8 +229,9 @@ class BatteryReach {
   Point heading_;
   const ClassWeapon* weapon_ = nullptr;
   const Unit* from_ = nullptr;
-  // The battery's arc axis for the shooter's heading.
+  // The battery's arc axis for the shooter's heading, and its widened arc's edges.
   Point axis_;
+  ArcEdges edges_;
 };
 
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft,
