@@ -333,8 +333,9 @@ void World::FireFighters() {
       CountDownGuns(craft);
       const auto fighter = static_cast<int32_t>(f);
       if (enemyFlight != nullptr) {
+        // Most craft are reloading: that is asked before the prey, whose record lies elsewhere.
         const int32_t x = craft.targetFighter;
-        if (!prey.Has(x) || craft.gunCooldown != 0 || cls.dogfightDamage <= 0) continue;
+        if (craft.gunCooldown != 0 || cls.dogfightDamage <= 0 || !prey.Has(x)) continue;
         const Point quarry = fighters[static_cast<size_t>(x)].position;
         if (Distance(craft.position, quarry) > cls.laserRange ||
             !ConeTest(craft, directions.Of(static_cast<size_t>(f), craft.heading), quarry)
@@ -348,6 +349,8 @@ void World::FireFighters() {
         continue;
       }
       if (craft.manoeuvre != 1) continue;
+      // A craft with its guns and torpedoes all reloading fires nothing, wherever the target lies.
+      if (craft.gunCooldown >= 1 && (craft.torpedoes <= 0 || craft.torpedoCooldown >= 1)) continue;
       const float gap = Distance(craft.position, targetPosition) - targetRadius;
       const bool laserReaches = cls.antiShipLaserDamage > 0 && gap <= cls.laserRange;
       const bool ionReaches = cls.ionDamage > 0 && gap <= cls.ionRange;
