@@ -159,8 +159,12 @@ const ReachList& World::GroupReach(int32_t group) {
 }
 
 void World::FireShipBatteries() {
-  // Firing moves nothing, so each group's targets stand where they are for the whole pass.
+  // Firing moves nothing, so each group's targets stand where they are for the whole pass. A group's ships
+  // mostly come one after another: the last group's list is kept at hand (the lists stay put once the first
+  // is filled).
   OpenReach();
+  int32_t reachGroup = -1;
+  const ReachList* reach = nullptr;
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t u = ships[i].unit;
     if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
@@ -184,8 +188,12 @@ void World::FireShipBatteries() {
       ready |= uint32_t{1} << k;
       longest = std::max(longest, cls.weapons[static_cast<size_t>(k)].range);
     }
-    GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), longest,
-                            scratch.batteryCandidates);
+    const int32_t group = units[static_cast<size_t>(u)].group;
+    if (reach == nullptr || group != reachGroup) {
+      reach = &GroupReach(group);
+      reachGroup = group;
+    }
+    GatherBatteryCandidates(*this, u, *reach, longest, scratch.batteryCandidates);
     // With no candidate a battery can only fire at the ship's own target it follows. Without that either,
     // as without power, each ready battery looks again after the crew's delay and the others count down:
     // the ship's power and doctrine need not be looked up.
