@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -385,6 +386,48 @@ TEST(GroupReach, EveryGroupReadsTheEntriesOfItsOwnListHoweverItsSideOrdersItsLis
   }
 }
 
+// Ships of two task forces taking turns in the ship list, the first task force listing one enemy in reach,
+// the second a far one and then one in reach: every ship fires at the enemy in reach of its own task
+// force's list, whichever task force the ship before it belongs to.
+TEST(BatteriesPass, EachShipChoosesFromItsOwnTaskForcesListWhicheverTaskForceTheShipBeforeItIsIn) {
+  BattleSetupBuilder builder;
+  std::vector<int32_t> shooters;
+  for (int k = 0; k < 4; ++k) shooters.push_back(builder.AddShip(0));
+  const int32_t near = builder.AddShip(1);
+  const int32_t far = builder.AddShip(1);
+  const int32_t alsoNear = builder.AddShip(1);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  const auto entry = [](int32_t unit) { return TargetEntry{unit, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}; };
+  const std::array<int32_t, 2> groups = {world.AddGroup(0, false, "Task Force 1"),
+                                         world.AddGroup(0, false, "Task Force 2")};
+  world.groups[static_cast<size_t>(groups[0])].targets = {entry(near)};
+  world.groups[static_cast<size_t>(groups[1])].targets = {entry(far), entry(alsoNear)};
+  const std::array<int32_t, 2> expected = {near, alsoNear};
+  // Task forces 1, 2, 2, 1 in ship order, every ship at the origin facing the enemies ahead.
+  const std::array<size_t, 4> groupOf = {0, 1, 1, 0};
+  for (size_t k = 0; k < shooters.size(); ++k) {
+    const int32_t unit = shooters[k];
+    world.MoveToGroup(unit, groups[groupOf[k]]);
+    world.units[static_cast<size_t>(unit)].position = {0, 0};
+    world.units[static_cast<size_t>(unit)].heading = 0;
+    UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+    cls.weaponCount = 1;
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};
+    Ship& ship = *world.ShipOf(unit);
+    ship.batteryCooldown.fill(0);
+    ship.batteryTarget.fill(-1);
+  }
+  world.units[static_cast<size_t>(near)].position = {1000, 0};
+  world.units[static_cast<size_t>(far)].position = {20000, 0};
+  world.units[static_cast<size_t>(alsoNear)].position = {1000, 100};
+  world.FireShipBatteries();
+  for (size_t k = 0; k < shooters.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(world.ShipOf(shooters[k])->batteryTarget[0], expected[groupOf[k]]);
+  }
+}
+
 // A side-0 squadron in space, its craft 500 from the side-1 ship (or squadron) they face; a second side-1
 // squadron after it when asked.
 class FighterFire : public ::testing::Test {
@@ -483,6 +526,37 @@ TEST_F(FighterFire, AttackingCraftFireTwoTorpedoesALaserAndAnIonBoltEachThenRelo
   EXPECT_EQ(gunTicks, (std::vector<int>{10, 20}));
   EXPECT_EQ(CountShots(3), 6);
   EXPECT_EQ(Craft(0).torpedoes, 0);
+}
+
+// Each countdown is taken one tick down first: a craft whose guns or torpedoes come ready this tick fires
+// them, one with everything still reloading (or out of torpedoes) fires nothing.
+TEST_F(FighterFire, AnAttackingCraftFiresWhicheverOfItsGunsAndTorpedoesComeReady) {
+  struct Case {
+    const char* what;
+    int16_t gunCooldown;
+    int16_t torpedoCooldown;
+    int16_t torpedoes;
+    int torpedoShots;
+    int gunShots;
+  };
+  const Case cases[] = {
+      {"guns ready this tick, torpedoes reloading", 1, 5, 3, 0, 2},
+      {"torpedoes ready this tick, guns reloading", 5, 1, 3, 2, 0},
+      {"torpedoes ready but none left, guns reloading", 5, 0, 0, 0, 0},
+      {"both one tick short", 2, 2, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(false);
+    Craft(1).alive = 0;
+    Craft(0).gunCooldown = c.gunCooldown;
+    Craft(0).torpedoCooldown = c.torpedoCooldown;
+    Craft(0).torpedoes = c.torpedoes;
+    world_.FireFighters();
+    EXPECT_EQ(CountShots(3), c.torpedoShots);
+    EXPECT_EQ(CountShots(2), c.gunShots / 2);
+    EXPECT_EQ(CountShots(1), c.gunShots / 2);
+  }
 }
 
 TEST_F(FighterFire, CraftOutsideTheirConeOrRangeHoldFireAndCraftWithoutATargetStillReload) {
