@@ -359,6 +359,50 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   GatherBatteryCandidates(world, unit, reach, longest, out);
 }
 
+namespace {
+
+// Marks in `marks` the entries whose gap from `from` is at most `longest`, answering how many: the straight
+// loop of the candidates' gather where every value is finite. Inline, so that each copy below is compiled
+// for its own processor.
+[[gnu::always_inline]] inline int32_t MarkGaps(Point from, float longest, const float* __restrict xs,
+                                               const float* __restrict ys, const float* __restrict radii,
+                                               int32_t* __restrict marks, size_t count) {
+  int32_t passed = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const float dx = from.x - xs[k];
+    const float dy = from.y - ys[k];
+    const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+    const int32_t mark = static_cast<int32_t>(gap <= longest);
+    marks[k] = mark;
+    passed += mark;
+  }
+  return passed;
+}
+
+// On a processor with eight-wide vectors the same loop runs twice as wide. Its differences, squares, sums,
+// square roots and comparisons round as the narrow ones do (no fused multiply-add is asked for), so the
+// marks are the same on every processor.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QOR_WIDE_GAPS 1
+[[gnu::target("avx2")]] int32_t MarkGapsWide(Point from, float longest, const float* __restrict xs,
+                                             const float* __restrict ys, const float* __restrict radii,
+                                             int32_t* __restrict marks, size_t count) {
+  return MarkGaps(from, longest, xs, ys, radii, marks, count);
+}
+
+bool HasWideVectors() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// What the processor can do does not change while the program runs: asked once.
+const bool kWideVectors = HasWideVectors();
+#else
+#define QOR_WIDE_GAPS 0
+#endif
+
+}  // namespace
+
 void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
                              std::vector<int32_t>& out) {
   out.clear();
@@ -389,14 +433,12 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   // can fail to be a number (nor can the longest range): the two kinds' tests agree, and the kinds go
   // unread.
   if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
-    for (size_t k = 0; k < count; ++k) {
-      const float dx = from.x - xs[k];
-      const float dy = from.y - ys[k];
-      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
-      const int32_t mark = static_cast<int32_t>(gap <= longest);
-      marks[k] = mark;
-      passed += mark;
-    }
+#if QOR_WIDE_GAPS
+    passed = kWideVectors ? MarkGapsWide(from, longest, xs, ys, radii, marks, count)
+                          : MarkGaps(from, longest, xs, ys, radii, marks, count);
+#else
+    passed = MarkGaps(from, longest, xs, ys, radii, marks, count);
+#endif
   } else {
     for (size_t k = 0; k < count; ++k) {
       const float dx = from.x - xs[k];
