@@ -379,26 +379,13 @@ namespace {
   return passed;
 }
 
-// On a processor with eight-wide vectors the same loop runs twice as wide. Its differences, squares, sums,
-// square roots and comparisons round as the narrow ones do (no fused multiply-add is asked for), so the
-// marks are the same on every processor.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QOR_WIDE_GAPS 1
+#if QOR_WIDE_VECTORS
+// The same loop eight wide (see kWideVectors).
 [[gnu::target("avx2")]] int32_t MarkGapsWide(Point from, float longest, const float* __restrict xs,
                                              const float* __restrict ys, const float* __restrict radii,
                                              int32_t* __restrict marks, size_t count) {
   return MarkGaps(from, longest, xs, ys, radii, marks, count);
 }
-
-bool HasWideVectors() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-// What the processor can do does not change while the program runs: asked once.
-const bool kWideVectors = HasWideVectors();
-#else
-#define QOR_WIDE_GAPS 0
 #endif
 
 }  // namespace
@@ -433,7 +420,7 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   // can fail to be a number (nor can the longest range): the two kinds' tests agree, and the kinds go
   // unread.
   if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
-#if QOR_WIDE_GAPS
+#if QOR_WIDE_VECTORS
     passed = kWideVectors ? MarkGapsWide(from, longest, xs, ys, radii, marks, count)
                           : MarkGaps(from, longest, xs, ys, radii, marks, count);
 #else

@@ -236,6 +236,38 @@ float SteadyDamageRates::At(int32_t target) const {
 
 namespace {
 
+// TargetScorer::Falloffs for a ship at `self` reaching `reachShips` at ships and `reachCraft` at craft.
+// Inline, so that each copy below is compiled for its own processor.
+[[gnu::always_inline]] inline void FalloffsOf(Point self, float reachShips, float reachCraft,
+                                              const float* __restrict xs, const float* __restrict ys,
+                                              const float* __restrict radii, const int32_t* __restrict crafts,
+                                              float* __restrict falloffs, size_t count) {
+  // The choices are made on the bits, so that the loop has no branch.
+  const auto craftBits = std::bit_cast<uint32_t>(reachCraft);
+  const auto shipBits = std::bit_cast<uint32_t>(reachShips);
+  constexpr auto kOneBits = std::bit_cast<uint32_t>(1.0f);
+  for (size_t k = 0; k < count; ++k) {
+    const float dx = self.x - xs[k];
+    const float dy = self.y - ys[k];
+    const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+    const uint32_t isCraft = 0u - static_cast<uint32_t>(crafts[k] != 0);
+    const auto reach = std::bit_cast<float>((craftBits & isCraft) | (shipBits & ~isCraft));
+    const float falloff = 1.0f / ((gap - reach) / kReachFalloff + 1);
+    const uint32_t within = 0u - static_cast<uint32_t>(reach >= gap);
+    falloffs[k] = std::bit_cast<float>((kOneBits & within) | (std::bit_cast<uint32_t>(falloff) & ~within));
+  }
+}
+
+#if QOR_WIDE_VECTORS
+// The same loop eight wide (see kWideVectors).
+[[gnu::target("avx2")]] void FalloffsWide(Point self, float reachShips, float reachCraft, const float* __restrict xs,
+                                          const float* __restrict ys, const float* __restrict radii,
+                                          const int32_t* __restrict crafts, float* __restrict falloffs,
+                                          size_t count) {
+  FalloffsOf(self, reachShips, reachCraft, xs, ys, radii, crafts, falloffs, count);
+}
+#endif
+
 // What a ship's score of a target needs of the ship alone, worked out once for all the entries it weighs.
 class TargetScorer {
  public:
@@ -282,26 +314,15 @@ class TargetScorer {
   void Falloffs(std::span<const float> x, std::span<const float> y, std::span<const float> radius,
                 std::span<const int32_t> craft, std::span<float> out) const {
     const Point self = world_.units[static_cast<size_t>(unit_)].position;
-    const size_t count = out.size();
-    const float* __restrict xs = x.data();
-    const float* __restrict ys = y.data();
-    const float* __restrict radii = radius.data();
-    const int32_t* __restrict crafts = craft.data();
-    float* __restrict falloffs = out.data();
-    // The choices are made on the bits, so that the loop has no branch.
-    const auto craftBits = std::bit_cast<uint32_t>(reachCraft_);
-    const auto shipBits = std::bit_cast<uint32_t>(reachShips_);
-    constexpr auto kOneBits = std::bit_cast<uint32_t>(1.0f);
-    for (size_t k = 0; k < count; ++k) {
-      const float dx = self.x - xs[k];
-      const float dy = self.y - ys[k];
-      const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
-      const uint32_t isCraft = 0u - static_cast<uint32_t>(crafts[k] != 0);
-      const auto reach = std::bit_cast<float>((craftBits & isCraft) | (shipBits & ~isCraft));
-      const float falloff = 1.0f / ((gap - reach) / kReachFalloff + 1);
-      const uint32_t within = 0u - static_cast<uint32_t>(reach >= gap);
-      falloffs[k] = std::bit_cast<float>((kOneBits & within) | (std::bit_cast<uint32_t>(falloff) & ~within));
+#if QOR_WIDE_VECTORS
+    if (kWideVectors) {
+      FalloffsWide(self, reachShips_, reachCraft_, x.data(), y.data(), radius.data(), craft.data(), out.data(),
+                   out.size());
+      return;
     }
+#endif
+    FalloffsOf(self, reachShips_, reachCraft_, x.data(), y.data(), radius.data(), craft.data(), out.data(),
+               out.size());
   }
 
   // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
