@@ -17,6 +17,10 @@
 #include "battle/target_scoring.h"
 #include "battle/world.h"
 
+#if QOR_WIDE_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace qor::battle {
 
 namespace {
@@ -302,20 +306,29 @@ void ReachList::Grow(size_t most) {
   ship.resize(most);
 }
 
-void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out) {
-  const size_t most = group.targets.size();
-  out.Grow(most);
-  size_t count = 0;
-  // The box of the entries on the way: with every entry a number the minima and maxima are the plain ones,
-  // and with any not a number the box does not hold anyway.
-  constexpr float kMost = std::numeric_limits<float>::max();
-  int32_t plain = 1;
+namespace {
+
+// The box of the entries GatherReachEntries lists, and their widest radius. With every entry a number the
+// minima and maxima are the plain ones, and with any not a number the box does not hold anyway.
+struct EntryBox {
+  static constexpr float kMost = std::numeric_limits<float>::max();
   Point low{kMost, kMost};
   Point high{-kMost, -kMost};
   float widest = 0;
-  // The columns are written through pointers of their own, so that no entry written makes the list or the
-  // table be read again.
-  const TargetEntry* __restrict targets = group.targets.data();
+  void Add(Point centre, float radius) {
+    low = {centre.x < low.x ? centre.x : low.x, centre.y < low.y ? centre.y : low.y};
+    high = {centre.x > high.x ? centre.x : high.x, centre.y > high.y ? centre.y : high.y};
+    widest = radius > widest ? radius : widest;
+  }
+};
+
+// GatherReachEntries' walk of the list, writing the columns through pointers of their own (so that no
+// entry written makes the list or the table be read again); with `kBoxed` the box grows on the way.
+// Answers the count listed; `plain` is left 0 if any entry is not boxable.
+template <bool kBoxed>
+[[gnu::always_inline]] inline size_t ListReachEntries(std::span<const TargetEntry> list, std::span<const ReachEntry> units,
+                                                      ReachList& out, int32_t& plain, EntryBox& box) {
+  const TargetEntry* __restrict targets = list.data();
   const ReachEntry* __restrict table = units.data();
   const size_t tableSize = units.size();
   int32_t* __restrict places = out.at.data();
@@ -323,7 +336,8 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
   float* __restrict ys = out.y.data();
   float* __restrict radii = out.radius.data();
   int32_t* __restrict ships = out.ship.data();
-  for (size_t at = 0; at < most; ++at) {
+  size_t count = 0;
+  for (size_t at = 0; at < list.size(); ++at) {
     // A unit below 0 comes out beyond the table too.
     const auto target = static_cast<size_t>(targets[at].unit);
     if (target >= tableSize) continue;
@@ -335,17 +349,74 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
     radii[count] = unit.radius;
     ships[count] = unit.ship ? 1 : 0;
     plain &= static_cast<int32_t>(unit.boxable);
-    low = {unit.centre.x < low.x ? unit.centre.x : low.x, unit.centre.y < low.y ? unit.centre.y : low.y};
-    high = {unit.centre.x > high.x ? unit.centre.x : high.x, unit.centre.y > high.y ? unit.centre.y : high.y};
-    widest = unit.radius > widest ? unit.radius : widest;
+    if constexpr (kBoxed) box.Add(unit.centre, unit.radius);
     ++count;
   }
+  return count;
+}
+
+#if QOR_WIDE_VECTORS
+// The box of the first `count` entries of the columns, eight at a time (see kWideVectors). Read only where
+// every entry is boxable: then the minima and maxima are those of the walk whatever their order, but for
+// the sign of a zero, which no comparison with the box tells apart.
+[[gnu::target("avx2")]] EntryBox WideEntryBox(const ReachList& list, size_t count) {
+  EntryBox box;
+  __m256 lowX = _mm256_set1_ps(box.low.x);
+  __m256 lowY = _mm256_set1_ps(box.low.y);
+  __m256 highX = _mm256_set1_ps(box.high.x);
+  __m256 highY = _mm256_set1_ps(box.high.y);
+  __m256 widest = _mm256_set1_ps(box.widest);
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 x = _mm256_loadu_ps(list.x.data() + k);
+    const __m256 y = _mm256_loadu_ps(list.y.data() + k);
+    lowX = _mm256_min_ps(x, lowX);
+    lowY = _mm256_min_ps(y, lowY);
+    highX = _mm256_max_ps(x, highX);
+    highY = _mm256_max_ps(y, highY);
+    widest = _mm256_max_ps(_mm256_loadu_ps(list.radius.data() + k), widest);
+  }
+  std::array<std::array<float, 8>, 5> lanes;
+  _mm256_storeu_ps(lanes[0].data(), lowX);
+  _mm256_storeu_ps(lanes[1].data(), lowY);
+  _mm256_storeu_ps(lanes[2].data(), highX);
+  _mm256_storeu_ps(lanes[3].data(), highY);
+  _mm256_storeu_ps(lanes[4].data(), widest);
+  for (size_t lane = 0; lane < 8; ++lane) {
+    box.low = {lanes[0][lane] < box.low.x ? lanes[0][lane] : box.low.x,
+               lanes[1][lane] < box.low.y ? lanes[1][lane] : box.low.y};
+    box.high = {lanes[2][lane] > box.high.x ? lanes[2][lane] : box.high.x,
+                lanes[3][lane] > box.high.y ? lanes[3][lane] : box.high.y};
+    box.widest = lanes[4][lane] > box.widest ? lanes[4][lane] : box.widest;
+  }
+  for (; k < count; ++k) box.Add({list.x[k], list.y[k]}, list.radius[k]);
+  return box;
+}
+#endif
+
+}  // namespace
+
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, ReachList& out) {
+  out.Grow(group.targets.size());
+  int32_t plain = 1;
+  EntryBox box;
+  size_t count = 0;
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) {
+    count = ListReachEntries<false>(group.targets, units, out, plain, box);
+    if (plain != 0) box = WideEntryBox(out, count);
+  } else {
+    count = ListReachEntries<true>(group.targets, units, out, plain, box);
+  }
+#else
+  count = ListReachEntries<true>(group.targets, units, out, plain, box);
+#endif
   out.count = count;
-  out.left = low.x;
-  out.right = high.x;
-  out.bottom = low.y;
-  out.top = high.y;
-  out.widest = widest;
+  out.left = box.low.x;
+  out.right = box.high.x;
+  out.bottom = box.low.y;
+  out.top = box.high.y;
+  out.widest = box.widest;
   out.boxHolds = plain != 0;
 }
 
