@@ -1,5 +1,5 @@
 // The batteries' reach: the box a group's list is gathered in, which lets a ship far from all of it pass
-// the list over.
+// the list over, and the gap test of a long list, made many entries at a time.
 #include "battle/battery_targets.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "battle/world.h"
+#include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
 
 namespace qor::battle {
 namespace {
@@ -67,6 +69,35 @@ TEST(ReachListBox, AnEntryTheBoxCannotHoldAnywhereInTheListLeavesItNotHolding) {
       EXPECT_FALSE(reach.boxHolds);
     }
   }
+}
+
+// A ship at the origin and a long list of hulls of 300 along both axes, a third of them at a gap of exactly
+// the longest range, a third just beyond it and a third well within, in turn: the candidates are those at
+// most the range away, in list order, wherever they fall among the entries tested together.
+TEST(BatteryCandidates, ALongListsCandidatesAreThoseWhoseGapIsAtMostTheLongestRangeWhereverTheyFall) {
+  test::BattleSetupBuilder builder;
+  const int32_t ship = builder.AddShip(0);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  world.units[static_cast<size_t>(ship)].position = {0, 0};
+  constexpr size_t kLength = 29;
+  const float offsets[] = {5300, 5302, 1000};  // gaps of 5000, 5002 and 700
+  std::vector<ReachEntry> units;
+  Group group;
+  std::vector<int32_t> expected;
+  for (size_t k = 0; k < kLength; ++k) {
+    const float offset = offsets[k % 3];
+    const Point at = (k / 3) % 2 == 0 ? Point{offset, 0} : Point{0, -offset};
+    units.push_back(UnitReachEntry(k % 2 == 0, at, 300));
+    group.targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k)});
+    if (k % 3 != 1) expected.push_back(static_cast<int32_t>(k));
+  }
+  ReachList reach;
+  GatherReachEntries(group, units, reach);
+  ASSERT_TRUE(reach.boxHolds);
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world, ship, reach, 5000, candidates);
+  EXPECT_EQ(candidates, expected);
 }
 
 }  // namespace
