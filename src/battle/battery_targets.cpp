@@ -290,20 +290,21 @@ void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
 }
 
 void ReachList::Reserve(size_t room) {
-  at.reserve(room);
-  x.reserve(room);
-  y.reserve(room);
-  radius.reserve(room);
-  ship.reserve(room);
+  at.reserve(room + kSlack);
+  x.reserve(room + kSlack);
+  y.reserve(room + kSlack);
+  radius.reserve(room + kSlack);
+  ship.reserve(room + kSlack);
 }
 
 void ReachList::Grow(size_t most) {
-  if (at.size() >= most) return;
-  at.resize(most);
-  x.resize(most);
-  y.resize(most);
-  radius.resize(most);
-  ship.resize(most);
+  const size_t room = most + kSlack;
+  if (at.size() >= room) return;
+  at.resize(room);
+  x.resize(room);
+  y.resize(room);
+  radius.resize(room);
+  ship.resize(room);
 }
 
 namespace {
@@ -451,11 +452,35 @@ namespace {
 }
 
 #if QOR_WIDE_VECTORS
-// The same loop eight wide (see kWideVectors).
-[[gnu::target("avx2")]] int32_t MarkGapsWide(Point from, float longest, const float* __restrict xs,
-                                             const float* __restrict ys, const float* __restrict radii,
-                                             int32_t* __restrict marks, size_t count) {
-  return MarkGaps(from, longest, xs, ys, radii, marks, count);
+// Which of the eight entries from `k` have a gap from (`fromX`, `fromY`) of at most `reach8`, as bits, lowest
+// first. Each lane's difference, square, sum, root and comparison rounds as a single one does.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t GapsWithin8(const ReachList& reach, size_t k, __m256 fromX,
+                                                                      __m256 fromY, __m256 reach8) {
+  const __m256 dx = _mm256_sub_ps(fromX, _mm256_loadu_ps(reach.x.data() + k));
+  const __m256 dy = _mm256_sub_ps(fromY, _mm256_loadu_ps(reach.y.data() + k));
+  const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+  const __m256 gap = _mm256_sub_ps(_mm256_sqrt_ps(squared), _mm256_loadu_ps(reach.radius.data() + k));
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(gap, reach8, _CMP_LE_OQ)));
+}
+
+// The places of the list's first `count` entries whose gap from `from` is at most `longest`, written to
+// `out` in order, answering how many: MarkGaps and the listing of the marks in one, eight entries at a time
+// (see kWideVectors). The last few too: the columns' slack lets the lanes past the last entry be read, and
+// their bits are dropped.
+[[gnu::target("avx2")]] size_t ListGapsWide(Point from, float longest, const ReachList& reach, size_t count,
+                                            int32_t* __restrict out) {
+  const int32_t* __restrict places = reach.at.data();
+  const __m256 fromX = _mm256_set1_ps(from.x);
+  const __m256 fromY = _mm256_set1_ps(from.y);
+  const __m256 reach8 = _mm256_set1_ps(longest);
+  size_t kept = 0;
+  const auto list = [&](size_t k, uint32_t passed) {
+    for (; passed != 0; passed &= passed - 1) out[kept++] = places[k + static_cast<size_t>(std::countr_zero(passed))];
+  };
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) list(k, GapsWithin8(reach, k, fromX, fromY, reach8));
+  if (k < count) list(k, GapsWithin8(reach, k, fromX, fromY, reach8) & ((uint32_t{1} << (count - k)) - 1));
+  return kept;
 }
 #endif
 
@@ -492,11 +517,12 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   // unread.
   if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
 #if QOR_WIDE_VECTORS
-    passed = kWideVectors ? MarkGapsWide(from, longest, xs, ys, radii, marks, count)
-                          : MarkGaps(from, longest, xs, ys, radii, marks, count);
-#else
-    passed = MarkGaps(from, longest, xs, ys, radii, marks, count);
+    if (kWideVectors) {
+      out.resize(ListGapsWide(from, longest, reach, count, marks));
+      return;
+    }
 #endif
+    passed = MarkGaps(from, longest, xs, ys, radii, marks, count);
   } else {
     for (size_t k = 0; k < count; ++k) {
       const float dx = from.x - xs[k];

@@ -63,9 +63,12 @@ struct ReachList {
   float widest = 0;
   bool boxHolds = false;
   size_t size() const { return count; }
+  // Room for `room` entries, slack included, so that growing to it allocates nothing.
   void Reserve(size_t room);
-  // Room for `most` entries in every column; the columns only grow.
+  // Room for `most` entries in every column and kSlack more, so that a pass over the entries eight at a
+  // time may read past the last (what it reads there it passes over); the columns only grow.
   void Grow(size_t most);
+  static constexpr size_t kSlack = 7;
 };
 // Replaces `out` with the group's targets in play that are ships or squadrons, in list order, from that
 // table. While nothing moves (the batteries' pass) it serves every ship of the group.
