@@ -16,6 +16,10 @@
 #include "battle/target_scoring.h"
 #include "battle/world.h"
 
+#if QOR_WIDE_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace qor::battle {
 
 namespace {
@@ -265,6 +269,43 @@ namespace {
                                           const int32_t* __restrict crafts, float* __restrict falloffs,
                                           size_t count) {
   FalloffsOf(self, reachShips, reachCraft, xs, ys, radii, crafts, falloffs, count);
+}
+#endif
+
+#if QOR_WIDE_VECTORS
+// The most rate slots NoteWide looks up in one vector.
+constexpr size_t kWideSlots = 8;
+
+// A member's note of its list eight entries at a time (see kWideVectors): each entry's score before the
+// turn, its weight times its slot's rate (of `rates`, at most kWideSlots) times its falloff, replaces the
+// falloff in `reachedOf`; the places of those at least `floor` (`atLeast`) or above it go to `openAt` in
+// order, answering how many. Each lane's products and comparison round as single ones do.
+[[gnu::target("avx2")]] size_t NoteWide(const float* __restrict weights, const uint32_t* __restrict slotOf,
+                                        std::span<const float> rates, float* __restrict reachedOf,
+                                        int32_t* __restrict openAt, size_t count, float floor, bool atLeast) {
+  std::array<float, kWideSlots> table{};
+  std::copy(rates.begin(), rates.end(), table.begin());
+  const __m256 rateOf = _mm256_loadu_ps(table.data());
+  const __m256 floor8 = _mm256_set1_ps(floor);
+  size_t opened = 0;
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i slots = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slotOf + k));
+    const __m256 weighted = _mm256_mul_ps(_mm256_loadu_ps(weights + k), _mm256_permutevar8x32_ps(rateOf, slots));
+    const __m256 reached = _mm256_mul_ps(weighted, _mm256_loadu_ps(reachedOf + k));
+    _mm256_storeu_ps(reachedOf + k, reached);
+    const __m256 passes = atLeast ? _mm256_cmp_ps(reached, floor8, _CMP_GE_OQ) : _mm256_cmp_ps(reached, floor8, _CMP_GT_OQ);
+    for (auto bits = static_cast<uint32_t>(_mm256_movemask_ps(passes)); bits != 0; bits &= bits - 1) {
+      openAt[opened++] = static_cast<int32_t>(k + static_cast<size_t>(std::countr_zero(bits)));
+    }
+  }
+  for (; k < count; ++k) {
+    const float reached = weights[k] * table[slotOf[k]] * reachedOf[k];
+    reachedOf[k] = reached;
+    openAt[opened] = static_cast<int32_t>(k);
+    opened += (atLeast ? reached >= floor : reached > floor) ? 1 : 0;
+  }
+  return opened;
 }
 #endif
 
@@ -621,8 +662,17 @@ void World::DecideGroupTargets(int32_t index) {
         }
         return opened;
       };
+#if QOR_WIDE_VECTORS
+      // Eight wide where the rates' slots fit one vector (a list has squadrons of a few kinds).
+      const bool wide = kWideVectors && rates.size() <= kWideSlots;
+      const size_t opened =
+          wide ? NoteWide(weights, slotOf, rates, reachedOf, openAt, count, seedBinds ? seedScore : 0.0f, seedBinds)
+          : seedBinds ? note([seedScore](float reached) { return reached >= seedScore; })
+                      : note([](float reached) { return reached > 0; });
+#else
       const size_t opened = seedBinds ? note([seedScore](float reached) { return reached >= seedScore; })
                                       : note([](float reached) { return reached > 0; });
+#endif
       float floor = 0;
       for (size_t k = 0; k < opened; ++k) {
         const auto place = static_cast<size_t>(openAt[k]);

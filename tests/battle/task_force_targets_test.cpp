@@ -452,7 +452,9 @@ class SpreadFireChoice : public ::testing::Test {
     slow_ = builder.AddSquadron(1);
     station_ = builder.AddStation(1);
     twin_ = builder.AddShip(1);
+    wreck_ = builder.AddShip(1);
     ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    world_.units[static_cast<size_t>(wreck_)].inPlay = 0;
     group_ = world_.AddGroup(0, false, "Task Force 9");
     world_.MoveToGroup(own_, group_);
     world_.groups[static_cast<size_t>(group_)].shipDoctrine.fireDistribution = 2;
@@ -489,12 +491,14 @@ class SpreadFireChoice : public ::testing::Test {
   int32_t slow_ = -1;
   int32_t station_ = -1;
   int32_t twin_ = -1;  // the shielded ship's twin
+  int32_t wreck_ = -1;  // out of play
   int32_t group_ = -1;
 };
 
 // Under spread fire a ship takes the entry it scores highest, the first in list order of equal ones,
 // whatever it took last; the list's entries in play of one kind share the ship's rate only as far as the
-// rate is the same.
+// rate is the same. The same again with the entries amid a long list of a wreck (the list is weighed
+// several entries at a time).
 TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEqualOnesWhateverItTookLast) {
   struct Case {
     const char* what;
@@ -542,9 +546,16 @@ TEST_F(SpreadFireChoice, TheShipTakesTheEntryItScoresHighestFirstInListOrderOfEq
     if (c.tie) {
       ASSERT_EQ(scores[0], scores[1]);
     }
-    world_.ShipOf(own_)->target = c.last;
-    world_.DecideGroupTargets(group_);
-    EXPECT_EQ(world_.ShipOf(own_)->target, c.want);
+    for (const size_t before : {size_t{0}, size_t{6}}) {
+      SCOPED_TRACE(before);
+      std::vector<TargetEntry>& list = world_.groups[static_cast<size_t>(group_)].targets;
+      list.assign(before, Entry(wreck_));
+      list.insert(list.end(), c.list.begin(), c.list.end());
+      if (before != 0) list.insert(list.end(), 8, Entry(wreck_));
+      world_.ShipOf(own_)->target = c.last;
+      world_.DecideGroupTargets(group_);
+      EXPECT_EQ(world_.ShipOf(own_)->target, c.want);
+    }
   }
 }
 
