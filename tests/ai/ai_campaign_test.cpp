@@ -50,7 +50,7 @@ using test::AiPeerPair;
 using test::CampaignDigest;
 
 constexpr uint32_t kSeed = 4242;
-constexpr int32_t kDays = 100;
+constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
@@ -170,12 +170,12 @@ TEST_F(AiCampaignTest, OnTheAiCampaignDataEachSideStartsWithAWorkingFacilityOfEa
 }
 
 TEST_F(AiCampaignTest, TwoClassicSidesInLockstepSurviveSavesEveryTenthDayAndComeToTheSeedsDigest) {
-  const CampaignRun run = PlayCampaign(data_, kSeed, kDays);
+  const CampaignRun run = PlayCampaign(data_, kSeed, kAiCampaignDays);
   std::printf("%d days, %d battles, %d round trips: %s\n", run.days, run.battles, run.round_trips,
               ::testing::PrintToString(run.digest).c_str());
   ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(run.days, kDays);
-  EXPECT_EQ(run.round_trips, kDays / kSavePeriod - 1);
+  EXPECT_EQ(run.days, kAiCampaignDays);
+  EXPECT_EQ(run.round_trips, kAiCampaignDays / kSavePeriod - 1);
   EXPECT_EQ(run.digest, kPinned);
 }
 

@@ -25,7 +25,7 @@
 namespace qor {
 namespace {
 
-using ::qor::test::kCtx;
+using test::kCtx;
 namespace cast = ::qor::test::cast;
 using Record = AiCharacterRecord;
 

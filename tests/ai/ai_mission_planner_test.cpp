@@ -34,7 +34,7 @@
 namespace qor {
 namespace {
 
-using ::qor::test::kCtx;
+using test::kCtx;
 
 constexpr uint32_t kFree = AiCharacterRecord::kAvailable | AiCharacterRecord::kOwnHands | AiCharacterRecord::kCharacter;
 constexpr uint32_t kAbility = 0x200;
@@ -99,7 +99,7 @@ class TestSystemPlanner : public AiSystemPlanner {
 };
 
 // What a pass gave: each order's type id, objects, second set and target.
-struct Given {
+struct GivenMissionPlanner {
   int32_t type_id = 0;
   std::vector<ObjectKey> objects;
   std::vector<ObjectKey> co_located;
@@ -186,13 +186,13 @@ class AiMissionPlannerTest : public test::AiModelGame {
 
   // One pass of the planner's machine; every order it gave goes to side 1's controller. Each call gets
   // the flag at 1, and the planner clears it unless the pass ends there.
-  std::vector<Given> Pass(AiMissionPlanner& planner) {
-    std::vector<Given> given;
+  std::vector<GivenMissionPlanner> Pass(AiMissionPlanner& planner) {
+    std::vector<GivenMissionPlanner> given;
     for (int32_t call = 0; call < 20; ++call) {
       int32_t more = 1;
       std::unique_ptr<OrderBase> order = planner.NextOrder(&more);
       if (order != nullptr) {
-        Given g;
+        GivenMissionPlanner g;
         g.type_id = order->TypeId();
         g.objects = KeysOf(order->Objects());
         g.target = order->GetTarget();
@@ -292,7 +292,7 @@ TEST_F(AiMissionPlannerTest, TheTeamCheckDropsOnlyMembersThatCannotGo) {
 
 TEST_F(AiMissionPlannerTest, AFreePlannerOrdersOnceOneMemberIsAtStagingAndSendsTheOthersAlong) {
   TestFreePlanner& planner = FreePlanner();
-  const std::vector<Given> given = Pass(planner);
+  const std::vector<GivenMissionPlanner> given = Pass(planner);
   ASSERT_EQ(given.size(), 2u);
   // The member at the target is sent to the staging system, the one found in the target's sector.
   EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
@@ -317,7 +317,7 @@ TEST_F(AiMissionPlannerTest, AFreePlannerWithoutATargetOrAMemberAtStagingGivesNo
     TestFreePlanner& planner = FreePlanner();
     planner.target = ObjectKey::Null();
     // No target system to stage near: a member's own held system serves.
-    const std::vector<Given> given = Pass(planner);
+    const std::vector<GivenMissionPlanner> given = Pass(planner);
     EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0].type_id, MoveOrder::kTypeId);
@@ -328,7 +328,7 @@ TEST_F(AiMissionPlannerTest, AFreePlannerWithoutATargetOrAMemberAtStagingGivesNo
     // Both members away from the staging system: they are moved, and the pass ends there.
     members_[0]->SetLocation(target_->GetKey());
     TestFreePlanner& planner = FreePlanner();
-    const std::vector<Given> given = Pass(planner);
+    const std::vector<GivenMissionPlanner> given = Pass(planner);
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0].type_id, MoveOrder::kTypeId);
     EXPECT_EQ(given[0].objects.size(), 2u);
@@ -338,7 +338,7 @@ TEST_F(AiMissionPlannerTest, AFreePlannerWithoutATargetOrAMemberAtStagingGivesNo
 TEST_F(AiMissionPlannerTest, ASystemPlannerWaitsUntilEveryMemberIsAtStaging) {
   TestSystemPlanner& planner = SystemPlanner();
   planner.SetLevel(3);
-  std::vector<Given> given = Pass(planner);
+  std::vector<GivenMissionPlanner> given = Pass(planner);
   EXPECT_EQ(planner.GetTarget(), target_->GetKey());
   EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
   ASSERT_EQ(planner.Team().Size(), 2u);
@@ -426,7 +426,7 @@ TEST_F(AiMissionPlannerTest, ARepeatableSuccessGoesOnOrStopsAtTheRepeatDecision)
     EXPECT_NE(planner.GetFlags() & AiMissionPlanner::kMayRepeat, 0u);
     planner.NoteTaskStatus(0);
     EXPECT_EQ(planner.IsIdle(), 1) << repeat;
-    const std::vector<Given> given = Pass(planner);
+    const std::vector<GivenMissionPlanner> given = Pass(planner);
     EXPECT_EQ(planner.GetFlags() & (AiMissionPlanner::kMayRepeat | AiMissionPlanner::kStopMission), 0u);
     if (repeat == 1) {
       EXPECT_TRUE(given.empty());

@@ -16,7 +16,7 @@
 namespace qor {
 namespace {
 
-const GameSettings kSettings(1, 0, 7, 4242);
+const GameSettings kPlayerDriverSettings(1, 0, 7, 4242);
 
 // The test players' shell, with the real AI players for the AI kinds.
 class AiPlayersShell : public test::TestShell {
@@ -42,7 +42,7 @@ class AiPlayerDriverTest : public ::testing::Test {
 
 TEST_F(AiPlayerDriverTest, TwoAiSidesSetUpStepAndSurviveASaveThroughTheDriver) {
   test::DriverGame game(data_, std::make_unique<AiPlayersShell>());
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kPlayerDriverSettings), 1);
   for (int32_t side : {1, 2}) {
     EXPECT_EQ(Player(game, side).GetSide(), side);
     EXPECT_EQ(Player(game, side).Tasks().Size(), 14u);

@@ -28,7 +28,7 @@
 namespace qor {
 namespace {
 
-using ::qor::test::kCtx;
+using test::kCtx;
 
 // A planner that only records what the pool tells it: the pools' routing is what is under test, and no
 // planner kind is filed yet.

@@ -27,7 +27,7 @@ namespace qor {
 namespace {
 
 // What one order of a pass was: its type id, its one object and its target.
-struct Given {
+struct GivenPosture {
   int32_t type_id = 0;
   ObjectKey object;
   ObjectKey target;
@@ -73,14 +73,14 @@ class AiPostureTest : public test::AiModelGame {
 
   // One pass of the machine: the states it stood in after each call, and the
   // orders it gave, each sent to side 1's controller.
-  std::vector<Given> Pass(AiPosture &posture, std::vector<int32_t> *states = nullptr) {
-    std::vector<Given> given;
+  std::vector<GivenPosture> Pass(AiPosture &posture, std::vector<int32_t> *states = nullptr) {
+    std::vector<GivenPosture> given;
     for (int32_t call = 0; call < 100; ++call) {
       int32_t done = 7;
       std::unique_ptr<OrderBase> order = posture.Step(&done);
       if (states != nullptr) states->push_back(posture.GetStep());
       if (order != nullptr) {
-        Given g{order->TypeId(), ObjectKey(), order->GetTarget()};
+        GivenPosture g{order->TypeId(), ObjectKey(), order->GetTarget()};
         if (order->Objects().Size() == 1) g.object = order->Objects().GetItems().begin()->first;
         given.push_back(g);
         SendOrder(1, std::move(order));
@@ -152,7 +152,7 @@ TEST_F(AiPostureTest, ABombardmentIsClearedAfterOneOrderWhileAnAssaultStays) {
     // A kept assignment acts again at the next pass; a cleared one leaves the
     // fleet free for a new search.
     for (int32_t pass = 0; pass < (c.left != 0 ? 2 : 1); ++pass) {
-      const std::vector<Given> given = Pass(*record.GetPosture());
+      const std::vector<GivenPosture> given = Pass(*record.GetPosture());
       ASSERT_EQ(given.size(), 1u) << c.order << " pass " << pass;
       EXPECT_EQ(given[0].type_id, c.order);
       EXPECT_EQ(given[0].object, fleet->GetKey());
@@ -188,7 +188,7 @@ TEST_F(AiPostureTest, AFreeFleetDefendsAThreatenedSystemWhenItOutweighsTheThreat
     fleet->SetTarget(ObjectKey::Null());
     fleet->SetCounter(2, c.strength);
     AiSystemRecord &record = Record(3, sector->GetKey(), {fleet});
-    const std::vector<Given> given = Pass(*record.GetPosture());
+    const std::vector<GivenPosture> given = Pass(*record.GetPosture());
     EXPECT_EQ(record.GetPosture()->GetCurrentFleet(), fleet->GetKey());
     if (c.defends) {
       ASSERT_EQ(given.size(), 1u);
@@ -221,7 +221,7 @@ TEST_F(AiPostureTest, AFleetCarryingTheRecordsAgentsGoesToTheRallySystemAndTheRa
   record.SetRally(rally->GetKey());
   record.SetFlags(AiSystemRecord::kAgentsAtTarget);
   std::vector<int32_t> states;
-  const std::vector<Given> given = Pass(*record.GetPosture(), &states);
+  const std::vector<GivenPosture> given = Pass(*record.GetPosture(), &states);
   ASSERT_EQ(given.size(), 1u);
   EXPECT_EQ(given[0].type_id, MoveOrder::kTypeId);
   EXPECT_EQ(given[0].object, fleet->GetKey());

@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kOwn = 1u << 0;
 constexpr uint32_t kOtherSide = 1u << 2;
 constexpr uint64_t Flag(int32_t n) { return uint64_t{1} << n; }
-constexpr uint32_t Role(int32_t n) { return uint32_t{1} << n; }
+constexpr uint32_t RoleBit(int32_t n) { return uint32_t{1} << n; }
 
 struct Column {
   int32_t index;
@@ -68,9 +68,9 @@ TEST(AiSectorEvalTest, TheWeakestEnemyGarrisonIsZeroWithoutRoleElevenSystems) {
   };
   const Case cases[] = {
       {"no systems", {}, 0, false},
-      {"own and neutral systems only", {{kOwn | Role(11), 4}, {Role(11), 5}}, 0, false},
+      {"own and neutral systems only", {{kOwn | RoleBit(11), 4}, {RoleBit(11), 5}}, 0, false},
       {"other side's systems without role 11", {{kOtherSide, 4}, {kOtherSide, 2}}, 0, false},
-      {"the smallest c8 of those with role 11", {{kOtherSide | Role(11), 7}, {kOtherSide, 1}, {kOtherSide | Role(11), 3}}, 3,
+      {"the smallest c8 of those with role 11", {{kOtherSide | RoleBit(11), 7}, {kOtherSide, 1}, {kOtherSide | RoleBit(11), 3}}, 3,
        true},
   };
   for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST(AiSectorEvalTest, TheWeakestEnemyGarrisonIsZeroWithoutRoleElevenSystems) {
     for (const auto& [role, c8] : c.systems) hand.Add(role, 0, {{8, c8}});
     const AiSectorEval& sector = hand.Recomputed();
     EXPECT_EQ(sector.GetColumn(53), c.s53) << c.what;
-    EXPECT_EQ((sector.GetRole() & Role(8)) != 0, c.role_bit_8) << c.what;
+    EXPECT_EQ((sector.GetRole() & RoleBit(8)) != 0, c.role_bit_8) << c.what;
   }
 }
 
@@ -138,14 +138,14 @@ TEST(AiSectorEvalTest, OwnSystemsAverageTheirLoyaltyAndASectorWithoutThemKeepsZe
 TEST(AiSectorEvalTest, OwnOtherAndNeutralSystemsFoldIntoTheirOwnColumnsAndBits) {
   HandSector hand;
   // Own, short of troops (F 13) and designated (F 21): c21 counts as shortfall, c4 as designated.
-  hand.Add(kOwn | Role(14), Flag(13) | Flag(21), {{21, 4}, {4, 6}, {5, 2}, {1, 10}, {50, 1}});
+  hand.Add(kOwn | RoleBit(14), Flag(13) | Flag(21), {{21, 4}, {4, 6}, {5, 2}, {1, 10}, {50, 1}});
   // Own, blockaded, in uprising, with squadrons above its reserve that a blockade keeps home.
   hand.Add(kOwn, Flag(0) | Flag(1), {{53, 3}, {1, 5}});
   // Two of the other side's, the greatest c52 and the energy in use.
   hand.Add(kOtherSide, Flag(31) | Flag(49), {{52, 9}, {1, 8}, {15, 3}});
-  hand.Add(kOtherSide | Role(13) | Role(8), Flag(42), {{52, 4}, {1, 2}, {15, 2}});
+  hand.Add(kOtherSide | RoleBit(13) | RoleBit(8), Flag(42), {{52, 4}, {1, 2}, {15, 2}});
   // A neutral one with role bit 5.
-  hand.Add(Role(5), Flag(59), {{4, 7}, {39, 2}});
+  hand.Add(RoleBit(5), Flag(59), {{4, 7}, {39, 2}});
   const AiSectorEval& s = hand.Recomputed();
   const uint64_t f = s.GetFlagWord();
   const uint32_t r = s.GetRole();
@@ -162,30 +162,30 @@ TEST(AiSectorEvalTest, OwnOtherAndNeutralSystemsFoldIntoTheirOwnColumnsAndBits) 
   EXPECT_NE(f & Flag(3), 0u);  // the first own system is not blockaded
   EXPECT_NE(f & Flag(4), 0u);  // the second is in uprising
   EXPECT_EQ(f & Flag(25), 0u);
-  EXPECT_NE(r & Role(11), 0u);
-  EXPECT_NE(r & Role(17), 0u);  // designated 21 and not blockaded
+  EXPECT_NE(r & RoleBit(11), 0u);
+  EXPECT_NE(r & RoleBit(17), 0u);  // designated 21 and not blockaded
 
   // The other side's: count, c52 summed and its greatest, the energy in use, the F 42 count.
   expect_columns({{4, 2}, {12, 13}, {49, 9}, {40, 5}, {64, 1}});
   EXPECT_NE(f & Flag(31), 0u);
-  EXPECT_NE(r & Role(19), 0u);  // F 49 on the other side's
-  EXPECT_NE(r & Role(10), 0u);  // the first lacks role 8
-  EXPECT_NE(r & Role(22), 0u);  // the first lacks role 13
+  EXPECT_NE(r & RoleBit(19), 0u);  // F 49 on the other side's
+  EXPECT_NE(r & RoleBit(10), 0u);  // the first lacks role 8
+  EXPECT_NE(r & RoleBit(22), 0u);  // the first lacks role 13
   EXPECT_NE(f & Flag(44), 0u);
   EXPECT_NE(f & Flag(39), 0u);
 
   // The neutral one, and what every system adds.
   expect_columns({{5, 1}, {43, 7}, {72, 2}, {0, 1}, {2, 1}, {75, 1}});
-  const uint32_t present = Role(2) | Role(3) | Role(4) | Role(6) | Role(7);
+  const uint32_t present = RoleBit(2) | RoleBit(3) | RoleBit(4) | RoleBit(6) | RoleBit(7);
   EXPECT_EQ(r & present, present);
-  EXPECT_EQ(r & Role(0), 0u);
+  EXPECT_EQ(r & RoleBit(0), 0u);
   EXPECT_EQ(f & SectorFlags::kAllExplored, 0u);
 }
 
 TEST(AiSectorEvalTest, TheKeptBitsSurviveRecomputationAndAPostureClearsItsMark) {
   HandSector hand;
   hand.Add(kOwn);
-  hand.sector_.SetRole(SectorRole::kKept | Role(12) | Role(3));
+  hand.sector_.SetRole(SectorRole::kKept | RoleBit(12) | RoleBit(3));
   hand.sector_.SetFlagWord(SectorFlags::kKept | Flag(40) | Flag(20));
   const AiSectorEval& s = hand.Recomputed();
   EXPECT_EQ(s.GetRole() & ~SectorRole::kOwnSystem, SectorRole::kKept);
@@ -200,15 +200,15 @@ TEST(AiSectorEvalTest, TheKeptBitsSurviveRecomputationAndAPostureClearsItsMark) 
 
 TEST(AiSectorEvalTest, StalenessIsTheMeanReportAgeOfTheUnownedWatchedSystems) {
   HandSector hand;
-  hand.Add(kOwn | Role(5)).SetMissionDay(-50);
-  hand.Add(Role(5)).SetMissionDay(-10);
-  hand.Add(kOtherSide | Role(5)).SetMissionDay(-20);
+  hand.Add(kOwn | RoleBit(5)).SetMissionDay(-50);
+  hand.Add(RoleBit(5)).SetMissionDay(-10);
+  hand.Add(kOtherSide | RoleBit(5)).SetMissionDay(-20);
   hand.Add(kOtherSide).SetMissionDay(-40);
   // 10 + 20 over the three other side's and neutral systems.
   EXPECT_EQ(hand.Recomputed().GetStaleness(), 10);
 
   HandSector all_own;
-  for (int32_t i = 0; i < 3; ++i) all_own.Add(kOwn | Role(5)).SetMissionDay(-30);
+  for (int32_t i = 0; i < 3; ++i) all_own.Add(kOwn | RoleBit(5)).SetMissionDay(-30);
   EXPECT_EQ(all_own.Recomputed().GetStaleness(), 0);
 }
 
@@ -221,8 +221,8 @@ std::vector<uint8_t> Saved(const AiSectorEval& sector) {
 
 TEST(AiSectorEvalTest, ALoadedSectorWithoutCountsHasNoStalenessAndIsRecomputedAtItsNextRefresh) {
   HandSector hand;
-  hand.Add(Role(5)).SetMissionDay(-10);
-  hand.Add(kOtherSide | Role(5)).SetMissionDay(-20);
+  hand.Add(RoleBit(5)).SetMissionDay(-10);
+  hand.Add(kOtherSide | RoleBit(5)).SetMissionDay(-20);
   hand.sector_.SetPosture(3, 2);
   hand.sector_.SetOwner(4);
   hand.sector_.SetAssignmentId(6);

@@ -22,7 +22,7 @@
 namespace qor {
 namespace {
 
-constexpr uint64_t Bit(int32_t n) { return uint64_t(1) << n; }
+constexpr uint64_t BitSystemEval(int32_t n) { return uint64_t(1) << n; }
 
 class AiSystemEvalTest : public test::AiGalaxyGame {
  protected:
@@ -212,12 +212,12 @@ TEST_F(AiSystemEvalTest, AnUnexploredSystemKeepsOnlyItsControlBitsAndTheKeptMark
   ASSERT_NE(system, nullptr);
   AiSystemEval* eval = model_->FindSystemEval(system->GetKey());
   // A designation, a task's bit and a posture's role bit survive; the rest is recomputed.
-  eval->SetFlagWord(Bit(22) | Bit(61) | Bit(5) | Bit(40));
+  eval->SetFlagWord(BitSystemEval(22) | BitSystemEval(61) | BitSystemEval(5) | BitSystemEval(40));
   eval->SetRole((1u << 16) | (1u << 9));
   eval->SetColumn(30, 7);
   ASSERT_EQ(galaxy_->SetExplored(system, 0), 1);
   Evaluate(system);
-  EXPECT_EQ(eval->GetFlagWord(), Bit(22) | Bit(61) | Bit(39));
+  EXPECT_EQ(eval->GetFlagWord(), BitSystemEval(22) | BitSystemEval(61) | BitSystemEval(39));
   const uint32_t type_bit = system->GetKey().GetTypeCode() >= 0x92 ? 1u << 6 : 0;
   EXPECT_EQ(eval->GetRole(), (1u << 16) | AiSystemEval::kRoleOwn | (1u << 5) | type_bit);
   for (int32_t i = 0; i < AiSystemEval::kColumnCount; ++i) EXPECT_EQ(eval->GetColumn(i), 0) << "column " << i;

@@ -22,7 +22,7 @@ namespace {
 using test::FiledOrder;
 using test::RecordingAiPlayer;
 
-constexpr int32_t kDays = 100;
+constexpr int32_t kTwoSidesRunDays = 100;
 // The kinds that build and move the side's forces and facilities, and the orders they give: scrap,
 // move, the three manufacture orders, destination, and the two of the troop and special forces tasks.
 const std::set<int32_t> kBuildingKinds = {1, 2, 3, 5, 6, 7, 10, 11};
@@ -38,7 +38,7 @@ struct HundredDays {
   int32_t most_counted[2] = {0, 0};
 };
 
-RecordingAiPlayer& Player(test::DriverGame& game, int32_t side) {
+RecordingAiPlayer& PlayerTwoSidesRun(test::DriverGame& game, int32_t side) {
   return dynamic_cast<RecordingAiPlayer&>(*game.driver().GetSession()->GetController(side));
 }
 
@@ -46,21 +46,21 @@ HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint3
   HundredDays run;
   test::DriverGame game(data, std::make_unique<test::RecordingAiShell>(std::set<int32_t>{1, 2}));
   EXPECT_EQ(game.NewGame(kLocalGameKind, 0, GameSettings(1, 0, 7, seed)), 1);
-  RecordingAiPlayer& first = Player(game, 1);
+  RecordingAiPlayer& first = PlayerTwoSidesRun(game, 1);
   const int32_t first_day = first.Days();
-  for (int32_t step = 0; step < 200000 && first.Days() < first_day + kDays; ++step) {
+  for (int32_t step = 0; step < 200000 && first.Days() < first_day + kTwoSidesRunDays; ++step) {
     const int32_t day = first.Days();
     if (game.RunStep() != 1) {
       ADD_FAILURE() << "a step did not finish on day " << day;
       break;
     }
     if (first.Days() != day) run.checksums.push_back(game.StateChecksum());
-    for (int32_t side : {1, 2}) EXPECT_LE(Player(game, side).GetOrderCount(), AiPlayer::kOrderBudget);
+    for (int32_t side : {1, 2}) EXPECT_LE(PlayerTwoSidesRun(game, side).GetOrderCount(), AiPlayer::kOrderBudget);
   }
-  EXPECT_EQ(first.Days(), first_day + kDays);
+  EXPECT_EQ(first.Days(), first_day + kTwoSidesRunDays);
   for (int32_t side : {1, 2}) {
-    run.filed[side - 1] = Player(game, side).FiledOrders();
-    run.most_counted[side - 1] = Player(game, side).MostCountedInADay();
+    run.filed[side - 1] = PlayerTwoSidesRun(game, side).FiledOrders();
+    run.most_counted[side - 1] = PlayerTwoSidesRun(game, side).MostCountedInADay();
   }
   return run;
 }
@@ -76,7 +76,7 @@ class AiTwoSidesRunTest : public ::testing::Test {
 
 TEST_F(AiTwoSidesRunTest, TwoClassicSidesPlayAHundredDaysWithinTheirKindsOrdersAndBudgetAlikeForOneSeed) {
   const HundredDays run = PlayHundredDays(data_, 4242);
-  EXPECT_EQ(run.checksums.size(), size_t(kDays));
+  EXPECT_EQ(run.checksums.size(), size_t(kTwoSidesRunDays));
   std::set<int32_t> building_types;
   for (int32_t side : {1, 2}) {
     const std::vector<FiledOrder>& filed = run.filed[side - 1];

@@ -52,7 +52,7 @@ constexpr TypeKey kEvenTroop = TypeKey::Make(0x10, 5);
 constexpr TypeKey kAssaultTroop = TypeKey::Make(0x11, 6);
 constexpr TypeKey kOwnShield = TypeKey::Make(0x22, 7);
 constexpr TypeKey kSharedShield = TypeKey::Make(0x22, 8);
-constexpr TypeKey kShipyard = TypeKey::Make(0x28, 9);
+constexpr TypeKey kCatalogueShipyard = TypeKey::Make(0x28, 9);
 
 RecordWords LineShipWords() { return WithGrid(Unit({{59, 10}, {30, 5}, {52, 1500}}), kGridA); }
 RecordWords FreeShipWords() {
@@ -60,7 +60,7 @@ RecordWords FreeShipWords() {
   return WithGrid(Unit({{22, 0}, {23, 0}, {59, 6}, {30, 4}, {52, 900}, {57, 1}}), kGridB);
 }
 
-std::unique_ptr<DatRecord> Record(int32_t low, int32_t high, TypeKey key, const RecordWords& words) {
+std::unique_ptr<DatRecord> RecordUnitClassCatalogue(int32_t low, int32_t high, TypeKey key, const RecordWords& words) {
   auto record = test::MakeTypeRecord(low, high, key, words);
   EXPECT_NE(record, nullptr);
   return record;
@@ -73,7 +73,7 @@ class AiClassRecordTest : public ::testing::Test {
 };
 
 TEST_F(AiClassRecordTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues) {
-  const AiCapitalShipClass line(*Record(0x14, 0x1c, kLineShip, LineShipWords()));
+  const AiCapitalShipClass line(*RecordUnitClassCatalogue(0x14, 0x1c, kLineShip, LineShipWords()));
   EXPECT_EQ(line.GetPrimary(), 583);                // 700 * 10 / (4 + 2 + 6)
   EXPECT_EQ(line.GetSecondary(), 480);              // 10 * 5 * 125 / (1 + 12)
   EXPECT_EQ(line.GetPrimaryPerMaintenance(), 728);  // 5830 / 8
@@ -83,7 +83,7 @@ TEST_F(AiClassRecordTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues
   EXPECT_EQ(line.Value(0x80000 | 0x400), 728);  // the first selector bit in the class's order wins
   EXPECT_EQ(line.ScaledPrimary(5), 291);        // 5 * 583 / 10
 
-  const AiCapitalShipClass free_ship(*Record(0x14, 0x1c, kFreeShip, FreeShipWords()));
+  const AiCapitalShipClass free_ship(*RecordUnitClassCatalogue(0x14, 0x1c, kFreeShip, FreeShipWords()));
   EXPECT_EQ(free_ship.GetPrimary(), 600);    // 200 * 6 / (1 + 1 + 0)
   EXPECT_EQ(free_ship.GetSecondary(), 240);  // 6 * 4 * 30 / (0 + 3)
   EXPECT_EQ(free_ship.GetPrimaryPerMaintenance(), 0);
@@ -93,12 +93,12 @@ TEST_F(AiClassRecordTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues
 }
 
 TEST_F(AiClassRecordTest, UnratedShipsAndStationsKeepZeroRatings) {
-  const AiCapitalShipClass station(*Record(0x14, 0x1c, kStation, WithGrid(Unit({{59, 10}, {52, 2500}}), kGridA)));
+  const AiCapitalShipClass station(*RecordUnitClassCatalogue(0x14, 0x1c, kStation, WithGrid(Unit({{59, 10}, {52, 2500}}), kGridA)));
   EXPECT_EQ(station.GetPrimary(), 0);
   EXPECT_EQ(station.GetSecondary(), 0);
   EXPECT_EQ(station.GetFlags(), 0x80u | 0x40u);
   // No row with a positive weighted value: primary 0, and the carrier bits with no armament.
-  const AiCapitalShipClass empty(*Record(0x14, 0x1c, kLineShip, Unit({{59, 10}, {62, 3}})));
+  const AiCapitalShipClass empty(*RecordUnitClassCatalogue(0x14, 0x1c, kLineShip, Unit({{59, 10}, {62, 3}})));
   EXPECT_EQ(empty.GetPrimary(), 0);
   EXPECT_EQ(empty.GetFlags(), 0x100000u | 0x10u | 0x200u | 0x4u);
   EXPECT_EQ(empty.ScaledThird(4), 0);  // word 60 is 0
@@ -107,7 +107,7 @@ TEST_F(AiClassRecordTest, UnratedShipsAndStationsKeepZeroRatings) {
 TEST_F(AiClassRecordTest, FighterRatingsMatchTheirHandWorkedValues) {
   constexpr int32_t grid[4][3] = {{0, 3, 6}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
   const AiFighterClass fighters(
-      *Record(0x1c, 0x20, kFighters, WithGrid(Unit({{54, 6}, {30, 2}, {28, 4}, {52, 7}}), grid)));
+      *RecordUnitClassCatalogue(0x1c, 0x20, kFighters, WithGrid(Unit({{54, 6}, {30, 2}, {28, 4}, {52, 7}}), grid)));
   EXPECT_EQ(fighters.GetPrimary(), 266);    // (300 + 600 / 6) * 6 / (6 + 3)
   EXPECT_EQ(fighters.GetSecondary(), 180);  // 120 + 120 * 4 / 8
   EXPECT_EQ(fighters.GetSizeRating(), 15);  // 6 * 25 / 10
@@ -117,10 +117,10 @@ TEST_F(AiClassRecordTest, FighterRatingsMatchTheirHandWorkedValues) {
 }
 
 TEST_F(AiClassRecordTest, ATroopWithAttackEqualToDefenceCarriesBothBits) {
-  const AiTroopClass even(*Record(0x10, 0x14, kEvenTroop, Unit({{29, 5}, {30, 5}})));
+  const AiTroopClass even(*RecordUnitClassCatalogue(0x10, 0x14, kEvenTroop, Unit({{29, 5}, {30, 5}})));
   EXPECT_EQ(even.GetFlags(), 0x1000u | 0x2000u);
   EXPECT_EQ(even.Value(0x3000), 5);
-  const AiTroopClass assault(*Record(0x10, 0x14, kAssaultTroop, Unit({{29, 7}, {30, 3}})));
+  const AiTroopClass assault(*RecordUnitClassCatalogue(0x10, 0x14, kAssaultTroop, Unit({{29, 7}, {30, 3}})));
   EXPECT_EQ(assault.GetFlags(), 0x1000u);
   EXPECT_EQ(assault.Value(0x2000), 3);
   EXPECT_EQ(assault.Value(0x1000 | 0x2000), 7);
@@ -132,7 +132,7 @@ TEST_F(AiClassRecordTest, SpecialForceKindsFollowTheirTypeKeys) {
       {0x3c000005, 0x1000000}, {0x3c000008, 0x8000000}, {0x3c000009, 0},         {0x3d000001, 0},
   };
   for (const auto& [key, flags] : cases) {
-    const AiSpecialForceClass unit(*Record(0x3c, 0x40, TypeKey(key), Unit({{26, 4}, {38, 9}})));
+    const AiSpecialForceClass unit(*RecordUnitClassCatalogue(0x3c, 0x40, TypeKey(key), Unit({{26, 4}, {38, 9}})));
     EXPECT_EQ(unit.GetFlags(), flags) << std::hex << key;
     EXPECT_EQ(unit.Value(0x800000), 9);
     EXPECT_EQ(unit.Value(0x1 | 0x800000), 8);  // maintenance comes first
@@ -155,7 +155,7 @@ class AiUnitClassCatalogueBuildTest : public ::testing::Test {
          {{kOwnShield, Unit({{29, 40}, {24, 3}})},
           // Open to both sides (side code 0): stronger and later, but never a side's pick.
           {kSharedShield, Unit({{20, 1}, {21, 1}, {29, 90}, {24, 9}})}}},
-        {0x28, 0x2c, {{kShipyard, Unit({{21, 1}, {20, 0}, {24, 5}})}}},
+        {0x28, 0x2c, {{kCatalogueShipyard, Unit({{21, 1}, {20, 0}, {24, 5}})}}},
         {0x38,
          0x3c,
          {{TypeKey::Make(0x38, 1), Unit({})},
@@ -178,7 +178,7 @@ TEST_F(AiUnitClassCatalogueBuildTest, TheBuildFilesEveryClassAndRaisesTheMaxima)
   const AiClassRecordBase* shared = catalogue_.FindClass(kSharedShield);
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(shared->GetSideCode(), 0);
-  EXPECT_EQ(catalogue_.FindClass(kShipyard)->GetSideCode(), 2);
+  EXPECT_EQ(catalogue_.FindClass(kCatalogueShipyard)->GetSideCode(), 2);
   EXPECT_EQ(catalogue_.FindClass(TypeKey::Make(0x14, 99)), nullptr);
 }
 

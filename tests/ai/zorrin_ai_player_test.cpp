@@ -792,7 +792,7 @@ class ZorrinAgainstClassicShell : public test::TestShell {
   }
 };
 
-struct CampaignRun {
+struct CampaignRunZorrinPlayer {
   std::vector<uint32_t> checksums;
   std::vector<uint8_t> admiral;
   int32_t days_updated = 0;
@@ -800,8 +800,8 @@ struct CampaignRun {
   int32_t top_phase = 0;
 };
 
-CampaignRun PlayAgainstClassic(const std::shared_ptr<const StaticData>& data, uint32_t seed, int32_t days) {
-  CampaignRun run;
+CampaignRunZorrinPlayer PlayAgainstClassic(const std::shared_ptr<const StaticData>& data, uint32_t seed, int32_t days) {
+  CampaignRunZorrinPlayer run;
   test::DriverGame game(data, std::make_unique<ZorrinAgainstClassicShell>());
   EXPECT_EQ(game.NewGame(kLocalGameKind, 0, GameSettings(1, 0, 7, seed)), 1);
   auto* admiral = dynamic_cast<ZorrinAiPlayer*>(game.driver().GetSession()->GetController(1));
@@ -836,14 +836,14 @@ TEST(ZorrinCampaignTest, TheAdmiralPlaysTheClassicAiThroughTheDriverAlikeForOneS
   const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData();
   ASSERT_NE(data, nullptr);
   constexpr int32_t kDays = 60;
-  const CampaignRun run = PlayAgainstClassic(data, 4242, kDays);
+  const CampaignRunZorrinPlayer run = PlayAgainstClassic(data, 4242, kDays);
   EXPECT_EQ(run.checksums.size(), size_t(kDays));
   // The daily update ran on most days (a day whose step never reaches the order phase has none).
   EXPECT_GE(run.days_updated, kDays / 2);
   EXPECT_FALSE(run.admiral.empty());
   // It got as far as ordering a strike on a target.
   EXPECT_GE(run.top_phase, 1);
-  const CampaignRun again = PlayAgainstClassic(data, 4242, kDays);
+  const CampaignRunZorrinPlayer again = PlayAgainstClassic(data, 4242, kDays);
   EXPECT_EQ(again.checksums, run.checksums);
   EXPECT_EQ(again.admiral, run.admiral);
 }

@@ -30,7 +30,7 @@ class KindSixSession final : public LanSession {
   }
 };
 
-class LanExtensions final : public ShellExtensions {
+class ApplicationLanExtensions final : public ShellExtensions {
  public:
   std::unique_ptr<LanSession> CreateLanSession() override { return std::make_unique<KindSixSession>(); }
   std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication&, int32_t side) override {
@@ -46,7 +46,7 @@ std::vector<uint8_t> SavedDriver(QorvessanApplication& application) {
 }
 
 TEST(LanApplicationTest, ANewLanGameAndASnapshotOfItBecomeTheGameOfEachComputersSide) {
-  LanExtensions extensions;
+  ApplicationLanExtensions extensions;
   test::SimInstallFixture fixture(&extensions);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   QorvessanApplication& application = fixture.application();
@@ -88,7 +88,7 @@ TEST(LanApplicationTest, ANewLanGameAndASnapshotOfItBecomeTheGameOfEachComputers
 }
 
 TEST(LanApplicationTest, BytesThatAreNoWholeSnapshotDoNotLoad) {
-  LanExtensions extensions;
+  ApplicationLanExtensions extensions;
   test::SimInstallFixture fixture(&extensions);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   QorvessanApplication& application = fixture.application();

@@ -15,7 +15,7 @@
 namespace qor::app {
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFileNativeSettings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -48,7 +48,7 @@ TEST(NativeSettings, SetEnhancementsWritesTheDigitAndMovesASetOverride) {
   EXPECT_TRUE(fixture.toolkit().enhancements_override);
   EXPECT_TRUE(EnhancementsEnabled());
   EXPECT_EQ(fixture.store().Get("enhancements", ""), "1");
-  EXPECT_NE(ReadFile(config).find("enhancements=1"), std::string::npos);
+  EXPECT_NE(ReadFileNativeSettings(config).find("enhancements=1"), std::string::npos);
   EXPECT_TRUE(SetEnhancements(false));
   EXPECT_EQ(fixture.store().Get("enhancements", ""), "0");
 }
@@ -76,7 +76,7 @@ TEST(NativeSettings, SetConfiguredAiKindWritesTheNameOfAnAiKindForASide) {
   test::ScopedEnvironment environment("QORVESSAN_CONFIG", config.c_str());
   EXPECT_TRUE(SetConfiguredAiKind(2, 5));
   EXPECT_EQ(fixture.store().Get("empire_ai", ""), "zorrin");
-  EXPECT_NE(ReadFile(config).find("empire_ai=zorrin"), std::string::npos);
+  EXPECT_NE(ReadFileNativeSettings(config).find("empire_ai=zorrin"), std::string::npos);
   EXPECT_FALSE(SetConfiguredAiKind(3, 5));
   EXPECT_FALSE(SetConfiguredAiKind(1, 2));  // not an AI kind
   EXPECT_EQ(fixture.store().Get("alliance_ai", "unset"), "unset");

@@ -78,7 +78,7 @@ namespace qor::app {
 namespace {
 
 // Records the movies asked for (each still ends at once) and the LAN session's shutdowns.
-class CountingLan : public LanSession {
+class PhasesCountingLan : public LanSession {
  public:
   void Shutdown() override { ++shutdowns; }
   int shutdowns = 0;
@@ -100,7 +100,7 @@ class RecordingMovies : public MovieService {
 class RecordingExtensions : public ShellExtensions {
  public:
   std::unique_ptr<LanSession> CreateLanSession() override {
-    auto lan = std::make_unique<CountingLan>();
+    auto lan = std::make_unique<PhasesCountingLan>();
     this->lan = lan.get();
     return lan;
   }
@@ -112,7 +112,7 @@ class RecordingExtensions : public ShellExtensions {
     return player::MakeHumanPlayer(side, parts);
   }
   test::TestPlayerParts parts;
-  CountingLan* lan = nullptr;
+  PhasesCountingLan* lan = nullptr;
   std::vector<int32_t> movies;
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 using test::BattleSetupBuilder;
 
-float DistanceOf(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
+float DistanceOfHangars(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
 
 // A carrier of side 0 with `count` squadrons aboard it, an enemy ship, and optionally reserve squadrons of
 // both sides. Squadrons start out in space; Dock() puts one aboard ready to launch.
@@ -224,7 +224,7 @@ TEST(HangarLaunch, OnlyTheDefendingSideLaunchesFromItsReserve) {
   EXPECT_NEAR(reserve.x, h.world.planetCentre.x + 9000 * h.world.axis.x, 1e-3);
   const float heading = std::atan2(h.world.axis.y, h.world.axis.x);
   EXPECT_FLOAT_EQ(h.U(h.defenderReserve).heading, heading);
-  EXPECT_NEAR(DistanceOf(h.Q(h.defenderReserve).anchor, reserve), 450, 1e-2);
+  EXPECT_NEAR(DistanceOfHangars(h.Q(h.defenderReserve).anchor, reserve), 450, 1e-2);
 }
 
 TEST(HangarDocking, AReturningSquadronDocksWithOneLogLine) {

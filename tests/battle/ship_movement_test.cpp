@@ -26,9 +26,9 @@
 namespace qor::battle {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kShipMovementPi = std::numbers::pi_v<float>;
 
-float DistanceOf(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
+float DistanceOfShipMovement(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
 
 UnitOrder MoveOrder(Point point, bool withHeading = false, float heading = 0) {
   UnitOrder order;
@@ -117,7 +117,7 @@ TEST(ShipDecision, AGoalBehindTheChosenHeadingGivesACreepUntilItIsLessThanAQuart
     // The task force is told to face +x right here; the ship's own slot lies 4500 away at the angle.
     group.orders = {MoveOrder({0, 5000}, true, 0)};
     group.speed = 1000;
-    const float angle = c.degrees * kPi / 180;
+    const float angle = c.degrees * kShipMovementPi / 180;
     m.S(ship).goal = {4500 * std::cos(angle), 5000 + 4500 * std::sin(angle)};
     m.world.DecideShip(m.SlotOf(ship));
     EXPECT_EQ(m.S(ship).desiredHeading, 0);
@@ -187,7 +187,7 @@ TEST(ShipDecision, TheNearestHullInTheWayIsPassedOnTheSideNearerTheCourse) {
   ASSERT_GT(m.S(ship).desiredSpeed, 100);
   // Only the nearer one counts; pass it on the side nearer the course.
   const Point rel = {800, -50};
-  const float q = DistanceOf(rel, {0, 0});
+  const float q = DistanceOfShipMovement(rel, {0, 0});
   const float p = 300 + 300 + 90;
   const float b = std::atan2(rel.y, rel.x);
   const float a = std::asin(std::min(1.0f, p / q));
@@ -217,7 +217,7 @@ TEST(ShipDecision, OfTwoHullsInTheWayEquallyNearTheFirstInShipOrderIsPassed) {
   m.world.DecideShip(m.SlotOf(ship));
   ASSERT_GT(m.S(ship).desiredSpeed, 100);
   const float b = std::atan2(200.0f, 800.0f);
-  const float a = std::asin(std::min(1.0f, 690 / DistanceOf({800, 200}, {0, 0})));
+  const float a = std::asin(std::min(1.0f, 690 / DistanceOfShipMovement({800, 200}, {0, 0})));
   EXPECT_NEAR(m.S(ship).desiredHeading, b - a, 1e-5f);
   EXPECT_LT(m.S(ship).desiredHeading, 0);
 }
@@ -241,7 +241,7 @@ TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   EXPECT_EQ(bow.heading, 0);  // already facing the goal bearing, no turn to pay for
   const FacingChoice beam = m.world.ChooseFacing(ship, 2, goal);
   EXPECT_FLOAT_EQ(beam.coverage, 1);
-  EXPECT_TRUE(std::fabs(beam.heading) < 1e-6f || std::fabs(std::fabs(beam.heading) - kPi) < 1e-6f) << beam.heading;
+  EXPECT_TRUE(std::fabs(beam.heading) < 1e-6f || std::fabs(std::fabs(beam.heading) - kShipMovementPi) < 1e-6f) << beam.heading;
   // Far beyond reach the target is no threat at all.
   m.Place(enemy, 0, 20000);
   EXPECT_EQ(m.world.ChooseFacing(ship, 0, {3000, 5000}).coverage, 0);
@@ -518,11 +518,11 @@ TEST(ShipSeparation, CoincidentShipsSeparateAlongTheTurnOfTheirListPositions) {
   const Point pa = m.U(a).position;
   const Point pb = m.U(b).position;
   const float k = static_cast<float>(m.SlotOf(a) + m.SlotOf(b));
-  EXPECT_NEAR(DistanceOf(pa, pb), 300 + 600 + 90, 0.01f);
-  EXPECT_NEAR((pb.x - pa.x) / DistanceOf(pa, pb), std::cos(k), 1e-5f);
-  EXPECT_NEAR((pb.y - pa.y) / DistanceOf(pa, pb), std::sin(k), 1e-5f);
+  EXPECT_NEAR(DistanceOfShipMovement(pa, pb), 300 + 600 + 90, 0.01f);
+  EXPECT_NEAR((pb.x - pa.x) / DistanceOfShipMovement(pa, pb), std::cos(k), 1e-5f);
+  EXPECT_NEAR((pb.y - pa.y) / DistanceOfShipMovement(pa, pb), std::sin(k), 1e-5f);
   // Nobody moving, the smaller ship yields: it takes 600 / 900 of the push.
-  EXPECT_NEAR(DistanceOf(pa, {5000, 5000}), 990.0f * 600 / 900, 0.01f);
+  EXPECT_NEAR(DistanceOfShipMovement(pa, {5000, 5000}), 990.0f * 600 / 900, 0.01f);
 }
 
 // The pass walks the ships still in the battle as last counted: a ship destroyed before the count or since
@@ -561,16 +561,16 @@ TEST(ShipSeparation, ShipsEndClearOfTheStationThePlanetAndTheFieldEdge) {
   m.Place(m.units[0], stationAt.x, stationAt.y);       // on the station
   // Inside the planet, to one side of the line from its centre to the station.
   const Point c = m.world.planetCentre;
-  const float toStation = DistanceOf(stationAt, c);
+  const float toStation = DistanceOfShipMovement(stationAt, c);
   const Point side = {-(stationAt.y - c.y) / toStation, (stationAt.x - c.x) / toStation};
   const Point inPlanet = {c.x + 5000 * side.x, c.y + 5000 * side.y};
-  ASSERT_GT(DistanceOf(inPlanet, stationAt), stationRadius + 390);
+  ASSERT_GT(DistanceOfShipMovement(inPlanet, stationAt), stationRadius + 390);
   m.Place(m.units[1], inPlanet.x, inPlanet.y);  // inside the planet
   m.Place(m.units[2], 40000, -50000);                  // off the field
   m.Place(m.units[3], 32990, 20000);                   // at the edge, overlapped from inside
   m.Place(m.units[0], 32900, 20010);
   m.world.MoveShips();
-  EXPECT_NEAR(DistanceOf(m.U(m.units[1]).position, m.world.planetCentre), 9300, 0.01f);
+  EXPECT_NEAR(DistanceOfShipMovement(m.U(m.units[1]).position, m.world.planetCentre), 9300, 0.01f);
   EXPECT_NEAR(m.U(m.units[1]).position.x, c.x + 9300 * side.x, 0.05f);
   EXPECT_NEAR(m.U(m.units[1]).position.y, c.y + 9300 * side.y, 0.05f);
   EXPECT_EQ(m.U(m.units[2]).position, (Point{33000, -33000}));
@@ -581,7 +581,7 @@ TEST(ShipSeparation, ShipsEndClearOfTheStationThePlanetAndTheFieldEdge) {
   }
   m.Place(m.units[0], stationAt.x, stationAt.y);
   m.world.MoveShips();
-  EXPECT_NEAR(DistanceOf(m.U(m.units[0]).position, stationAt), stationRadius + 390, 0.05f);
+  EXPECT_NEAR(DistanceOfShipMovement(m.U(m.units[0]).position, stationAt), stationRadius + 390, 0.05f);
   EXPECT_NEAR(m.U(m.units[0]).position.y, stationAt.y, 1e-3f);  // along +x from the station
 }
 
@@ -600,10 +600,10 @@ TEST(ShipSeparation, TheGridBackedPassMatchesTheWalkOverEveryPair) {
       Point p = {cluster * spread(random), cluster * spread(random)};
       if (k % 7 == 3) p = m.U(m.units[k - 1]).position;
       if (k == 5) p = {32950, 100};
-      m.Place(unit, p.x, p.y, kPi * spread(random));
+      m.Place(unit, p.x, p.y, kShipMovementPi * spread(random));
       m.S(unit).speed = 50 * (spread(random) + 1);
       m.S(unit).desiredSpeed = 100;
-      m.S(unit).desiredHeading = kPi * spread(random);
+      m.S(unit).desiredHeading = kShipMovementPi * spread(random);
     }
     m.U(m.units[9]).inPlay = 0;
     World reference = m.world;
@@ -638,7 +638,7 @@ TEST(ShipSeparation, AShipPushedPastItsFirstSearchMeetsTheShipThereAsInTheWalkOv
   }
   // The push reached the ship behind, and the two no longer overlap.
   EXPECT_LT(m.U(behind).position.x, -50);
-  EXPECT_GE(DistanceOf(m.U(closing).position, m.U(behind).position), 690 - 0.01f);
+  EXPECT_GE(DistanceOfShipMovement(m.U(closing).position, m.U(behind).position), 690 - 0.01f);
 }
 
 // Ships in dense clusters and spread over the field, of every size: steering round the hull in the way
@@ -654,7 +654,7 @@ TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
       const int32_t unit = m.units[k];
       m.world.MoveToGroup(unit, -1);
       m.world.classes[static_cast<size_t>(unit)].radius = 100 + 400 * (spread(random) + 1);
-      m.Place(unit, cluster * spread(random), cluster * spread(random), kPi * spread(random));
+      m.Place(unit, cluster * spread(random), cluster * spread(random), kShipMovementPi * spread(random));
       m.U(unit).orders = {MoveOrder({cluster * spread(random), cluster * spread(random)})};
     }
     m.U(m.units[7]).inPlay = 0;
@@ -697,7 +697,7 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
     for (size_t k = 0; k < m.world.ships.size(); ++k) {
       const Unit& unit = m.world.units[static_cast<size_t>(m.world.ships[k].unit)];
-      const bool inReach = unit.inPlay && DistanceOf(unit.position, centre) <= reach;
+      const bool inReach = unit.inPlay && DistanceOfShipMovement(unit.position, centre) <= reach;
       const bool listed = std::find(found.begin(), found.end(), static_cast<int32_t>(k)) != found.end();
       if (inReach) {
         EXPECT_TRUE(listed) << k;
@@ -906,7 +906,7 @@ TEST(ShipGridSearch, AnswersForTheShipsLeftInACrowdAsOthersMoveOffOrAreRemoved) 
       const bool listed = std::find(found.begin(), found.end(), static_cast<int32_t>(k)) != found.end();
       if (!inGrid[k]) {
         EXPECT_FALSE(listed) << "step " << step << " ship " << k;
-      } else if (DistanceOf(unit.position, centre) <= reach) {
+      } else if (DistanceOfShipMovement(unit.position, centre) <= reach) {
         EXPECT_TRUE(listed) << "step " << step << " ship " << k;
       }
     }

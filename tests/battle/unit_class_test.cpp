@@ -19,7 +19,7 @@ using test::BattleShip;
 using test::BattleSquadron;
 using test::ShipPayload;
 using test::SquadronPayload;
-using C = TargetCategory;
+using Category = TargetCategory;
 
 std::vector<UnitClass> ClassesOf(std::vector<BattleUnitSetup> units) {
   World world;
@@ -31,7 +31,7 @@ std::vector<UnitClass> ClassesOf(std::vector<BattleUnitSetup> units) {
 
 UnitClass ClassOf(const BattleUnitSetup& unit) { return ClassesOf({unit}).at(0); }
 
-bool Has(const UnitClass& cls, C category) { return (cls.categories & CategoryBit(category)) != 0; }
+bool Has(const UnitClass& cls, Category category) { return (cls.categories & CategoryBit(category)) != 0; }
 
 TEST(UnitClassRoles, ComeFromTheGunsTroopsHangarsAndGravityWell) {
   struct Case {
@@ -77,29 +77,29 @@ TEST(UnitClassCategories, FollowTheRolesGunsAndBeams) {
   ShipPayload(carrier).fore = {0, 0, 6};
   ShipPayload(carrier).fighterCapacity = 4;
   const UnitClass laserCarrier = ClassOf(carrier);
-  EXPECT_TRUE(Has(laserCarrier, C::kPickets));
-  EXPECT_FALSE(Has(laserCarrier, C::kTransports));
+  EXPECT_TRUE(Has(laserCarrier, Category::kPickets));
+  EXPECT_FALSE(Has(laserCarrier, Category::kTransports));
 
   BattleUnitSetup transport = BattleShip(0);
   ShipPayload(transport).fore = {0, 0, 6};
   ShipPayload(transport).troopCapacity = 10;
-  EXPECT_TRUE(Has(ClassOf(transport), C::kTransports));
+  EXPECT_TRUE(Has(ClassOf(transport), Category::kTransports));
 
   BattleUnitSetup interdictor = BattleShip(0);
   ShipPayload(interdictor).gravityWell = 2;
   ShipPayload(interdictor).tractorPower = 3;
   ShipPayload(interdictor).tractorRange = 10;
   const UnitClass well = ClassOf(interdictor);
-  EXPECT_TRUE(Has(well, C::kInterdictors));
-  EXPECT_TRUE(Has(well, C::kTractorShips));
+  EXPECT_TRUE(Has(well, Category::kInterdictors));
+  EXPECT_TRUE(Has(well, Category::kTractorShips));
   EXPECT_EQ(well.gravityWell, 1);
   EXPECT_FLOAT_EQ(well.tractorRange, 1500);
-  EXPECT_FALSE(Has(well, C::kPickets));
+  EXPECT_FALSE(Has(well, Category::kPickets));
 
   // Half lasers: not yet a picket's share.
   BattleUnitSetup mixed = BattleShip(0);
   ShipPayload(mixed).fore = {3, 0, 3};
-  EXPECT_FALSE(Has(ClassOf(mixed), C::kPickets));
+  EXPECT_FALSE(Has(ClassOf(mixed), Category::kPickets));
 }
 
 TEST(UnitClassSizes, ComeFromHullAndShieldsTogether) {
@@ -115,7 +115,7 @@ TEST(UnitClassSizes, ComeFromHullAndShieldsTogether) {
     ShipPayload(unit).shieldMax = c.shields;
     const UnitClass cls = ClassOf(unit);
     EXPECT_EQ(cls.sizeCategory, c.size) << c.hull << " + " << c.shields;
-    EXPECT_TRUE(Has(cls, static_cast<C>(c.size)));
+    EXPECT_TRUE(Has(cls, static_cast<Category>(c.size)));
     // A hull maximum below 1 counts as 1, so that a hull fraction always has its divisor; shields below 0
     // as none.
     EXPECT_EQ(cls.hullMax, static_cast<float>(std::max(1, c.hull)));
@@ -199,7 +199,7 @@ TEST(UnitClassSquadrons, RolesDamagesAndRanges) {
   BattleUnitSetup bomber = BattleSquadron(0, -1);
   SquadronPayload(bomber).aft = {0, 1, 0};  // any ion gun makes a bomber
   EXPECT_EQ(ClassOf(bomber).role, static_cast<uint8_t>(ClassRole::kBomber));
-  EXPECT_TRUE(Has(ClassOf(bomber), C::kBombers));
+  EXPECT_TRUE(Has(ClassOf(bomber), Category::kBombers));
 
   BattleUnitSetup multirole = BattleSquadron(0, -1);
   SquadronPayload(multirole).torpedoes = 2;
@@ -213,7 +213,7 @@ TEST(UnitClassSquadrons, RolesDamagesAndRanges) {
   EXPECT_EQ(cls.role, static_cast<uint8_t>(ClassRole::kInterceptor));
   EXPECT_EQ(cls.kind, 2);
   EXPECT_EQ(cls.sizeCategory, 0);
-  EXPECT_EQ(cls.categories, CategoryBit(C::kFighters));
+  EXPECT_EQ(cls.categories, CategoryBit(Category::kFighters));
   EXPECT_FLOAT_EQ(cls.dogfightDamage, 2.5f * 3 / 3 * 0.7f);
   EXPECT_FLOAT_EQ(cls.antiShipLaserDamage, (1 + 2.0f / 6) * 3 / 3);
   EXPECT_FLOAT_EQ(cls.ionDamage, 0);
@@ -258,16 +258,16 @@ TEST(UnitClassOthers, StationsCharactersAndTheCategoriesTheyLend) {
       passenger,                                     // 7
       test::BattleCharacter(0, 40, false, 0, true),  // 8: aboard nothing
   });
-  EXPECT_TRUE(Has(classes[0], C::kFlagships));
-  EXPECT_FALSE(Has(classes[0], C::kCarriers));
-  EXPECT_TRUE(Has(classes[1], C::kCarriers));
-  EXPECT_FALSE(Has(classes[1], C::kFlagships));
-  EXPECT_FALSE(Has(classes[3], C::kFlagships));
+  EXPECT_TRUE(Has(classes[0], Category::kFlagships));
+  EXPECT_FALSE(Has(classes[0], Category::kCarriers));
+  EXPECT_TRUE(Has(classes[1], Category::kCarriers));
+  EXPECT_FALSE(Has(classes[1], Category::kFlagships));
+  EXPECT_FALSE(Has(classes[3], Category::kFlagships));
 
   EXPECT_EQ(classes[5].kind, 3);
   EXPECT_EQ(classes[5].role, static_cast<uint8_t>(ClassRole::kBattleStation));
   EXPECT_EQ(classes[5].sizeCategory, 5);
-  EXPECT_EQ(classes[5].categories, CategoryBit(C::kOssarak));
+  EXPECT_EQ(classes[5].categories, CategoryBit(Category::kOssarak));
   EXPECT_FLOAT_EQ(classes[5].radius, 4795.0f / 2);
   EXPECT_FLOAT_EQ(classes[6].radius, 4800);
   EXPECT_FLOAT_EQ(classes[5].firepower, 150);

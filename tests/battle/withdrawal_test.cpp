@@ -15,9 +15,9 @@ namespace {
 
 using test::BattleSetupBuilder;
 
-constexpr int32_t kShip = 0;
+constexpr int32_t kWithdrawalShip = 0;
 
-World WorldOf(const BattleSetup& setup) {
+World WorldOfWithdrawal(const BattleSetup& setup) {
   World world;
   EXPECT_TRUE(test::SetUpBattleWorld(world, setup));
   return world;
@@ -58,60 +58,60 @@ TEST(Withdrawal, SpoolTimeFollowsRetreatDaysHyperdriveRatingStationAndJumpSignal
     SCOPED_TRACE(c.name);
     BattleSetup setup = Retreat(c.retreatDays);
     if (c.station) setup.units.push_back(test::BattleStation(0));
-    World world = WorldOf(setup);
-    world.classes[kShip].hyperdrive = c.hyperdrive;
-    world.classes[kShip].hyperdriveBackup = c.backup;
-    world.ShipOf(kShip)->critHyperdrive = c.knockedOut ? 4 : 0;
+    World world = WorldOfWithdrawal(setup);
+    world.classes[kWithdrawalShip].hyperdrive = c.hyperdrive;
+    world.classes[kWithdrawalShip].hyperdriveBackup = c.backup;
+    world.ShipOf(kWithdrawalShip)->critHyperdrive = c.knockedOut ? 4 : 0;
     if (c.jumpSignal) world.sides[0].signalTicks[3] = 100;
-    EXPECT_EQ(SpoolTicks(world, kShip), c.ticks);
+    EXPECT_EQ(SpoolTicks(world, kWithdrawalShip), c.ticks);
   }
 }
 
 TEST(Withdrawal, AShipSpoolsJumpsAndLeavesItsMarkAndLine) {
-  World world = WorldOf(Retreat());
-  world.classes[kShip].hyperdrive = 100;
-  BeginWithdrawal(world, kShip);
-  const Ship& ship = *world.ShipOf(kShip);
+  World world = WorldOfWithdrawal(Retreat());
+  world.classes[kWithdrawalShip].hyperdrive = 100;
+  BeginWithdrawal(world, kWithdrawalShip);
+  const Ship& ship = *world.ShipOf(kWithdrawalShip);
   ASSERT_EQ(ship.withdrawing, 1);
   EXPECT_EQ(ship.spoolTotal, 400);
   ASSERT_EQ(world.events.size(), 1u);
-  EXPECT_EQ(world.events[0].text, world.UnitEventName(kShip) + ": spooling hyperdrive");
-  BeginWithdrawal(world, kShip);  // already under way: nothing new
+  EXPECT_EQ(world.events[0].text, world.UnitEventName(kWithdrawalShip) + ": spooling hyperdrive");
+  BeginWithdrawal(world, kWithdrawalShip);  // already under way: nothing new
   EXPECT_EQ(world.events.size(), 1u);
   for (int i = 0; i < 399; ++i) world.UpdateWithdrawals();
-  EXPECT_EQ(world.units[kShip].state, 0);
+  EXPECT_EQ(world.units[kWithdrawalShip].state, 0);
   world.UpdateWithdrawals();
-  EXPECT_EQ(world.units[kShip].state, static_cast<uint8_t>(UnitState::kWithdrew));
-  EXPECT_EQ(world.units[kShip].inPlay, 0);
+  EXPECT_EQ(world.units[kWithdrawalShip].state, static_cast<uint8_t>(UnitState::kWithdrew));
+  EXPECT_EQ(world.units[kWithdrawalShip].inPlay, 0);
   EXPECT_EQ(world.sides[0].withdrew, 1);
   ASSERT_EQ(world.markers.size(), 1u);
   EXPECT_EQ(world.markers[0].kind, kJumpMarker);
-  EXPECT_FLOAT_EQ(world.markers[0].size, 2 * world.classes[kShip].radius);
-  EXPECT_EQ(world.events[1].text, world.UnitEventName(kShip) + " jumped to hyperspace");
+  EXPECT_FLOAT_EQ(world.markers[0].size, 2 * world.classes[kWithdrawalShip].radius);
+  EXPECT_EQ(world.events[1].text, world.UnitEventName(kWithdrawalShip) + " jumped to hyperspace");
 }
 
 TEST(Withdrawal, NothingStartsForASideThatCannotRetreat) {
   BattleSetup setup = Retreat();
   setup.sideParams[0].canRetreat = 0;
-  World world = WorldOf(setup);
-  BeginWithdrawal(world, kShip);
-  EXPECT_EQ(world.ShipOf(kShip)->withdrawing, 0);
+  World world = WorldOfWithdrawal(setup);
+  BeginWithdrawal(world, kWithdrawalShip);
+  EXPECT_EQ(world.ShipOf(kWithdrawalShip)->withdrawing, 0);
 }
 
 TEST(Withdrawal, TheDoctrineRuleStartsAndCountsTheFirstTickUnlessHoldTheLineRuns) {
   for (const bool holdTheLine : {false, true}) {
     SCOPED_TRACE(holdTheLine);
-    World world = WorldOf(Retreat());
-    world.units[kShip].shipDoctrine.withdrawal = WithdrawRule::kHullBelow50;
-    world.units[kShip].overrideMask |= FieldBit(ShipDoctrineField::kWithdrawal);
-    world.ShipOf(kShip)->hull = 0.49f * world.classes[kShip].hullMax;
+    World world = WorldOfWithdrawal(Retreat());
+    world.units[kWithdrawalShip].shipDoctrine.withdrawal = WithdrawRule::kHullBelow50;
+    world.units[kWithdrawalShip].overrideMask |= FieldBit(ShipDoctrineField::kWithdrawal);
+    world.ShipOf(kWithdrawalShip)->hull = 0.49f * world.classes[kWithdrawalShip].hullMax;
     if (holdTheLine) world.sides[0].signalTicks[1] = 100;
     world.UpdateWithdrawals();
-    EXPECT_EQ(world.ShipOf(kShip)->withdrawing, holdTheLine ? 0 : 1);
-    EXPECT_EQ(world.ShipOf(kShip)->spoolProgress, holdTheLine ? 0 : 1);
+    EXPECT_EQ(world.ShipOf(kWithdrawalShip)->withdrawing, holdTheLine ? 0 : 1);
+    EXPECT_EQ(world.ShipOf(kWithdrawalShip)->spoolProgress, holdTheLine ? 0 : 1);
     if (holdTheLine) {
-      BeginWithdrawal(world, kShip);  // an order still sends it
-      EXPECT_EQ(world.ShipOf(kShip)->withdrawing, 1);
+      BeginWithdrawal(world, kWithdrawalShip);  // an order still sends it
+      EXPECT_EQ(world.ShipOf(kWithdrawalShip)->withdrawing, 1);
     }
   }
 }
@@ -127,27 +127,27 @@ TEST(Withdrawal, AHullRuleSendsTheShipOnlyOnceItsHullIsBelowTheMarkNotAtIt) {
                         {WithdrawRule::kHullBelow75, 75, 0}, {WithdrawRule::kHullBelow75, 74, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.rule) << " at hull " << c.hull);
-    World world = WorldOf(Retreat());
-    world.units[kShip].shipDoctrine.withdrawal = c.rule;
-    world.units[kShip].overrideMask |= FieldBit(ShipDoctrineField::kWithdrawal);
-    world.classes[kShip].hullMax = 100;
-    world.ShipOf(kShip)->hull = c.hull;
+    World world = WorldOfWithdrawal(Retreat());
+    world.units[kWithdrawalShip].shipDoctrine.withdrawal = c.rule;
+    world.units[kWithdrawalShip].overrideMask |= FieldBit(ShipDoctrineField::kWithdrawal);
+    world.classes[kWithdrawalShip].hullMax = 100;
+    world.ShipOf(kWithdrawalShip)->hull = c.hull;
     world.UpdateWithdrawals();
-    EXPECT_EQ(world.ShipOf(kShip)->withdrawing, c.withdrawing);
+    EXPECT_EQ(world.ShipOf(kWithdrawalShip)->withdrawing, c.withdrawing);
   }
 }
 
 TEST(Withdrawal, AHeldShipWaitsAtItsFullSpoolAndJumpsOnceFree) {
-  World world = WorldOf(Retreat());
-  world.classes[kShip].hyperdrive = 1;  // a 4-tick spool
-  BeginWithdrawal(world, kShip);
-  world.ShipOf(kShip)->tractorPull = world.classes[kShip].maxSpeed;
+  World world = WorldOfWithdrawal(Retreat());
+  world.classes[kWithdrawalShip].hyperdrive = 1;  // a 4-tick spool
+  BeginWithdrawal(world, kWithdrawalShip);
+  world.ShipOf(kWithdrawalShip)->tractorPull = world.classes[kWithdrawalShip].maxSpeed;
   for (int i = 0; i < 10; ++i) world.UpdateWithdrawals();
-  EXPECT_EQ(world.units[kShip].state, 0);
-  EXPECT_EQ(world.ShipOf(kShip)->spoolProgress, world.ShipOf(kShip)->spoolTotal);
-  world.ShipOf(kShip)->tractorPull = 0;
+  EXPECT_EQ(world.units[kWithdrawalShip].state, 0);
+  EXPECT_EQ(world.ShipOf(kWithdrawalShip)->spoolProgress, world.ShipOf(kWithdrawalShip)->spoolTotal);
+  world.ShipOf(kWithdrawalShip)->tractorPull = 0;
   world.UpdateWithdrawals();
-  EXPECT_EQ(world.units[kShip].state, static_cast<uint8_t>(UnitState::kWithdrew));
+  EXPECT_EQ(world.units[kWithdrawalShip].state, static_cast<uint8_t>(UnitState::kWithdrew));
 }
 
 TEST(Withdrawal, ADockedSquadronLeavesWithItsCarrierWithoutALineOfItsOwn) {
@@ -157,7 +157,7 @@ TEST(Withdrawal, ADockedSquadronLeavesWithItsCarrierWithoutALineOfItsOwn) {
   const int32_t out = builder.AddSquadron(0, carrier);
   builder.AddShip(1);
   builder.Setup().sideParams[0].canRetreat = 1;
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfWithdrawal(builder.Setup());
   Squadron& docked = *world.SquadronOf(aboard);
   docked.state = static_cast<uint8_t>(SquadronState::kDocked);
   world.units[aboard].inPlay = 0;
@@ -194,7 +194,7 @@ TEST(Withdrawal, AReserveSquadronWithADriveLaunchesAndSpoolsOneWithoutStays) {
   const int32_t plain = builder.AddSquadron(0, -1);
   builder.AddShip(1);
   builder.Setup().sideParams[0].canRetreat = 1;
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfWithdrawal(builder.Setup());
   for (int32_t unit : {driven, plain}) {
     world.SquadronOf(unit)->state = static_cast<uint8_t>(SquadronState::kDocked);
     world.units[unit].inPlay = 0;
@@ -216,7 +216,7 @@ TEST(Withdrawal, AReserveSquadronWithADriveLaunchesAndSpoolsOneWithoutStays) {
 TEST(Withdrawal, TheStationPreparesForTwoThousandFourHundredTicks) {
   BattleSetup setup = Retreat();
   setup.units.push_back(test::BattleStation(0));
-  World world = WorldOf(setup);
+  World world = WorldOfWithdrawal(setup);
   const int32_t station = 2;
   BeginWithdrawal(world, station);
   EXPECT_EQ(world.StationOf(station)->spoolTotal, 2400);

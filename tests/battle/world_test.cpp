@@ -14,7 +14,7 @@ namespace {
 
 using test::BattleSetupBuilder;
 
-World WorldOf(const BattleSetup& setup) {
+World WorldOfSetup(const BattleSetup& setup) {
   std::unique_ptr<Battle> battle = Battle::Create(setup, BattleOptions{});
   EXPECT_NE(battle, nullptr);
   return battle != nullptr ? battle->GetWorld() : World{};
@@ -70,7 +70,7 @@ TEST(BattleWorldQueries, ADockedSquadronTakesPartOnlyWhileItsCarrierIsInPlay) {
   const int32_t carrier = builder.AddShip(0);
   const int32_t aboard = builder.AddSquadron(0, carrier);
   const int32_t reserve = builder.AddSquadron(0, -1);
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   for (int32_t unit : {aboard, reserve}) {
     world.units[static_cast<size_t>(unit)].inPlay = 0;
     world.units[static_cast<size_t>(unit)].state = 0;
@@ -95,7 +95,7 @@ TEST(BattleWorldQueries, FractionsClampAndGiveTheNeutralAnswerWithoutARecord) {
   const int32_t squadron = builder.AddSquadron(0, -1, 4, 4);
   const int32_t admiral = builder.AddCharacter(0, ship, true);
   const int32_t station = builder.AddStation(1);
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   world.classes[static_cast<size_t>(ship)].hullMax = 1000;
   world.classes[static_cast<size_t>(ship)].shieldMax = 400;
   world.ShipOf(ship)->hull = 1500;
@@ -125,7 +125,7 @@ TEST(BattleWorldQueries, FractionsClampAndGiveTheNeutralAnswerWithoutARecord) {
 TEST(BattleWorldQueries, StatusBitsAddTheDynamicCategoriesToTheClassOnes) {
   BattleSetupBuilder builder;
   const int32_t ship = builder.AddShip(1);
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   UnitClass& unitClass = world.classes[static_cast<size_t>(ship)];
   unitClass.categories = CategoryBit(TargetCategory::kHeavyShips);
   unitClass.hullMax = 1000;
@@ -151,7 +151,7 @@ TEST(BattleWorldQueries, AUnitsStandingIsItsHitPointsAndStatusBits) {
   BattleSetupBuilder builder;
   const int32_t ship = builder.AddShip(1);
   const int32_t squadron = builder.AddSquadron(1);
-  const World start = WorldOf(builder.Setup());
+  const World start = WorldOfSetup(builder.Setup());
   const Squadron& flight = *start.SquadronOf(squadron);
   ASSERT_GE(flight.fighterCount, 3);
   const auto first = static_cast<size_t>(flight.firstFighter);
@@ -321,7 +321,7 @@ TEST(BattleUnitNames, NamesComeFromOwnNamesLabelsAndOrdinals) {
   const int32_t squadron = builder.AddSquadron(0, -1, 6, 6, 29);
   const int32_t bare = builder.AddSquadron(0, -1, 6, 6, 70);
   builder.Setup().units[static_cast<size_t>(bare)].className.clear();
-  const World world = WorldOf(builder.Setup());
+  const World world = WorldOfSetup(builder.Setup());
 
   const UnitName proper = world.UnitDisplayName(named, "");
   EXPECT_EQ(proper.name, "Steadfast");
@@ -354,7 +354,7 @@ TEST(BattleUnitNames, FormatUnitNameFallsBackToShipAndSquadron) {
 TEST(BattleUnitNames, EventNamesUseTheRoleAsLabelPastTheTable) {
   BattleSetupBuilder builder;
   const int32_t unlisted = builder.AddShip(0, 45);
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   world.classes[static_cast<size_t>(unlisted)].role = static_cast<uint8_t>(ClassRole::kCarrier);
   EXPECT_EQ(world.UnitEventName(unlisted), "Carrier 1");
 }
@@ -378,7 +378,7 @@ TEST(BattleEventRing, ALineIsWrittenFromItsPiecesInOrderAndALongOneKeepsAllItsTe
   const int32_t unlisted = builder.AddShip(0, 45);
   const int32_t named = builder.AddShip(1);
   builder.Setup().units[static_cast<size_t>(named)].name = "Steadfast";
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   world.classes[static_cast<size_t>(unlisted)].role = static_cast<uint8_t>(ClassRole::kCarrier);
   world.tick = 30;
   world.LogEvent(1, named, EventNameOf{named}, ": tractor lock on ", EventNameOf{unlisted}, ", ", int64_t{-12},
@@ -398,7 +398,7 @@ TEST(BattleTick, MarkersLeaveOnceMoreThanFortyTicksOld) {
   BattleSetupBuilder builder;
   builder.AddShip(0);
   builder.AddShip(1);
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   world.AddMarker(0, {10, 20}, 5, -1);
   world.tick = 10;
   world.AddMarker(2, {0, 0}, 1, -1);
@@ -447,7 +447,7 @@ TEST(BattleTick, EveryCraftRemembersWhereItStoodAsTheTickBegan) {
 // What a world keeps from tick to tick (the units and ships still in the battle, the settled craft places)
 // only spares walks: a world copied before every tick, which counts afresh each time, runs the same battle.
 TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTick) {
-  World kept = WorldOf(test::GeneratedBattle(8, 10, 6, 4, true, 11));
+  World kept = WorldOfSetup(test::GeneratedBattle(8, 10, 6, 4, true, 11));
   World fresh = kept;
   for (int step = 0; step < 2000 && kept.finished == 0; ++step) {
     kept.Tick();
@@ -466,7 +466,7 @@ TEST(BattleTick, RemembersPositionsAndRunsTheAftermathToItsEnd) {
   BattleSetupBuilder builder;
   builder.AddShip(0);
   builder.AddSquadron(1, -1, 2, 2);
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   world.units[0].position = {100, 200};
   world.units[0].heading = 1.5f;
   world.fighters[0].position = {-5, 5};
@@ -500,7 +500,7 @@ TEST(BattleTick, GroupsAndShipsComeDueOnTheirStaggeredTimers) {
   builder.AddShip(0);
   builder.AddShip(0);
   builder.AddShip(1);  // an enemy, so that the battle goes on
-  World world = WorldOf(builder.Setup());
+  World world = WorldOfSetup(builder.Setup());
   world.ships[1].nextDecisionTick = 3;
   world.units[1].inPlay = 1;
   world.groups.clear();

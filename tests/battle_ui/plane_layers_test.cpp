@@ -27,21 +27,21 @@ namespace qor::battle_ui {
 namespace {
 
 template <typename T>
-std::vector<const T*> All(const Canvas& canvas) {
+std::vector<const T*> AllOfKind(const Canvas& canvas) {
   return test::CommandsOf<T>(canvas);
 }
 
 // The recorded texts that are not shadows.
-std::vector<const TextCmd*> Texts(const Canvas& canvas) {
+std::vector<const TextCmd*> TextsPlaneLayers(const Canvas& canvas) {
   std::vector<const TextCmd*> out;
-  for (const TextCmd* t : All<TextCmd>(canvas)) {
+  for (const TextCmd* t : AllOfKind<TextCmd>(canvas)) {
     if (t->colour.r != 0 || t->colour.g != 0 || t->colour.b != 0) out.push_back(t);
   }
   return out;
 }
 
 const TextCmd* FindText(const Canvas& canvas, const std::string& text) {
-  for (const TextCmd* t : Texts(canvas)) {
+  for (const TextCmd* t : TextsPlaneLayers(canvas)) {
     if (t->text == text) return t;
   }
   return nullptr;
@@ -49,7 +49,7 @@ const TextCmd* FindText(const Canvas& canvas, const std::string& text) {
 
 template <typename T, typename Pred>
 size_t CountIf(const Canvas& canvas, Pred pred) {
-  const std::vector<const T*> all = All<T>(canvas);
+  const std::vector<const T*> all = AllOfKind<T>(canvas);
   return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const T* c) { return pred(*c); }));
 }
 
@@ -175,7 +175,7 @@ TEST_F(LabelTest, ANameHangs13PixelsBelowTheMarginWithBarsAnd4Without) {
   Draw();
   ASSERT_NE(FindText(canvas_, "Ship 0"), nullptr);
   EXPECT_FLOAT_EQ(FindText(canvas_, "Ship 0")->pos.y, 360 + 8 + 4);
-  EXPECT_TRUE(All<TrianglesCmd>(canvas_).empty());
+  EXPECT_TRUE(AllOfKind<TrianglesCmd>(canvas_).empty());
 }
 
 TEST_F(LabelTest, TheProgressRingFillsClockwiseFromTheTopAndStopsFull) {
@@ -184,7 +184,7 @@ TEST_F(LabelTest, TheProgressRingFillsClockwiseFromTheTopAndStopsFull) {
   for (const auto& [progress, sweep] : {std::pair{0.25f, -1.5707964f}, std::pair{1.3f, -6.2831855f}}) {
     snapshot_.units[0].spoolFraction = progress;
     Draw();
-    const std::vector<const ArcCmd*> arcs = All<ArcCmd>(canvas_);
+    const std::vector<const ArcCmd*> arcs = AllOfKind<ArcCmd>(canvas_);
     ASSERT_EQ(arcs.size(), 2u);
     EXPECT_EQ(arcs[1]->colour, Color(0xDCFFF4E8u));
     EXPECT_FLOAT_EQ(arcs[1]->start, 1.5707964f);
@@ -197,8 +197,8 @@ TEST_F(LabelTest, AnIdPastTheNameTableGetsNoLabelAndAFlagshipItsDiamond) {
   AddRow(45, 0, 0, 0).status = kStatusFlagship;
   frame_.hovered = 45;
   Draw();
-  EXPECT_TRUE(Texts(canvas_).empty());
-  const std::vector<const PolygonCmd*> diamonds = All<PolygonCmd>(canvas_);
+  EXPECT_TRUE(TextsPlaneLayers(canvas_).empty());
+  const std::vector<const PolygonCmd*> diamonds = AllOfKind<PolygonCmd>(canvas_);
   ASSERT_EQ(diamonds.size(), 1u);
   EXPECT_EQ(diamonds[0]->colour, Color(0xE660D8FFu));
 }
@@ -238,7 +238,7 @@ TEST_F(OverlayTest, OneSelectedShipGetsBrightArcsWithEdgesAndSeveralFaintOnes) {
   AddRow(1, 0, 3000, 0);
   AddDetails(0, {2, 0, 0}, {8, 0, 0});
   DrawArcs();
-  const std::vector<const DiscCmd*> fills = All<DiscCmd>(canvas_);
+  const std::vector<const DiscCmd*> fills = AllOfKind<DiscCmd>(canvas_);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0]->colour.a, 4);
   EXPECT_EQ(fills[0]->outerColour->a, 46);
@@ -247,7 +247,7 @@ TEST_F(OverlayTest, OneSelectedShipGetsBrightArcsWithEdgesAndSeveralFaintOnes) {
   EXPECT_EQ(CountIf<PolylineCmd>(canvas_, [](const PolylineCmd& l) { return l.colour.a == 50; }), 2u);
   AddDetails(1, {2, 0, 0}, {8, 0, 0});
   DrawArcs();
-  const std::vector<const DiscCmd*> faint = All<DiscCmd>(canvas_);
+  const std::vector<const DiscCmd*> faint = AllOfKind<DiscCmd>(canvas_);
   ASSERT_EQ(faint.size(), 2u);
   EXPECT_EQ(faint[0]->colour.a, 0);
   EXPECT_EQ(faint[0]->outerColour->a, 7);
@@ -270,7 +270,7 @@ TEST_F(OverlayTest, AnArcTakesTheColourOfItsDominantWeapon) {
     details_.clear();
     AddDetails(0, c.counts, {8, 8, 8});
     DrawArcs();
-    const std::vector<const DiscCmd*> fills = All<DiscCmd>(canvas_);
+    const std::vector<const DiscCmd*> fills = AllOfKind<DiscCmd>(canvas_);
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(WithAlpha(fills[0]->colour, 255), WithAlpha(c.colour, 255)) << c.counts[0] << c.counts[1] << c.counts[2];
   }
@@ -280,31 +280,31 @@ TEST_F(OverlayTest, RangeRingsAndLabelsFollowTheRangesNotTheArcs) {
   AddRow(0, 0, 0, 0);
   AddDetails(0, {0, 0, 0}, {8, 0, 0});
   DrawArcs();
-  EXPECT_TRUE(All<DiscCmd>(canvas_).empty());  // no arc carries a weapon
-  const std::vector<const ArcCmd*> rings = All<ArcCmd>(canvas_);
+  EXPECT_TRUE(AllOfKind<DiscCmd>(canvas_).empty());  // no arc carries a weapon
+  const std::vector<const ArcCmd*> rings = AllOfKind<ArcCmd>(canvas_);
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_FLOAT_EQ(rings[0]->radius, 1200 * 0.2f);
   EXPECT_EQ(rings[0]->colour.a, 120);
-  ASSERT_EQ(Texts(canvas_).size(), 1u);
-  EXPECT_EQ(Texts(canvas_)[0]->text, "ARCLANCE 1.2 km");
+  ASSERT_EQ(TextsPlaneLayers(canvas_).size(), 1u);
+  EXPECT_EQ(TextsPlaneLayers(canvas_)[0]->text, "ARCLANCE 1.2 km");
   details_[0].weaponRanges = {0, 0, 0};
   details_[0].tractorRange = 1500;
   DrawArcs();
-  ASSERT_EQ(Texts(canvas_).size(), 1u);
-  EXPECT_EQ(Texts(canvas_)[0]->text, "TRACTOR 1.5 km");
+  ASSERT_EQ(TextsPlaneLayers(canvas_).size(), 1u);
+  EXPECT_EQ(TextsPlaneLayers(canvas_)[0]->text, "TRACTOR 1.5 km");
 }
 
 TEST_F(OverlayTest, ALabelThatOverlapsOrIsAnchoredOffScreenIsDroppedButItsRingKept) {
   AddRow(0, 0, 0, 0);
   AddDetails(0, {0, 0, 0}, {8, 8, 0});
   DrawArcs();
-  EXPECT_EQ(All<ArcCmd>(canvas_).size(), 2u);
-  ASSERT_EQ(Texts(canvas_).size(), 1u);
-  EXPECT_EQ(Texts(canvas_)[0]->text, "ARCLANCE 1.2 km");
+  EXPECT_EQ(AllOfKind<ArcCmd>(canvas_).size(), 2u);
+  ASSERT_EQ(TextsPlaneLayers(canvas_).size(), 1u);
+  EXPECT_EQ(TextsPlaneLayers(canvas_)[0]->text, "ARCLANCE 1.2 km");
   details_[0].weaponRanges = {100, 0, 0};  // 3000 px: the anchor is off screen
   DrawArcs();
-  EXPECT_EQ(All<ArcCmd>(canvas_).size(), 1u);
-  EXPECT_TRUE(Texts(canvas_).empty());
+  EXPECT_EQ(AllOfKind<ArcCmd>(canvas_).size(), 1u);
+  EXPECT_TRUE(TextsPlaneLayers(canvas_).empty());
 }
 
 TEST_F(OverlayTest, TargetLinesShowOwnIntentDimWithoutSelectionAndBracketATargetOnce) {
@@ -321,19 +321,19 @@ TEST_F(OverlayTest, TargetLinesShowOwnIntentDimWithoutSelectionAndBracketATarget
     DrawTargetLines(painter);
   };
   draw();
-  EXPECT_EQ(All<PolylineCmd>(canvas_).size(), 2u);  // the own two, no arrows
+  EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_).size(), 2u);  // the own two, no arrows
   EXPECT_EQ(CountIf<PolylineCmd>(canvas_, [](const PolylineCmd& l) { return l.colour.a == 90; }), 2u);
-  EXPECT_TRUE(All<ArcCmd>(canvas_).empty());
+  EXPECT_TRUE(AllOfKind<ArcCmd>(canvas_).empty());
   selection_ = {0, 3};
   draw();
-  EXPECT_EQ(All<ArcCmd>(canvas_).size(), 4u);  // one set of brackets for the shared target
+  EXPECT_EQ(AllOfKind<ArcCmd>(canvas_).size(), 4u);  // one set of brackets for the shared target
   EXPECT_EQ(CountIf<PolylineCmd>(canvas_, [](const PolylineCmd& l) { return l.points.size() == 3; }), 2u);
   EXPECT_EQ(CountIf<PolylineCmd>(canvas_, [](const PolylineCmd& l) { return l.additive; }), 1u);  // firing glow
   selection_ = {1};
   snapshot_.units[1].velocity = {1.9f, 0};  // 3.8 px in ten seconds
   draw();
-  EXPECT_EQ(All<PolylineCmd>(canvas_).size(), 1u);
-  EXPECT_EQ(All<ArcCmd>(canvas_).size(), 4u);
+  EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_).size(), 1u);
+  EXPECT_EQ(AllOfKind<ArcCmd>(canvas_).size(), 4u);
 }
 
 TEST_F(OverlayTest, ATractorLinkOnOnePixelDrawsNothing) {
@@ -346,8 +346,8 @@ TEST_F(OverlayTest, ATractorLinkOnOnePixelDrawsNothing) {
   EXPECT_TRUE(canvas_.Commands().empty());
   snapshot_.units[1].position = {500, 0};
   DrawTractorBeams(painter);
-  EXPECT_EQ(All<PolygonCmd>(canvas_).size(), 1u);  // the destroyed unit still held
-  EXPECT_EQ(All<PolylineCmd>(canvas_).size(), 5u);
+  EXPECT_EQ(AllOfKind<PolygonCmd>(canvas_).size(), 1u);  // the destroyed unit still held
+  EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_).size(), 5u);
 }
 
 // ---- Weapon fire ----
@@ -371,7 +371,7 @@ class ShotTest : public LayerTest {
   }
   // Length of the first streak: its tail to the middle of its head.
   float StreakLength() {
-    const std::vector<const TrianglesCmd*> streaks = All<TrianglesCmd>(canvas_);
+    const std::vector<const TrianglesCmd*> streaks = AllOfKind<TrianglesCmd>(canvas_);
     if (streaks.empty()) return 0;
     const std::vector<ColoredVertex>& v = streaks[0]->vertices;
     return Distance(v[0].pos, {(v[1].pos.x + v[2].pos.x) / 2, (v[1].pos.y + v[2].pos.y) / 2});
@@ -384,14 +384,14 @@ TEST_F(ShotTest, CoincidingEndsDrawNothingAndTheMuzzleGlowFadesByATenth) {
   EXPECT_TRUE(canvas_.Commands().empty());
   snapshot_.shots[0].to = {1000, 0};
   Draw();
-  EXPECT_TRUE(All<TrianglesCmd>(canvas_).empty());
-  const std::vector<const DiscCmd*> glows = All<DiscCmd>(canvas_);
+  EXPECT_TRUE(AllOfKind<TrianglesCmd>(canvas_).empty());
+  const std::vector<const DiscCmd*> glows = AllOfKind<DiscCmd>(canvas_);
   ASSERT_EQ(glows.size(), 3u);  // the muzzle's two and the head's
   EXPECT_FLOAT_EQ(glows[0]->outerRadius, 1.3f * 6.5f * 1.2f);
   snapshot_.shots[0].progress = 0.1f;
   Draw();
-  EXPECT_EQ(All<DiscCmd>(canvas_).size(), 1u);
-  EXPECT_EQ(All<TrianglesCmd>(canvas_).size(), 2u);
+  EXPECT_EQ(AllOfKind<DiscCmd>(canvas_).size(), 1u);
+  EXPECT_EQ(AllOfKind<TrianglesCmd>(canvas_).size(), 2u);
 }
 
 TEST_F(ShotTest, AnArclanceStreakKeepsWithinItsBoundsAndTheFlownDistance) {
@@ -419,7 +419,7 @@ TEST_F(ShotTest, WithoutDetailAMissAtASquadronPassesItsCurrentPositionOnTheLeft)
   shot.shooter = 0;
   shot.target = 1;
   shot.hits = 0;
-  const auto head = [&] { return All<DiscCmd>(canvas_).back()->centre; };
+  const auto head = [&] { return AllOfKind<DiscCmd>(canvas_).back()->centre; };
   Draw(false);
   EXPECT_EQ(head(), (Vec2{640 + 200, 360 - 60 * 0.2f}));
   snapshot_.shots[0].hits = 1;
@@ -465,7 +465,7 @@ class EffectTest : public LayerTest {
 TEST_F(EffectTest, ABigWreckOutlivesItsBlastAndFadesTwoAndThreeQuarterSecondsAfterItsStart) {
   AddEvent(0, 300, 2.7f);
   Draw();
-  EXPECT_TRUE(All<PolygonCmd>(canvas_).empty());  // past the blast: no shards
+  EXPECT_TRUE(AllOfKind<PolygonCmd>(canvas_).empty());  // past the blast: no shards
   EXPECT_EQ(CountIf<DiscCmd>(canvas_, [](const DiscCmd& d) { return d.colour.a > 0; }), 8u);  // four pieces
   snapshot_.markers[0].age = 2.75f;
   Draw();
@@ -490,7 +490,7 @@ TEST_F(EffectTest, WithoutAUnitADestructionIsBigFrom250AndWithOneByItsCategory) 
     AddRow(0, c.category, 0, 0);
     AddEvent(0, c.size, 0.1f, c.unit);
     Draw();
-    EXPECT_EQ(All<PolygonCmd>(canvas_).size(), c.shards) << c.size << " " << c.unit;
+    EXPECT_EQ(AllOfKind<PolygonCmd>(canvas_).size(), c.shards) << c.size << " " << c.unit;
   }
 }
 
@@ -500,19 +500,19 @@ TEST_F(EffectTest, UnitBoundEventsNeedTheirUnitAndTheStation) {
   EXPECT_TRUE(canvas_.Commands().empty());  // a shield impact of a unit that has left
   AddRow(7, 0, 100, 0);
   Draw();
-  EXPECT_EQ(All<ArcCmd>(canvas_).size(), 2u);
+  EXPECT_EQ(AllOfKind<ArcCmd>(canvas_).size(), 2u);
   snapshot_.markers = {};
   AddEvent(6, 100, 0.1f);
   Draw();
-  const size_t withoutStation = All<PolylineCmd>(canvas_).size();
+  const size_t withoutStation = AllOfKind<PolylineCmd>(canvas_).size();
   AddRow(8, 2, -2000, 0);
   Draw();
-  EXPECT_EQ(All<PolylineCmd>(canvas_).size(), withoutStation + 2);  // the beam
+  EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_).size(), withoutStation + 2);  // the beam
   snapshot_.markers = {};
   AddEvent(5, 100, 0.1f, 9);
   Draw();
-  EXPECT_TRUE(All<TrianglesCmd>(canvas_).empty());  // a jump without its unit: flash and ring only
-  EXPECT_EQ(All<DiscCmd>(canvas_).size(), 2u);
+  EXPECT_TRUE(AllOfKind<TrianglesCmd>(canvas_).empty());  // a jump without its unit: flash and ring only
+  EXPECT_EQ(AllOfKind<DiscCmd>(canvas_).size(), 2u);
 }
 
 TEST_F(EffectTest, KindsAboveSixDrawNothing) {
@@ -537,7 +537,7 @@ class BackdropTest : public LayerTest {
     canvas_.Clear();
     PlanePainter painter = Painter(detailed);
     DrawBackdrop(painter);
-    const std::vector<const TrianglesCmd*> sets = All<TrianglesCmd>(canvas_);
+    const std::vector<const TrianglesCmd*> sets = AllOfKind<TrianglesCmd>(canvas_);
     const TrianglesCmd* set = nebulae ? sets.front() : sets.back();
     std::vector<Vec2> out;
     const size_t step = nebulae ? 120 : 6;
@@ -570,10 +570,10 @@ TEST_F(BackdropTest, PanningMovesStarsAndNebulaeSlowlyAndZoomingNot) {
 TEST_F(BackdropTest, WithoutDetailThereAreNoNebulaeAndSeventyStarsACell) {
   view_.viewport = {0, 0, 900, 900};  // one star cell
   EXPECT_EQ(Corners(false, true).size(), 150u);
-  EXPECT_EQ(All<TrianglesCmd>(canvas_).size(), 2u);
+  EXPECT_EQ(AllOfKind<TrianglesCmd>(canvas_).size(), 2u);
   EXPECT_EQ(Corners(false, false).size(), 70u);
-  EXPECT_EQ(All<TrianglesCmd>(canvas_).size(), 1u);
-  EXPECT_EQ(All<RectCmd>(canvas_)[0]->colour, Color(0xFF150C05u));
+  EXPECT_EQ(AllOfKind<TrianglesCmd>(canvas_).size(), 1u);
+  EXPECT_EQ(AllOfKind<RectCmd>(canvas_)[0]->colour, Color(0xFF150C05u));
 }
 
 TEST_F(BackdropTest, TheGridPicksItsSpacingFromTheLadder) {
@@ -591,7 +591,7 @@ TEST_F(BackdropTest, TheGridPicksItsSpacingFromTheLadder) {
     canvas_.Clear();
     PlanePainter painter = Painter();
     DrawGrid(painter);
-    const std::vector<const PolylineCmd*> lines = All<PolylineCmd>(canvas_);
+    const std::vector<const PolylineCmd*> lines = AllOfKind<PolylineCmd>(canvas_);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_NEAR(lines[1]->points[0].x - lines[0]->points[0].x, c.spacing * c.zoom, 0.01f) << c.zoom;
   }
@@ -622,21 +622,21 @@ class PlanetTest : public LayerTest {
 TEST_F(PlanetTest, StylesOutsideTheTableDrawTheFirst) {
   for (const int32_t style : {0, 1, 27, -4}) {
     Draw(style);
-    ASSERT_FALSE(All<TrianglesCmd>(canvas_).empty());
-    EXPECT_EQ(All<TrianglesCmd>(canvas_)[0]->vertices[0].colour, Color(0xFF9C5F2Fu)) << style;
-    EXPECT_EQ(All<DiscCmd>(canvas_).size(), 2u) << style;  // the atmosphere
+    ASSERT_FALSE(AllOfKind<TrianglesCmd>(canvas_).empty());
+    EXPECT_EQ(AllOfKind<TrianglesCmd>(canvas_)[0]->vertices[0].colour, Color(0xFF9C5F2Fu)) << style;
+    EXPECT_EQ(AllOfKind<DiscCmd>(canvas_).size(), 2u) << style;  // the atmosphere
   }
 }
 
 TEST_F(PlanetTest, AnIrregularBodyHasEighteenPointsSpotsInsideAndNoAtmosphere) {
   Draw(16);
-  const std::vector<const TrianglesCmd*> sets = All<TrianglesCmd>(canvas_);
+  const std::vector<const TrianglesCmd*> sets = AllOfKind<TrianglesCmd>(canvas_);
   ASSERT_EQ(sets.size(), 3u);  // body, spots, shading
   EXPECT_EQ(sets[0]->vertices.size(), 18u * 3);
   for (size_t i = 0; i < sets[1]->vertices.size(); i += 48) {
     EXPECT_LE(Distance(sets[1]->vertices[i].pos, {640, 360}), 0.8f * 100 * std::sqrt(0.9f) + 0.01f);
   }
-  EXPECT_TRUE(All<DiscCmd>(canvas_).empty());
+  EXPECT_TRUE(AllOfKind<DiscCmd>(canvas_).empty());
   const std::vector<Vec2> outline = IrregularOutline({0, 0}, 100, 17u * 0x9E3779B9u);
   for (const Vec2 p : outline) {
     EXPECT_LE(std::abs(p.x), 115.01f);
@@ -656,7 +656,7 @@ TEST_F(PlanetTest, RingsPassBehindTheUpperHalfAndBeforeTheLowerWithCloudBands) {
   };
   EXPECT_LT(meanY(std::get<TrianglesCmd>(commands.front())), 360);
   EXPECT_GT(meanY(std::get<TrianglesCmd>(commands.back())), 360);
-  EXPECT_EQ(All<PolygonCmd>(canvas_).size(), 11u);
+  EXPECT_EQ(AllOfKind<PolygonCmd>(canvas_).size(), 11u);
   Draw(21, false);  // the schematic overlay comes last
   EXPECT_TRUE(std::holds_alternative<PolylineCmd>(canvas_.Commands().back()));
 }
@@ -684,14 +684,14 @@ TEST_F(PlanetTest, EveryStyleDrawsItsBodyColourAndFeatures) {
   };
   for (const Case& c : cases) {
     Draw(c.style);
-    const std::vector<const TrianglesCmd*> sets = All<TrianglesCmd>(canvas_);
+    const std::vector<const TrianglesCmd*> sets = AllOfKind<TrianglesCmd>(canvas_);
     const TrianglesCmd& body = *sets[c.rings ? 1 : 0];
     const Color colour = Rgba(static_cast<uint8_t>(c.body >> 16), static_cast<uint8_t>(c.body >> 8),
                               static_cast<uint8_t>(c.body));
     EXPECT_EQ(body.vertices[0].colour, colour) << c.style;
     EXPECT_EQ(body.vertices.size() == 18 * 3, c.irregular) << c.style;
-    EXPECT_EQ(All<PolygonCmd>(canvas_).size(), c.bands ? 11u : 0u) << c.style;
-    EXPECT_EQ(All<DiscCmd>(canvas_).size(), c.atmosphere ? 2u : 0u) << c.style;
+    EXPECT_EQ(AllOfKind<PolygonCmd>(canvas_).size(), c.bands ? 11u : 0u) << c.style;
+    EXPECT_EQ(AllOfKind<DiscCmd>(canvas_).size(), c.atmosphere ? 2u : 0u) << c.style;
   }
 }
 
@@ -719,7 +719,7 @@ class CalloutTest : public LayerTest {
   }
   std::vector<const RectCmd*> Boxes() {
     std::vector<const RectCmd*> out;
-    for (const RectCmd* r : All<RectCmd>(canvas_)) {
+    for (const RectCmd* r : AllOfKind<RectCmd>(canvas_)) {
       if (r->colour == Color(0xDC180C05u)) out.push_back(r);
     }
     return out;
@@ -732,7 +732,7 @@ TEST_F(CalloutTest, AProjectorOutsideTheTablesGetsTheSmallestMarkerAndAnUnknownN
   PlanePainter painter = Painter();
   DrawWellMarkers(painter);
   EXPECT_EQ(CountIf<ArcCmd>(canvas_, [](const ArcCmd& a) { return a.radius == 12 && a.colour.a == 180; }), 1u);
-  EXPECT_EQ(All<PolylineCmd>(canvas_).size(), 4u);
+  EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_).size(), 4u);
   Draw();
   EXPECT_NE(FindText(canvas_, "ENEMY GRAVITY WELL · Unknown projector"), nullptr);
   EXPECT_NE(FindText(canvas_, "None of your ships can jump to hyperspace until it is destroyed"), nullptr);
@@ -773,7 +773,7 @@ TEST_F(CalloutTest, ARingWhoseTopIsOffScreenHangsItsCalloutFromItsHighestVisible
   snapshot_.batteries.push_back({});
   snapshot_.planetCentre = {0, 2500};  // the centre 140 px above the screen, the top 440
   Draw();
-  const std::vector<const PolylineCmd*> leaders = All<PolylineCmd>(canvas_);
+  const std::vector<const PolylineCmd*> leaders = AllOfKind<PolylineCmd>(canvas_);
   ASSERT_EQ(leaders.size(), 1u);
   const Vec2 anchor = leaders[0]->points[0];
   EXPECT_GE(anchor.y, 6);
@@ -854,7 +854,7 @@ TEST_F(DefenceTest, AFreshShotFlashesAtTheBarrelAndTheBase) {
   snapshot_.batteries[0].sinceFired = 0.4f;
   Draw();
   EXPECT_EQ(flashes(4 + 9), 0u);
-  EXPECT_EQ(All<DiscCmd>(canvas_).size(), 3u);  // halo, base and core
+  EXPECT_EQ(AllOfKind<DiscCmd>(canvas_).size(), 3u);  // halo, base and core
 }
 
 TEST_F(DefenceTest, TheRingPulsesForThreeAndAHalfSecondsAfterAShot) {
@@ -870,8 +870,8 @@ TEST_F(DefenceTest, TheRingPulsesForThreeAndAHalfSecondsAfterAShot) {
     AddGun(0, c.sinceFired);
     Draw();
     EXPECT_EQ(CountIf<ArcCmd>(canvas_, [](const ArcCmd& a) { return a.radius == 300; }), 1u);
-    EXPECT_EQ(All<ArcCmd>(canvas_)[0]->colour.a, c.edge) << c.sinceFired;
-    EXPECT_EQ(All<PolylineCmd>(canvas_)[0]->colour.a, c.ticks) << c.sinceFired;
+    EXPECT_EQ(AllOfKind<ArcCmd>(canvas_)[0]->colour.a, c.edge) << c.sinceFired;
+    EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_)[0]->colour.a, c.ticks) << c.sinceFired;
   }
 }
 
@@ -881,7 +881,7 @@ TEST_F(DefenceTest, TicksFollowTheRingsLengthWithinTheirBounds) {
   for (const auto& [ring, ticks] : {std::pair{1500.0f, 134u}, std::pair{100.0f, 24u}}) {
     snapshot_.batteryCoverRadius = ring;
     Draw();
-    EXPECT_EQ(All<PolylineCmd>(canvas_).size(), ticks) << ring;
+    EXPECT_EQ(AllOfKind<PolylineCmd>(canvas_).size(), ticks) << ring;
   }
 }
 
@@ -889,9 +889,9 @@ TEST_F(DefenceTest, TheBandIsFainterZoomedInWithoutTheOverlay) {
   snapshot_.batteryCoverRadius = 1500;
   AddGun(0);
   Draw(true);
-  EXPECT_EQ(All<DiscCmd>(canvas_)[0]->colour.a, 9);
+  EXPECT_EQ(AllOfKind<DiscCmd>(canvas_)[0]->colour.a, 9);
   Draw(false);
-  EXPECT_EQ(All<DiscCmd>(canvas_)[0]->colour.a, 15);
+  EXPECT_EQ(AllOfKind<DiscCmd>(canvas_)[0]->colour.a, 15);
 }
 
 TEST(WeaponSummaryTextTest, CountsGunsOfOneNameAndKindTogether) {

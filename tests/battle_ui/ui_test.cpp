@@ -15,7 +15,7 @@
 namespace qor::battle_ui {
 namespace {
 
-BattleHostEvent Move(float x, float y) { return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y); }
+BattleHostEvent PointerMove(float x, float y) { return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y); }
 
 BattleHostEvent Press(float x, float y, bool down, int32_t button = BattleHostEvent::kLeftButton) {
   return BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, button, down);
@@ -80,17 +80,17 @@ TEST_F(UiTest, TheLaterOfOverlappingRegionsTakesHoverAndPress) {
     ui_.EndFrame();
   };
   frame();
-  ui_.HandleEvent(Move(60, 60));
+  ui_.HandleEvent(PointerMove(60, 60));
   frame();
   EXPECT_EQ(ui_.HoverId(), 2u);
   ui_.HandleEvent(Press(60, 60, true));
   EXPECT_EQ(ui_.ActiveId(), 2u);
   EXPECT_EQ(ui_.PressPos(), (Vec2{60, 60}));
   // While the press holds, no other region becomes hot, not even under the pointer.
-  ui_.HandleEvent(Move(10, 10));
+  ui_.HandleEvent(PointerMove(10, 10));
   frame();
   EXPECT_EQ(ui_.HoverId(), 0u);
-  ui_.HandleEvent(Move(20, 20));
+  ui_.HandleEvent(PointerMove(20, 20));
   Begin();
   ui_.HitRegion(1, {0, 0, 200, 200}, true);
   EXPECT_EQ(ui_.HotId(), 0u);
@@ -99,7 +99,7 @@ TEST_F(UiTest, TheLaterOfOverlappingRegionsTakesHoverAndPress) {
 
 TEST_F(UiTest, DisabledButtonsHoverAndPressButNeverClick) {
   ButtonFrame(9, kButton, false);
-  ui_.HandleEvent(Move(120, 110));
+  ui_.HandleEvent(PointerMove(120, 110));
   ButtonFrame(9, kButton, false);
   EXPECT_EQ(ui_.HoverId(), 9u);
   EXPECT_TRUE(ui_.HandleEvent(Press(120, 110, true)));
@@ -120,13 +120,13 @@ TEST_F(UiTest, FocusLostReleasesTheCaptureWithoutAClick) {
 
 TEST_F(UiTest, PointerEventsAreTheInterfacesOnlyOverItOrWhileAWidgetHoldsThePointer) {
   ButtonFrame(3, kButton);
-  EXPECT_FALSE(ui_.HandleEvent(Move(500, 500)));
+  EXPECT_FALSE(ui_.HandleEvent(PointerMove(500, 500)));
   EXPECT_FALSE(ui_.WantsMouse());
-  EXPECT_TRUE(ui_.HandleEvent(Move(110, 110)));
+  EXPECT_TRUE(ui_.HandleEvent(PointerMove(110, 110)));
   EXPECT_TRUE(ui_.HandleEvent(Press(110, 110, true, BattleHostEvent::kRightButton)));
   EXPECT_FALSE(ui_.HandleEvent(Press(500, 500, true, BattleHostEvent::kRightButton)));
   ui_.HandleEvent(Press(110, 110, true));
-  EXPECT_TRUE(ui_.HandleEvent(Move(500, 500)));  // held
+  EXPECT_TRUE(ui_.HandleEvent(PointerMove(500, 500)));  // held
   EXPECT_TRUE(ui_.HandleEvent(Press(500, 500, false)));
   EXPECT_FALSE(ui_.HandleEvent(Press(500, 500, false)));  // nothing held, off the interface
   EXPECT_FALSE(ui_.HandleEvent(BattleHostEvent::Key(51, true)));
@@ -195,7 +195,7 @@ TEST_F(UiTest, TooltipsWaitForTheDelayAndRiseAboveThePointerNearTheBottom) {
     ui_.EndFrame();
   };
   frame(0);
-  ui_.HandleEvent(Move(120, 700));
+  ui_.HandleEvent(PointerMove(120, 700));
   frame(1.0);  // becomes hot now
   EXPECT_TRUE(ui_.PendingTooltip().empty());
   frame(1.3);
@@ -218,7 +218,7 @@ TEST_F(UiTest, TooltipsWaitForTheDelayAndRiseAboveThePointerNearTheBottom) {
     ui_.EndFrame();
   };
   high(2);
-  ui_.HandleEvent(Move(120, 110));
+  ui_.HandleEvent(PointerMove(120, 110));
   high(3);
   high(4);
   EXPECT_FLOAT_EQ(std::get<TextCmd>(canvas_.Commands().back()).pos.y, 110 + 18 + 6);
@@ -322,7 +322,7 @@ TEST_F(UiTest, AWidgetFrameRecordsItsCommittedDrawList) {
     ui_.EndFrame();
   };
   frame(0);
-  ui_.HandleEvent(Move(60, 80));  // over Attack
+  ui_.HandleEvent(PointerMove(60, 80));  // over Attack
   frame(1);
   frame(2);
   EXPECT_TRUE(test::MatchesDrawList(canvas_, test::SourceFolder("battle_ui/draw_lists") + "/widget_frame.txt",

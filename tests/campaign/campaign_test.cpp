@@ -34,7 +34,7 @@ using test::EventPump;
 using test::SyntheticCampaign;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t kDays = 30;
+constexpr int32_t kCampaignDays = 30;
 
 GameSettings Settings(int32_t seed) { return GameSettings(1, 0, 7, seed); }
 
@@ -50,13 +50,13 @@ uint32_t CampaignCrc(const GameRoot& root) {
   return crc.Value();
 }
 
-struct Digest {
+struct DigestCampaign {
   Bytes stream;
   uint32_t crc = 0;
 };
 
 // Read in the fixture's campaign, whichever is current.
-Digest DigestOf(const SyntheticCampaign& game) {
+DigestCampaign DigestOfCampaign(const SyntheticCampaign& game) {
   CampaignScope scope(game.campaign());
   return {Save(*game.root()), CampaignCrc(*game.root())};
 }
@@ -70,14 +70,14 @@ class CampaignOwnerTest : public ::testing::Test {
 
   // A month of a new game run alone the classic way: in the test's own campaign, its data loaded from
   // the release's files by the set-up stages.
-  static Digest RunAlone(int32_t seed) {
+  static DigestCampaign RunAlone(int32_t seed) {
     SyntheticCampaign game;
     EXPECT_EQ(game.ok(), 1) << game.failure();
     EventPump pump;
     EXPECT_EQ(game.NewGame(Settings(seed)), 1);
-    pump.RunUntilDay(EventPump::kFirstDay + kDays);
+    pump.RunUntilDay(EventPump::kFirstDay + kCampaignDays);
     EXPECT_FALSE(pump.Stalled());
-    return DigestOf(game);
+    return DigestOfCampaign(game);
   }
 
   static inline std::shared_ptr<const StaticData> data_;
@@ -163,18 +163,18 @@ TEST_F(CampaignOwnerTest, TwoCampaignsInterleavedEndAsEachRunAlone) {
   ASSERT_TRUE(finished_a && finished_b);
   ASSERT_EQ(a.AllStagesSucceeded(), 1);
   ASSERT_EQ(b.AllStagesSucceeded(), 1);
-  for (int32_t day = 0; day < kDays; ++day) {
+  for (int32_t day = 0; day < kCampaignDays; ++day) {
     pump_a.RunDay();
     pump_b.RunDay();
   }
   ASSERT_FALSE(pump_a.Stalled());
   ASSERT_FALSE(pump_b.Stalled());
-  EXPECT_EQ(pump_a.Day(), EventPump::kFirstDay + kDays);
-  const Digest interleaved_a = DigestOf(a);
-  const Digest interleaved_b = DigestOf(b);
+  EXPECT_EQ(pump_a.Day(), EventPump::kFirstDay + kCampaignDays);
+  const DigestCampaign interleaved_a = DigestOfCampaign(a);
+  const DigestCampaign interleaved_b = DigestOfCampaign(b);
 
-  const Digest alone_a = RunAlone(kSeedA);
-  const Digest alone_b = RunAlone(kSeedB);
+  const DigestCampaign alone_a = RunAlone(kSeedA);
+  const DigestCampaign alone_b = RunAlone(kSeedB);
   EXPECT_NE(alone_a.stream, alone_b.stream);
   EXPECT_TRUE(interleaved_a.stream == alone_a.stream) << interleaved_a.stream.size() << " / " << alone_a.stream.size();
   EXPECT_EQ(interleaved_a.crc, alone_a.crc);

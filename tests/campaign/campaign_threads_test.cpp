@@ -17,7 +17,7 @@
 namespace qor {
 namespace {
 
-constexpr int32_t kDays = 30;
+constexpr int32_t kThreadsDays = 30;
 // Bounds a month that never ends.
 constexpr int32_t kMaxSteps = 100000;
 
@@ -34,7 +34,7 @@ Month RunMonth(test::DriverGame& game, int32_t seed) {
   Month month;
   if (game.NewGame(kLocalGameKind, 1, GameSettings(1, 0, 7, seed)) != 1) return month;
   const int32_t first = CurrentGameDay();
-  for (int32_t step = 0; step < kMaxSteps && CurrentGameDay() < first + kDays; ++step) {
+  for (int32_t step = 0; step < kMaxSteps && CurrentGameDay() < first + kThreadsDays; ++step) {
     if (game.RunStep() != 1) return month;
   }
   month.days = CurrentGameDay() - first;
@@ -53,7 +53,7 @@ TEST(CampaignThreadsTest, TwoCampaignsOnTwoThreadsEndAsEachRunAlone) {
   for (int32_t i = 0; i < 2; ++i) {
     test::DriverGame game(data);
     alone[i] = RunMonth(game, kSeeds[i]);
-    ASSERT_EQ(alone[i].days, kDays);
+    ASSERT_EQ(alone[i].days, kThreadsDays);
     ASSERT_FALSE(alone[i].saved.empty());
   }
   ASSERT_NE(alone[0].checksum, alone[1].checksum);
@@ -70,7 +70,7 @@ TEST(CampaignThreadsTest, TwoCampaignsOnTwoThreadsEndAsEachRunAlone) {
 
   for (int32_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(kSeeds[i]);
-    EXPECT_EQ(threaded[i].days, kDays);
+    EXPECT_EQ(threaded[i].days, kThreadsDays);
     EXPECT_EQ(threaded[i].checksum, alone[i].checksum);
     EXPECT_TRUE(threaded[i].saved == alone[i].saved) << threaded[i].saved.size() << " / " << alone[i].saved.size();
   }

@@ -51,7 +51,7 @@
 namespace qor {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using BytesGameManagerStep = std::vector<uint8_t>;
 using test::ManagedGame;
 
 // What ran, in order: event codes, and messages as kMessageMark + their id.
@@ -672,7 +672,7 @@ TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
     CampaignScope scope(game->campaign());
     game->manager().PostMessage(Acknowledgement(3, 1));
   }
-  const Bytes saved = game->Save();
+  const BytesGameManagerStep saved = game->Save();
   ASSERT_FALSE(saved.empty());
 
   ManagedGame copy(data_);
@@ -690,7 +690,7 @@ TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
   // The original loads its own save, so what the load reset is reset there too: the two save alike, byte
   // for byte, and step alike.
   ASSERT_EQ(game->Load(saved, &why), 1) << why;
-  const Bytes resaved = copy.Save();
+  const BytesGameManagerStep resaved = copy.Save();
   ASSERT_FALSE(resaved.empty());
   EXPECT_EQ(resaved, game->Save());
   for (int32_t i = 0; i < 40; ++i) {
@@ -712,19 +712,19 @@ TEST_F(ManagedGameTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
     event->SetSpare(kMarker);
     PostTypeQueueEvent(std::move(event));
   }
-  Bytes saved = game->Save();
+  BytesGameManagerStep saved = game->Save();
   // The saved event: its code, then its status and spare words.
   const auto word = [](uint32_t value) {
-    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return BytesGameManagerStep{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
   };
-  Bytes needle = word(ReparentToRootEvent::kTypeId);
+  BytesGameManagerStep needle = word(ReparentToRootEvent::kTypeId);
   for (uint32_t value : {1u, kMarker}) {
-    const Bytes more = word(value);
+    const BytesGameManagerStep more = word(value);
     needle.insert(needle.end(), more.begin(), more.end());
   }
   const auto at = std::search(saved.begin(), saved.end(), needle.begin(), needle.end());
   ASSERT_NE(at, saved.end());
-  const Bytes unknown = word(0x3FE);
+  const BytesGameManagerStep unknown = word(0x3FE);
   std::copy(unknown.begin(), unknown.end(), at);
 
   ManagedGame copy(data_);
@@ -738,13 +738,13 @@ TEST_F(ManagedGameTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
 // and says what it found.
 TEST_F(ManagedGameTest, ASavedMessageOrEventWithNoPlaceFailsTheLoadByName) {
   const auto word = [](uint32_t value) {
-    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return BytesGameManagerStep{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
   };
-  const auto replaced = [&word](Bytes saved, Bytes needle, uint32_t code) {
+  const auto replaced = [&word](BytesGameManagerStep saved, BytesGameManagerStep needle, uint32_t code) {
     const auto at = std::search(saved.begin(), saved.end(), needle.begin(), needle.end());
     EXPECT_NE(at, saved.end());
-    if (at == saved.end()) return Bytes();
-    const Bytes with = word(code);
+    if (at == saved.end()) return BytesGameManagerStep();
+    const BytesGameManagerStep with = word(code);
     std::copy(with.begin(), with.end(), at);
     return saved;
   };
@@ -760,18 +760,18 @@ TEST_F(ManagedGameTest, ASavedMessageOrEventWithNoPlaceFailsTheLoadByName) {
     PostCommandEvent(std::move(command));
     ASSERT_EQ(game->manager().GetCommandQueue()->Size(), 1u);
   }
-  const Bytes saved = game->Save();
-  Bytes message = word(NetMsg5::kTypeId);
-  const Bytes id = word(kMarker);
+  const BytesGameManagerStep saved = game->Save();
+  BytesGameManagerStep message = word(NetMsg5::kTypeId);
+  const BytesGameManagerStep id = word(kMarker);
   message.insert(message.end(), id.begin(), id.end());
-  Bytes command = word(ReadyForDeleteCommand::kTypeId);
+  BytesGameManagerStep command = word(ReadyForDeleteCommand::kTypeId);
   for (uint32_t value : {1u, kMarker}) {
-    const Bytes more = word(value);
+    const BytesGameManagerStep more = word(value);
     command.insert(command.end(), more.begin(), more.end());
   }
   struct Case {
     const char* name;
-    Bytes bytes;
+    BytesGameManagerStep bytes;
     const char* why;
   };
   const Case cases[] = {
@@ -794,7 +794,7 @@ TEST_F(ManagedGameTest, ASavedMessageOrEventWithNoPlaceFailsTheLoadByName) {
 TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {
   const auto source = NewGame(777);
   for (int32_t i = 0; i < 5; ++i) source->StepOnce();
-  const Bytes saved = source->Save();
+  const BytesGameManagerStep saved = source->Save();
   ASSERT_FALSE(saved.empty());
 
   const auto running = NewGame();
@@ -805,10 +805,10 @@ TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {
   const StateChecksumRecord own = running->manager().OwnChecksum();
   ASSERT_NE(counters.first_checksum_step, 0);
   // Cut in the head, in the tree and in the tail; and a damaged first marker.
-  Bytes damaged = saved;
+  BytesGameManagerStep damaged = saved;
   damaged[0] ^= 0x55;
-  for (const Bytes& bad : {Bytes(saved.begin(), saved.begin() + 60), Bytes(saved.begin(), saved.begin() + saved.size() / 2),
-                           Bytes(saved.begin(), saved.end() - 8), damaged}) {
+  for (const BytesGameManagerStep& bad : {BytesGameManagerStep(saved.begin(), saved.begin() + 60), BytesGameManagerStep(saved.begin(), saved.begin() + saved.size() / 2),
+                           BytesGameManagerStep(saved.begin(), saved.end() - 8), damaged}) {
     std::string why;
     EXPECT_EQ(running->Load(bad, &why), 0) << bad.size();
     EXPECT_FALSE(why.empty());
@@ -852,7 +852,7 @@ TEST_F(ManagedGameTest, ASavedGameWithCountersOutOfRangeOrTimersLongOverdueFails
   };
   const auto running = NewGame();
   for (int32_t i = 0; i < 3; ++i) running->StepOnce();
-  const Bytes running_before = running->Save();
+  const BytesGameManagerStep running_before = running->Save();
   ASSERT_FALSE(running_before.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -860,7 +860,7 @@ TEST_F(ManagedGameTest, ASavedGameWithCountersOutOfRangeOrTimersLongOverdueFails
     for (int32_t i = 0; i < 5; ++i) source->StepOnce();
     ASSERT_GT(source->manager().GetTimerQueue()->Size(), 0u);
     c.spoil(source->manager().MutableCounters());
-    const Bytes saved = source->Save();
+    const BytesGameManagerStep saved = source->Save();
     ASSERT_FALSE(saved.empty());
     std::string why;
     EXPECT_EQ(running->Load(saved, &why), 0);
@@ -948,14 +948,14 @@ TEST_F(ManagedGameTest, ABattleIsSelectedAtItsStepAndSettledWithTheQueuesDrained
 
 TEST_F(ManagedGameTest, ASavedGameWithMoreThanTenLegacyTextsFails) {
   const auto game = NewGame();
-  const Bytes saved = game->Save();
+  const BytesGameManagerStep saved = game->Save();
   ASSERT_FALSE(saved.empty());
   const auto running = NewGame();
   const uint32_t before = running->StateChecksumNow();
   // The legacy text count is the word after the first position marker.
   for (const int32_t count : {11, 0x7FFFFFFF, -1}) {
     SCOPED_TRACE(count);
-    Bytes bad = saved;
+    BytesGameManagerStep bad = saved;
     for (int shift = 0; shift < 32; shift += 8) bad[4 + shift / 8] = uint8_t(uint32_t(count) >> shift);
     std::string why;
     EXPECT_EQ(running->Load(bad, &why), 0);
@@ -964,7 +964,7 @@ TEST_F(ManagedGameTest, ASavedGameWithMoreThanTenLegacyTextsFails) {
   }
   // Ten texts are within the bound: the count passes, and what follows is read as the texts (and
   // fails further on).
-  Bytes ten = saved;
+  BytesGameManagerStep ten = saved;
   ten[4] = 10;
   std::string why;
   EXPECT_EQ(running->Load(ten, &why), 0);
@@ -974,11 +974,11 @@ TEST_F(ManagedGameTest, ASavedGameWithMoreThanTenLegacyTextsFails) {
 
 TEST_F(ManagedGameTest, AnOlderSavedGameWithLegacyTextTablesLoads) {
   const auto game = NewGame();
-  const Bytes saved = game->Save();
+  const BytesGameManagerStep saved = game->Save();
   ASSERT_FALSE(saved.empty());
   // The tail is the flag 1 and 50 words; an older game has flag 0, six text tables and a marker instead.
   const size_t tail = saved.size() - 51 * 4;
-  Bytes older(saved.begin(), saved.begin() + tail);
+  BytesGameManagerStep older(saved.begin(), saved.begin() + tail);
   auto put = [&older](int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) older.push_back(uint8_t(uint32_t(value) >> shift));
   };

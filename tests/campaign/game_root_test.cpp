@@ -36,24 +36,24 @@ namespace {
 
 using test::TestCampaign;
 
-using Bytes = std::vector<uint8_t>;
+using BytesGameRoot = std::vector<uint8_t>;
 
-void PutWordAt(Bytes& bytes, size_t offset, int32_t word) {
+void PutWordAt(BytesGameRoot& bytes, size_t offset, int32_t word) {
   std::memcpy(bytes.data() + offset, &word, sizeof(word));
 }
 
-Bytes SaveCampaign(const GameRoot& root) {
+BytesGameRoot SaveCampaign(const GameRoot& root) {
   return test::WrittenBytes([&](io::ostream& out) { return SaveCampaignTree(root, out); });
 }
 
-uint32_t CampaignCrc(const GameRoot& root) {
+uint32_t CampaignCrcGameRoot(const GameRoot& root) {
   Crc32 crc;
   EXPECT_EQ(AddCampaignTreeToCrc(root, crc), 1);
   return crc.Value();
 }
 
 // Loads the bytes into the campaign's holder; answers the load's result and leaves the reader's state.
-int32_t LoadInto(TestCampaign& campaign, const Bytes& bytes, int* stream_good = nullptr) {
+int32_t LoadInto(TestCampaign& campaign, const BytesGameRoot& bytes, int* stream_good = nullptr) {
   campaign.root_holder().reset();
   io::MemoryReader reader(bytes.data(), bytes.size());
   const int32_t result = LoadCampaignTree(reader.Stream(), &campaign.root_holder());
@@ -117,8 +117,8 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   const GameSettings settings = root().GetSettings();
   const int32_t state = root().GetRandomGenerator()->GetState();
   const int32_t next = root().GetNextInstanceNumber();
-  const uint32_t crc = CampaignCrc(root());
-  const Bytes saved = SaveCampaign(root());
+  const uint32_t crc = CampaignCrcGameRoot(root());
+  const BytesGameRoot saved = SaveCampaign(root());
 
   int good = 0;
   ASSERT_EQ(LoadInto(campaign_, saved, &good), 1);
@@ -148,7 +148,7 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   }
   for (const ObjectKey fleet : campaign_.fleets()) EXPECT_NE(FindObject(fleet), nullptr);
   EXPECT_EQ(root().Validate(), 1);
-  EXPECT_EQ(CampaignCrc(root()), crc);
+  EXPECT_EQ(CampaignCrcGameRoot(root()), crc);
   EXPECT_EQ(SaveCampaign(root()), saved);
 
   // Objects made after the load continue the saved numbering.
@@ -161,16 +161,16 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
 TEST_F(CampaignTest, StreamWritesTheDeletedKeysBeforeTheTrees) {
   GetDeletedObjectKeys()->InsertKey(ObjectKey(0x08000400u));
   GetDeletedObjectKeys()->InsertKey(ObjectKey(0x08000401u));
-  const Bytes keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
-  const Bytes master = test::WrittenBytes([&](io::ostream& out) { return root().Write(out); });
-  const Bytes saved = SaveCampaign(root());
+  const BytesGameRoot keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
+  const BytesGameRoot master = test::WrittenBytes([&](io::ostream& out) { return root().Write(out); });
+  const BytesGameRoot saved = SaveCampaign(root());
   ASSERT_GT(saved.size(), keys.size() + master.size());
   EXPECT_TRUE(std::equal(keys.begin(), keys.end(), saved.begin()));
   EXPECT_TRUE(
       std::equal(master.begin(), master.end(), saved.begin() + static_cast<std::ptrdiff_t>(keys.size())));
 
   // The load reads them in the same order: the trees alone do not load.
-  const Bytes trees_only(saved.begin() + static_cast<std::ptrdiff_t>(keys.size()), saved.end());
+  const BytesGameRoot trees_only(saved.begin() + static_cast<std::ptrdiff_t>(keys.size()), saved.end());
   EXPECT_EQ(LoadInto(campaign_, trees_only), 0);
   ASSERT_EQ(LoadInto(campaign_, saved), 1);
   ASSERT_NE(GetDeletedObjectKeys(), nullptr);
@@ -178,9 +178,9 @@ TEST_F(CampaignTest, StreamWritesTheDeletedKeysBeforeTheTrees) {
 }
 
 TEST_F(CampaignTest, SavedGeneratorStateMustBeUnseededOrInRange) {
-  const Bytes keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
-  const Bytes master = test::WrittenBytes([&](io::ostream& out) { return root().Write(out); });
-  const Bytes saved = SaveCampaign(root());
+  const BytesGameRoot keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
+  const BytesGameRoot master = test::WrittenBytes([&](io::ostream& out) { return root().Write(out); });
+  const BytesGameRoot saved = SaveCampaign(root());
   // The generator state is the master's last word.
   const size_t state_offset = keys.size() + master.size() - 4;
   ASSERT_EQ(test::WordAt(saved, state_offset), root().GetRandomGenerator()->GetState());
@@ -190,7 +190,7 @@ TEST_F(CampaignTest, SavedGeneratorStateMustBeUnseededOrInRange) {
     int32_t loads;
   } cases[] = {{0, 0}, {0x7FFFFFFF, 0}, {-2, 0}, {-1, 1}, {1, 1}, {0x7FFFFFFE, 1}};
   for (const auto& c : cases) {
-    Bytes patched = saved;
+    BytesGameRoot patched = saved;
     PutWordAt(patched, state_offset, c.state);
     int good = 0;
     EXPECT_EQ(LoadInto(campaign_, patched, &good), c.loads) << c.state;
@@ -208,9 +208,9 @@ TEST_F(CampaignTest, SavedGeneratorStateMustBeUnseededOrInRange) {
 }
 
 TEST_F(CampaignTest, TruncatedOrTangledStreamsFailTheLoad) {
-  const Bytes saved = SaveCampaign(root());
+  const BytesGameRoot saved = SaveCampaign(root());
   for (const size_t size : {size_t{0}, size_t{4}, saved.size() / 2, saved.size() - 1}) {
-    const Bytes truncated(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(size));
+    const BytesGameRoot truncated(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(size));
     int good = 1;
     EXPECT_EQ(LoadInto(campaign_, truncated, &good), 0) << size;
     EXPECT_EQ(good, 0);
@@ -223,8 +223,8 @@ TEST_F(CampaignTest, TruncatedOrTangledStreamsFailTheLoad) {
 }
 
 TEST_F(CampaignTest, MasterSavedWithAViewIndexIsRefused) {
-  const Bytes keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
-  Bytes saved = SaveCampaign(root());
+  const BytesGameRoot keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
+  BytesGameRoot saved = SaveCampaign(root());
   // The master's status word (its second word) claims to be the Alliance view.
   const size_t status_offset = keys.size() + 4;
   const int32_t status = test::WordAt(saved, status_offset);
@@ -251,7 +251,7 @@ TEST_F(CampaignTest, LoadNeedsTheNeighbourTable) {
   // Without a rules manager nothing can build the neighbour table.
   RemoveRulesMgr(root());
   ASSERT_EQ(FindObject(FixedObjectKey(FixedObject::kRulesMgr)), nullptr);
-  const Bytes saved = SaveCampaign(root());
+  const BytesGameRoot saved = SaveCampaign(root());
   std::string failure;
   campaign_.root_holder().reset();
   io::MemoryReader reader(saved.data(), saved.size());
@@ -278,11 +278,11 @@ TEST_F(CampaignTest, ViewsWriteAndChecksumOnlyTheirGameObjPart) {
 }
 
 TEST_F(CampaignTest, ChecksumLeavesOutTheGeneratorState) {
-  const uint32_t before = CampaignCrc(root());
+  const uint32_t before = CampaignCrcGameRoot(root());
   RollInRange(1, 100);
-  EXPECT_EQ(CampaignCrc(root()), before);
+  EXPECT_EQ(CampaignCrcGameRoot(root()), before);
   root().SetStepStamp(root().GetStepStamp() + 1);
-  EXPECT_NE(CampaignCrc(root()), before);
+  EXPECT_NE(CampaignCrcGameRoot(root()), before);
 }
 
 TEST_F(CampaignTest, TeardownOfTheRunningRootReleasesTheGame) {
@@ -373,7 +373,7 @@ namespace qor {
 namespace {
 
 struct CampaignPrint {
-  Bytes saved;
+  BytesGameRoot saved;
   uint32_t crc = 0;
 };
 
@@ -383,7 +383,7 @@ CampaignPrint BuildAndPrint(const GameSettings& settings) {
   EXPECT_EQ(campaign.ok(), 1);
   if (!campaign.ok()) return {};
   for (int i = 0; i < 50; ++i) RollInRange(1, 1000);
-  return {SaveCampaign(*campaign.root()), CampaignCrc(*campaign.root())};
+  return {SaveCampaign(*campaign.root()), CampaignCrcGameRoot(*campaign.root())};
 }
 
 TEST(CampaignDeterminismTest, SameSettingsAndSeedGiveTheSameCampaign) {

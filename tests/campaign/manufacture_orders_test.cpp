@@ -28,10 +28,10 @@ namespace {
 
 namespace bq = test::build_queue;
 
-constexpr CheckResult kAccepted = CheckResult::Accepted();
-constexpr CheckResult General(int32_t reason) { return CheckResult::General(reason); }
+constexpr CheckResult kManufactureOrdersAccepted = CheckResult::Accepted();
+constexpr CheckResult GeneralManufactureOrders(int32_t reason) { return CheckResult::General(reason); }
 constexpr CheckResult kNotBuildable{kManuMgrDomain, kNotBuildableReason};
-constexpr CheckResult kNoMaintenanceRoom{0xF3, kNoMaintenanceRoomReason};
+constexpr CheckResult kManufactureOrdersNoMaintenanceRoom{0xF3, kNoMaintenanceRoomReason};
 
 class ManufactureOrdersTest : public ::testing::Test {
  protected:
@@ -103,7 +103,7 @@ TEST_F(ManufactureOrdersTest, TheCountIsSharedOutByFacilities) {
   CheckResult result;
   ASSERT_EQ(empty->BuildCommands(&result), 1);
   EXPECT_EQ(empty->CheckState(&result), 1);
-  EXPECT_EQ(result, kAccepted);
+  EXPECT_EQ(result, kManufactureOrdersAccepted);
   EXPECT_EQ(Shares(*empty), (std::vector<std::size_t>{0, 0}));
 
   world_.AddFacilities(world_.Home(), bq::kTrainingFacility, 3);
@@ -119,7 +119,7 @@ TEST_F(ManufactureOrdersTest, TheCountIsSharedOutByFacilities) {
   for (const Case& c : {Case{7, {5, 2}}, Case{10, {6, 4}}, Case{1, {1, 0}}, Case{4, {3, 1}}}) {
     std::unique_ptr<ManufactureOrder212> order = Build({first, second}, bq::kRegiment, c.count);
     EXPECT_EQ(order->ValidateForExecution(&result), 1) << c.count;
-    EXPECT_EQ(result, kAccepted) << c.count;
+    EXPECT_EQ(result, kManufactureOrdersAccepted) << c.count;
     EXPECT_EQ(Shares(*order), c.shares) << c.count;
   }
 }
@@ -133,9 +133,9 @@ TEST_F(ManufactureOrdersTest, ARunNeedsMaintenanceRoomForEveryUnit) {
     CheckResult verdict;
   };
   // Three regiments of upkeep 1 each.
-  const Case cases[] = {{"exactly the room", 3, kAccepted},
-                        {"one unit's upkeep short", 2, kNoMaintenanceRoom},
-                        {"a side already in shortfall", -5, kNoMaintenanceRoom}};
+  const Case cases[] = {{"exactly the room", 3, kManufactureOrdersAccepted},
+                        {"one unit's upkeep short", 2, kManufactureOrdersNoMaintenanceRoom},
+                        {"a side already in shortfall", -5, kManufactureOrdersNoMaintenanceRoom}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     world_.SetFreeMaintenance(1, c.room);
@@ -166,22 +166,22 @@ TEST_F(ManufactureOrdersTest, TheProductRuleRefusesWhatTheLineCannotBuild) {
   };
   const int32_t most = ManagerCommand::kMaxUnits;
   const Case cases[] = {
-      {"a regiment", training, 0x212, bq::kRegiment, 2, 1, 0, kAccepted},
-      {"a battery", yard, 0x210, bq::kBattery, 1, 1, 0, kAccepted},
-      {"no units", training, 0x212, bq::kRegiment, 0, 1, 0, General(kReasonNothingToOrder)},
-      {"a negative count", training, 0x212, bq::kRegiment, -3, 1, 0, General(kReasonNothingToOrder)},
-      {"beyond the bound", training, 0x212, bq::kRegiment, most + 1, 1, 0, General(kReasonTooManyObjects)},
+      {"a regiment", training, 0x212, bq::kRegiment, 2, 1, 0, kManufactureOrdersAccepted},
+      {"a battery", yard, 0x210, bq::kBattery, 1, 1, 0, kManufactureOrdersAccepted},
+      {"no units", training, 0x212, bq::kRegiment, 0, 1, 0, GeneralManufactureOrders(kReasonNothingToOrder)},
+      {"a negative count", training, 0x212, bq::kRegiment, -3, 1, 0, GeneralManufactureOrders(kReasonNothingToOrder)},
+      {"beyond the bound", training, 0x212, bq::kRegiment, most + 1, 1, 0, GeneralManufactureOrders(kReasonTooManyObjects)},
       {"the headquarters", yard, 0x210, bq::kHeadquarters, 1, 1, 0, kNotBuildable},
       {"another line's type", training, 0x212, bq::kCruiser, 1, 1, 0, kNotBuildable},
       {"the other side's regiment", training, 0x212, bq::kEnemyRegiment, 1, 1, 0, kNotBuildable},
       {"a type without a record", training, 0x212, TypeKey::Make(0x10, 77), 1, 1, 0, kNotBuildable},
       {"a fleet", training, 0x212, bq::kFleet, 1, 1, 0, kNotBuildable},
       {"a character", training, 0x212, TypeKey::Make(0x30, 1), 1, 1, 0, kNotBuildable},
-      {"another kind's order", training, 0x211, bq::kRegiment, 1, 1, 0, General(kReasonCommandNotAccepted)},
-      {"the other side", training, 0x212, bq::kRegiment, 1, 2, 0, General(kReasonMixedAllegiance)},
-      {"no side", training, 0x212, bq::kRegiment, 1, 3, 0, General(kReasonMixedAllegiance)},
-      {"a side-2 id", training, 0x212, bq::kRegiment, 1, 1, 2000000003u, General(kReasonMixedAllegiance)},
-      {"a side-1 id", training, 0x212, bq::kRegiment, 1, 1, 41, kAccepted},
+      {"another kind's order", training, 0x211, bq::kRegiment, 1, 1, 0, GeneralManufactureOrders(kReasonCommandNotAccepted)},
+      {"the other side", training, 0x212, bq::kRegiment, 1, 2, 0, GeneralManufactureOrders(kReasonMixedAllegiance)},
+      {"no side", training, 0x212, bq::kRegiment, 1, 3, 0, GeneralManufactureOrders(kReasonMixedAllegiance)},
+      {"a side-2 id", training, 0x212, bq::kRegiment, 1, 1, 2000000003u, GeneralManufactureOrders(kReasonMixedAllegiance)},
+      {"a side-1 id", training, 0x212, bq::kRegiment, 1, 1, 41, kManufactureOrdersAccepted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,7 +208,7 @@ TEST_F(ManufactureOrdersTest, TroopsAreNotDeliveredToAnotherSidesPlace) {
   ASSERT_EQ(manager->SetTargetKey(world_.Enemy()->GetKey(), NotifyContext()), 1);
   CheckResult result;
   Build({manager}, bq::kRegiment, 1)->ValidateForExecution(&result);
-  EXPECT_EQ(result, General(kReasonNotMovingSide));
+  EXPECT_EQ(result, GeneralManufactureOrders(kReasonNotMovingSide));
 }
 
 TEST_F(ManufactureOrdersTest, AnAcceptedRunIsBuiltByTheManager) {
@@ -251,7 +251,7 @@ TEST_F(ManufactureOrdersTest, TheDialogListsTheLinesTypesAndEstimatesARun) {
   int32_t build_days = -1;
   int32_t delivery_days = -1;
   ASSERT_EQ(order->Estimate(&maintenance, &points, &build_days, &delivery_days, &result), 1);
-  EXPECT_EQ(result, kAccepted);
+  EXPECT_EQ(result, kManufactureOrdersAccepted);
   // Upkeep 1 and cost 4 a regiment.
   EXPECT_EQ(maintenance, 3);
   EXPECT_EQ(points, 12);
@@ -260,7 +260,7 @@ TEST_F(ManufactureOrdersTest, TheDialogListsTheLinesTypesAndEstimatesARun) {
 
   order->SetProductType(TypeKey::Make(0x10, 77));
   EXPECT_EQ(order->Estimate(&maintenance, &points, &build_days, &delivery_days, &result), 0);
-  EXPECT_EQ(result, General(kReasonCheckFailed));
+  EXPECT_EQ(result, GeneralManufactureOrders(kReasonCheckFailed));
   EXPECT_EQ(maintenance, 0);
 }
 
@@ -280,14 +280,14 @@ TEST_F(ManufactureOrdersTest, TheDestinationMustSuitTheManagersProducts) {
   };
   const ObjectKey second = world_.Second()->GetKey();
   const Case cases[] = {
-      {"a yard to its side's system", yard, second, kAccepted},
-      {"training to its side's system", training, second, kAccepted},
-      {"a yard to the other side's system", yard, world_.Enemy()->GetKey(), General(kReasonOtherAllegiance)},
-      {"a yard to a manager", yard, training->GetKey(), General(kReasonNoRoom)},
-      {"training to a manager", training, yard->GetKey(), General(kReasonNoRoom)},
+      {"a yard to its side's system", yard, second, kManufactureOrdersAccepted},
+      {"training to its side's system", training, second, kManufactureOrdersAccepted},
+      {"a yard to the other side's system", yard, world_.Enemy()->GetKey(), GeneralManufactureOrders(kReasonOtherAllegiance)},
+      {"a yard to a manager", yard, training->GetKey(), GeneralManufactureOrders(kReasonNoRoom)},
+      {"training to a manager", training, yard->GetKey(), GeneralManufactureOrders(kReasonNoRoom)},
       // The manager's rule judges only the manager (the menu offers the order before a place is picked): a
       // place that does not exist is the order's own refusal.
-      {"a place that does not exist", training, ObjectKey::Make(0x90, 0x7FFF), General(kReasonTargetGone)},
+      {"a place that does not exist", training, ObjectKey::Make(0x90, 0x7FFF), GeneralManufactureOrders(kReasonTargetGone)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,13 +320,13 @@ TEST_F(ManufactureOrdersTest, ADestinationOrderMovesTheUnitsUnderConstruction) {
   enemy->SetTarget(world_.Enemy()->GetKey());
   CheckResult result;
   enemy->ValidateForExecution(&result);
-  EXPECT_EQ(result, General(kReasonNotMovingSide));
+  EXPECT_EQ(result, GeneralManufactureOrders(kReasonNotMovingSide));
 
   std::unique_ptr<DestinationOrder> order = world_.NewOrder<DestinationOrder>(1);
   ASSERT_EQ(order->Objects().InsertValue(training->GetKey(), 0), 1);
   order->SetTarget(world_.Second()->GetKey());
   ASSERT_EQ(order->ValidateForExecution(&result), 1);
-  ASSERT_EQ(result, kAccepted);
+  ASSERT_EQ(result, kManufactureOrdersAccepted);
   const auto& entries = static_cast<const DestinationCommand*>(order->Commands()->First())->Entries();
   EXPECT_EQ(entries.Size(), 2u);
   world_.Run(std::move(order));
@@ -351,8 +351,8 @@ TEST_F(ManufactureOrdersTest, RenameOrdersNameOneShipyardsProduct) {
     CheckResult verdict;
   };
   const Case cases[] = {
-      {"two managers", {shipyard, Shipyard(world_.Second())}, "Vigil", General(kReasonTooManyObjects)},
-      {"not a shipyard", {training}, "Vigil", General(kReasonCommandNotAccepted)},
+      {"two managers", {shipyard, Shipyard(world_.Second())}, "Vigil", GeneralManufactureOrders(kReasonTooManyObjects)},
+      {"not a shipyard", {training}, "Vigil", GeneralManufactureOrders(kReasonCommandNotAccepted)},
       {"no product", {shipyard}, "Vigil", CheckResult{kManuMgrDomain, kNoProductReason}},
       {"a name too long", {shipyard}, std::string(ManagerRenameCommand::kMaxNameLength + 1, 'x'),
        CheckResult{kManuMgrDomain, kNameTooLongReason}},

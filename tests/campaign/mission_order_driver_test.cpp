@@ -32,7 +32,7 @@ using test::DriverGame;
 
 constexpr TypeKey kTravelKind = TypeKey::Make(Mission41::kTypeCode, 1);
 const GameSettings kSettings(1, 0, 7, 4711);
-constexpr int32_t kMaxSteps = 400;
+constexpr int32_t kMissionOrderDriverMaxSteps = 400;
 
 // The campaign data with the travel kind as the only mission kind: either side may order it, characters
 // and special forces go, any objective side; the team waits one day at its target.
@@ -108,7 +108,7 @@ class MissionOrderDriverTest : public ::testing::Test {
       ASSERT_NE(human, nullptr);
       human->SendMessage(std::move(message));
     }
-    for (int32_t step = 0; step < kMaxSteps; ++step) {
+    for (int32_t step = 0; step < kMissionOrderDriverMaxSteps; ++step) {
       ASSERT_EQ(game.RunStep(), 1);
       CampaignScope scope(game.campaign());
       const Role* traveller = FindRole(trip->traveller);

@@ -41,18 +41,18 @@ namespace {
 
 using test::CampaignData;
 using test::SyntheticCampaign;
-using Bytes = std::vector<uint8_t>;
+using BytesNewGameSetup = std::vector<uint8_t>;
 
-const GameSettings kSettings(1, 0, 7, 12345);
+const GameSettings kNewGameSetupSettings(1, 0, 7, 12345);
 
-Bytes SaveCampaign(const GameRoot& root) {
+BytesNewGameSetup SaveCampaignNewGameSetup(const GameRoot& root) {
   io::MemoryWriter writer(1 << 24);
   EXPECT_EQ(SaveCampaignTree(root, writer.Stream()), 1);
   auto bytes = writer.GetBytes();
-  return Bytes(bytes.begin(), bytes.end());
+  return BytesNewGameSetup(bytes.begin(), bytes.end());
 }
 
-uint32_t CampaignCrc(const GameRoot& root) {
+uint32_t CampaignCrcNewGameSetup(const GameRoot& root) {
   Crc32 crc;
   EXPECT_EQ(AddCampaignTreeToCrc(root, crc), 1);
   return crc.Value();
@@ -72,7 +72,7 @@ int32_t CountMasters(TypeCodeRange range, int32_t side = 0) {
   return static_cast<int32_t>(Masters(range, side).size());
 }
 
-int32_t LockCount(const GameObj& object) {
+int32_t LockCountNewGameSetup(const GameObj& object) {
   int32_t count = 0;
   object.GetLockCount(&count);
   return count;
@@ -97,7 +97,7 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   CampaignScope scope(own);
   SyntheticCampaign release;
   ASSERT_EQ(release.ok(), 1) << release.failure();
-  release.Begin(kSettings);
+  release.Begin(kNewGameSetupSettings);
   std::vector<int32_t> finished;
   for (int32_t i = 0; i < 1000 && !IsSetupFinished(); ++i) finished.push_back(release.Step());
   ASSERT_EQ(GetSetupStage(), kSetupStageFinished);
@@ -143,7 +143,7 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   ASSERT_NE(FindObject(kMajorChar30Key), nullptr);
   EXPECT_EQ(FindObject(kMajorChar30Key)->GetParent(), headquarters->GetParent());
   EXPECT_EQ(headquarters->GetParent()->GetKey(), root.GetStartSystem());
-  EXPECT_EQ(FindCharacterMgr()->GetGalaxySize(), kSettings.galaxy_size);
+  EXPECT_EQ(FindCharacterMgr()->GetGalaxySize(), kNewGameSetupSettings.galaxy_size);
 
   // The mission manager is the game's own, both story timers running, one kind entry per mission record.
   MissionMgr* missions = FindMissionMgr();
@@ -155,8 +155,8 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
 }
 
 TEST_F(NewGameSetupTest, DispatcherOutsideTheStagesDoesNothing) {
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
-  const uint32_t crc = CampaignCrc(*campaign_.root());
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
+  const uint32_t crc = CampaignCrcNewGameSetup(*campaign_.root());
   const struct {
     int32_t stage;
     int32_t finished;
@@ -169,11 +169,11 @@ TEST_F(NewGameSetupTest, DispatcherOutsideTheStagesDoesNothing) {
     EXPECT_EQ(GetSetupStage(), c.stage);
   }
   SetSetupStage(kSetupStageFinished);
-  EXPECT_EQ(CampaignCrc(*campaign_.root()), crc);
+  EXPECT_EQ(CampaignCrcNewGameSetup(*campaign_.root()), crc);
 }
 
 TEST_F(NewGameSetupTest, EverySystemCarriesItsRecordsIdAndTheCapitalIsSide2s) {
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
   for (GameObj* system : Masters(type_range::kSystems)) {
     EXPECT_EQ(system->GetKey().Value(), system->GetTypeKey().Value());
     EXPECT_EQ(static_cast<System*>(system)->IsPlaced(), 1);
@@ -204,7 +204,7 @@ TEST_F(NewGameSetupTest, GalaxySizeChoosesTheSectorsAndOnlyTheirSystems) {
 }
 
 TEST_F(NewGameSetupTest, SharesDealTheCoreAndSide2sShareAHoldsOneFewer) {
-  campaign_.Begin(kSettings);
+  campaign_.Begin(kNewGameSetupSettings);
   ASSERT_EQ(campaign_.RunUntilStage(12), 1);
   ASSERT_EQ(campaign_.CallsOf(11).size(), 1u);
   EXPECT_EQ(campaign_.CallsOf(11)[0].result, 1);
@@ -309,7 +309,7 @@ TEST_F(NewGameSetupTest, SharesAreDealtByTheDrawsInListOrder) {
 // Each list's systems are made for the list's side, the second-group shares as initial strongholds; the
 // headquarters systems are side 1's but for the capital, and the drawn one becomes the start system.
 TEST_F(NewGameSetupTest, EachListsSystemsGetItsSideAndStrongholdFlag) {
-  campaign_.Begin(kSettings);
+  campaign_.Begin(kNewGameSetupSettings);
   ASSERT_EQ(campaign_.RunUntilStage(12), 1);
   GameRoot& root = *campaign_.root();
   const struct {
@@ -354,7 +354,7 @@ TEST(NewGameSystemBatchesTest, FortySystemsPerCall) {
     data.galaxy = test::GeneratedCampaignGalaxy(c.systems);
     SyntheticCampaign campaign(data);
     ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
-    campaign.Begin(kSettings);
+    campaign.Begin(kNewGameSetupSettings);
     ASSERT_EQ(campaign.RunUntilStage(12), 1);
     std::vector<int32_t> per_call;
     while (GetSetupStage() == 12 && per_call.size() < 10) {
@@ -385,7 +385,7 @@ TEST(NewGameSharesTest, SharePercentsPastInt32FailTheDealCleanly) {
     data.side_params[7680] = {c.side_1, c.side_2};
     SyntheticCampaign campaign(data);
     ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
-    campaign.Begin(kSettings);
+    campaign.Begin(kNewGameSetupSettings);
     ASSERT_EQ(campaign.RunUntilStage(kSetupStageFinished, 1000), 1) << c.side_1 << " " << c.side_2;
     ASSERT_EQ(campaign.CallsOf(11).size(), 1u);
     EXPECT_EQ(campaign.CallsOf(11)[0].result, 0) << c.side_1 << " " << c.side_2;
@@ -408,7 +408,7 @@ TEST(NewGameGalaxyTest, ASectorOfRecordIdOneKeepsItsNumber) {
   }
   SyntheticCampaign campaign(data);
   ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
-  ASSERT_EQ(campaign.NewGame(kSettings), 1);
+  ASSERT_EQ(campaign.NewGame(kNewGameSetupSettings), 1);
   const GameObj* sector = FindSector(ObjectKey::Make(type_code::kSector, 1));
   ASSERT_NE(sector, nullptr);
   ASSERT_NE(FindSystem(kCapitalSystemKey), nullptr);
@@ -428,7 +428,7 @@ TEST(NewGameDataErrorTest, AMissingFixedObjectStopsTheSetUpUnfinished) {
   std::vector<std::string> lines;
   test::TestHost host;
   host.log_line = [&lines](const char* line) { lines.emplace_back(line); };
-  campaign.Begin(kSettings);
+  campaign.Begin(kNewGameSetupSettings);
   constexpr int32_t kCalls = 50;
   EXPECT_EQ(campaign.RunUntilStage(kSetupStageFinished, kCalls), 0);
   EXPECT_EQ(GetSetupStage(), 10);
@@ -450,7 +450,7 @@ TEST(NewGameDataErrorTest, AMissingFixedObjectStopsTheSetUpUnfinished) {
 // Every role view on a mission holds one lock of it, special forces as well as characters, and the
 // campaign check counts exactly those.
 TEST_F(NewGameSetupTest, EveryRoleOnAMissionHoldsALockOfItsMission) {
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
   GameRoot& root = *campaign_.root();
   ASSERT_EQ(root.Validate(), 1);
   const NotifyContext ctx;
@@ -474,7 +474,7 @@ TEST_F(NewGameSetupTest, EveryRoleOnAMissionHoldsALockOfItsMission) {
     // Each of the two holds a lock through at least its own side's view.
     ASSERT_GT(holders, 0);
     EXPECT_EQ(root.Validate(), 0);
-    for (; LockCount(*mission) < holders;) mission->AddLock(ctx);
+    for (; LockCountNewGameSetup(*mission) < holders;) mission->AddLock(ctx);
     EXPECT_EQ(root.Validate(), 1);
   }
   mission->AddLock(ctx);
@@ -485,23 +485,23 @@ TEST_F(NewGameSetupTest, EveryRoleOnAMissionHoldsALockOfItsMission) {
 // Determinism and the saved campaign
 
 TEST_F(NewGameSetupTest, SameSettingsAndSeedGiveTheSameCampaign) {
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
-  const Bytes first = SaveCampaign(*campaign_.root());
-  const uint32_t first_crc = CampaignCrc(*campaign_.root());
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
+  const BytesNewGameSetup first = SaveCampaignNewGameSetup(*campaign_.root());
+  const uint32_t first_crc = CampaignCrcNewGameSetup(*campaign_.root());
 
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
-  EXPECT_EQ(SaveCampaign(*campaign_.root()), first);
-  EXPECT_EQ(CampaignCrc(*campaign_.root()), first_crc);
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
+  EXPECT_EQ(SaveCampaignNewGameSetup(*campaign_.root()), first);
+  EXPECT_EQ(CampaignCrcNewGameSetup(*campaign_.root()), first_crc);
 
   ASSERT_EQ(campaign_.NewGame(GameSettings(1, 0, 7, 54321)), 1);
-  EXPECT_NE(SaveCampaign(*campaign_.root()), first);
-  EXPECT_NE(CampaignCrc(*campaign_.root()), first_crc);
+  EXPECT_NE(SaveCampaignNewGameSetup(*campaign_.root()), first);
+  EXPECT_NE(CampaignCrcNewGameSetup(*campaign_.root()), first_crc);
 }
 
 TEST_F(NewGameSetupTest, SaveLoadSaveGivesTheSameBytes) {
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
-  const Bytes saved = SaveCampaign(*campaign_.root());
-  const uint32_t crc = CampaignCrc(*campaign_.root());
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
+  const BytesNewGameSetup saved = SaveCampaignNewGameSetup(*campaign_.root());
+  const uint32_t crc = CampaignCrcNewGameSetup(*campaign_.root());
 
   // Loaded over the running campaign, which stops running and is discarded afterwards.
   std::unique_ptr<GameRoot> loaded;
@@ -515,8 +515,8 @@ TEST_F(NewGameSetupTest, SaveLoadSaveGivesTheSameBytes) {
   GameRoot& root = *campaign_.root();
 
   EXPECT_EQ(GetSetupStage(), kSetupStageFinished);
-  EXPECT_EQ(SaveCampaign(root), saved);
-  EXPECT_EQ(CampaignCrc(root), crc);
+  EXPECT_EQ(SaveCampaignNewGameSetup(root), saved);
+  EXPECT_EQ(CampaignCrcNewGameSetup(root), crc);
   EXPECT_EQ(root.Validate(), 1);
   EXPECT_EQ(ValidateObjectRegistry(), 1);
   // The mission manager's kind table is built again from the static data, on the master alone.
@@ -533,24 +533,24 @@ TEST_F(NewGameSetupTest, SaveLoadSaveGivesTheSameBytes) {
 }
 
 TEST_F(NewGameSetupTest, ARunningCampaignSurvivesABadSave) {
-  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
+  ASSERT_EQ(campaign_.NewGame(kNewGameSetupSettings), 1);
   GameRoot& root = *campaign_.root();
-  const Bytes saved = SaveCampaign(root);
-  const uint32_t crc = CampaignCrc(root);
+  const BytesNewGameSetup saved = SaveCampaignNewGameSetup(root);
+  const uint32_t crc = CampaignCrcNewGameSetup(root);
   GameObj* capital = FindObject(kCapitalSystemKey);
   ASSERT_NE(capital, nullptr);
 
   const int32_t state = root.GetRandomGenerator()->GetState();
   io::MemoryWriter keys(1 << 16);
   ASSERT_EQ(WriteDeletedObjectKeys(keys.Stream()), 1);
-  Bytes bad_root = saved;
+  BytesNewGameSetup bad_root = saved;
   // The master's status word (its second word after the deleted keys) claims a view index.
   const size_t status_offset = keys.GetBytes().size() + 4;
   bad_root[status_offset] = static_cast<uint8_t>((bad_root[status_offset] & ~0x30) | 0x10);
-  const std::vector<Bytes> bad_saves = {Bytes(), Bytes(saved.begin(), saved.begin() + 4),
-                                        Bytes(saved.begin(), saved.begin() + saved.size() / 2),
-                                        Bytes(saved.begin(), saved.end() - 1), bad_root};
-  for (const Bytes& bad : bad_saves) {
+  const std::vector<BytesNewGameSetup> bad_saves = {BytesNewGameSetup(), BytesNewGameSetup(saved.begin(), saved.begin() + 4),
+                                        BytesNewGameSetup(saved.begin(), saved.begin() + saved.size() / 2),
+                                        BytesNewGameSetup(saved.begin(), saved.end() - 1), bad_root};
+  for (const BytesNewGameSetup& bad : bad_saves) {
     std::unique_ptr<GameRoot> loaded;
     io::MemoryReader reader(bad.data(), bad.size());
     std::string failure;
@@ -562,9 +562,9 @@ TEST_F(NewGameSetupTest, ARunningCampaignSurvivesABadSave) {
     EXPECT_EQ(GetSetupStage(), kSetupStageFinished);
     EXPECT_EQ(FindObject(kCapitalSystemKey), capital);
     EXPECT_EQ(ValidateObjectRegistry(), 1);
-    EXPECT_EQ(GetParamColumn(), kSettings.difficulty);
-    EXPECT_EQ(SaveCampaign(root), saved) << bad.size();
-    EXPECT_EQ(CampaignCrc(root), crc);
+    EXPECT_EQ(GetParamColumn(), kNewGameSetupSettings.difficulty);
+    EXPECT_EQ(SaveCampaignNewGameSetup(root), saved) << bad.size();
+    EXPECT_EQ(CampaignCrcNewGameSetup(root), crc);
     EXPECT_EQ(root.GetRandomGenerator()->GetState(), state);
   }
   EXPECT_EQ(root.Validate(), 1);
@@ -580,7 +580,7 @@ class PopulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(campaign_.ok(), 1) << campaign_.failure();
-    campaign_.Begin(kSettings);
+    campaign_.Begin(kNewGameSetupSettings);
     ASSERT_EQ(campaign_.RunUntilStage(18), 1);
     ASSERT_EQ(campaign_.AllStagesSucceeded(), 1);
   }
@@ -684,7 +684,7 @@ TEST(NewGameDataErrorTest, AFreeFamilyFailsStage18AndSetUpStillEnds) {
     data.table_lines[c.table] = c.lines;
     SyntheticCampaign campaign(data);
     ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
-    campaign.Begin(kSettings);
+    campaign.Begin(kNewGameSetupSettings);
     ASSERT_EQ(campaign.RunUntilStage(kSetupStageFinished, 1000), 1) << c.table;
     ASSERT_EQ(campaign.CallsOf(18).size(), 1u);
     EXPECT_EQ(campaign.CallsOf(18)[0].result, 0) << c.table;

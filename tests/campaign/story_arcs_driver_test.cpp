@@ -36,8 +36,8 @@ namespace {
 using test::DriverGame;
 using ::qor::test::kCtx;
 
-const GameSettings kSettings(1, 0, 7, 4711);
-constexpr int32_t kMaxSteps = 400;
+const GameSettings kStoryArcsDriverSettings(1, 0, 7, 4711);
+constexpr int32_t kStoryArcsDriverMaxSteps = 400;
 constexpr int32_t kReadyVyre = 30;
 constexpr int32_t kBattleVyre = 40;
 constexpr int32_t kTrainingPercent = 50;
@@ -77,7 +77,7 @@ class StoryArcsDriverTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(data_, nullptr) << "the campaign data did not load";
     game_ = std::make_unique<DriverGame>(data_);
-    ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kSettings), 1);
+    ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kStoryArcsDriverSettings), 1);
     CampaignScope scope(game_->campaign());
     MissionMgr* manager = FindMissionMgr();
     ASSERT_NE(manager, nullptr);
@@ -89,7 +89,7 @@ class StoryArcsDriverTest : public ::testing::Test {
   void TearDown() override { game_.reset(); }
 
   // Steps until the condition holds (checked in the campaign after each step); 1 when it came to hold.
-  int32_t StepUntil(const std::function<bool()>& done, int32_t max_steps = kMaxSteps) {
+  int32_t StepUntil(const std::function<bool()>& done, int32_t max_steps = kStoryArcsDriverMaxSteps) {
     for (int32_t step = 0; step < max_steps; ++step) {
       if (game_->RunStep() != 1) return 0;
       CampaignScope scope(game_->campaign());

@@ -17,13 +17,13 @@
 namespace qor {
 namespace {
 
-const GameSettings kSettings(1, 0, 7, 12345);
+const GameSettings kSystemManuMgrsSettings(1, 0, 7, 12345);
 
 class SystemCountsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(campaign_.ok(), 1) << campaign_.failure();
-    ASSERT_EQ(campaign_.NewGame(kSettings), 1);
+    ASSERT_EQ(campaign_.NewGame(kSystemManuMgrsSettings), 1);
   }
   void TearDown() override { EXPECT_EQ(campaign_.SharedDataUnchanged(), 1); }
 

@@ -31,7 +31,7 @@ namespace {
 
 using test::kCtx;
 
-constexpr TypeKey kStationType = TypeKey::Make(0x18, 3);
+constexpr TypeKey kBattleSetupStationType = TypeKey::Make(0x18, 3);
 
 TEST(UnitTypeIndexTable, TextIdsMapToTheirClassIndexAndAnyOtherToMinusOne) {
   const struct {
@@ -85,8 +85,8 @@ class BattleSetupTest : public ::testing::Test {
     ASSERT_LT(alliance_->GetKey().Value(), empire_->GetKey().Value());
     cruiser_ = FirstShip(alliance_);
     destroyer_ = FirstShip(empire_);
-    station_ = galaxy_.AddShip(empire_, 2, kStationType);
-    building_ = galaxy_.AddShip(empire_, 2, kStationType, 0);
+    station_ = galaxy_.AddShip(empire_, 2, kBattleSetupStationType);
+    building_ = galaxy_.AddShip(empire_, 2, kBattleSetupStationType, 0);
     ASSERT_NE(station_, nullptr);
     ASSERT_NE(building_, nullptr);
     ASSERT_EQ(building_->GetCompleted(), 0);
@@ -169,7 +169,7 @@ TEST_F(BattleSetupTest, UnitsComeFleetByFleetWithTheStationUnderConstructionOnce
 }
 
 TEST_F(BattleSetupTest, TheStationUnderConstructionComesAfterTheFirstFleetsOwnStations) {
-  CapShip* alliance_station = galaxy_.AddShip(alliance_, 1, kStationType);
+  CapShip* alliance_station = galaxy_.AddShip(alliance_, 1, kBattleSetupStationType);
   ASSERT_NE(alliance_station, nullptr);
   ASSERT_EQ(Gather(), 1);
   const std::vector<GameObj*> expected = {cruiser_,  alliance_station, building_,        aboard_cruiser_, destroyer_,

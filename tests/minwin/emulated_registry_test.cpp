@@ -15,7 +15,7 @@
 namespace qor::minwin {
 namespace {
 
-std::string Text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string TextOf(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A store loaded from a config.ini of its own and the registry over it, installed behind the Win32 calls.
 class EmulatedRegistryTest : public ::testing::Test {
@@ -110,12 +110,12 @@ TEST_F(EmulatedRegistryTest, EveryHandleButTheProductKeyIsForeign) {
 TEST_F(EmulatedRegistryTest, ADwordIsStoredAsHexAndTheFileIsSaved) {
   os::HKEY key = Open();
   ASSERT_EQ(SetDword(key, "Music", 255), os::ERROR_SUCCESS);
-  EXPECT_EQ(Text(dir_.Read("config.ini")), "[registry]\nMusic=dword:000000ff\n");
+  EXPECT_EQ(TextOf(dir_.Read("config.ini")), "[registry]\nMusic=dword:000000ff\n");
   EXPECT_EQ(Query(key, "music"), (std::pair<uint32_t, std::vector<uint8_t>>{os::REG_DWORD, {0xff, 0, 0, 0}}));
   // A second set changes the same line; only the first 4 bytes of a longer buffer count.
   const uint8_t wide[6] = {1, 2, 3, 4, 5, 6};
   ASSERT_EQ(os::RegSetValueExA(key, "MUSIC", 0, os::REG_DWORD, wide, 6), os::ERROR_SUCCESS);
-  EXPECT_EQ(Text(dir_.Read("config.ini")), "[registry]\nMusic=dword:04030201\n");
+  EXPECT_EQ(TextOf(dir_.Read("config.ini")), "[registry]\nMusic=dword:04030201\n");
 }
 
 TEST_F(EmulatedRegistryTest, QuerySizesFollowTheWin32Contract) {
@@ -234,7 +234,7 @@ TEST_F(EmulatedRegistryTest, TheClassicFolderValuesComeFromTheSettingsUntilSet) 
 TEST_F(EmulatedRegistryTest, ASetThatCannotBeSavedIsReportedAndUndone) {
   os::HKEY key = Open();
   ASSERT_EQ(SetDword(key, "Music", 1), os::ERROR_SUCCESS);
-  const std::string saved = Text(dir_.Read("config.ini"));
+  const std::string saved = TextOf(dir_.Read("config.ini"));
   // While a folder with content holds the file's name, no save can be moved into place.
   std::filesystem::rename(path_, path_ + ".kept");
   std::filesystem::create_directories(path_ + "/inside");
@@ -246,9 +246,9 @@ TEST_F(EmulatedRegistryTest, ASetThatCannotBeSavedIsReportedAndUndone) {
 
   std::filesystem::remove_all(path_);
   std::filesystem::rename(path_ + ".kept", path_);
-  EXPECT_EQ(Text(dir_.Read("config.ini")), saved);
+  EXPECT_EQ(TextOf(dir_.Read("config.ini")), saved);
   EXPECT_EQ(SetDword(key, "Music", 2), os::ERROR_SUCCESS);
-  EXPECT_EQ(Text(dir_.Read("config.ini")), "[registry]\nMusic=dword:00000002\n");
+  EXPECT_EQ(TextOf(dir_.Read("config.ini")), "[registry]\nMusic=dword:00000002\n");
 }
 
 // The game's own registry helpers, run over the real backend under the key its start-up texts name.
@@ -257,7 +257,7 @@ TEST_F(EmulatedRegistryTest, TheGamesRegistryHelpersReadAndWriteThroughIt) {
   EXPECT_EQ(ReadRegistryBinary(kProductKeyPath, "InstalledLocation"), Sz("C:\\Games"));
   EXPECT_EQ(WriteRegistryDword("HKEY_LOCAL_MACHINE", kProductKeyPath, "Volume", -300), 1);
   EXPECT_EQ(ReadRegistryDword(kProductKeyPath, "Volume"), -300);
-  EXPECT_EQ(Text(dir_.Read("config.ini")), "install_dir=C:\\Games\n[registry]\nVolume=dword:fffffed4\n");
+  EXPECT_EQ(TextOf(dir_.Read("config.ini")), "install_dir=C:\\Games\n[registry]\nVolume=dword:fffffed4\n");
   EXPECT_EQ(WriteRegistryDword("HKEY_CURRENT_USER", kProductKeyPath, "Volume", 1), 0);
 }
 

@@ -13,14 +13,14 @@ using test::Bytes;
 using test::PeImageBuilder;
 using test::PeName;
 
-constexpr uint16_t kRcData = 10;
-constexpr uint16_t kStrings = 6;
+constexpr uint16_t kModuleRcData = 10;
+constexpr uint16_t kModuleStrings = 6;
 
 std::unique_ptr<Module> Open(const Bytes& bytes) { return Module::OpenBytes(bytes.data(), bytes.size(), "image"); }
 
 Bytes OneResourceImage() {
   PeImageBuilder builder;
-  builder.Add(PeName::Id(kRcData), PeName::Id(100), 0, Bytes{1, 2, 3, 4}, 1252);
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(100), 0, Bytes{1, 2, 3, 4}, 1252);
   return builder.Build();
 }
 
@@ -61,7 +61,7 @@ TEST(ModuleHeaders, ReadPe32AndPe32Plus) {
   for (bool plus : {false, true}) {
     PeImageBuilder builder;
     builder.SetPe32Plus(plus).SetImageBase(plus ? 0x140000000ull : 0x10000000ull);
-    builder.Add(PeName::Id(kRcData), PeName::Id(1), 0, Bytes{9});
+    builder.Add(PeName::Id(kModuleRcData), PeName::Id(1), 0, Bytes{9});
     const Bytes bytes = builder.Build();
     const auto module = Open(bytes);
     ASSERT_NE(module, nullptr) << plus;
@@ -70,7 +70,7 @@ TEST(ModuleHeaders, ReadPe32AndPe32Plus) {
     EXPECT_EQ(module->resource_rva(), builder.ResourceRva());
     EXPECT_EQ(module->resource_offset(), builder.ResourceFileOffset());
     ResourceData data;
-    EXPECT_TRUE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(1), &data, 0));
+    EXPECT_TRUE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(1), &data, 0));
   }
 }
 
@@ -83,8 +83,8 @@ TEST(ModuleHeaders, NoResourceDirectoryOpensButFindsNothing) {
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->resource_offset(), 0u);
   ResourceData data;
-  EXPECT_FALSE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(100), &data, 0));
-  EXPECT_TRUE(module->ListResourceNames(ResourceKey::Id(kRcData)).empty());
+  EXPECT_FALSE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(100), &data, 0));
+  EXPECT_TRUE(module->ListResourceNames(ResourceKey::Id(kModuleRcData)).empty());
   std::string text;
   EXPECT_FALSE(module->LoadStringText(1, &text));
 }
@@ -106,7 +106,7 @@ TEST(ModuleRva, MapsThroughSectionsAndBoundsTheView) {
   PeImageBuilder builder;
   // Raw data of 0x200 bytes under a virtual size of 0x800: the tail exists only in memory.
   const uint32_t data_rva = builder.AddSection(0x800, Bytes(0x200, 0xAB));
-  builder.Add(PeName::Id(kRcData), PeName::Id(1), 0, Bytes{1});
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(1), 0, Bytes{1});
   const Bytes bytes = builder.Build();
   const auto module = Open(bytes);
   ASSERT_NE(module, nullptr);
@@ -168,7 +168,7 @@ TEST(ResourceDirectory, NamesMatchIgnoringAsciiCaseOnly) {
   EXPECT_EQ(data.size, 2u);
   EXPECT_EQ(data.data[0], 1);
   EXPECT_FALSE(module->FindResourceData(ResourceKey::Name("Wav"), ResourceKey::Name("Intro"), &data, 0));
-  EXPECT_FALSE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Name("Intro"), &data, 0));
+  EXPECT_FALSE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Name("Intro"), &data, 0));
   // A directory name keeps only units below 0x80: the e-acute becomes a question mark.
   EXPECT_TRUE(module->FindResourceData(ResourceKey::Name("wave"), ResourceKey::Name("caf?"), &data, 0));
   const std::vector<ResourceKey> names = module->ListResourceNames(ResourceKey::Name("wave"));
@@ -179,22 +179,22 @@ TEST(ResourceDirectory, NamesMatchIgnoringAsciiCaseOnly) {
 
 TEST(ResourceDirectory, ChoosesTheLanguageAskedForElseTheFirstStored) {
   PeImageBuilder builder;
-  builder.Add(PeName::Id(kRcData), PeName::Id(1), 1033, Bytes{0x33}, 1252);
-  builder.Add(PeName::Id(kRcData), PeName::Id(1), 0, Bytes{0x00}, 1250);
-  builder.Add(PeName::Id(kRcData), PeName::Id(2), 1033, Bytes{0x33});
-  builder.Add(PeName::Id(kRcData), PeName::Id(2), 1031, Bytes{0x31});
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(1), 1033, Bytes{0x33}, 1252);
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(1), 0, Bytes{0x00}, 1250);
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(2), 1033, Bytes{0x33});
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(2), 1031, Bytes{0x31});
   const Bytes bytes = builder.Build();
   const auto module = Open(bytes);
   ASSERT_NE(module, nullptr);
   ResourceData data;
-  ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(1), &data, 0));
+  ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(1), &data, 0));
   EXPECT_EQ(data.language, 0);
   EXPECT_EQ(data.data[0], 0x00);
   EXPECT_EQ(data.code_page, 1250u);
-  ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(2), &data, 0));
+  ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(2), &data, 0));
   EXPECT_EQ(data.language, 1033);
   EXPECT_EQ(data.data[0], 0x33);
-  ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(2), &data, 1031));
+  ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(2), &data, 1031));
   EXPECT_EQ(data.language, 1031);
 }
 
@@ -212,7 +212,7 @@ Bytes WideTypeTable(uint16_t named, uint16_t ids, uint32_t rva) {
   test::PutU16(out, 14, ids);
   for (uint32_t i = 0; i < count; ++i) {
     const bool is_named = i < named;
-    test::PutU32(out, 16 + 8 * i, is_named ? 0x80000000u | string : (i + 1 == count ? kStrings : 1));
+    test::PutU32(out, 16 + 8 * i, is_named ? 0x80000000u | string : (i + 1 == count ? kModuleStrings : 1));
     test::PutU32(out, 20 + 8 * i, 0x80000000u | name_table);
   }
   test::PutU16(out, name_table + 14, 1);
@@ -240,14 +240,14 @@ TEST(ResourceDirectory, RefusesATableOfMoreThan70000Entries) {
     const auto module = Open(bytes);
     ASSERT_NE(module, nullptr);
     ResourceData data;
-    EXPECT_EQ(module->FindResourceData(ResourceKey::Id(kStrings), ResourceKey::Id(1), &data, 0), c.usable)
+    EXPECT_EQ(module->FindResourceData(ResourceKey::Id(kModuleStrings), ResourceKey::Id(1), &data, 0), c.usable)
         << c.named << " + " << c.ids;
   }
 }
 
 TEST(ResourceDirectory, HostileOffsetsFailTheLookupOnly) {
   PeImageBuilder builder;
-  builder.Add(PeName::Id(kRcData), PeName::Id(1), 0, Bytes{1, 2, 3, 4});
+  builder.Add(PeName::Id(kModuleRcData), PeName::Id(1), 0, Bytes{1, 2, 3, 4});
   const Bytes good = builder.Build();
   const uint32_t dir = builder.ResourceFileOffset();
   // The layout: type table at 0 (one entry), name table at 24, language table at 48, data entry at 72.
@@ -271,7 +271,7 @@ TEST(ResourceDirectory, HostileOffsetsFailTheLookupOnly) {
     const auto module = Open(bytes);
     ASSERT_NE(module, nullptr) << c.what;
     ResourceData data;
-    EXPECT_FALSE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(1), &data, 0)) << c.what;
+    EXPECT_FALSE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(1), &data, 0)) << c.what;
   }
   // A directory declared larger than the file is read only as far as the file goes.
   Bytes oversized = good;
@@ -279,7 +279,7 @@ TEST(ResourceDirectory, HostileOffsetsFailTheLookupOnly) {
   const auto module = Open(oversized);
   ASSERT_NE(module, nullptr);
   ResourceData data;
-  EXPECT_TRUE(module->FindResourceData(ResourceKey::Id(kRcData), ResourceKey::Id(1), &data, 0));
+  EXPECT_TRUE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(1), &data, 0));
 }
 
 TEST(StringTables, FindTheBlockAndIndexOfAnId) {
@@ -287,10 +287,10 @@ TEST(StringTables, FindTheBlockAndIndexOfAnId) {
   std::vector<std::u16string> block2(16);
   block2[1] = u"Seventeen";
   block2[2] = u"caf\u00e9 \u0410";
-  builder.Add(PeName::Id(kStrings), PeName::Id(2), 0, test::StringTableBlock(block2));
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(2), 0, test::StringTableBlock(block2));
   std::vector<std::u16string> empty_at_one(16);
   empty_at_one[0] = u"zero";
-  builder.Add(PeName::Id(kStrings), PeName::Id(3), 0, test::StringTableBlock(empty_at_one));
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(3), 0, test::StringTableBlock(empty_at_one));
   const Bytes bytes = builder.Build();
   const auto module = Open(bytes);
   ASSERT_NE(module, nullptr);
@@ -312,9 +312,9 @@ TEST(StringTables, RefuseStringsThatRunPastTheBlock) {
   short_block.resize(4 + 2);  // the second length word, but not its string
   Bytes huge_length = block;
   test::PutU16(huge_length, 0, 0xFFFF);
-  builder.Add(PeName::Id(kStrings), PeName::Id(1), 0, short_block);
-  builder.Add(PeName::Id(kStrings), PeName::Id(2), 0, huge_length);
-  builder.Add(PeName::Id(kStrings), PeName::Id(3), 0, Bytes{1});
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(1), 0, short_block);
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(2), 0, huge_length);
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(3), 0, Bytes{1});
   const Bytes bytes = builder.Build();
   const auto module = Open(bytes);
   ASSERT_NE(module, nullptr);

@@ -12,7 +12,7 @@
 namespace qor::minwin {
 namespace {
 
-std::vector<std::array<LONG, 4>> Pieces(const RectRegion& region) {
+std::vector<std::array<LONG, 4>> PiecesRectRegion(const RectRegion& region) {
   std::vector<std::array<LONG, 4>> out;
   for (const RECT& r : region.rects()) out.push_back({r.left, r.top, r.right, r.bottom});
   std::sort(out.begin(), out.end());
@@ -25,7 +25,7 @@ TEST(RectRegionTest, SetRectTakesOnlyANonEmptyRectangle) {
   EXPECT_TRUE(region.empty());
   region.SetRect({1, 2, 3, 4});
   region.SetRect({0, 0, 8, 8});
-  EXPECT_EQ(Pieces(region), (std::vector<std::array<LONG, 4>>{{0, 0, 8, 8}}));
+  EXPECT_EQ(PiecesRectRegion(region), (std::vector<std::array<LONG, 4>>{{0, 0, 8, 8}}));
 }
 
 TEST(RectRegionTest, SubtractSplitsAnEntryIntoTheBandsAroundTheCut) {
@@ -48,7 +48,7 @@ TEST(RectRegionTest, SubtractSplitsAnEntryIntoTheBandsAroundTheCut) {
     RectRegion region;
     region.SetRect({0, 0, 30, 30});
     region.SubtractRect(c.cut);
-    EXPECT_EQ(Pieces(region), c.expected) << c.cut.left << "," << c.cut.top << "," << c.cut.right << "," << c.cut.bottom;
+    EXPECT_EQ(PiecesRectRegion(region), c.expected) << c.cut.left << "," << c.cut.top << "," << c.cut.right << "," << c.cut.bottom;
   }
 }
 
@@ -57,7 +57,7 @@ TEST(RectRegionTest, IntersectClipsInPlaceAndDropsWhatFallsOutside) {
   region.SetRect({0, 0, 30, 30});
   region.SubtractRect({10, 10, 20, 20});
   region.IntersectRect({0, 0, 15, 15});
-  EXPECT_EQ(Pieces(region), (std::vector<std::array<LONG, 4>>{{0, 0, 15, 10}, {0, 10, 10, 15}}));
+  EXPECT_EQ(PiecesRectRegion(region), (std::vector<std::array<LONG, 4>>{{0, 0, 15, 10}, {0, 10, 10, 15}}));
   region.IntersectRect({3, 3, 3, 3});
   EXPECT_TRUE(region.empty());
 }

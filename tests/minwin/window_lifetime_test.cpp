@@ -20,7 +20,7 @@ using test::kSent;
 using test::kWParam;
 using test::TakeSequence;
 
-constexpr uint32_t kBoth = kSent | kWParam | kLParam;
+constexpr uint32_t kWindowLifetimeBoth = kSent | kWParam | kLParam;
 
 LPARAM Pack(int low, int high) { return MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)); }
 
@@ -41,10 +41,10 @@ TEST_F(WindowLifetime, AVisibleChildIsCreatedSizedMovedAnnouncedAndShown) {
       {child, WM_NCCREATE},
       {child, WM_NCCALCSIZE},
       {child, WM_CREATE},
-      {child, WM_SIZE, kBoth, SIZE_RESTORED, Pack(50, 30)},
-      {child, WM_MOVE, kBoth, 0, Pack(10, 20)},
-      {parent, WM_PARENTNOTIFY, kBoth, (7u << 16) | WM_CREATE, static_cast<LPARAM>(child)},
-      {child, WM_SHOWWINDOW, kBoth, 1, 0},
+      {child, WM_SIZE, kWindowLifetimeBoth, SIZE_RESTORED, Pack(50, 30)},
+      {child, WM_MOVE, kWindowLifetimeBoth, 0, Pack(10, 20)},
+      {parent, WM_PARENTNOTIFY, kWindowLifetimeBoth, (7u << 16) | WM_CREATE, static_cast<LPARAM>(child)},
+      {child, WM_SHOWWINDOW, kWindowLifetimeBoth, 1, 0},
       {child, WM_WINDOWPOSCHANGING},
       {child, WM_NCPAINT, kSent | kWParam, 1},
       {child, WM_ERASEBKGND},
@@ -64,7 +64,7 @@ TEST_F(WindowLifetime, AVisibleTopLevelWindowIsActivatedAndFocusedWhenShown) {
       {window, WM_CREATE},
       {window, WM_SIZE},
       {window, WM_MOVE},
-      {window, WM_SHOWWINDOW, kBoth, 1, 0},
+      {window, WM_SHOWWINDOW, kWindowLifetimeBoth, 1, 0},
       {window, WM_WINDOWPOSCHANGING},
       {window, WM_NCPAINT},
       {window, WM_ERASEBKGND},
@@ -218,8 +218,8 @@ TEST_F(WindowLifetime, DestroyingAShownChildTellsTheParentAndHidesItFirst) {
   recorder_.Clear();
   EXPECT_TRUE(DestroyWindow(child));
   EXPECT_TRUE(TakeSequence(recorder_, {
-      {parent, WM_PARENTNOTIFY, kBoth, (4u << 16) | WM_DESTROY, static_cast<LPARAM>(child)},
-      {child, WM_SHOWWINDOW, kBoth, 0, 0},
+      {parent, WM_PARENTNOTIFY, kWindowLifetimeBoth, (4u << 16) | WM_DESTROY, static_cast<LPARAM>(child)},
+      {child, WM_SHOWWINDOW, kWindowLifetimeBoth, 0, 0},
       {child, WM_WINDOWPOSCHANGING},
       {parent, WM_ERASEBKGND},  // the area the child uncovered, painted at once
       {parent, WM_PAINT},
@@ -261,8 +261,8 @@ TEST_F(WindowLifetime, MinimisingAHiddenWindowKeepsItHiddenAndRestoringSizesItBe
   recorder_.Clear();
   EXPECT_FALSE(ShowWindow(window, SW_MINIMIZE));
   EXPECT_TRUE(TakeSequence(recorder_, {
-      {window, WM_SHOWWINDOW, kBoth, 0, 0},
-      {window, WM_SIZE, kBoth, SIZE_MINIMIZED, 0},
+      {window, WM_SHOWWINDOW, kWindowLifetimeBoth, 0, 0},
+      {window, WM_SIZE, kWindowLifetimeBoth, SIZE_MINIMIZED, 0},
   }));
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_TRUE(IsIconic(window));
@@ -275,8 +275,8 @@ TEST_F(WindowLifetime, MinimisingAHiddenWindowKeepsItHiddenAndRestoringSizesItBe
   recorder_.Ignore(WM_SETFOCUS);
   EXPECT_FALSE(ShowWindow(window, SW_SHOW));
   EXPECT_TRUE(TakeSequence(recorder_, {
-      {window, WM_SIZE, kBoth, SIZE_RESTORED, Pack(80, 40)},
-      {window, WM_SHOWWINDOW, kBoth, 1, 0},
+      {window, WM_SIZE, kWindowLifetimeBoth, SIZE_RESTORED, Pack(80, 40)},
+      {window, WM_SHOWWINDOW, kWindowLifetimeBoth, 1, 0},
       {window, WM_WINDOWPOSCHANGING},
       {window, WM_ERASEBKGND},
       {window, WM_WINDOWPOSCHANGED},
@@ -291,11 +291,11 @@ TEST_F(WindowLifetime, ShowingAChildOfAHiddenParentOnlySetsItsStyle) {
   const HWND child = Create(WS_CHILD, {0, 0, 10, 10}, parent);
   recorder_.Clear();
   EXPECT_FALSE(ShowWindow(child, SW_SHOW));
-  EXPECT_TRUE(TakeSequence(recorder_, {{child, WM_SHOWWINDOW, kBoth, 1, 0}}));
+  EXPECT_TRUE(TakeSequence(recorder_, {{child, WM_SHOWWINDOW, kWindowLifetimeBoth, 1, 0}}));
   EXPECT_NE(Record(child)->style & WS_VISIBLE, 0u);
   EXPECT_FALSE(IsWindowVisible(child));
   EXPECT_TRUE(ShowWindow(child, SW_HIDE));
-  EXPECT_TRUE(TakeSequence(recorder_, {{child, WM_SHOWWINDOW, kBoth, 0, 0}}));
+  EXPECT_TRUE(TakeSequence(recorder_, {{child, WM_SHOWWINDOW, kWindowLifetimeBoth, 0, 0}}));
   EXPECT_EQ(Record(child)->style & WS_VISIBLE, 0u);
   EXPECT_FALSE(ShowWindow(child, SW_HIDE));
   EXPECT_TRUE(TakeSequence(recorder_, {}));
@@ -307,7 +307,7 @@ TEST_F(WindowLifetime, ShowingWithoutActivationLeavesTheActiveWindowAlone) {
   recorder_.Clear();
   EXPECT_FALSE(ShowWindow(second, SW_SHOWNA));
   EXPECT_TRUE(TakeSequence(recorder_, {
-      {second, WM_SHOWWINDOW, kBoth, 1, 0},
+      {second, WM_SHOWWINDOW, kWindowLifetimeBoth, 1, 0},
       {second, WM_WINDOWPOSCHANGING},
       {second, WM_NCPAINT},
       {second, WM_ERASEBKGND},

@@ -27,7 +27,7 @@ using test::MemberList;
 using test::PlainMission;
 
 // The test kind's record: a phase timer of 5 days and up to 3 more, a hidden kind whose members may resign.
-constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 1);
+constexpr TypeKey kMissionMembersPlainKind = TypeKey::Make(PlainMission::kTypeCode, 1);
 // The same kind with every word 0.
 constexpr TypeKey kBareKind = TypeKey::Make(PlainMission::kTypeCode, 2);
 
@@ -35,7 +35,7 @@ constexpr TypeKey kBareKind = TypeKey::Make(PlainMission::kTypeCode, 2);
 class MissionMembersTest : public test::MissionCast {
  protected:
   MissionMembersTest()
-      : MissionCast({{kPlainKind,
+      : MissionCast({{kMissionMembersPlainKind,
                       {{mission_word::kPhaseTimerBase, 5},
                        {mission_word::kPhaseTimerSpread, 3},
                        {mission_word::kHidden, 1},
@@ -50,7 +50,7 @@ class MissionMembersTest : public test::MissionCast {
     ASSERT_NE(mission_, nullptr);
   }
 
-  Mission* NewMission(TypeKey kind = kPlainKind, int32_t side = 1) {
+  Mission* NewMission(TypeKey kind = kMissionMembersPlainKind, int32_t side = 1) {
     return MissionCast::NewMission<PlainMission>(kind, side);
   }
 
@@ -75,7 +75,7 @@ TEST_F(MissionMembersTest, EachRoleJoinsItsListAndCarriesTheMissionsMarks) {
   for (const Role* member : std::vector<const Role*>{officer_, commandos_}) {
     SCOPED_TRACE(member->GetName());
     EXPECT_EQ(member->GetMissionKey(), mission_->GetKey());
-    EXPECT_EQ(member->GetMissionSeedKey(), kPlainKind);
+    EXPECT_EQ(member->GetMissionSeedKey(), kMissionMembersPlainKind);
     EXPECT_EQ(member->GetOnMission(), 1);
     EXPECT_EQ(member->GetOnHiddenMission(), 1);
     EXPECT_EQ(member->GetOnMandatoryMission(), 1);
@@ -90,7 +90,7 @@ TEST_F(MissionMembersTest, EachRoleJoinsItsListAndCarriesTheMissionsMarks) {
 TEST_F(MissionMembersTest, ACapturedCharacterTravelsAsACaptiveButNeverAsADecoy) {
   ASSERT_EQ(commander_->SetCaptured(1, kCtx), 1);
   ASSERT_EQ(commander_->GetControlKind(), 2);
-  Mission* captors = NewMission(kPlainKind, 2);
+  Mission* captors = NewMission(kMissionMembersPlainKind, 2);
   ASSERT_NE(captors, nullptr);
   ASSERT_EQ(captors->AddMember(recruit_->GetKey(), 0, kCtx), 1);
   EXPECT_EQ(captors->AddMember(commander_->GetKey(), 1, kCtx), 0);
@@ -331,7 +331,7 @@ TEST_F(MissionStartTest, AMissionStartsWithItsKindsTimersAndTheCommonLevels) {
   EXPECT_EQ(record.GetRemovalTimer()->GetSpread(), 0);
   EXPECT_EQ(record.GetRemovalTimer()->IsActive(), 0);
   EXPECT_EQ(record.GetLevels().GetWord(), 0x4112u);
-  EXPECT_EQ(mission_->GetSeedKey(), kPlainKind);
+  EXPECT_EQ(mission_->GetSeedKey(), kMissionMembersPlainKind);
   // Views keep no record.
   EXPECT_EQ(static_cast<const Mission*>(mission_->GetView(kEmpireView))->GetMissionData(), nullptr);
 }

@@ -45,7 +45,7 @@ constexpr int32_t kUnrestDivisor = 4;
 constexpr int32_t kInciteFlag = 3;
 
 // The test kind: members travel when they leave (leave mode 2), and it may be aimed at its own side.
-constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
+constexpr TypeKey kMissionMgrPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
 
 // Kinds whose members stay put when they leave (leave mode 0), or travel only off their side (mode 1).
 constexpr TypeKey kStayKind = TypeKey::Make(PlainMission::kTypeCode, 14);
@@ -80,7 +80,7 @@ struct KindsFiled {
 class MissionMgrTest : public test::MissionCast {
  protected:
   MissionMgrTest()
-      : MissionCast({{kPlainKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 2}}},
+      : MissionCast({{kMissionMgrPlainKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 2}}},
                      {kStayKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 0}}},
                      {kOffSideKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 1}}},
                      {mission_key::kTravel, {}},
@@ -108,7 +108,7 @@ class MissionMgrTest : public test::MissionCast {
 
   // A mission of the kind made under the manager by hand, aimed at `place_` from there, in phase 2.
   template <class Kind = PlainMission>
-  Kind* Running(TypeKey kind = kPlainKind, std::vector<const GameObj*> team = {}, int32_t side = 1) {
+  Kind* Running(TypeKey kind = kMissionMgrPlainKind, std::vector<const GameObj*> team = {}, int32_t side = 1) {
     auto made = std::make_unique<Kind>();
     if (!made->SetTypeRecord(FindTypeRecord(kind))) return nullptr;
     auto* mission = dynamic_cast<Kind*>(test::PlaceNewObject(std::move(made), manager_, side));
@@ -142,8 +142,8 @@ class MissionMgrTest : public test::MissionCast {
 
 TEST_F(MissionMgrTest, TheKindTableIsTheMastersAloneAndIsNeverSaved) {
   MissionKindEntry entry;
-  ASSERT_EQ(manager_->FindKindEntry(kPlainKind, &entry), 1);
-  EXPECT_EQ(entry.key, kPlainKind);
+  ASSERT_EQ(manager_->FindKindEntry(kMissionMgrPlainKind, &entry), 1);
+  EXPECT_EQ(entry.key, kMissionMgrPlainKind);
   EXPECT_NE(entry.functions.check, nullptr);
   EXPECT_NE(entry.functions.resolve_target, nullptr);
   // Keys outside the missions' range never match, taken signed.
@@ -238,7 +238,7 @@ TEST_F(MissionMgrTest, CreateMissionChecksFirstAndMakesNothingForABadRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.without_rules) cast_.builder().SetFixed(FixedObject::kRulesMgr, nullptr);
-    EXPECT_EQ(manager_->CreateMission(0, 0, c.side, c.objective, kPlainKind, c.objective, c.origin, c.team, none,
+    EXPECT_EQ(manager_->CreateMission(0, 0, c.side, c.objective, kMissionMgrPlainKind, c.objective, c.origin, c.team, none,
                                       nullptr, 0, 0, kCtx),
               0);
     EXPECT_FALSE(MissionIterator::AnyState(manager_).Any());
@@ -247,7 +247,7 @@ TEST_F(MissionMgrTest, CreateMissionChecksFirstAndMakesNothingForABadRequest) {
   }
 
   // A sound request makes the mission, under way in phase 1 and later, with its team.
-  ASSERT_EQ(manager_->CreateMission(4, 5, 1, place_->GetKey(), kPlainKind, place_->GetKey(), place_->GetKey(), team,
+  ASSERT_EQ(manager_->CreateMission(4, 5, 1, place_->GetKey(), kMissionMgrPlainKind, place_->GetKey(), place_->GetKey(), team,
                                     none, nullptr, 0, 1, kCtx),
             1);
   const std::vector<Mission*> made = MissionsOf(PlainMission::kTypeCode);
@@ -267,7 +267,7 @@ TEST_F(MissionMgrTest, CreateMissionChecksFirstAndMakesNothingForABadRequest) {
 TEST_F(MissionMgrTest, AWholeTeamThatResignsEndsTheMissionWithFiveUnlessTheTeamIsImplied) {
   for (int32_t implied : {0, 1}) {
     SCOPED_TRACE(implied);
-    Mission* mission = Running(kPlainKind, {officer_});
+    Mission* mission = Running(kMissionMgrPlainKind, {officer_});
     ASSERT_NE(mission, nullptr);
     ASSERT_EQ(mission->AddMember(commandos_->GetKey(), 1, kCtx), 1);
     ASSERT_EQ(mission->SetImpliedTeam(implied, kCtx), 1);
@@ -291,7 +291,7 @@ TEST_F(MissionMgrTest, ATargetGoneAfterPhaseSixEndsTheMissionWithSeven) {
     SCOPED_TRACE(last_phase);
     Character* target = cast_.Add<Character>(c.record, 1, elsewhere_);
     ASSERT_NE(target, nullptr);
-    Mission* mission = Running(kPlainKind, {officer_});
+    Mission* mission = Running(kMissionMgrPlainKind, {officer_});
     ASSERT_NE(mission, nullptr);
     ASSERT_EQ(mission->SetTargetKey(target->GetKey(), kCtx), 1);
     mission->MutableMissionData()->SetLastPhase(last_phase);
@@ -323,7 +323,7 @@ TEST_F(MissionMgrTest, AnArrivedTeamGoesOnUnlessEveryMemberSetOffAgain) {
   };
   for (const ArrivalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Mission* mission = Running(kPlainKind, {commander_, imsa_});
+    Mission* mission = Running(kMissionMgrPlainKind, {commander_, imsa_});
     ASSERT_NE(mission, nullptr);
     // Already at the target: phase 4 passes at once.
     ASSERT_EQ(mission->SetPhase(4, kCtx), 1);
@@ -350,7 +350,7 @@ TEST_F(MissionMgrTest, AnArrivedTeamGoesOnUnlessEveryMemberSetOffAgain) {
 }
 
 TEST_F(MissionMgrTest, LeaversBoundForTwoPlacesGoHomeOnTwoReturnTripsInTwoPasses) {
-  Mission* mission = Running(kPlainKind, {commander_, imsa_, officer_});
+  Mission* mission = Running(kMissionMgrPlainKind, {commander_, imsa_, officer_});
   ASSERT_NE(mission, nullptr);
   // Each goes back where it stood before: two to `place_`, one to `elsewhere_`.
   ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(place_->GetKey(), kCtx), 1);
@@ -386,7 +386,7 @@ TEST_F(MissionMgrTest, LeaversBoundForTwoPlacesGoHomeOnTwoReturnTripsInTwoPasses
 TEST_F(MissionMgrTest, AGroupOfCaptivesOnlyIsReleased) {
   ASSERT_EQ(officer_->SetCaptured(1, kCtx), 1);
   // A captive is held by the side its captors are of.
-  Mission* mission = Running(kPlainKind, {officer_}, officer_->GetControlKind());
+  Mission* mission = Running(kMissionMgrPlainKind, {officer_}, officer_->GetControlKind());
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->GetCapturedSelectList(), MemberList({officer_}));
   ASSERT_EQ(mission->SetImpliedTeam(1, kCtx), 1);
@@ -410,11 +410,11 @@ TEST_F(MissionMgrTest, AMemberLeavingAConcludedMissionTravelsAsTheKindsLeaveMode
     int32_t alone;
   };
   const Case cases[] = {
-      {"a running mission keeps its members", kPlainKind, false, false, 0, 0, 0},
+      {"a running mission keeps its members", kMissionMgrPlainKind, false, false, 0, 0, 0},
       {"mode 0 leaves them where they stand", kStayKind, true, true, 1, 0, 0},
       {"mode 1 at its own side's place", kOffSideKind, true, false, 1, 0, 0},
       {"mode 1 at the other side's place", kOffSideKind, true, true, 1, 1, 1},
-      {"mode 2 always, with the others", kPlainKind, true, false, 1, 1, 0},
+      {"mode 2 always, with the others", kMissionMgrPlainKind, true, false, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,7 +437,7 @@ TEST_F(MissionMgrTest, AMemberLeavingAConcludedMissionTravelsAsTheKindsLeaveMode
 TEST_F(MissionMgrTest, AMemberGoesBackWhereItStoodBeforeTheMissionOnlyIfItMayMoveThere) {
   GameObj* enemy_place = cast_.AddPlace(2);
   ASSERT_NE(enemy_place, nullptr);
-  Mission* mission = Running(kPlainKind, {commander_});
+  Mission* mission = Running(kMissionMgrPlainKind, {commander_});
   ASSERT_NE(mission, nullptr);
 
   ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
@@ -526,7 +526,7 @@ TEST_F(MissionMgrTest, AStrandedFreeMemberWithNoWayHomeIsTakenToTheOtherSidesRol
 }
 
 TEST_F(MissionMgrTest, DeparturesStopWhenAPassChangesNothing) {
-  auto* mission = Running<StuckMission>(kPlainKind, {officer_, commander_});
+  auto* mission = Running<StuckMission>(kMissionMgrPlainKind, {officer_, commander_});
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->Finish(3, kCtx), 1);
   // Every removal fails: one pass tries, and the departures end reporting the failure.

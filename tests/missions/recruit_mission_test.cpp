@@ -18,7 +18,7 @@ namespace qor {
 namespace {
 
 using ::qor::test::kCtx;
-namespace cast = test::mgr_cast;
+namespace mgr_cast = test::mgr_cast;
 
 constexpr int32_t kRecruitGain = 3;
 
@@ -27,12 +27,12 @@ TEST(MissionRecruitTest, TwoSuccessfulRecruitersPlaceTwoCharactersAndTheMissionN
   w.rules().SetIntTable(24, {{-1000, 100}}).SetGeneral(param::kRecruitRatingGain, kRecruitGain);
   ASSERT_EQ(w.ApplyRules(), 1);
   w.RunRoot();
-  System* home = w.AddSystem(cast::kHome, 1);
+  System* home = w.AddSystem(mgr_cast::kHome, 1);
   ASSERT_NE(home, nullptr);
-  Character* first = w.AddUncreated(cast::kRecruit1a);
-  Character* second = w.AddUncreated(cast::kRecruit1b);
-  Character* commander = w.AddCharacter(cast::kCommander, home);
-  Character* veteran = w.AddCharacter(cast::kVeteran, home);
+  Character* first = w.AddUncreated(mgr_cast::kRecruit1a);
+  Character* second = w.AddUncreated(mgr_cast::kRecruit1b);
+  Character* commander = w.AddCharacter(mgr_cast::kCommander, home);
+  Character* veteran = w.AddCharacter(mgr_cast::kVeteran, home);
   ASSERT_TRUE(first && second && commander && veteran);
   auto* mission = dynamic_cast<MissionRecruit*>(test::PlaceNewObject(std::make_unique<MissionRecruit>(),
                                                                        w.world().GameRoot(), 1));

@@ -34,13 +34,13 @@ using test::MemberList;
 
 constexpr TypeKey kDiplomacyKind = TypeKey::Make(MissionDiplomacy::kTypeCode, 21);
 constexpr TypeKey kReconKind = TypeKey::Make(MissionRecon::kTypeCode, 22);
-constexpr TypeKey kSubdueKind = TypeKey::Make(MissionSubdue::kTypeCode, 23);
+constexpr TypeKey kSystemTargetSubdueKind = TypeKey::Make(MissionSubdue::kTypeCode, 23);
 constexpr TypeKey kEspionageKind = TypeKey::Make(MissionEspionage::kTypeCode, 24);
 constexpr TypeKey kShipyardResearchKind = TypeKey(0x53000020);
 constexpr TypeKey kOddResearchKind = TypeKey(0x53000025);
 constexpr TypeKey kRecruitKind = TypeKey::Make(MissionRecruit::kTypeCode, 26);
-constexpr TypeKey kVelariKind = TypeKey::Make(MissionVelariTraining::kTypeCode, 27);
-constexpr TypeKey kInciteKind = TypeKey::Make(MissionIncite::kTypeCode, 28);
+constexpr TypeKey kSystemTargetVelariKind = TypeKey::Make(MissionVelariTraining::kTypeCode, 27);
+constexpr TypeKey kSystemTargetInciteKind = TypeKey::Make(MissionIncite::kTypeCode, 28);
 constexpr int32_t kInciteGain = 6;
 constexpr int32_t kResearchPoints = 9;
 constexpr int32_t kResearchRatingGain = 2;
@@ -57,13 +57,13 @@ class SystemTargetMissionTest : public test::MissionCast {
   SystemTargetMissionTest()
       : MissionCast({{kDiplomacyKind, test::kOpenMissionKind},
                      {kReconKind, test::kOpenMissionKind},
-                     {kSubdueKind, test::kOpenMissionKind},
+                     {kSystemTargetSubdueKind, test::kOpenMissionKind},
                      {kEspionageKind, test::kOpenMissionKind},
                      {kShipyardResearchKind, test::kOpenMissionKind},
                      {kOddResearchKind, test::kOpenMissionKind},
                      {kRecruitKind, test::kOpenMissionKind},
-                     {kVelariKind, test::kOpenMissionKind},
-                     {kInciteKind, test::kOpenMissionKind}}) {}
+                     {kSystemTargetVelariKind, test::kOpenMissionKind},
+                     {kSystemTargetInciteKind, test::kOpenMissionKind}}) {}
 
   void SetUp() override {
     cast_.builder().AddFamilies(
@@ -285,7 +285,7 @@ TEST_F(SystemTargetMissionTest, EspionageShowsWhatTheFleetsAtTheTargetCarry) {
 
 TEST_F(SystemTargetMissionTest, SubdueWithoutAnUprisingFailsEveryMemberWithoutADraw) {
   ASSERT_EQ(place_->GetUprising(), 0);
-  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_, imsa_});
+  auto* mission = AimedAt<MissionSubdue>(kSystemTargetSubdueKind, place_, place_, {commander_, imsa_});
   ASSERT_NE(mission, nullptr);
   cast_.builder().Seed(91);
   int32_t success = 0;
@@ -300,7 +300,7 @@ TEST_F(SystemTargetMissionTest, SubdueWithoutAnUprisingFailsEveryMemberWithoutAD
 
 TEST_F(SystemTargetMissionTest, ASuccessfulSubdualEndsAnUprisingTheGarrisonCanHold) {
   ASSERT_EQ(place_->SetUprising(1, kCtx), 1);
-  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_});
+  auto* mission = AimedAt<MissionSubdue>(kSystemTargetSubdueKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
   const int32_t leadership = commander_->GetBaseLeadership();
   int32_t percent = 0;
@@ -316,7 +316,7 @@ TEST_F(SystemTargetMissionTest, ASuccessfulSubdualEndsAnUprisingTheGarrisonCanHo
 
 TEST_F(SystemTargetMissionTest, SubdueReportsAChanceOfZeroAsAFailedStep) {
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules().SetIntTable(28, {{-1000, 0}})), 1);
-  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_});
+  auto* mission = AimedAt<MissionSubdue>(kSystemTargetSubdueKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
   int32_t percent = -1;
   EXPECT_EQ(mission->GetSuccessChance(*commander_, &percent), 0);
@@ -459,7 +459,7 @@ TEST_F(SystemTargetMissionTest, AVelariTrainingOrderNeedsATeacherAndPupilsBelowI
   ASSERT_EQ(unaware->GetVyre(), 0);
   int32_t code = 0;
   // At Vyre 20 nobody reaches the teaching threshold.
-  EXPECT_EQ(Check(&CheckVelariTrainingMission, kVelariKind, {commander_, imsa_}, &code),
+  EXPECT_EQ(Check(&CheckVelariTrainingMission, kSystemTargetVelariKind, {commander_, imsa_}, &code),
             (CheckResult{kMissionDomain, kMissionNoTeacher}));
   ASSERT_EQ(commander_->SetVyreTraining(commander_->GetVyreTraining() + 10, kCtx), 1);
   ASSERT_EQ(commander_->GetVyre(), 30);
@@ -472,17 +472,17 @@ TEST_F(SystemTargetMissionTest, AVelariTrainingOrderNeedsATeacherAndPupilsBelowI
       {"a pupil without Vyre", {commander_, unaware}, (CheckResult{kMissionDomain, kMissionNoVyre})},
       {"the teacher alone", {commander_}, (CheckResult{kMissionDomain, kMissionTeamTooSmall})},
   };
-  for (const Case& c : cases) EXPECT_EQ(Check(&CheckVelariTrainingMission, kVelariKind, c.team, &code), c.verdict) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Check(&CheckVelariTrainingMission, kSystemTargetVelariKind, c.team, &code), c.verdict) << c.what;
   ASSERT_EQ(imsa_->SetVyreTraining(imsa_->GetVyreTraining() + 10, kCtx), 1);
   // Imsa now teaches as well as the commander: the commander, first in key order, teaches.
-  EXPECT_EQ(Check(&CheckVelariTrainingMission, kVelariKind, {commander_, imsa_}, &code),
+  EXPECT_EQ(Check(&CheckVelariTrainingMission, kSystemTargetVelariKind, {commander_, imsa_}, &code),
             (CheckResult{kMissionDomain, kMissionVyreNotBelowTeacher}));
 }
 
 TEST_F(SystemTargetMissionTest, AVelariPupilGainsPartOfTheGapToItsTeacher) {
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules().SetGeneral(param::kVyreTrainingGainPercent, 100)), 1);
   ASSERT_EQ(commander_->SetVyreTraining(commander_->GetVyreTraining() + 10, kCtx), 1);
-  auto* mission = AimedAt<MissionVelariTraining>(kVelariKind, place_, place_, {commander_, imsa_});
+  auto* mission = AimedAt<MissionVelariTraining>(kSystemTargetVelariKind, place_, place_, {commander_, imsa_});
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->SetTeacherKey(commander_->GetKey(), kCtx), 1);
   int32_t percent = 0;
@@ -516,7 +516,7 @@ TEST_F(SystemTargetMissionTest, IncitementIsDoneOnlyOnceThePeopleNoLongerSideWit
   for (const Case& c : cases) {
     System* enemy = SystemOf(2, 50);
     ASSERT_NE(enemy, nullptr) << c.what;
-    auto* mission = AimedAt<MissionIncite>(kInciteKind, enemy, enemy, {});
+    auto* mission = AimedAt<MissionIncite>(kSystemTargetInciteKind, enemy, enemy, {});
     ASSERT_NE(mission, nullptr) << c.what;
     ControlData control = enemy->GetControlData();
     control.SetL(c.people);

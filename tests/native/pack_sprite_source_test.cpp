@@ -34,7 +34,7 @@ namespace {
 
 using battle_sprites::SpritePack;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kPackSpriteSourcePi = std::numbers::pi_v<float>;
 
 // Cruiser 100: top large (0.5 m/px, native 200 px) and small (1 m/px, native 100 px) frames, eight
 // angled large headings side by side; scout 200: top large only, in the second atlas; probe 300 has no
@@ -176,9 +176,9 @@ TEST_F(PackSpriteSourceTest, TheAngledFrameIsTheNearestHeadingOfEight) {
     float heading;
     int frame;
   } cases[] = {
-      {0.39f, 0}, {0.40f, 1}, {-0.5f, 7}, {kPi, 4}, {-kPi, 4}, {2 * kPi - 0.1f, 0},
+      {0.39f, 0}, {0.40f, 1}, {-0.5f, 7}, {kPackSpriteSourcePi, 4}, {-kPackSpriteSourcePi, 4}, {2 * kPackSpriteSourcePi - 0.1f, 0},
       {std::nanf(""), 0}, {inf, 0}, {-inf, 0},
-      {6 * kPi + 0.40f, 1}, {-6 * kPi - 0.5f, 7},
+      {6 * kPackSpriteSourcePi + 0.40f, 1}, {-6 * kPackSpriteSourcePi - 0.5f, 7},
   };
   for (const auto& c : cases) {
     battle_ui::SpriteFrame frame;
@@ -364,7 +364,7 @@ TEST_F(PackSpriteSourceTest, TheReplayDrawsTheFrameFromTheAtlasAtItsPivot) {
   // The cruiser's large top frame (16 x 8, pivot at (4, 2)) at twice its native length, unturned; the
   // scout's (8 x 8, pivot at its centre) at its native length, a quarter turn.
   canvas.Commands().emplace_back(sprite(100, {12, 10}, 0, 400));
-  canvas.Commands().emplace_back(sprite(200, {44, 32}, kPi / 2, 80));
+  canvas.Commands().emplace_back(sprite(200, {44, 32}, kPackSpriteSourcePi / 2, 80));
   SDL_SetRenderTarget(renderer_, target);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -18,7 +18,7 @@ namespace {
 
 using Notices = std::vector<std::pair<int32_t, int32_t>>;
 
-std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
+std::vector<uint8_t> PatternCommMgr(uint32_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + seed);
   return bytes;
@@ -33,7 +33,7 @@ TEST(ClassicCommTest, WithoutATransportEveryEntryAnswersAsNeverConnected) {
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(comm.CommCleanUp(), 1);
     EXPECT_EQ(comm.CommPlayerCount(), 0);
-    const std::vector<uint8_t> bytes = Pattern(30, 1);
+    const std::vector<uint8_t> bytes = PatternCommMgr(30, 1);
     EXPECT_EQ(comm.CommSendMessage(bytes.data(), 30, 2), 0u);
     EXPECT_EQ(comm.Send(bytes.data(), 30, 4), 0);
     EXPECT_EQ(comm.CommTakeMessage(2), nullptr);
@@ -115,8 +115,8 @@ TEST_F(CommPairTest, PlayersAreSortedIntoSlotsAndTheCounterCarriesTheLocalSlot) 
 }
 
 TEST_F(CommPairTest, AMessageArrivesWholeInItsCategoryAndIsAcknowledged) {
-  const std::vector<uint8_t> long_one = Pattern(1200, 5);
-  const std::vector<uint8_t> short_one = Pattern(20, 9);
+  const std::vector<uint8_t> long_one = PatternCommMgr(1200, 5);
+  const std::vector<uint8_t> short_one = PatternCommMgr(20, 9);
   const uint32_t id = a.SendMessage(long_one.data(), 1200, 2, true);
   EXPECT_EQ(id, CommPacketId(0, 2, 1));
   EXPECT_EQ(a.SendMessage(short_one.data(), 20, 4, true), CommPacketId(0, 4, 4));
@@ -144,7 +144,7 @@ TEST_F(CommPairTest, AMessageArrivesWholeInItsCategoryAndIsAcknowledged) {
 }
 
 TEST_F(CommPairTest, ATrackedPacketIsResentAfterASecondUntilAcknowledgedAndDuplicatesComeOnce) {
-  const std::vector<uint8_t> bytes = Pattern(100, 3);
+  const std::vector<uint8_t> bytes = PatternCommMgr(100, 3);
   const uint32_t id = a.SendMessage(bytes.data(), 100, 2, true);
   ASSERT_NE(id, 0u);
   a.FlushAll();
@@ -177,7 +177,7 @@ TEST_F(CommPairTest, ATrackedPacketIsResentAfterASecondUntilAcknowledgedAndDupli
 }
 
 TEST_F(CommPairTest, AFourthPacketFlushesTheThreeBeforeIt) {
-  const std::vector<uint8_t> bytes = Pattern(150, 1);
+  const std::vector<uint8_t> bytes = PatternCommMgr(150, 1);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(a.QueueToAll(new_packet(bytes), false), CommMgr::kDone);
   }
@@ -244,7 +244,7 @@ TEST_F(CommPairTest, WithOnePlayerLeftNothingIsSent) {
   CommMgr manager(alone.Clock());
   manager.AttachTransport(&transport, 100, 4);
   EXPECT_EQ(manager.ActiveCount(), 1u);
-  const std::vector<uint8_t> bytes = Pattern(10, 1);
+  const std::vector<uint8_t> bytes = PatternCommMgr(10, 1);
   EXPECT_EQ(manager.SendMessage(bytes.data(), 10, 2, true), 0u);
   EXPECT_EQ(manager.FlushAll(), 0);
   EXPECT_TRUE(alone.sends.empty());
@@ -265,7 +265,7 @@ TEST_F(CommPairTest, AMessageTooLongForSingleBytePartCountsIsRefused) {
 }
 
 TEST_F(CommPairTest, ClearingACategoryDropsItsMessagesButKeepsTheirPackets) {
-  const std::vector<uint8_t> bytes = Pattern(503, 2);
+  const std::vector<uint8_t> bytes = PatternCommMgr(503, 2);
   ASSERT_NE(a.SendMessage(bytes.data(), 503, 3, true), 0u);
   a.FlushAll();
   // The two packets went in two transport messages; B gets only the first.
@@ -305,12 +305,12 @@ TEST_F(CommPairTest, ADamagedTransportMessageIsDroppedAndAForgedSlotIsIgnored) {
 TEST_F(CommPairTest, ATransportThatRefusesASendEndsTheSession) {
   session.send_result = CommTransport::kInvalidPlayer;
   // Lost while the message's packets were queued: no message id.
-  const std::vector<uint8_t> long_one = Pattern(1200, 4);
+  const std::vector<uint8_t> long_one = PatternCommMgr(1200, 4);
   EXPECT_EQ(b.SendMessage(long_one.data(), 1200, 2, true), 0u);
   EXPECT_FALSE(b.HasTransport());
   EXPECT_TRUE(b.OutgoingMessages().empty());
   EXPECT_EQ(b_notices, (Notices{{CommMgr::kPlayerQuitSession, 15}}));
-  const std::vector<uint8_t> bytes = Pattern(10, 1);
+  const std::vector<uint8_t> bytes = PatternCommMgr(10, 1);
   ASSERT_EQ(a.QueueToPlayer(new_packet(bytes), 1, false), CommMgr::kDone);
   EXPECT_EQ(a.Flush(1), CommMgr::kNoSuchPlayer);
   EXPECT_FALSE(a.HasTransport());

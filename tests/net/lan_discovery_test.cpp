@@ -14,7 +14,7 @@ namespace {
 
 using test::PollUntil;
 
-constexpr int64_t kSecond = 1000000000;
+constexpr int64_t kLanDiscoverySecond = 1000000000;
 
 DiscoveryRole HostRole(std::string_view name = "Campaign") {
   DiscoveryRole role;
@@ -157,12 +157,12 @@ TEST(LanDiscoveryTest, OneInstanceHeardFromTwoAddressesIsOneEntryAtTheLoopbackAd
 
 TEST(LanDiscoveryTest, AnEntryExactlyFiveSecondsOldStaysAndAnOlderOneGoes) {
   std::vector<FoundHost> found;
-  HandleDiscoveryDatagram(ScannerRole(), EncodeDiscoveryAnswer(1, "a", 1), "10.0.0.1", 10 * kSecond, found);
-  HandleDiscoveryDatagram(ScannerRole(), EncodeDiscoveryAnswer(1, "b", 2), "10.0.0.2", 11 * kSecond, found);
-  HandleDiscoveryDatagram(ScannerRole(), EncodeDiscoveryAnswer(1, "c", 3), "10.0.0.3", 10 * kSecond, found);
-  ExpireFoundHosts(found, 15 * kSecond);
+  HandleDiscoveryDatagram(ScannerRole(), EncodeDiscoveryAnswer(1, "a", 1), "10.0.0.1", 10 * kLanDiscoverySecond, found);
+  HandleDiscoveryDatagram(ScannerRole(), EncodeDiscoveryAnswer(1, "b", 2), "10.0.0.2", 11 * kLanDiscoverySecond, found);
+  HandleDiscoveryDatagram(ScannerRole(), EncodeDiscoveryAnswer(1, "c", 3), "10.0.0.3", 10 * kLanDiscoverySecond, found);
+  ExpireFoundHosts(found, 15 * kLanDiscoverySecond);
   EXPECT_EQ(found.size(), 3u);
-  ExpireFoundHosts(found, 15 * kSecond + 1);
+  ExpireFoundHosts(found, 15 * kLanDiscoverySecond + 1);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "b");
 }
@@ -322,7 +322,7 @@ TEST_F(LanScanTest, AScannerFindsAHostOnceAtTheLoopbackAddressAndDropsItWhenItFa
   EXPECT_EQ(hosts[0].port, host->ListenPort());
 
   host->Reset();
-  clock.Advance(5 * kSecond);
+  clock.Advance(5 * kLanDiscoverySecond);
   scanner->Poll();
   EXPECT_EQ(scanner->DiscoveredHosts().size(), 1u);
   clock.Advance(1);
@@ -340,7 +340,7 @@ TEST_F(LanScanTest, AHostOnAnotherPortIsNotFoundAndARestartedScanStartsEmpty) {
   for (int i = 0; i < 100; ++i) {
     host->Poll();
     scanner->Poll();
-    clock.Advance(kSecond);
+    clock.Advance(kLanDiscoverySecond);
   }
   EXPECT_TRUE(scanner->DiscoveredHosts().empty());
 

@@ -15,9 +15,9 @@ namespace {
 
 using test::LobbyScreenFixture;
 
-constexpr uint32_t kCtrlC = 3;
+constexpr uint32_t kLanLobbyWindowCtrlC = 3;
 constexpr uint32_t kBackspace = 8;
-constexpr uint32_t kCtrlU = 21;
+constexpr uint32_t kLanLobbyWindowCtrlU = 21;
 constexpr uint32_t kCtrlV = 22;
 constexpr uint32_t kTabKey = 9;
 
@@ -100,7 +100,7 @@ TEST_F(LanLobbyScreenTest, TheFieldsTakePrintableCharactersUpToTheirLimitsAndEdi
   EXPECT_EQ(lobby_->SessionName(), "Qorvessan Campaign");
   Click(100, 200);
   ASSERT_EQ(lobby_->Focus(), kFocusSessionName);
-  Char(kCtrlU);
+  Char(kLanLobbyWindowCtrlU);
   EXPECT_EQ(lobby_->SessionName(), "");
   Type(std::string(49, 'n'));
   EXPECT_EQ(lobby_->SessionName(), std::string(48, 'n'));
@@ -109,7 +109,7 @@ TEST_F(LanLobbyScreenTest, TheFieldsTakePrintableCharactersUpToTheirLimitsAndEdi
   Char('\x01');
   EXPECT_EQ(lobby_->SessionName(), std::string(47, 'n'));
   // Ctrl+C is an ordinary character away from a hosted session: it changes no text.
-  Char(kCtrlC);
+  Char(kLanLobbyWindowCtrlC);
   EXPECT_EQ(lobby_->SessionName(), std::string(47, 'n'));
   // Tab gives the host tab's field the focus; the join tab's toggles.
   Click(200, 90);

@@ -402,7 +402,7 @@ class PriorityEvent final : public PlainEvent {
   int32_t keep_;
 };
 
-std::unique_ptr<EventBase> Timer(int32_t code) { return std::make_unique<test::TestTimerEvent>(code); }
+std::unique_ptr<EventBase> TimerFleetMoveEndToEnd(int32_t code) { return std::make_unique<test::TestTimerEvent>(code); }
 
 std::vector<int32_t> CodesOn(const EventPump& pump, int32_t day) {
   std::vector<int32_t> codes;
@@ -415,14 +415,14 @@ TEST(EventPumpTest, RunsTheQueuesInTheGamesOrder) {
   // Filed on day 1: a command, two timers, a plain event of priority 32, then three of priority 16 of which
   // the first asks once to be kept.
   PostCommandEvent(std::make_unique<test::ScriptedEvent<Command>>(0x201));
-  ScheduleTimerEvent(Timer(0x383), 2);
-  ScheduleTimerEvent(Timer(0x384), 0);
+  ScheduleTimerEvent(TimerFleetMoveEndToEnd(0x383), 2);
+  ScheduleTimerEvent(TimerFleetMoveEndToEnd(0x384), 0);
   PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x370, 32));
   PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x302, 16, 1));
   PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x300, 16));
   PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x301, 16));
   // A type-queue event that is no plain event has no place in the queue.
-  PostTypeQueueEvent(Timer(0x385));
+  PostTypeQueueEvent(TimerFleetMoveEndToEnd(0x385));
   EXPECT_EQ(pump.Refused(), 1);
 
   pump.RunUntilDay(4);

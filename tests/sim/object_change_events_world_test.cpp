@@ -22,7 +22,7 @@ namespace {
 
 using test::SyntheticGalaxy;
 
-constexpr uint32_t kSystem100 = 0x90000064u;
+constexpr uint32_t kObjectChangeEventsWorldSystem100 = 0x90000064u;
 
 // The value event of the code for the target, with the keys the poster would have recorded.
 std::unique_ptr<SourceEvent> ValueEvent(int32_t code, const GameObj& target, int32_t old_value,
@@ -48,7 +48,7 @@ class ObjectChangeEventsWorldTest : public ::testing::Test {
       systems.push_back({0x90, id, 11, 1, static_cast<int16_t>(id), 5});
     galaxy_ = std::make_unique<SyntheticGalaxy>(test::DefaultGalaxySectors(), systems);
     EXPECT_EQ(galaxy_->LoadRules(test::RulesTablesBuilder()), 1);
-    system_ = galaxy_->AddSystem(kSystem100, 1);
+    system_ = galaxy_->AddSystem(kObjectChangeEventsWorldSystem100, 1);
   }
 
   std::unique_ptr<SyntheticGalaxy> galaxy_;

@@ -39,14 +39,14 @@ class RecordingLink : public PlayerLink {
   std::vector<uint32_t> to_game;
 };
 
-std::unique_ptr<SidedMessage> Order(uint32_t id, int32_t side = 1) {
+std::unique_ptr<SidedMessage> OrderPlayerController(uint32_t id, int32_t side = 1) {
   auto message = std::make_unique<NetMsg5>();
   message->SetMessageId(id);
   message->SetSide(side);
   return message;
 }
 
-std::unique_ptr<NetMsg1> Marker(uint32_t id, uint32_t tick, int32_t side = 1) {
+std::unique_ptr<NetMsg1> MarkerPlayerController(uint32_t id, uint32_t tick, int32_t side = 1) {
   auto marker = std::make_unique<NetMsg1>(tick);
   marker->SetMessageId(id);
   marker->SetSide(side);
@@ -77,9 +77,9 @@ TEST(PlayerControllerIdsTest, EachSideNumbersFromItsOwnBase) {
 
 TEST_F(PlayerQueueTest, SendStampsAnIdOnlyWhenTheMessageHasNone) {
   controller_.SendMessage(nullptr);
-  controller_.SendMessage(Order(0));
-  controller_.SendMessage(Order(40));
-  controller_.SendMessage(Order(0));
+  controller_.SendMessage(OrderPlayerController(0));
+  controller_.SendMessage(OrderPlayerController(40));
+  controller_.SendMessage(OrderPlayerController(0));
   ASSERT_EQ(link_.delivered.size(), 3u);
   EXPECT_EQ(link_.delivered[0]->GetMessageId(), 1u);
   EXPECT_EQ(link_.delivered[1]->GetMessageId(), 40u);
@@ -112,15 +112,15 @@ TEST(PlayerControllerReadyForDeleteTest, TheOrderHoldsTheKeyAndTheSendersSide) {
 }
 
 TEST_F(PlayerQueueTest, MessagesReachTheGameInIdOrderAndStaleOnesAreDropped) {
-  controller_.Enqueue(Order(7));
-  controller_.Enqueue(Order(5));
-  controller_.Enqueue(Order(9));
-  controller_.Enqueue(Order(9));  // a repeated id is deleted at once
-  controller_.Enqueue(Order(0));  // so is an unnumbered one
+  controller_.Enqueue(OrderPlayerController(7));
+  controller_.Enqueue(OrderPlayerController(5));
+  controller_.Enqueue(OrderPlayerController(9));
+  controller_.Enqueue(OrderPlayerController(9));  // a repeated id is deleted at once
+  controller_.Enqueue(OrderPlayerController(0));  // so is an unnumbered one
   EXPECT_EQ(controller_.Messages().Size(), 3u);
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
-  controller_.Enqueue(Order(4));  // below the last handed over: stale
-  controller_.Enqueue(Order(5));  // the last handed over, sent again: stale too
+  controller_.Enqueue(OrderPlayerController(4));  // below the last handed over: stale
+  controller_.Enqueue(OrderPlayerController(5));  // the last handed over, sent again: stale too
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
   EXPECT_EQ(controller_.ProcessNextMessage(), 1);
@@ -129,9 +129,9 @@ TEST_F(PlayerQueueTest, MessagesReachTheGameInIdOrderAndStaleOnesAreDropped) {
 }
 
 TEST_F(PlayerQueueTest, TheQueueStopsAfterTheSidesTickMarker) {
-  controller_.Enqueue(Order(5));
-  controller_.Enqueue(Marker(6, 1));
-  controller_.Enqueue(Order(8));
+  controller_.Enqueue(OrderPlayerController(5));
+  controller_.Enqueue(MarkerPlayerController(6, 1));
+  controller_.Enqueue(OrderPlayerController(8));
   EXPECT_EQ(controller_.GetHighestMarkerTick(), 1u);
   EXPECT_EQ(controller_.ProcessNextMessage(), 0);
   EXPECT_EQ(controller_.ProcessNextMessage(), 1);
@@ -157,7 +157,7 @@ TEST_F(PlayerQueueTest, TheHandshakeBuildsSendsAndWaitsForTheMarker) {
   manager.OwnChecksum().SetStep(3);
   manager.OwnChecksum().StateChecksum().AddUInt32(0xABCD);
   SetCurrentGameManager(&manager);
-  controller_.SendMessage(Order(0));  // id 1, still held by the session
+  controller_.SendMessage(OrderPlayerController(0));  // id 1, still held by the session
   link_.held = {1};
 
   EXPECT_EQ(controller_.SyncTick(3), 0);  // a new tick is only recorded
@@ -184,7 +184,7 @@ TEST_F(PlayerQueueTest, TheHandshakeBuildsSendsAndWaitsForTheMarker) {
   SetCurrentGameManager(nullptr);
 }
 
-std::vector<uint8_t> Saved(const PlayerController& controller) {
+std::vector<uint8_t> SavedPlayerController(const PlayerController& controller) {
   io::MemoryWriter writer(1 << 20);
   EXPECT_EQ(controller.Save(writer), 1);
   const auto bytes = writer.GetBytes();
@@ -195,17 +195,17 @@ std::vector<uint8_t> Saved(const PlayerController& controller) {
 // reads exactly what the saver wrote, and the copy saves the same bytes.
 TEST_F(PlayerQueueTest, TheSavedFormRoundTripsInEveryHandshakeState) {
   test::RegisterTestClasses();
-  controller_.Enqueue(Order(11));
-  controller_.Enqueue(Marker(12, 2));
+  controller_.Enqueue(OrderPlayerController(11));
+  controller_.Enqueue(MarkerPlayerController(12, 2));
   controller_.SetHoldValue(30);
   controller_.CountStep();
   for (int round = 0; round < 4; ++round) {
-    const std::vector<uint8_t> bytes = Saved(controller_);
+    const std::vector<uint8_t> bytes = SavedPlayerController(controller_);
     PlayerController copy;
     io::MemoryReader reader(bytes);
     ASSERT_EQ(copy.Load(reader), 1) << round;
     EXPECT_EQ(reader.AtEnd(), 1) << round;
-    EXPECT_EQ(Saved(copy), bytes) << round;
+    EXPECT_EQ(SavedPlayerController(copy), bytes) << round;
     EXPECT_EQ(copy.GetSide(), 1);
     EXPECT_EQ(copy.GetFlags(), controller_.GetFlags()) << round;
     EXPECT_EQ(copy.GetPendingMarker() != nullptr, controller_.GetPendingMarker() != nullptr) << round;
@@ -219,8 +219,8 @@ TEST_F(PlayerQueueTest, TheSavedFormRoundTripsInEveryHandshakeState) {
 TEST(PlayerControllerLoadTest, ATruncatedSaveFails) {
   test::RegisterTestClasses();
   PlayerController controller(2);
-  controller.Enqueue(Order(2000000001u, 2));
-  std::vector<uint8_t> bytes = Saved(controller);
+  controller.Enqueue(OrderPlayerController(2000000001u, 2));
+  std::vector<uint8_t> bytes = SavedPlayerController(controller);
   bytes.resize(bytes.size() - 3);
   PlayerController copy;
   io::MemoryReader reader(bytes);

@@ -24,7 +24,7 @@ namespace forces = test::forces;
 
 // Systems 100 and 102 for side 1, 101 for side 2, 103 neutral.
 using Galaxy = test::TwoSectorGalaxy;
-constexpr TypeKey kRegiment = TypeKey::Make(type_code::kTroopReg, 2);
+constexpr TypeKey kRulesChangeEventsRegiment = TypeKey::Make(type_code::kTroopReg, 2);
 
 TEST(RulesChangeEventsTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
   Galaxy g;
@@ -74,7 +74,7 @@ TEST(RulesChangeEventsTest, AParentChangeEventAcknowledgesADestroyedUnitThatIsDe
   const NotifyContext ctx;
   for (const bool destroy : {true, false}) {
     SCOPED_TRACE(destroy ? "destroyed" : "alive");
-    GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
+    GameObj* regiment = g.world.NewUnit(kRulesChangeEventsRegiment, g.s100, 1);
     ASSERT_NE(regiment, nullptr);
     ASSERT_EQ(regiment->IsDeletedWhenDestroyed(), 1);
     if (destroy) {

@@ -41,7 +41,7 @@ class QuietNotice : public UiNotice {
   std::unique_ptr<UiNotice> CreateInstance() const override { return std::make_unique<QuietNotice>(); }
 };
 
-std::unique_ptr<NetMsg5> Acknowledgement(uint32_t id, int32_t side) {
+std::unique_ptr<NetMsg5> AcknowledgementSessionFacade(uint32_t id, int32_t side) {
   auto message = std::make_unique<NetMsg5>();
   message->SetMessageId(id);
   message->SetSide(side);
@@ -207,7 +207,7 @@ TEST_F(SessionFacadeTest, SessionServicesAnswerThroughTheRunningSession) {
 
   // A message the other side refuses is held, listed and released by id.
   Human().observe = 0;
-  SessionDeliverMessage(Acknowledgement(type_range::kSide2FirstMessageId + 5, 2), 2);
+  SessionDeliverMessage(AcknowledgementSessionFacade(type_range::kSide2FirstMessageId + 5, 2), 2);
   EXPECT_EQ(SessionNoticeGroupIds(), std::vector<uint32_t>({type_range::kSide2FirstMessageId + 5}));
   SessionDropNoticeGroup(type_range::kSide2FirstMessageId + 5);
   EXPECT_TRUE(SessionNoticeGroupIds().empty());
@@ -283,7 +283,7 @@ TEST_F(SessionFacadeTest, WithoutASessionTheSessionCallsAnswerTheirDefaults) {
   io::MemoryWriter writer(1 << 16);
   EXPECT_EQ(SessionSave(writer.Stream()), 0);
   // The rest do nothing; a message given to the layer is deleted.
-  SessionDeliverMessage(Acknowledgement(3, 1), 1);
+  SessionDeliverMessage(AcknowledgementSessionFacade(3, 1), 1);
   SessionRefreshDay();
   SessionDailyUpdate();
   SessionPollPlayers();

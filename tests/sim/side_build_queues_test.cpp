@@ -25,7 +25,7 @@ namespace {
 
 using ::qor::test::kCtx;
 
-constexpr uint32_t kSystem100 = 0x90000064;  // 0x90, sector 11
+constexpr uint32_t kSideBuildQueuesSystem100 = 0x90000064;  // 0x90, sector 11
 constexpr uint32_t kSystem101 = 0x92000065;  // 0x92, sector 12
 constexpr uint32_t kSystem289 = 0x92000121;  // 0x92, sector 12
 
@@ -103,7 +103,7 @@ class BuildQueueWorld {
 // the other side's systems count for the other side.
 TEST(SideResearchTimerTest, SystemsOfTheSideFeedTheirLines) {
   BuildQueueWorld world;
-  System* a = world.AddSystem(kSystem100, 1);
+  System* a = world.AddSystem(kSideBuildQueuesSystem100, 1);
   System* b = world.AddSystem(kSystem289, 1);
   System* c = world.AddSystem(kSystem101, 2);
   for (int i = 0; i < 2; ++i) world.AddFacility(a, 0x28, 1);
@@ -133,7 +133,7 @@ TEST(SideResearchTimerTest, SystemsOfTheSideFeedTheirLines) {
 TEST(SideResearchTimerTest, SystemMissingAQueueEndsThePassWithoutPoints) {
   for (int32_t kind : {0, 1, 2}) {
     BuildQueueWorld world;
-    System* a = world.AddSystem(kSystem100, 1);
+    System* a = world.AddSystem(kSideBuildQueuesSystem100, 1);
     System* b = world.AddSystem(kSystem289, 1);
     world.AddFacility(a, 0x28, 1);
     world.AddFacility(b, 0x29, 1);
@@ -170,7 +170,7 @@ TEST(SideFinishManufacturingTest, FinishedPointGoesToTheQueueOfItsKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BuildQueueWorld world(c.rules_mgr);
-    System* system = world.AddSystem(kSystem100, 1);
+    System* system = world.AddSystem(kSideBuildQueuesSystem100, 1);
     ProcFacil* facility = world.AddFacility(system, c.code, 1);
     if (facility->GetProcFacilState() != kProcFacilWaiting) {
       ASSERT_EQ(facility->Wake(kCtx), 1);

@@ -38,7 +38,7 @@ namespace param = test::mgr_param;
 
 using ::qor::test::kCtx;
 
-ObjectKey KeyOf(TypeKey record) { return ObjectKey(record.Value()); }
+ObjectKey KeyOfCharacterMgr(TypeKey record) { return ObjectKey(record.Value()); }
 
 OrderOrigin Order(int32_t id, int32_t side = 1, ObjectKey target = ObjectKey::Null()) {
   OrderOrigin order;
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CharacterMgrCommand, KeysThatNameNoCharacter) {
   CharacterMgrWorld w;
   System* system = w.AddSystem(cast::kSystem100, 1);
-  const ObjectKey missing = KeyOf(cast::kCommander);
+  const ObjectKey missing = KeyOfCharacterMgr(cast::kCommander);
   CheckResult result;
   int32_t flag = 7;
   // Nothing under the key: no objection, nothing done.
@@ -314,7 +314,7 @@ TEST(CharacterMgrReveal, ChecksTheMysticRatingAndTheTargetsSide) {
   const Target targets[] = {{regent->GetKey(), 1, CheckResult::General(0x24)},
                             {doskel->GetKey(), 1, kAccepted},
                             {home->GetKey(), 0, kAccepted},
-                            {KeyOf(cast::kWarlord), 0, kAccepted}};
+                            {KeyOfCharacterMgr(cast::kWarlord), 0, kAccepted}};
   for (const Target& target : targets) {
     EXPECT_EQ(w.manager().CheckRevealOrderForExecution(tarvo->GetKey(), Order(616, 1, target.key), &result),
               target.answer)
@@ -328,7 +328,7 @@ TEST(CharacterMgrReveal, ChecksTheMysticRatingAndTheTargetsSide) {
   EXPECT_EQ(result, Refused(0x30, kVyreTooLowReason));
   // Nothing can be revealed without a rules manager.
   EXPECT_EQ(w.manager().ExecuteRevealOrder(tarvo->GetKey(), Order(616, 1, regent->GetKey()), kCtx), 0);
-  EXPECT_EQ(w.manager().ExecuteRevealOrder(KeyOf(cast::kWarlord), Order(616, 1, regent->GetKey()), kCtx), 1);
+  EXPECT_EQ(w.manager().ExecuteRevealOrder(KeyOfCharacterMgr(cast::kWarlord), Order(616, 1, regent->GetKey()), kCtx), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -492,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CharacterMgrLoyalty, ABlockadeChangeNeedsASystem) {
   LoyaltyWorld l;
-  EXPECT_EQ(l.w.manager().HandleSystemBlockadeChanged(KeyOf(cast::kCommander), 0, kCtx), 0);
+  EXPECT_EQ(l.w.manager().HandleSystemBlockadeChanged(KeyOfCharacterMgr(cast::kCommander), 0, kCtx), 0);
   EXPECT_EQ(l.w.manager().HandleSystemBlockadeChanged(ObjectKey::Make(0x90, 101), 0, kCtx), 0);
   l.ExpectShift(0, 1);
 }
@@ -610,7 +610,7 @@ TEST(CharacterMgrCommandOnMove, AShipThatMovesTakesEveryCommandAboard) {
   // Keys that name nothing fail; other kinds of object are no concern.
   EXPECT_EQ(
       w.manager().HandleParentChanged(ObjectKey::Make(0x14, 99), fleet->GetKey(), other->GetKey(), kCtx), 0);
-  EXPECT_EQ(w.manager().HandleParentChanged(KeyOf(cast::kWarlord), fleet->GetKey(), other->GetKey(), kCtx),
+  EXPECT_EQ(w.manager().HandleParentChanged(KeyOfCharacterMgr(cast::kWarlord), fleet->GetKey(), other->GetKey(), kCtx),
             0);
   EXPECT_EQ(w.manager().HandleParentChanged(fleet->GetKey(), system->GetKey(), system->GetKey(), kCtx), 1);
 }

@@ -17,7 +17,7 @@ namespace {
 
 using ::qor::test::kCtx;
 
-OrderOrigin Order(int32_t side, int32_t order_type) {
+OrderOrigin OrderCharacter(int32_t side, int32_t order_type) {
   OrderOrigin order;
   order.side = side;
   order.serial = 1;
@@ -321,32 +321,32 @@ TEST(CharacterTest, CommandOrdersAssignAndRelieve) {
   MajorChar30& c = *scene.commander;
   const ObjectKey fleet = ObjectKey::Make(0x08, 1300);
   CheckResult result;
-  ASSERT_EQ(c.CheckCommand(Order(1, 609), &result), 1);
+  ASSERT_EQ(c.CheckCommand(OrderCharacter(1, 609), &result), 1);
   EXPECT_TRUE(result.IsAccepted());
 
-  ASSERT_EQ(c.ExecuteCommandOrder(Order(1, 609), fleet, kCtx), 1);
+  ASSERT_EQ(c.ExecuteCommandOrder(OrderCharacter(1, 609), fleet, kCtx), 1);
   EXPECT_EQ(c.GetCommandKind(), 1);
   EXPECT_EQ(c.GetCommandingKey(), fleet);
   // The title of the command replaces the name: the record's name id + 26624, same module.
   EXPECT_EQ(c.GetNameRef(), "1:" + std::to_string(2876 + 26624));
   EXPECT_EQ(scene.cast.NotifCodes(1), (std::vector<int32_t>{0x1E2, 0x500, 0x362}));
   int32_t satisfied = 0;
-  ASSERT_EQ(c.IsCommandSatisfied(Order(1, 609), &satisfied), 1);
+  ASSERT_EQ(c.IsCommandSatisfied(OrderCharacter(1, 609), &satisfied), 1);
   EXPECT_EQ(satisfied, 1);
-  ASSERT_EQ(c.IsCommandSatisfied(Order(1, 610), &satisfied), 1);
+  ASSERT_EQ(c.IsCommandSatisfied(OrderCharacter(1, 610), &satisfied), 1);
   EXPECT_EQ(satisfied, 0);
 
   // The same order again relieves.
   scene.cast.ClearNotifications();
-  ASSERT_EQ(c.ExecuteCommandOrder(Order(1, 609), fleet, kCtx), 1);
+  ASSERT_EQ(c.ExecuteCommandOrder(OrderCharacter(1, 609), fleet, kCtx), 1);
   EXPECT_EQ(c.GetCommandKind(), 0);
   EXPECT_EQ(c.GetCommandingKey(), ObjectKey::Null());
   EXPECT_EQ(c.GetNameRef(), "1:2876");
   EXPECT_EQ(scene.cast.NotifCodes(1), (std::vector<int32_t>{0x1E2, 0x500, 0x362}));
 
   // Another kind replaces the one held, with its own title.
-  ASSERT_EQ(c.ExecuteCommandOrder(Order(1, 610), fleet, kCtx), 1);
-  ASSERT_EQ(c.ExecuteCommandOrder(Order(1, 609), ObjectKey::Make(0x90, 101), kCtx), 1);
+  ASSERT_EQ(c.ExecuteCommandOrder(OrderCharacter(1, 610), fleet, kCtx), 1);
+  ASSERT_EQ(c.ExecuteCommandOrder(OrderCharacter(1, 609), ObjectKey::Make(0x90, 101), kCtx), 1);
   EXPECT_EQ(c.GetCommandKind(), 1);
   EXPECT_EQ(c.GetCommandingKey(), ObjectKey::Make(0x90, 101));
 }
@@ -381,7 +381,7 @@ TEST(CharacterTest, CommandOrderRefusals) {
     }
     if (c.setup == 3) scene.commander->SetMissionKey(ObjectKey::Make(0x41, 1400), kCtx);
     CheckResult result;
-    EXPECT_EQ(scene.commander->CheckCommand(Order(c.side, c.order_type), &result), c.answer);
+    EXPECT_EQ(scene.commander->CheckCommand(OrderCharacter(c.side, c.order_type), &result), c.answer);
     EXPECT_EQ(result, c.result);
   }
 }
@@ -422,17 +422,17 @@ TEST(CharacterTest, RevealAndMissionRules) {
   CommanderScene scene;
   MajorChar30& c = *scene.commander;
   CheckResult result;
-  ASSERT_EQ(c.CheckReveal(Order(1, 616), &result), 1);
+  ASSERT_EQ(c.CheckReveal(OrderCharacter(1, 616), &result), 1);
   EXPECT_EQ(result, (CheckResult{0x30, 6}));  // Vyre 20 below 30
   ASSERT_EQ(c.SetVyreTraining(10, kCtx), 1);
-  ASSERT_EQ(c.CheckReveal(Order(1, 616), &result), 1);
+  ASSERT_EQ(c.CheckReveal(OrderCharacter(1, 616), &result), 1);
   EXPECT_TRUE(result.IsAccepted());
 
   // Only the mission order (576) refuses the wounded.
   ASSERT_EQ(c.SetInjury(4, kCtx), 1);
-  ASSERT_EQ(c.CheckMission(Order(1, 576), 0, &result), 1);
+  ASSERT_EQ(c.CheckMission(OrderCharacter(1, 576), 0, &result), 1);
   EXPECT_EQ(result, (CheckResult{0x30, 3}));
-  ASSERT_EQ(c.CheckMission(Order(1, 577), 0, &result), 1);
+  ASSERT_EQ(c.CheckMission(OrderCharacter(1, 577), 0, &result), 1);
   EXPECT_TRUE(result.IsAccepted());
 }
 

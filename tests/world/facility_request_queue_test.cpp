@@ -13,7 +13,7 @@ namespace {
 constexpr ObjectKey kRefinery = ObjectKey::Make(0x2d, 7);
 constexpr ObjectKey kYard = ObjectKey::Make(0x2a, 9);
 
-std::vector<uint8_t> Save(const FacilityRequestQueue& queue) {
+std::vector<uint8_t> SavedQueue(const FacilityRequestQueue& queue) {
   io::MemoryWriter writer(1 << 16);
   EXPECT_EQ(queue.Write(writer), 1);
   return std::vector<uint8_t>(writer.GetBytes().begin(), writer.GetBytes().end());
@@ -60,7 +60,7 @@ TEST(FacilityRequestQueueTest, SavedFormIsTwelveBytesPerEntryAndRoundTrips) {
   FacilityRequestQueue queue;
   queue.Push(std::make_unique<FacilityRequest>(kRefinery, 3));
   queue.Push(std::make_unique<FacilityRequest>(kYard, -2));
-  std::vector<uint8_t> bytes = Save(queue);
+  std::vector<uint8_t> bytes = SavedQueue(queue);
   ASSERT_EQ(bytes.size(), 8u + 2 * 12u);
   FacilityRequestQueue loaded;
   io::MemoryReader reader(bytes);
@@ -68,7 +68,7 @@ TEST(FacilityRequestQueueTest, SavedFormIsTwelveBytesPerEntryAndRoundTrips) {
   ASSERT_EQ(loaded.Size(), 2u);
   EXPECT_EQ(loaded.At(1)->facility, kYard);
   EXPECT_EQ(loaded.At(1)->stamp, -2);
-  EXPECT_EQ(Save(loaded), bytes);
+  EXPECT_EQ(SavedQueue(loaded), bytes);
   Crc32 a, b;
   queue.AddToCrc(a);
   loaded.AddToCrc(b);
@@ -83,7 +83,7 @@ TEST(FacilityRequestQueueTest, BadCountsFailTheLoad) {
   FacilityRequestQueue queue;
   queue.Push(std::make_unique<FacilityRequest>(kRefinery, 3));
   queue.Push(std::make_unique<FacilityRequest>(kYard, 4));
-  std::vector<uint8_t> bytes = Save(queue);
+  std::vector<uint8_t> bytes = SavedQueue(queue);
   struct Case {
     const char* what;
     uint32_t count;

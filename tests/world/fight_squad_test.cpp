@@ -21,7 +21,7 @@ using test::ForcesFixture;
 namespace forces = test::forces;
 
 using ::qor::test::kCtx;
-constexpr int32_t kBattleReason = 12;
+constexpr int32_t kFightSquadBattleReason = 12;
 
 class FightSquadTest : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ TEST_F(FightSquadTest, CraftLostStayWithinTheSquadSize) {
   EXPECT_EQ(squadron->GetDamaged(), 1);
   EXPECT_EQ(squadron->GetDestroyed(), 0);
   EXPECT_EQ(squadron->Validate(), 0);  // all craft lost is valid only for a destroyed squadron
-  EXPECT_EQ(squadron->AddCraftLosses(0, kBattleReason, kCtx), 1);
-  EXPECT_EQ(squadron->GetDestroyedReason(), kBattleReason);
+  EXPECT_EQ(squadron->AddCraftLosses(0, kFightSquadBattleReason, kCtx), 1);
+  EXPECT_EQ(squadron->GetDestroyedReason(), kFightSquadBattleReason);
 }
 
 TEST_F(FightSquadTest, ASquadronOfSizeZero) {
@@ -88,7 +88,7 @@ TEST_F(FightSquadTest, LossesAndRepairs) {
     FightSquad* squadron = NewSquadron();
     ASSERT_EQ(squadron->SetSquadSizeDamage(c.start, kCtx), 1);
     const int32_t answer =
-        c.repair ? squadron->RepairCraft(c.n, kCtx) : squadron->AddCraftLosses(c.n, kBattleReason, kCtx);
+        c.repair ? squadron->RepairCraft(c.n, kCtx) : squadron->AddCraftLosses(c.n, kFightSquadBattleReason, kCtx);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(squadron->GetSquadSizeDamage(), c.lost);
     EXPECT_EQ(squadron->GetDestroyed(), c.destroyed ? 1 : 0);
@@ -148,7 +148,7 @@ TEST_F(FightSquadTest, RepairIntervalAndTravel) {
   EXPECT_EQ(squadron->GetRepairInterval(), forces::kSquadronFastRepairDays);
   // Its own drive (rating 4), whatever the flag; 0 once it is gone.
   EXPECT_EQ(squadron->GetTravelTimeFactor(0), 4);
-  ASSERT_EQ(squadron->AddCraftLosses(6, kBattleReason, kCtx), 1);
+  ASSERT_EQ(squadron->AddCraftLosses(6, kFightSquadBattleReason, kCtx), 1);
   EXPECT_EQ(squadron->GetTravelTimeFactor(1), 0);
 }
 
@@ -158,7 +158,7 @@ TEST_F(FightSquadTest, AParentChangingHandsSendsTheSquadronAway) {
   EXPECT_EQ(squadron->GetAutorouting(), 1);
   EXPECT_EQ(squadron->GetControlKind(), 1);
   FightSquad* lost = NewSquadron();
-  ASSERT_EQ(lost->AddCraftLosses(6, kBattleReason, kCtx), 1);
+  ASSERT_EQ(lost->AddCraftLosses(6, kFightSquadBattleReason, kCtx), 1);
   EXPECT_EQ(lost->OnParentControlChanged(kCtx), 1);
   EXPECT_EQ(lost->GetAutorouting(), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(FightSquadTest, LossesNotifyTheSideThatSees) {
   fixture_.FinishSetup();
   FightSquad* squadron = NewSquadron();
   fixture_.ClearNotifications();
-  ASSERT_EQ(squadron->AddCraftLosses(2, kBattleReason, kCtx), 1);
+  ASSERT_EQ(squadron->AddCraftLosses(2, kFightSquadBattleReason, kCtx), 1);
   ASSERT_EQ(squadron->RepairCraft(1, kCtx), 1);
   std::vector<std::pair<int32_t, int32_t>> values;
   for (const auto& payload : fixture_.Notifications()) {

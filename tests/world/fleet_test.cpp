@@ -23,9 +23,9 @@ using test::ForcesFixture;
 namespace forces = test::forces;
 
 using ::qor::test::kCtx;
-constexpr int32_t kBattleReason = 12;
+constexpr int32_t kFleetBattleReason = 12;
 
-OrderOrigin Order(int32_t side, int32_t type, ObjectKey target = ObjectKey::Null()) {
+OrderOrigin OrderFleet(int32_t side, int32_t type, ObjectKey target = ObjectKey::Null()) {
   OrderOrigin origin;
   origin.side = side;
   origin.orderTypeId = type;
@@ -96,7 +96,7 @@ TEST_F(FleetTest, LosingTheLastShipDisbandsTheFleet) {
       EXPECT_EQ(fleet->GetCreated(), 1);
       EXPECT_EQ(fleet->GetCompleted(), 1);
       EXPECT_EQ(fleet->GetUsable(), 1);
-      ASSERT_EQ(ship->Destroy(kBattleReason, kCtx), 1);
+      ASSERT_EQ(ship->Destroy(kFleetBattleReason, kCtx), 1);
     } else {
       ship = AddShip(NewFleet());  // a ship elsewhere leaves elsewhere
     }
@@ -110,7 +110,7 @@ TEST_F(FleetTest, OneShipLeftKeepsTheFleet) {
   Fleet* fleet = NewFleet();
   CapShip* first = AddShip(fleet);
   CapShip* second = AddShip(fleet, forces::kTransport);
-  ASSERT_EQ(first->Destroy(kBattleReason, kCtx), 1);
+  ASSERT_EQ(first->Destroy(kFleetBattleReason, kCtx), 1);
   TellContentMoved(fleet, first, 0);
   EXPECT_EQ(fleet->GetDestroyed(), 0);
   // A ship that leaves for another fleet counts as gone too.
@@ -162,7 +162,7 @@ TEST_F(FleetTest, ContentChecksOfTheFleetOrders) {
       }
     }
     ASSERT_EQ(fleet->SetBlockade(c.blockade ? 1 : 0, kCtx), 1);
-    const OrderOrigin origin = Order(c.side, c.order);
+    const OrderOrigin origin = OrderFleet(c.side, c.order);
     CheckResult result;
     int32_t answer = 0;
     switch (c.check) {
@@ -192,29 +192,29 @@ TEST_F(FleetTest, TheFleetItselfMustBeReady) {
   AddShip(fleet);
   CheckResult result;
   ASSERT_EQ(fleet->SetCompleted(0, kCtx), 1);
-  fleet->CheckBombardRule(Order(1, 0x220), &result);
+  fleet->CheckBombardRule(OrderFleet(1, 0x220), &result);
   EXPECT_EQ(result, CheckResult::General(0x10));
   ASSERT_EQ(fleet->SetCompleted(1, kCtx), 1);
-  ASSERT_EQ(fleet->Destroy(kBattleReason, kCtx), 1);
-  fleet->CheckBombardRule(Order(1, 0x220), &result);
+  ASSERT_EQ(fleet->Destroy(kFleetBattleReason, kCtx), 1);
+  fleet->CheckBombardRule(OrderFleet(1, 0x220), &result);
   EXPECT_EQ(result, CheckResult::General(0x12));
 }
 
 TEST_F(FleetTest, OrdersSetTheirFlagOnlyWhenAccepted) {
   Fleet* fleet = NewFleet();
   AddShip(fleet);
-  EXPECT_EQ(fleet->OrderAssault(Order(1, 0x221), kCtx), 1);
+  EXPECT_EQ(fleet->OrderAssault(OrderFleet(1, 0x221), kCtx), 1);
   EXPECT_EQ(fleet->GetAssault(), 0);  // not blockading
-  EXPECT_EQ(fleet->OrderBombard(Order(2, 0x220), kCtx), 1);
+  EXPECT_EQ(fleet->OrderBombard(OrderFleet(2, 0x220), kCtx), 1);
   EXPECT_EQ(fleet->GetBombard(), 0);  // not its side
-  EXPECT_EQ(fleet->OrderBombard(Order(1, 0x220), kCtx), 1);
+  EXPECT_EQ(fleet->OrderBombard(OrderFleet(1, 0x220), kCtx), 1);
   EXPECT_EQ(fleet->GetBombard(), 1);
   ASSERT_EQ(fleet->SetBlockade(1, kCtx), 1);
-  EXPECT_EQ(fleet->OrderAssault(Order(1, 0x221), kCtx), 1);
+  EXPECT_EQ(fleet->OrderAssault(OrderFleet(1, 0x221), kCtx), 1);
   EXPECT_EQ(fleet->GetAssault(), 1);
   // A destroyed fleet neither fights, nor assaults, nor bombards.
   ASSERT_EQ(fleet->SetBattle(1, kCtx), 1);
-  ASSERT_EQ(fleet->Destroy(kBattleReason, kCtx), 1);
+  ASSERT_EQ(fleet->Destroy(kFleetBattleReason, kCtx), 1);
   EXPECT_EQ(fleet->GetBattle(), 0);
   EXPECT_EQ(fleet->GetAssault(), 0);
   EXPECT_EQ(fleet->GetBombard(), 0);
@@ -301,15 +301,15 @@ TEST_F(FleetTest, CollectsItsShipsForAnOrderAimedAtAFleet) {
   CapShip* cruiser = AddShip(fleet, forces::kCruiser);
   CapShip* transport = AddShip(fleet, forces::kTransport);
   CapShip* lost = AddShip(fleet, forces::kTransport);
-  ASSERT_EQ(lost->Destroy(kBattleReason, kCtx), 1);
+  ASSERT_EQ(lost->Destroy(kFleetBattleReason, kCtx), 1);
   Fleet* target = NewFleet();
   ObjectKeySet keys;
-  const OrderOrigin merge = Order(1, 0x204, target->GetKey());
+  const OrderOrigin merge = OrderFleet(1, 0x204, target->GetKey());
   ASSERT_EQ(fleet->CollectKeys(&merge, 0, &keys), 1);
   EXPECT_EQ(keys.Size(), 2u);
   EXPECT_NE(keys.Find(cruiser->GetKey()), nullptr);
   EXPECT_NE(keys.Find(transport->GetKey()), nullptr);
-  const OrderOrigin move = Order(1, 0x201, place_->GetKey());
+  const OrderOrigin move = OrderFleet(1, 0x201, place_->GetKey());
   ASSERT_EQ(fleet->CollectKeys(&move, 0, &keys), 1);
   EXPECT_EQ(keys.Size(), 1u);
   EXPECT_NE(keys.Find(fleet->GetKey()), nullptr);
@@ -412,11 +412,11 @@ TEST_F(FleetTest, CapacityAndOrderSet) {
   for (const auto& [code, value] : codes) listed.push_back(code);
   EXPECT_EQ(listed,
             (std::vector<int32_t>{0x200, 0x201, 0x202, 0x203, 0x204, 0x220, 0x221, 0x222, 0x223, 0x234}));
-  EXPECT_EQ(fleet->CheckMoveRule(Order(1, 0x201), &result), 1);
+  EXPECT_EQ(fleet->CheckMoveRule(OrderFleet(1, 0x201), &result), 1);
   EXPECT_EQ(result, CheckResult::Accepted());
-  EXPECT_EQ(fleet->CheckRenameRule(Order(1, 0x203), "Home Guard", &result), 1);
+  EXPECT_EQ(fleet->CheckRenameRule(OrderFleet(1, 0x203), "Home Guard", &result), 1);
   EXPECT_EQ(result, CheckResult::Accepted());
-  EXPECT_EQ(fleet->CheckMoveRule(Order(1, 0x205), &result), 1);
+  EXPECT_EQ(fleet->CheckMoveRule(OrderFleet(1, 0x205), &result), 1);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
 

@@ -38,7 +38,7 @@ struct Posted {
 void PrintTo(const Posted& p, std::ostream* os) {
   *os << "{" << p.view << ", " << std::hex << p.code << std::dec << ", " << p.values << "}";
 }
-std::vector<Posted> g_posted;
+std::vector<Posted> g_manu_posted;
 
 std::string Hex(uint32_t word) {
   char text[16];
@@ -46,7 +46,7 @@ std::string Hex(uint32_t word) {
   return text;
 }
 
-int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
+int32_t TakeNotificationManuMgrSystem(std::unique_ptr<NotifPayload> payload) {
   std::string values = "?";
   if (const auto* p = dynamic_cast<const IntPairPayload*>(payload.get())) {
     values = "int " + std::to_string(p->GetOldValue()) + " " + std::to_string(p->GetNewValue());
@@ -58,7 +58,7 @@ int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
     values = "string '" + p->GetOldString() + "' '" + p->GetNewString() + "'";
   }
   const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
-  g_posted.push_back({keyed != nullptr ? keyed->GetViewIndex() : -1, payload->GetCode(), values});
+  g_manu_posted.push_back({keyed != nullptr ? keyed->GetViewIndex() : -1, payload->GetCode(), values});
   return 1;
 }
 
@@ -71,8 +71,8 @@ class ManuMgrSystemTest : public ::testing::Test {
  protected:
   ManuMgrSystemTest() {
     RegisterNotifPayloads();
-    host_.post_notification = &TakeNotification;
-    g_posted.clear();
+    host_.post_notification = &TakeNotificationManuMgrSystem;
+    g_manu_posted.clear();
   }
 
   test::TestHost host_;
@@ -179,9 +179,9 @@ TEST_F(ManuMgrSystemTest, TheViewsTellBothSidesOfEachChange) {
     ASSERT_NE(yard, nullptr);
     SyntheticGalaxy::ShowToBothSides(yard);
     galaxy.world().FinishSetup();
-    g_posted.clear();
+    g_manu_posted.clear();
     ASSERT_EQ(c.change(*yard, *system), 1);
-    EXPECT_EQ(g_posted, c.posted);
+    EXPECT_EQ(g_manu_posted, c.posted);
   }
 }
 

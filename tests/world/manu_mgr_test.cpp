@@ -27,9 +27,9 @@ constexpr TypeKey kYardQueue = TypeKey::Make(type_code::kConstructionYardManuMgr
 constexpr TypeKey kShipyardQueue = TypeKey::Make(type_code::kShipyardManuMgr, 6);
 constexpr TypeKey kTrainingQueue = TypeKey::Make(type_code::kTrainingFacilManuMgr, 7);
 
-constexpr CheckResult kAccepted = CheckResult::Accepted();
+constexpr CheckResult kManuMgrAccepted = CheckResult::Accepted();
 constexpr CheckResult General(int32_t reason) { return CheckResult::General(reason); }
-constexpr CheckResult Refused(int32_t reason) { return CheckResult{kManuMgrDomain, reason}; }
+constexpr CheckResult RefusedManuMgr(int32_t reason) { return CheckResult{kManuMgrDomain, reason}; }
 
 // The manager records the facilities fixture lacks: without a type record a manager fails ValidateBase.
 void AddManagerRecords() {
@@ -339,11 +339,11 @@ TEST_F(ManuMgrTest, ProductionRateAndItsRefusals) {
     int32_t rate;
   };
   const Case cases[] = {
-      {"no serving facility", {}, 0, Refused(3), 0},
-      {"only a suspended one", {}, 1, Refused(4), 0},
-      {"only waiting ones", {{4, kProcFacilWaiting}}, 0, Refused(6), 0},
+      {"no serving facility", {}, 0, RefusedManuMgr(3), 0},
+      {"only a suspended one", {}, 1, RefusedManuMgr(4), 0},
+      {"only waiting ones", {{4, kProcFacilWaiting}}, 0, RefusedManuMgr(6), 0},
       {"idle, processing and done count", {{4, kProcFacilIdle}, {2, kProcFacilProcessing}, {3, kProcFacilDone}},
-       1, kAccepted, 25 + 50 + 33},
+       1, kManuMgrAccepted, 25 + 50 + 33},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,7 +404,7 @@ TEST_F(ManuMgrTest, EstimateBuildDaysForHandMadeCases) {
     CheckResult result;
     int32_t days = -1;
     ASSERT_EQ(mgr_->EstimateBuildDays(fac::kDefense22, c.count, c.with_progress, result, days), 1);
-    EXPECT_EQ(result, kAccepted);
+    EXPECT_EQ(result, kManuMgrAccepted);
     EXPECT_EQ(days, c.days);
   }
 }
@@ -414,14 +414,14 @@ TEST_F(ManuMgrTest, EstimatesPassOnTheRefusalsAndIgnoreTypesThatAreNoUnits) {
   CheckResult result;
   int32_t days = -1;
   ASSERT_EQ(mgr_->EstimateBuildDays(fac::kDefense22, 1, 0, result, days), 1);
-  EXPECT_EQ(result, Refused(3));
+  EXPECT_EQ(result, RefusedManuMgr(3));
   ProcFacil* yard = AddYard(4, kProcFacilWaiting);
   mgr_->EstimateNewBuildDays(fac::kDefense22, 1, result, days);
-  EXPECT_EQ(result, Refused(6));
+  EXPECT_EQ(result, RefusedManuMgr(6));
   yard->SetProcFacilState(kProcFacilIdle, ctx_);
   // A manager type is no unit: nothing to build, no days.
   ASSERT_EQ(mgr_->EstimateNewBuildDays(kYardQueue, 1, result, days), 1);
-  EXPECT_EQ(result, kAccepted);
+  EXPECT_EQ(result, kManuMgrAccepted);
   EXPECT_EQ(days, 0);
 }
 
@@ -431,7 +431,7 @@ TEST_F(ManuMgrTest, QueuePositionEstimatesCountEveryPlaceAtTheProductsCost) {
   CheckResult result;
   int32_t days = -1;
   ASSERT_EQ(mgr_->EstimateQueueEndDays(result, days), 1);
-  EXPECT_EQ(result, Refused(1));
+  EXPECT_EQ(result, RefusedManuMgr(1));
   EXPECT_EQ(days, 0);
 
   GameObj* products[] = {AddProduct(fac::kDefense22), AddProduct(fac::kDefense22), AddProduct(fac::kDefense22)};
@@ -440,17 +440,17 @@ TEST_F(ManuMgrTest, QueuePositionEstimatesCountEveryPlaceAtTheProductsCost) {
     CheckResult result;
     int32_t days;
   };
-  const Case cases[] = {{products[0]->GetKey(), kAccepted, 24},
-                        {products[1]->GetKey(), kAccepted, 48},
-                        {products[2]->GetKey(), kAccepted, 72},
-                        {system_->GetKey(), Refused(5), 0}};
+  const Case cases[] = {{products[0]->GetKey(), kManuMgrAccepted, 24},
+                        {products[1]->GetKey(), kManuMgrAccepted, 48},
+                        {products[2]->GetKey(), kManuMgrAccepted, 72},
+                        {system_->GetKey(), RefusedManuMgr(5), 0}};
   for (const Case& c : cases) {
     ASSERT_EQ(mgr_->EstimateQueuePositionDays(c.key, result, days), 1);
     EXPECT_EQ(result, c.result) << c.key.Value();
     EXPECT_EQ(days, c.days) << c.key.Value();
   }
   ASSERT_EQ(mgr_->EstimateQueueEndDays(result, days), 1);
-  EXPECT_EQ(result, kAccepted);
+  EXPECT_EQ(result, kManuMgrAccepted);
   EXPECT_EQ(days, 72);
 }
 
@@ -466,7 +466,7 @@ TEST_F(ManuMgrTest, EveryOrderCheckStartsWithTheGeneralOrderCheck) {
     CheckResult result;
   };
   const Case cases[] = {
-      {"a hold order of the owner", 534, 1, [](ManuMgrTest&) {}, kAccepted},
+      {"a hold order of the owner", 534, 1, [](ManuMgrTest&) {}, kManuMgrAccepted},
       {"the other side", 534, 2, [](ManuMgrTest&) {}, General(0x14)},
       {"a shipyard's build order", 529, 1, [](ManuMgrTest&) {}, General(0x17)},
       {"a rename order on a construction yard", 533, 1, [](ManuMgrTest&) {}, General(0x17)},
@@ -516,18 +516,18 @@ TEST_F(ManuMgrTest, OrderChecksOfEachKind) {
     t.AddProduct(fac::kDefense22);
   };
   const Case cases[] = {
-      {"build with a free yard", manufacture, 528, yard, true, kAccepted},
-      {"build without a yard", manufacture, 528, nothing, true, Refused(3)},
+      {"build with a free yard", manufacture, 528, yard, true, kManuMgrAccepted},
+      {"build without a yard", manufacture, 528, nothing, true, RefusedManuMgr(3)},
       {"build with only a suspended yard", manufacture, 528,
-       [](ManuMgrTest& t) { t.AddFacility(fac::kConstructionYard, 4, kProcFacilIdle, 1); }, true, Refused(3)},
+       [](ManuMgrTest& t) { t.AddFacility(fac::kConstructionYard, 4, kProcFacilIdle, 1); }, true, RefusedManuMgr(3)},
       {"build with only a shipyard", manufacture, 528,
-       [](ManuMgrTest& t) { t.AddFacility(fac::kShipyard, 4, kProcFacilIdle); }, true, Refused(3)},
-      {"cancel with a product", cancel, 531, product, true, kAccepted},
-      {"cancel without a product", cancel, 531, yard, true, Refused(1)},
-      {"a destination the side sees", destination, 532, nothing, true, kAccepted},
+       [](ManuMgrTest& t) { t.AddFacility(fac::kShipyard, 4, kProcFacilIdle); }, true, RefusedManuMgr(3)},
+      {"cancel with a product", cancel, 531, product, true, kManuMgrAccepted},
+      {"cancel without a product", cancel, 531, yard, true, RefusedManuMgr(1)},
+      {"a destination the side sees", destination, 532, nothing, true, kManuMgrAccepted},
       {"a destination that does not exist", destination, 532, nothing, false, General(1)},
       // The order menu offers the order before a target is picked.
-      {"the rule of a destination not yet picked", destination_rule, 532, nothing, false, kAccepted},
+      {"the rule of a destination not yet picked", destination_rule, 532, nothing, false, kManuMgrAccepted},
       {"the rule of another side's order", destination_rule, 532,
        [](ManuMgrTest& t) { t.mgr_->SetControlKind(2, t.ctx_); }, true, General(0x14)},
   };
@@ -549,7 +549,7 @@ TEST_F(ManuMgrTest, RenameChecksAskTheProductAsARenameOrder) {
   CheckResult result;
   // Without a product: refused, and the command changes nothing.
   ASSERT_EQ(shipyard->CheckRenameProduct(Origin(533), "Vigil", &result), 1);
-  EXPECT_EQ(result, Refused(1));
+  EXPECT_EQ(result, RefusedManuMgr(1));
   ASSERT_EQ(shipyard->RenameProduct(Origin(533), "Vigil", ctx_), 1);
   EXPECT_EQ(shipyard->GetProductName(), "");
   // The property itself takes the empty name without a product, and nothing else.
@@ -561,13 +561,13 @@ TEST_F(ManuMgrTest, RenameChecksAskTheProductAsARenameOrder) {
   ASSERT_EQ(probe->MoveTo(system_->GetKey(), ctx_), 1);
   ASSERT_EQ(shipyard->SetProductKey(probe->GetKey(), ctx_), 1);
   ASSERT_EQ(shipyard->CheckRenameProduct(Origin(533), "Vigil", &result), 1);
-  EXPECT_EQ(result, kAccepted);
+  EXPECT_EQ(result, kManuMgrAccepted);
   EXPECT_EQ(probe->asked_code, 515);
   EXPECT_EQ(probe->asked_name, "Vigil");
 
   probe->asked_code = 0;
   ASSERT_EQ(shipyard->CheckRenameOrderOnProduct("Beacon", &result), 1);
-  EXPECT_EQ(result, kAccepted);
+  EXPECT_EQ(result, kManuMgrAccepted);
   EXPECT_EQ(probe->asked_code, 515);
 
   ASSERT_EQ(shipyard->RenameProduct(Origin(533), "Vigil", ctx_), 1);

@@ -26,7 +26,7 @@ using ::qor::test::kCtx;
 const ObjectKey kMission = ObjectKey::Make(0x41, 1400);
 const ObjectKey kOtherMission = ObjectKey::Make(0x41, 1401);
 
-OrderOrigin Order(int32_t side, int32_t order_type) {
+OrderOrigin OrderRole(int32_t side, int32_t order_type) {
   OrderOrigin order;
   order.side = side;
   order.orderTypeId = order_type;
@@ -34,7 +34,7 @@ OrderOrigin Order(int32_t side, int32_t order_type) {
 }
 
 // The type-queue events of one code, as (old, new) value pairs.
-std::vector<std::pair<int32_t, int32_t>> EventValues(TestWorld& world, int32_t code) {
+std::vector<std::pair<int32_t, int32_t>> EventValuesRole(TestWorld& world, int32_t code) {
   std::vector<std::pair<int32_t, int32_t>> values;
   for (const PostedEvent& posted : world.Events()) {
     if (posted.delay_days >= 0 || posted.event->TypeId() != code) continue;
@@ -88,7 +88,7 @@ TEST(RoleTest, EveryRoleAcceptsExactlyItsOrderSet) {
   }
   // Scrap and rename orders are refused as the GameObj refuses them.
   CheckResult result;
-  scene.commandos->CheckRename(Order(1, 0x215), "New", &result);
+  scene.commandos->CheckRename(OrderRole(1, 0x215), "New", &result);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
 
@@ -99,7 +99,7 @@ TEST(RoleTest, MissionKeyDrivesOnMissionAndTheDepartureRecord) {
   EXPECT_EQ(r.GetOnMission(), 1);
   EXPECT_EQ(r.GetParentAtMissionCompletionKey(), scene.place->GetKey());
   EXPECT_EQ(r.GetLocationAtMissionCompletionKey(), scene.place->GetKey());
-  EXPECT_EQ(EventValues(scene.cast.world(), 0x312), (Pairs{{0, 1}}));  // (not flag, flag)
+  EXPECT_EQ(EventValuesRole(scene.cast.world(), 0x312), (Pairs{{0, 1}}));  // (not flag, flag)
 
   // The per-mission flags go when the role leaves its mission.
   for (auto set : {&Role::SetDecoy, &Role::SetCanResignFromMission, &Role::SetIsDecoying,
@@ -129,7 +129,7 @@ TEST(RoleTest, MovingBetweenMissionsKeepsTheRoleAway) {
   ASSERT_EQ(r.SetMissionKey(ObjectKey::Null(), kCtx), 1);
   ASSERT_EQ(r.SetMovingBetweenMissions(0, kCtx), 1);
   EXPECT_EQ(r.GetOnMission(), 0);
-  EXPECT_EQ(EventValues(scene.cast.world(), 0x312), (Pairs{{0, 1}, {1, 0}}));
+  EXPECT_EQ(EventValuesRole(scene.cast.world(), 0x312), (Pairs{{0, 1}, {1, 0}}));
 }
 
 TEST(RoleTest, RemoveAndResignRequests) {
@@ -143,11 +143,11 @@ TEST(RoleTest, RemoveAndResignRequests) {
   ASSERT_EQ(r.SetMissionResignRequest(1, kCtx), 1);
   ASSERT_EQ(r.SetMissionRemoveRequest(0, kCtx), 1);
   EXPECT_EQ(r.GetMissionResignRequest(), 1);  // clearing the removal leaves it
-  EXPECT_EQ(EventValues(scene.cast.world(), 0x30B), (Pairs{{0, 1}, {1, 0}}));
-  EXPECT_EQ(EventValues(scene.cast.world(), 0x314), (Pairs{{0, 1}, {1, 0}, {0, 1}}));
+  EXPECT_EQ(EventValuesRole(scene.cast.world(), 0x30B), (Pairs{{0, 1}, {1, 0}}));
+  EXPECT_EQ(EventValuesRole(scene.cast.world(), 0x314), (Pairs{{0, 1}, {1, 0}, {0, 1}}));
 
   ASSERT_EQ(r.SetAdrift(1, kCtx), 1);
-  EXPECT_EQ(EventValues(scene.cast.world(), 0x30E), (Pairs{{0, 1}}));
+  EXPECT_EQ(EventValuesRole(scene.cast.world(), 0x30E), (Pairs{{0, 1}}));
 }
 
 TEST(RoleTest, DefeatAsksToResignOnlyWhenTheRoleMay) {
@@ -271,9 +271,9 @@ TEST(RoleTest, ActivityChecksAndScrapping) {
       side = 2;
     }
     CheckResult result;
-    role.CheckActivity(Order(side, 513), &result);
+    role.CheckActivity(OrderRole(side, 513), &result);
     EXPECT_EQ(result, c.result);
-    role.ScrapOnCommand(Order(side, 513), kCtx);
+    role.ScrapOnCommand(OrderRole(side, 513), kCtx);
     EXPECT_EQ(role.GetDestroyed(), c.result.IsAccepted() ? 1 : 0);
     if (c.result.IsAccepted()) {
       EXPECT_EQ(role.GetDestroyedReason(), 20);
@@ -284,11 +284,11 @@ TEST(RoleTest, ActivityChecksAndScrapping) {
 TEST(RoleTest, MoveCheck) {
   RoleScene scene;
   CheckResult result;
-  EXPECT_EQ(scene.commandos->CheckMove(Order(1, 514), &result), 1);
+  EXPECT_EQ(scene.commandos->CheckMove(OrderRole(1, 514), &result), 1);
   EXPECT_TRUE(result.IsAccepted());
-  EXPECT_EQ(scene.commandos->CheckMove(Order(2, 514), &result), 1);
+  EXPECT_EQ(scene.commandos->CheckMove(OrderRole(2, 514), &result), 1);
   EXPECT_EQ(result, CheckResult::General(0x14));
-  EXPECT_EQ(scene.commandos->CheckMove(Order(1, 515), &result), 1);
+  EXPECT_EQ(scene.commandos->CheckMove(OrderRole(1, 515), &result), 1);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
 

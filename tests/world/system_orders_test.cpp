@@ -19,9 +19,9 @@ namespace {
 
 using test::SystemRulesWorld;
 
-System* ViewOf(const System* system, int32_t side) { return static_cast<System*>(system->GetView(side)); }
+System* ViewOfSystemOrders(const System* system, int32_t side) { return static_cast<System*>(system->GetView(side)); }
 
-OrderOrigin Order(int32_t side, int32_t type) {
+OrderOrigin OrderSystemOrders(int32_t side, int32_t type) {
   OrderOrigin origin;
   origin.side = side;
   origin.orderTypeId = type;
@@ -103,7 +103,7 @@ TEST(SystemOrdersTest, OrderTargetsAreTheOrderingSidesExistingChildrenOfTheMode)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const OrderOrigin origin = Order(c.side, c.order);
+    const OrderOrigin origin = OrderSystemOrders(c.side, c.order);
     ObjectKeySet keys;
     keys.InsertKey(ObjectKey(0x08000999u));  // cleared first
     EXPECT_EQ(system->CollectKeys(&origin, c.mode, &keys), c.result);
@@ -285,7 +285,7 @@ TEST(SystemOrdersTest, AnAssaultNeedsABlockadeAndFewerDefencesThanTheLimit) {
     if (c.destroyed) {
       ASSERT_EQ(system->Destroy(11, world.ctx()), 1);
     }
-    const OrderOrigin order = Order(1, 0x221);
+    const OrderOrigin order = OrderSystemOrders(1, 0x221);
     CheckResult result;
     EXPECT_EQ(system->CheckAssault(order, &result), 1);
     EXPECT_EQ(result, c.assault);
@@ -326,7 +326,7 @@ TEST(SystemOrdersTest, EachDetailLevelRevealsItsOwnPartOfTheSystem) {
     ASSERT_NE(regiment, nullptr);
     Fleet* fleet = world.AddFleet(system, 2);
     ASSERT_NE(fleet, nullptr);
-    System* view = ViewOf(system, kAllianceView);
+    System* view = ViewOfSystemOrders(system, kAllianceView);
     ASSERT_EQ(view->GetVisibilityMode(), kVisibilityFrozen);
     const GameObj* fleet_view = fleet->GetView(kAllianceView);
     const GameObj* ship_view = fleet->FirstChild()->GetView(kAllianceView);
@@ -357,8 +357,8 @@ TEST(SystemOrdersTest, RevealToAnotherSideOrWithoutAViewDoesNothing) {
   for (int32_t side : {0, 3}) {
     EXPECT_EQ(system->RevealToSide(10, side, world.ctx()), 1);
   }
-  EXPECT_EQ(ViewOf(system, kAllianceView)->GetSystemEnergy(), 0);
-  EXPECT_EQ(ViewOf(system, kEmpireView)->GetSystemEnergy(), 0);
+  EXPECT_EQ(ViewOfSystemOrders(system, kAllianceView)->GetSystemEnergy(), 0);
+  EXPECT_EQ(ViewOfSystemOrders(system, kEmpireView)->GetSystemEnergy(), 0);
   SystemType90 bare;
   EXPECT_EQ(bare.RevealToSide(10, 1, world.ctx()), 1);
 }

@@ -31,24 +31,24 @@ using test::RulesTablesBuilder;
 using test::SyntheticGalaxy;
 
 using ::qor::test::kCtx;
-constexpr uint32_t kSystem100 = 0x90000064u;  // type 0x90, sector 11
-constexpr uint32_t kSystem101 = 0x92000065u;  // type 0x92, sector 12
+constexpr uint32_t kSystemTestSystem100 = 0x90000064u;  // type 0x90, sector 11
+constexpr uint32_t kSystemSystem101 = 0x92000065u;  // type 0x92, sector 12
 
-System* ViewOf(const System* system, int32_t view) { return static_cast<System*>(system->GetView(view)); }
+System* ViewOfSystem(const System* system, int32_t view) { return static_cast<System*>(system->GetView(view)); }
 
 // ---------------------------------------------------------------------------------------------------------
 // What the views post and trace
 
-struct Posted {
+struct PostedSystem {
   int32_t view;
   int32_t code;
   int32_t old_value;
   int32_t new_value;
-  bool operator==(const Posted&) const = default;
+  bool operator==(const PostedSystem&) const = default;
 };
-std::vector<Posted> g_posted;
+std::vector<PostedSystem> g_posted;
 
-int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
+int32_t TakeNotificationSystem(std::unique_ptr<NotifPayload> payload) {
   const auto* pair = dynamic_cast<const IntPairPayload*>(payload.get());
   const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
   g_posted.push_back({keyed != nullptr ? keyed->GetViewIndex() : -1, payload->GetCode(),
@@ -56,9 +56,9 @@ int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
   return 1;
 }
 
-std::vector<Posted> PostedWithCode(int32_t code) {
-  std::vector<Posted> found;
-  for (const Posted& posted : g_posted) {
+std::vector<PostedSystem> PostedWithCode(int32_t code) {
+  std::vector<PostedSystem> found;
+  for (const PostedSystem& posted : g_posted) {
     if (posted.code == code) found.push_back(posted);
   }
   return found;
@@ -123,14 +123,14 @@ class SystemTest : public ::testing::Test {
  protected:
   SystemTest() {
     RegisterNotifPayloads();
-    host_.post_notification = &TakeNotification;
+    host_.post_notification = &TakeNotificationSystem;
     host_.trace_property = &TakeTrace;
     EXPECT_EQ(galaxy_.LoadRules(SystemRules()), 1);
     g_posted.clear();
     g_traced.clear();
   }
 
-  System* NewSystem(uint32_t key = kSystem100, int32_t side = 3) {
+  System* NewSystem(uint32_t key = kSystemTestSystem100, int32_t side = 3) {
     System* system = galaxy_.AddSystem(key, side);
     EXPECT_NE(system, nullptr) << std::hex << key;
     return system;
@@ -168,12 +168,12 @@ TEST_F(SystemTest, LoyaltyIsRefusedWhileTheSystemIsUnpopulated) {
     EXPECT_EQ(system->SetLoyalty(c.value, kCtx), c.accepted) << c.value;
   }
   EXPECT_EQ(system->GetLoyalty(), 100);
-  EXPECT_EQ(ViewOf(system, kAllianceView)->SetLoyalty(10, kCtx), 0);
+  EXPECT_EQ(ViewOfSystem(system, kAllianceView)->SetLoyalty(10, kCtx), 0);
 }
 
 TEST_F(SystemTest, EachViewReportsLoyaltyTowardItsOwnSide) {
   galaxy_.world().FinishSetup();
-  System* system = NewSystem(kSystem100, 1);
+  System* system = NewSystem(kSystemTestSystem100, 1);
   ASSERT_NE(system, nullptr);
   SyntheticGalaxy::ShowToBothSides(system);
   // A system that becomes populated starts fully loyal to its controller.
@@ -183,7 +183,7 @@ TEST_F(SystemTest, EachViewReportsLoyaltyTowardItsOwnSide) {
   g_traced.clear();
 
   ASSERT_EQ(system->SetLoyalty(30, kCtx), 1);
-  EXPECT_EQ(PostedWithCode(0x140), (std::vector<Posted>{{1, 0x140, 100, 30}, {2, 0x140, 0, 70}}));
+  EXPECT_EQ(PostedWithCode(0x140), (std::vector<PostedSystem>{{1, 0x140, 100, 30}, {2, 0x140, 0, 70}}));
   // The derived properties that follow the loyalty trace their own changes; only loyalty's count here.
   std::vector<Traced> loyalty;
   for (const Traced& traced : g_traced) {
@@ -195,8 +195,8 @@ TEST_F(SystemTest, EachViewReportsLoyaltyTowardItsOwnSide) {
   EXPECT_EQ(loyalty[1].view, 2);
   EXPECT_EQ(loyalty[1].text, "Delta=70");
   // The views store the value toward side 1, as the master does.
-  EXPECT_EQ(ViewOf(system, kEmpireView)->GetLoyalty(), 30);
-  EXPECT_EQ(ViewOf(system, kEmpireView)->GetLoyalty(2), 70);
+  EXPECT_EQ(ViewOfSystem(system, kEmpireView)->GetLoyalty(), 30);
+  EXPECT_EQ(ViewOfSystem(system, kEmpireView)->GetLoyalty(2), 70);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -261,7 +261,7 @@ TEST_F(SystemTest, ControlKindFieldsKeepTheirLowTwoBitsAndTheOtherFields) {
 
 TEST_F(SystemTest, FlagAndFieldNotificationsPostTheirOwnPairs) {
   galaxy_.world().FinishSetup();
-  System* system = NewSystem(kSystem100, 1);
+  System* system = NewSystem(kSystemTestSystem100, 1);
   ASSERT_NE(system, nullptr);
   SyntheticGalaxy::ShowToBothSides(system);
   g_posted.clear();
@@ -279,7 +279,7 @@ TEST_F(SystemTest, FlagAndFieldNotificationsPostTheirOwnPairs) {
   ASSERT_EQ(system->SetSystemEnergy(6, kCtx), 1);
   ASSERT_EQ(system->SetExplored(1, kCtx), 1);
 
-  const std::vector<Posted> want = {
+  const std::vector<PostedSystem> want = {
       {1, 0x14F, 1, 1}, {2, 0x14F, 1, 1},  // Bombard: (controlling side, new flag)
       {1, 0x150, 1, 1}, {2, 0x150, 1, 1},  // Assault: the same
       {1, 0x14A, 0, 1}, {2, 0x14A, 0, 1},  // Explored: (not flag, flag)
@@ -287,15 +287,15 @@ TEST_F(SystemTest, FlagAndFieldNotificationsPostTheirOwnPairs) {
       {1, 0x141, 0, 6}, {2, 0x141, 0, 6},
   };
   EXPECT_EQ(g_posted, want);
-  EXPECT_EQ(ViewOf(system, kEmpireView)->GetControlData().Value(), 0x25);
-  EXPECT_EQ(ViewOf(system, kEmpireView)->GetGarrisoned(), 1);
+  EXPECT_EQ(ViewOfSystem(system, kEmpireView)->GetControlData().Value(), 0x25);
+  EXPECT_EQ(ViewOfSystem(system, kEmpireView)->GetGarrisoned(), 1);
 }
 
 TEST_F(SystemTest, AFrozenViewKeepsItsValuesUntilARefreshAndNamesOnlyRefreshesLeaveThemAlone) {
   System* system = NewSystem();  // neutral: both views stay frozen
   ASSERT_NE(system, nullptr);
   ASSERT_EQ(system->SetSystemEnergy(4, kCtx), 1);
-  System* view = ViewOf(system, kAllianceView);
+  System* view = ViewOfSystem(system, kAllianceView);
   EXPECT_EQ(view->GetSystemEnergy(), 0);
 
   NotifyContext names_only;
@@ -325,7 +325,7 @@ TEST_F(SystemTest, DestroyingASystemRevealsItsWholeStateToBothSides) {
   EXPECT_EQ(system->GetDestroyedReason(), 11);
   for (int32_t side : {kAllianceView, kEmpireView}) {
     SCOPED_TRACE(side);
-    const System* view = ViewOf(system, side);
+    const System* view = ViewOfSystem(system, side);
     EXPECT_EQ(view->GetDestroyed(), 1);
     EXPECT_EQ(view->GetBombard(), 1);
     EXPECT_EQ(view->GetSystemEnergy(), 4);
@@ -379,7 +379,7 @@ TEST_F(SystemTest, ViewsHaveNoDataRecord) {
   System* system = NewSystem();
   ASSERT_NE(system, nullptr);
   ASSERT_EQ(system->SetInciteStrength(12), 1);
-  System* view = ViewOf(system, kEmpireView);
+  System* view = ViewOfSystem(system, kEmpireView);
   EXPECT_EQ(view->GetSystemData(), nullptr);
   EXPECT_EQ(view->GetUprisingEndTimerSpec(), nullptr);
   EXPECT_EQ(view->GetInformantIncidentTimerSpec(), nullptr);
@@ -415,7 +415,7 @@ TEST_F(SystemTest, BlockadeLossTotalAddsTheUnaffiliatedLossesToTheSideNotBlockad
 // Forces at the system
 
 TEST_F(SystemTest, ForcesAreCountedBySideAndState) {
-  System* system = NewSystem(kSystem100, 1);
+  System* system = NewSystem(kSystemTestSystem100, 1);
   ASSERT_NE(system, nullptr);
   test::TestWorld& world = galaxy_.world();
   GameObj* fleet_1 = world.NewPlacedObject(0x08, system, 1);
@@ -451,7 +451,7 @@ TEST_F(SystemTest, ForcesAreCountedBySideAndState) {
 }
 
 TEST_F(SystemTest, TheBlockadingSideIsTheFirstUsableFleetsSide) {
-  System* system = NewSystem(kSystem100, 1);
+  System* system = NewSystem(kSystemTestSystem100, 1);
   ASSERT_NE(system, nullptr);
   int32_t side = -1;
   int32_t favoured = -1;
@@ -483,7 +483,7 @@ TEST_F(SystemTest, TheBlockadingSideIsTheFirstUsableFleetsSide) {
 }
 
 TEST_F(SystemTest, ReserveFleetsAreCreatedAndFoundPerSide) {
-  System* system = NewSystem(kSystem100, 1);
+  System* system = NewSystem(kSystemTestSystem100, 1);
   ASSERT_NE(system, nullptr);
   Fleet* found = nullptr;
   EXPECT_EQ(system->FindHoldingFleet(2, &found), 1);
@@ -516,7 +516,7 @@ TEST_F(SystemTest, ReserveFleetsAreCreatedAndFoundPerSide) {
 }
 
 TEST_F(SystemTest, WithoutCharactersOrFleetsNoCommanderIsFound) {
-  System* system = NewSystem(kSystem100, 1);
+  System* system = NewSystem(kSystemTestSystem100, 1);
   ASSERT_NE(system, nullptr);
   Character* commander = reinterpret_cast<Character*>(system);  // any non-null value
   EXPECT_EQ(system->FindCharacterByCommandKind(1, &commander), 1);
@@ -533,8 +533,8 @@ TEST_F(SystemTest, TheSystemIsItsOwnLocation) {
   System* system = NewSystem();
   ASSERT_NE(system, nullptr);
   GameObj* squad = galaxy_.world().NewPlacedObject(0x1C, system, 3);
-  EXPECT_EQ(GetObjectLocationKey(system), ObjectKey(kSystem100));
-  EXPECT_EQ(GetObjectLocationKey(squad), ObjectKey(kSystem100));
+  EXPECT_EQ(GetObjectLocationKey(system), ObjectKey(kSystemTestSystem100));
+  EXPECT_EQ(GetObjectLocationKey(squad), ObjectKey(kSystemTestSystem100));
   EXPECT_EQ(GetObjectLocationKey(nullptr), ObjectKey::Null());
   EXPECT_EQ(system->GetPosition(), (110 << 16) | 120);
   EXPECT_EQ(system->GetMapPosition().x, 120);
@@ -549,9 +549,9 @@ TEST_F(SystemTest, TheSystemIsItsOwnLocation) {
 
 TEST_F(SystemTest, InitializeCreatesTheThreeManagersAndTheTimerSettings) {
   galaxy_.world().ClearEvents();
-  System* system = NewSystem(kSystem100, 2);
+  System* system = NewSystem(kSystemTestSystem100, 2);
   ASSERT_NE(system, nullptr);
-  EXPECT_EQ(system->GetKey(), ObjectKey(kSystem100));
+  EXPECT_EQ(system->GetKey(), ObjectKey(kSystemTestSystem100));
   EXPECT_EQ(system->GetParent()->GetKey(), ObjectKey(0x8000000Bu));
 
   // The shipyard's, then the training facility's, then the construction yard's, numbered in that order.
@@ -597,7 +597,7 @@ TEST_F(SystemTest, InitializeCreatesTheThreeManagersAndTheTimerSettings) {
 }
 
 TEST_F(SystemTest, ANeutralSystemStartsWithoutItsInformantTimer) {
-  System* system = NewSystem(kSystem100, 3);
+  System* system = NewSystem(kSystemTestSystem100, 3);
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(system->GetInformantIncidentTimerSpec()->IsActive(), 0);
   EXPECT_EQ(system->GetInformantIncidentTimerSpec()->GetBase(), 70);
@@ -676,7 +676,7 @@ TEST(SystemValidateTest, ASystemValidatesOnlyWithItsManagersSlotsAndChildrenInOr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SyntheticGalaxy galaxy;
-    System* system = galaxy.AddSystem(kSystem100, 1);
+    System* system = galaxy.AddSystem(kSystemTestSystem100, 1);
     ASSERT_NE(system, nullptr);
     c.change(*system, galaxy.world());
     EXPECT_EQ(system->Validate(), c.valid);
@@ -692,7 +692,7 @@ TEST(SystemSavedFormTest, MasterAndViewRoundTripAndTheChecksumFollowsTheFields) 
   uint32_t master_crc = 0;
   {
     SyntheticGalaxy galaxy;
-    System* system = galaxy.AddSystem(kSystem101, 1);
+    System* system = galaxy.AddSystem(kSystemSystem101, 1);
     ASSERT_NE(system, nullptr);
     system->SetPopulated(1, kCtx);
     system->SetLoyalty(64, kCtx);
@@ -720,7 +720,7 @@ TEST(SystemSavedFormTest, MasterAndViewRoundTripAndTheChecksumFollowsTheFields) 
   io::MemoryReader reader(master_bytes.data(), master_bytes.size());
   ASSERT_EQ(master.Read(reader), 1);
   EXPECT_EQ(reader.AtEnd(), 1);
-  EXPECT_EQ(master.GetKey(), ObjectKey(kSystem101));
+  EXPECT_EQ(master.GetKey(), ObjectKey(kSystemSystem101));
   EXPECT_EQ(master.GetLoyalty(), 64);
   EXPECT_EQ(master.GetSmugglingPercent(), -40);
   EXPECT_EQ(master.GetTroopRegSurplus(), -2);
@@ -746,7 +746,7 @@ TEST(SystemSavedFormTest, ShortReadsFailAndAnImpossibleControlDataReadsAsNone) {
   std::vector<uint8_t> bytes;
   {
     SyntheticGalaxy galaxy;
-    System* system = galaxy.AddSystem(kSystem100, 2);
+    System* system = galaxy.AddSystem(kSystemTestSystem100, 2);
     ASSERT_NE(system, nullptr);
     bytes = test::SavedBytes(*system);
   }
@@ -792,7 +792,7 @@ TEST(SystemSavedFormTest, LossAndSideWordsOutsideTheirBoundsRefuseTheRecord) {
   std::vector<uint8_t> bytes;
   {
     SyntheticGalaxy galaxy;
-    System* system = galaxy.AddSystem(kSystem100, 2);
+    System* system = galaxy.AddSystem(kSystemTestSystem100, 2);
     ASSERT_NE(system, nullptr);
     bytes = test::SavedBytes(*system);
   }
@@ -879,17 +879,17 @@ TEST(SystemNewGameTest, EachKindTakesItsNewGameValues) {
     int32_t never_been_controlled;
   };
   const Case cases[] = {
-      {"0x90 not populated keeps loyalty 50", kSystem100, 1, 0, 0, 0, 50, 5, 5, 0},
-      {"0x90 of side 1", kSystem100, 1, 0, 100, 1, 60, 5, 5, 0},
-      {"0x90 stronghold of side 1", kSystem100, 1, 1, 100, 1, 80, 5, 5, 0},
-      {"0x90 of side 2", kSystem100, 2, 0, 100, 1, 80, 5, 5, 0},
-      {"0x90 stronghold of side 2", kSystem100, 2, 1, 100, 1, 70, 5, 5, 0},
-      {"0x90 neutral", kSystem100, 3, 0, 100, 1, 50, 5, 5, 0},
+      {"0x90 not populated keeps loyalty 50", kSystemTestSystem100, 1, 0, 0, 0, 50, 5, 5, 0},
+      {"0x90 of side 1", kSystemTestSystem100, 1, 0, 100, 1, 60, 5, 5, 0},
+      {"0x90 stronghold of side 1", kSystemTestSystem100, 1, 1, 100, 1, 80, 5, 5, 0},
+      {"0x90 of side 2", kSystemTestSystem100, 2, 0, 100, 1, 80, 5, 5, 0},
+      {"0x90 stronghold of side 2", kSystemTestSystem100, 2, 1, 100, 1, 70, 5, 5, 0},
+      {"0x90 neutral", kSystemTestSystem100, 3, 0, 100, 1, 50, 5, 5, 0},
       {"the capital of side 2", kCapitalSystemKey.Value(), 2, 1, 100, 1, 0, 5, 5, 0},
       {"the capital of side 1", kCapitalSystemKey.Value(), 1, 0, 100, 1, 0, 5, 5, 0},
-      {"0x92 of side 1, populated without a roll", kSystem101, 1, 0, 0, 1, 100, 3, 2, 1},
-      {"0x92 of side 2 not populated", kSystem101, 2, 0, 0, 0, 50, 3, 2, 1},
-      {"0x92 of side 2 populated", kSystem101, 2, 0, 100, 1, 50, 3, 2, 1},
+      {"0x92 of side 1, populated without a roll", kSystemSystem101, 1, 0, 0, 1, 100, 3, 2, 1},
+      {"0x92 of side 2 not populated", kSystemSystem101, 2, 0, 0, 0, 50, 3, 2, 1},
+      {"0x92 of side 2 populated", kSystemSystem101, 2, 0, 100, 1, 50, 3, 2, 1},
       {"side 1's home", kSide1HomeSystemKey.Value(), 1, 0, 0, 1, 100, 3, 2, 1},
   };
   for (const Case& c : cases) {
@@ -917,7 +917,7 @@ TEST(SystemNewGameTest, Side1sHomeIsKnownToSide2FromTheStart) {
   ASSERT_EQ(galaxy.LoadRules(SystemRules()), 1);
   System* home = galaxy.AddSystem(kSide1HomeSystemKey.Value(), 1);
   ASSERT_NE(home, nullptr);
-  System* empire = ViewOf(home, kEmpireView);
+  System* empire = ViewOfSystem(home, kEmpireView);
   ASSERT_EQ(empire->GetVisibilityMode(), kVisibilityFrozen);
   EXPECT_EQ(empire->GetControlKind(), 3);
   ASSERT_EQ(home->InitAtUnitPlacement(kCtx), 1);
@@ -930,9 +930,9 @@ TEST(SystemNewGameTest, Side1sHomeIsKnownToSide2FromTheStart) {
 }
 
 TEST(SystemNewGameTest, Type90ShowsControlLoyaltyPopulationAndUprisingToBothSides) {
-  for (uint32_t key : {kSystem100, kSystem101}) {
+  for (uint32_t key : {kSystemTestSystem100, kSystemSystem101}) {
     SCOPED_TRACE(std::to_string(key >> 24));
-    const bool both_see = key == kSystem100;
+    const bool both_see = key == kSystemTestSystem100;
     SyntheticGalaxy galaxy;
     System* system = galaxy.AddSystem(key, 3);  // neutral: both views frozen
     ASSERT_NE(system, nullptr);
@@ -943,7 +943,7 @@ TEST(SystemNewGameTest, Type90ShowsControlLoyaltyPopulationAndUprisingToBothSide
     ASSERT_EQ(system->SetSystemEnergy(5, kCtx), 1);
     // Side 2's view follows once side 2 controls the system; side 1's stays frozen.
     ASSERT_EQ(system->SetControlKind(2, kCtx), 1);
-    const System* alliance = ViewOf(system, kAllianceView);
+    const System* alliance = ViewOfSystem(system, kAllianceView);
     EXPECT_EQ(alliance->GetVisibilityMode(), kVisibilityFrozen);
     EXPECT_EQ(alliance->GetPopulated(), both_see ? 1 : 0);
     EXPECT_EQ(alliance->GetLoyalty(), both_see ? 77 : 50);
@@ -968,12 +968,12 @@ TEST(SystemNewGameTest, InitialFacilitiesFollowEnergyRawMaterialAndTheTables) {
     int32_t refineries;
   };
   const Case cases[] = {
-      {"no energy, no facility", kSystem100, 1, 0, 0, 100, false, 1, 0, 0},
-      {"unpopulated 0x92 gets none", kSystem101, 0, 3, 3, 100, false, 1, 0, 0},
+      {"no energy, no facility", kSystemTestSystem100, 1, 0, 0, 100, false, 1, 0, 0},
+      {"unpopulated 0x92 gets none", kSystemSystem101, 0, 3, 3, 100, false, 1, 0, 0},
       // raw 2: the first two draws give mines at 200% and 100%, the third falls to table 1.
-      {"mines while raw material is left, then table 1", kSystem100, 0, 3, 2, 100, false, 1, 2, 1},
-      {"table 2 for 0x92", kSystem101, 1, 2, 0, 100, false, 1, 2, 0},
-      {"no table: the draw fails", kSystem100, 1, 2, 0, 0, true, 0, 0, 0},
+      {"mines while raw material is left, then table 1", kSystemTestSystem100, 0, 3, 2, 100, false, 1, 2, 1},
+      {"table 2 for 0x92", kSystemSystem101, 1, 2, 0, 100, false, 1, 2, 0},
+      {"no table: the draw fails", kSystemTestSystem100, 1, 2, 0, 0, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

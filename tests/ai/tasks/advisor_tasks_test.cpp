@@ -36,7 +36,7 @@ constexpr CheckResult kForeignTarget = CheckResult::General(0x24);
 constexpr CheckResult kNotADestination = CheckResult::General(0x27);
 constexpr CheckResult kNoBuilder{0xA0, 3};
 
-std::vector<uint8_t> Saved(const AdvisorTaskSet& set) {
+std::vector<uint8_t> SavedAdvisor(const AdvisorTaskSet& set) {
   io::MemoryWriter writer(1 << 12);
   EXPECT_EQ(set.Save(writer), 1);
   const auto span = writer.GetBytes();
@@ -400,7 +400,7 @@ TEST_F(AdvisorTasksTest, TheSetStartsOffAndItsSavedFormLoadsBack) {
   set_.SwitchTask(AdvisorTask21::kKindNumber, true);
   set_.Task23()->SetOrderKind(AdvisorTask23::kFacilities);
   set_.Task23()->SetDestination(OwnSystem(0)->GetKey());
-  const std::vector<uint8_t> bytes = Saved(set_);
+  const std::vector<uint8_t> bytes = SavedAdvisor(set_);
 
   test::FakeAdvisor other;
   AdvisorTaskSet loaded;
@@ -408,7 +408,7 @@ TEST_F(AdvisorTasksTest, TheSetStartsOffAndItsSavedFormLoadsBack) {
     io::MemoryReader reader(bytes);
     ASSERT_EQ(loaded.Load(reader, &model_, &other), 1);
   }
-  EXPECT_EQ(Saved(loaded), bytes);
+  EXPECT_EQ(SavedAdvisor(loaded), bytes);
   ASSERT_NE(loaded.Task23(), nullptr);
   EXPECT_EQ(loaded.Task23()->GetAdvisor(), &other);
   EXPECT_EQ(loaded.FindTask(AdvisorTask21::kKindNumber)->GetState(), AdvisorTaskBase::kIdle);

@@ -34,7 +34,7 @@ namespace qor {
 namespace {
 
 template <class Task>
-std::vector<uint8_t> Saved(const Task& task) {
+std::vector<uint8_t> SavedTask(const Task& task) {
   io::MemoryWriter writer(1 << 12);
   EXPECT_EQ(task.Save(writer), 1);
   const auto span = writer.GetBytes();
@@ -482,10 +482,10 @@ TEST_F(AiBuildTasksTest, EachKindReadsBackWhereItStood) {
   for (auto [task, copy] : std::initializer_list<std::pair<AiBuildTaskBase*, AiBuildTaskBase*>>{
            {&two, &two_copy}, {&six, &six_copy}, {&eleven, &eleven_copy}}) {
     SCOPED_TRACE(task->Kind());
-    const std::vector<uint8_t> bytes = Saved(*task);
+    const std::vector<uint8_t> bytes = SavedTask(*task);
     io::MemoryReader reader(bytes);
     ASSERT_EQ(copy->Load(reader), 1);
-    EXPECT_EQ(Saved(*copy), bytes);
+    EXPECT_EQ(SavedTask(*copy), bytes);
     EXPECT_EQ(copy->GetActivity(), task->GetActivity());
     EXPECT_EQ(copy->GetStage(), task->GetStage());
     // A short form fails.
@@ -516,7 +516,7 @@ TEST_F(AiBuildTasksTest, TheKindsThatChooseAProductBeforeOrderingItKeepItAcrossA
            {&three, &three_copy}, {&six, &six_copy}, {&seven, &seven_copy}, {&ten, &ten_copy}, {&eleven, &eleven_copy}}) {
     SCOPED_TRACE(task->Kind());
     task->SetProductKey(product);
-    const std::vector<uint8_t> bytes = Saved(*task);
+    const std::vector<uint8_t> bytes = SavedTask(*task);
     io::MemoryReader reader(bytes);
     ASSERT_EQ(copy->Load(reader), 1);
     EXPECT_EQ(copy->GetProductKey(), product);

@@ -48,7 +48,7 @@ const std::set<int32_t> kMemberOrderTypes = {0x200, 0x201, 0x203, 0x210, 0x211, 
                                              0x234, 0x240, 0x242, 0x250, 0x260, 0x261, 0x262, 0x263, 0x270};
 
 // One game of a hundred days: what the AI filed and the state checksum after each day.
-struct HundredDays {
+struct HundredDaysMemberRunnerTask {
   std::vector<FiledOrder> filed;
   std::vector<uint32_t> checksums;
   std::map<int32_t, int32_t> orders_by_day;
@@ -174,8 +174,8 @@ void FollowModel(AiWorldModel& model) {
   }
 }
 
-HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint32_t seed) {
-  HundredDays run;
+HundredDaysMemberRunnerTask PlayHundredDaysMemberRunnerTask(const std::shared_ptr<const StaticData>& data, uint32_t seed) {
+  HundredDaysMemberRunnerTask run;
   test::DriverGame game(data, std::make_unique<test::RecordingAiShell>(std::set<int32_t>{1}));
   EXPECT_EQ(game.NewGame(kLocalGameKind, 2, GameSettings(1, 0, 7, seed)), 1);
   auto& player = dynamic_cast<RecordingAiPlayer&>(*game.driver().GetSession()->GetController(1));
@@ -218,7 +218,7 @@ class AiMemberRunnerRunTest : public ::testing::Test {
 };
 
 TEST_F(AiMemberRunnerRunTest, AnAiSidePlaysAHundredDaysWithTheMembersOrdersWithinItsBudgetAndAlikeForOneSeed) {
-  const HundredDays run = PlayHundredDays(data_, 4242);
+  const HundredDaysMemberRunnerTask run = PlayHundredDaysMemberRunnerTask(data_, 4242);
   ASSERT_FALSE(run.filed.empty()) << "the AI side filed no order";
   std::set<int32_t> types;
   for (const FiledOrder& filed : run.filed) types.insert(filed.type_id);
@@ -237,7 +237,7 @@ TEST_F(AiMemberRunnerRunTest, AnAiSidePlaysAHundredDaysWithTheMembersOrdersWithi
   EXPECT_TRUE(any_of({0x240, 0x250})) << "no planner mission order got through";
   EXPECT_EQ(run.checksums.size(), 100u);
 
-  const HundredDays again = PlayHundredDays(data_, 4242);
+  const HundredDaysMemberRunnerTask again = PlayHundredDaysMemberRunnerTask(data_, 4242);
   EXPECT_EQ(again.filed, run.filed);
   EXPECT_EQ(again.checksums, run.checksums);
 }

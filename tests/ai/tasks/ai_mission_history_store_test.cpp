@@ -25,7 +25,7 @@ NetMsg4 Answer(int32_t serial, int32_t choice, ObjectKey system, float weight = 
   return message;
 }
 
-std::vector<uint8_t> Saved(const AiMissionHistoryStore& store) {
+std::vector<uint8_t> SavedMissionHistoryStore(const AiMissionHistoryStore& store) {
   io::MemoryWriter writer(1 << 12);
   EXPECT_EQ(store.Save(writer), 1);
   const auto span = writer.GetBytes();
@@ -157,12 +157,12 @@ TEST(AiMissionHistoryStoreTest, ALoadKeepsTheOrderOfEqualSerials) {
   const std::vector<Filed> expected = {filed[1], filed[4], filed[0], filed[2], filed[3]};
   ASSERT_EQ(Contents(store), expected);
 
-  const std::vector<uint8_t> bytes = Saved(store);
+  const std::vector<uint8_t> bytes = SavedMissionHistoryStore(store);
   AiMissionHistoryStore loaded;
   io::MemoryReader reader(bytes);
   ASSERT_EQ(loaded.Load(reader), 1);
   EXPECT_EQ(Contents(loaded), expected);
-  EXPECT_EQ(Saved(loaded), bytes);
+  EXPECT_EQ(SavedMissionHistoryStore(loaded), bytes);
 }
 
 // A damaged saved store stops with the fail bit: a count beyond the cap or below zero, an entry without a
@@ -175,7 +175,7 @@ TEST(AiMissionHistoryStoreTest, ADamagedSavedStoreStopsLoading) {
     const NetMsg4 answer = Answer(2, 1, system);
     ASSERT_EQ(store.RecordMessage(&answer), 1);
   }
-  const std::vector<uint8_t> bytes = Saved(store);
+  const std::vector<uint8_t> bytes = SavedMissionHistoryStore(store);
   // Count, then 20 bytes per entry: serial, choice, category, weight, system key.
   struct Damage {
     const char* what;

@@ -34,7 +34,7 @@ int NameTable(TextRef ref, int size, char* buffer) {
 std::string NameOf(uint32_t id) { return "name " + std::to_string(id); }
 
 // What one call gave: a rename's ship and text, or nothing.
-struct Given {
+struct GivenNamingTask {
   bool rename = false;
   ObjectKey ship;
   std::string name;
@@ -64,8 +64,8 @@ class AiNamingTaskTest : public test::AiModelGame {
     record.release();
   }
   static ObjectKey ShipKey(uint32_t instance) { return ObjectKey::Make(0x14, instance); }
-  Given Call() {
-    Given given;
+  GivenNamingTask Call() {
+    GivenNamingTask given;
     std::unique_ptr<OrderBase> order = task_.NextOrder();
     if (auto* rename = dynamic_cast<RenameOrder*>(order.get())) {
       given.rename = true;
@@ -79,12 +79,12 @@ class AiNamingTaskTest : public test::AiModelGame {
     return given;
   }
   // One turn from a fresh refresh: the renames it gave, in order.
-  std::vector<Given> Turn() {
+  std::vector<GivenNamingTask> Turn() {
     task_.SetState(AiTaskBase::kIdle);
     task_.Refresh();
-    std::vector<Given> renames;
+    std::vector<GivenNamingTask> renames;
     for (int32_t call = 0; call < 1000 && task_.IsDone() == 0; ++call) {
-      Given given = Call();
+      GivenNamingTask given = Call();
       if (given.rename) renames.push_back(given);
     }
     EXPECT_EQ(task_.IsDone(), 1);
@@ -110,7 +110,7 @@ TEST_F(AiNamingTaskTest, AnAllianceShipWithBitSixTakesListCThenBThenAThenKeepsIt
   }
   std::vector<std::string> names;
   for (int32_t turn = 0; turn < 16 + 35 + 20; ++turn) {
-    const std::vector<Given> renames = Turn();
+    const std::vector<GivenNamingTask> renames = Turn();
     ASSERT_EQ(renames.size(), 1u) << turn;
     EXPECT_EQ(renames[0].ship, ship);
     names.push_back(renames[0].name);
@@ -182,7 +182,7 @@ TEST_F(AiNamingTaskTest, OnlyOwnShipsWaitingForANameAreRenamedTenATurnAndTheNext
   }
   // A battle station waits too; a fleet's key in the set is never a ship's.
   AddRecord(ObjectKey::Make(0x18, 3), AiShipRecord::kOwnSide);
-  const std::vector<Given> first = Turn();
+  const std::vector<GivenNamingTask> first = Turn();
   ASSERT_EQ(first.size(), 10u);
   for (uint32_t n = 0; n < 10; ++n) {
     EXPECT_EQ(first[n].ship, ShipKey(n + 1));
@@ -190,7 +190,7 @@ TEST_F(AiNamingTaskTest, OnlyOwnShipsWaitingForANameAreRenamedTenATurnAndTheNext
   }
   EXPECT_EQ(task_.GetResumeKey(), ShipKey(11));
   EXPECT_EQ(task_.GetRenamesThisTurn(), 0);
-  const std::vector<Given> second = Turn();
+  const std::vector<GivenNamingTask> second = Turn();
   ASSERT_EQ(second.size(), 5u);
   EXPECT_EQ(second.front().ship, ShipKey(11));
   EXPECT_EQ(second.back().ship, ObjectKey::Make(0x18, 3));
@@ -211,7 +211,7 @@ TEST_F(AiNamingTaskTest, ARefusedRenameDoesNotEndTheTurn) {
   EXPECT_EQ(task_.IsDone(), 0);
   EXPECT_EQ(task_.GetPriority(), 0u);
   EXPECT_EQ(task_.GetState(), AiTaskBase::kReady);
-  const Given next = Call();
+  const GivenNamingTask next = Call();
   EXPECT_TRUE(next.rename);
   EXPECT_EQ(next.ship, ShipKey(2));
 }

@@ -23,7 +23,7 @@
 namespace qor {
 namespace {
 
-constexpr uint32_t Bit(int32_t bit) { return 1u << bit; }
+constexpr uint32_t BitPlanEvaluator(int32_t bit) { return 1u << bit; }
 
 // A model of side 1 with hand-filed sector and system evaluations, so that each case sets exactly the
 // words and columns the rules read.
@@ -150,8 +150,8 @@ TEST_F(AiPlanEvaluatorTest, MissionWantsTakeTheFirstStartAndTheFirstStopInRuleOr
        {0x53, 2, 0x53, 1}},
       {"recruiting without candidates stops first", {{103, 1}, {105, 3}}, 0, 1, {0, 0, 0x55, 0}},
       {"diplomacy and incite both start: diplomacy", {{36, 1}, {37, 1}}, 0, 1, {0x51, 0, 0, 0}},
-      {"sabotage only for the Alliance", {}, Bit(2), 1, {0x6a, 0, 0, 0}},
-      {"the Empire skips sabotage for abduction", {{109, 0}}, Bit(2), 2, {0x62, 0, 0, 0}},
+      {"sabotage only for the Alliance", {}, BitPlanEvaluator(2), 1, {0x6a, 0, 0, 0}},
+      {"the Empire skips sabotage for abduction", {{109, 0}}, BitPlanEvaluator(2), 2, {0x62, 0, 0, 0}},
   };
   for (const WantsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +187,7 @@ TEST_F(AiPlanEvaluatorTest, AStopNamesTheRunningPlannerOfItsKindWithTheLeastProg
   EXPECT_EQ(model_->GetSummary(100), first);
   // A planner marked with flag bit 4 is passed over.
   AiMissionPlanner* marked = model_->Planners().FindPlanner(first);
-  marked->SetFlags(marked->GetFlags() | Bit(4));
+  marked->SetFlags(marked->GetFlags() | BitPlanEvaluator(4));
   evaluator_->WriteMissionWants();
   EXPECT_EQ(model_->GetSummary(100), second);
 }
@@ -195,7 +195,7 @@ TEST_F(AiPlanEvaluatorTest, AStopNamesTheRunningPlannerOfItsKindWithTheLeastProg
 TEST_F(AiPlanEvaluatorTest, TheEmpireAsksForItsSecondAgentKindWhenItHasNoCandidates) {
   model_->SetSide(2);
   evaluator_ = MakePlanEvaluator(3, 2, model_.get());
-  model_->SetFlagBits(Bit(7));
+  model_->SetFlagBits(BitPlanEvaluator(7));
   EXPECT_EQ(evaluator_->FurtherWants().start_value, 6);
   // The Alliance never asks for it.
   evaluator_ = MakePlanEvaluator(3, 1, model_.get());
@@ -250,8 +250,8 @@ TEST_F(AiPlanEvaluatorTest, ANewTargetTakesTheMarkPostureAndIdAndAnEmptySearchKe
 
 TEST_F(AiPlanEvaluatorTest, ReplacedTargetsLoseTheirMarksAndPostures) {
   // The old target is out of plan 2's reach (role bit 1).
-  AiSectorEval* old_target = FileSector(1, Bit(1));
-  old_target->SetRole(Bit(1) | SectorRole::kPlanAssignment);
+  AiSectorEval* old_target = FileSector(1, BitPlanEvaluator(1));
+  old_target->SetRole(BitPlanEvaluator(1) | SectorRole::kPlanAssignment);
   old_target->SetPosture(5, 0);
   old_target->SetAssignmentId(targets_.Add(old_target->GetKey(), 5, 0));
   // Plan 2 adds the sector least aimed at by column 4 (order 2: the lowest) as kind 5.
@@ -325,17 +325,17 @@ TEST_F(AiPlanEvaluatorTest, EachPlanSearchesItsOwnKindOfTarget) {
 }
 
 TEST_F(AiPlanEvaluatorTest, TheAllianceKeepsItsHeadquartersSystemMarkedWhileItHoldsIt) {
-  AiSectorEval* home = FileSector(1, Bit(31));
-  AiSystemEval* headquarters = FileSystem(7, Bit(0) | Bit(31));
+  AiSectorEval* home = FileSector(1, BitPlanEvaluator(31));
+  AiSystemEval* headquarters = FileSystem(7, BitPlanEvaluator(0) | BitPlanEvaluator(31));
   ASSERT_EQ(home->AddSystem(headquarters), 1);
   evaluator_->KeepHomeMarks();
   EXPECT_EQ(model_->GetTargetKey(5), headquarters->GetKey());
-  EXPECT_NE(headquarters->GetRole() & Bit(28), 0u);
+  EXPECT_NE(headquarters->GetRole() & BitPlanEvaluator(28), 0u);
   // Lost: the mark and the key go.
-  headquarters->SetRole(Bit(31));
+  headquarters->SetRole(BitPlanEvaluator(31));
   evaluator_->KeepHomeMarks();
   EXPECT_FALSE(model_->GetTargetKey(5).IsValid());
-  EXPECT_EQ(headquarters->GetRole() & Bit(28), 0u);
+  EXPECT_EQ(headquarters->GetRole() & BitPlanEvaluator(28), 0u);
 }
 
 TEST_F(AiPlanEvaluatorTest, TheSavedFormRoundTripsAndRefusesABadSide) {
@@ -400,7 +400,7 @@ class AiBattleChoiceTest : public test::AiGalaxyGame {
 TEST_F(AiBattleChoiceTest, TheAnswerWeighsOwnAgainstEnemyStrengthAndGuardsTheHeadquartersClass) {
   eval_->SetRole(eval_->GetRole() | 1u);
   eval_->SetColumn(25, 2);
-  eval_->SetCondition(eval_->GetCondition() & ~Bit(31));
+  eval_->SetCondition(eval_->GetCondition() & ~BitPlanEvaluator(31));
   Strengths(3, 10);
   EXPECT_FLOAT_EQ(Answer(system_->GetKey()), 0.3f);
   Strengths(30, 10);
@@ -409,9 +409,9 @@ TEST_F(AiBattleChoiceTest, TheAnswerWeighsOwnAgainstEnemyStrengthAndGuardsTheHea
   Strengths(0, 0);
   EXPECT_FLOAT_EQ(Answer(system_->GetKey()), 0.0f);
 
-  eval_->SetCondition(eval_->GetCondition() | Bit(31));
+  eval_->SetCondition(eval_->GetCondition() | BitPlanEvaluator(31));
   EXPECT_FLOAT_EQ(Answer(system_->GetKey()), 0.0f);
-  eval_->SetCondition(eval_->GetCondition() & ~Bit(31));
+  eval_->SetCondition(eval_->GetCondition() & ~BitPlanEvaluator(31));
 
   // Not the side's own, or without usable squadrons, or without evaluation: the default.
   eval_->SetColumn(25, 0);

@@ -27,9 +27,9 @@
 namespace qor {
 namespace {
 
-constexpr uint32_t Bit(int32_t bit) { return 1u << bit; }
-constexpr uint32_t kWeak = Bit(23);
-constexpr uint32_t kHeld = Bit(22);
+constexpr uint32_t BitStrategyTask(int32_t bit) { return 1u << bit; }
+constexpr uint32_t kWeak = BitStrategyTask(23);
+constexpr uint32_t kStrategyTaskHeld = BitStrategyTask(22);
 
 // The summary's figures the choice reads: x = S53 / S65, e = S54 + S31 - S30, f = S10, c = S25, d = S26,
 // S35 against e for "stronger", S17, and the pending focus.
@@ -99,7 +99,7 @@ TEST_F(AiStrategyTaskTest, ANewChoiceFollowsStrengthHoldAndFocus) {
       {"weaker, not held", Weak(false, false), 2, kWeak},
       {"ahead with a focus", Ahead(false, false, 1), 4, kWeak},
       {"ahead, stronger fleets", Ahead(true, false), 6, 0},
-      {"ahead, well-held", Ahead(false, true), 5, kHeld},
+      {"ahead, well-held", Ahead(false, true), 5, kStrategyTaskHeld},
       {"ahead, not held", Ahead(false, false), 2, 0},
   };
   for (const ChoiceCase& c : cases) {
@@ -108,9 +108,9 @@ TEST_F(AiStrategyTaskTest, ANewChoiceFollowsStrengthHoldAndFocus) {
     task_ = std::make_unique<AiTask13>(1);
     task_->AttachModel(model_.get());
     ASSERT_EQ(Choose(Weak(false, true)), 1);
-    model_->SetFlagBits(kWeak | kHeld);
+    model_->SetFlagBits(kWeak | kStrategyTaskHeld);
     EXPECT_EQ(Choose(c.situation), c.plan);
-    EXPECT_EQ(model_->GetFlags() & (kWeak | kHeld), c.bits);
+    EXPECT_EQ(model_->GetFlags() & (kWeak | kStrategyTaskHeld), c.bits);
     ASSERT_NE(task_->GetEvaluator(), nullptr);
     EXPECT_EQ(task_->GetEvaluator()->PlanNumber(), c.plan);
   }
@@ -244,8 +244,8 @@ class AiHeadquartersMoveTest : public test::AiGalaxyGame {
       }
     }
     ASSERT_NE(home_sector_, nullptr);
-    home_sector_->SetRole(Bit(31));
-    model_->FindSystemEval(home_system_)->SetRole(Bit(0) | Bit(31));
+    home_sector_->SetRole(BitStrategyTask(31));
+    model_->FindSystemEval(home_system_)->SetRole(BitStrategyTask(0) | BitStrategyTask(31));
     // A system without facilities, so that what a full site scraps is up to each case.
     for (const auto& [key, node] : model_->SectorEvals().GetItems()) {
       auto& sector = static_cast<AiSectorEval&>(*node);
@@ -257,12 +257,12 @@ class AiHeadquartersMoveTest : public test::AiGalaxyGame {
         if (facilities.GetCurrent() == nullptr) new_site_ = sector.GetSystem(slot);
       }
       if (new_site_ != nullptr) {
-        sector.SetRole(Bit(2));
+        sector.SetRole(BitStrategyTask(2));
         break;
       }
     }
     ASSERT_NE(new_site_, nullptr);
-    new_site_->SetRole(Bit(0));
+    new_site_->SetRole(BitStrategyTask(0));
     new_site_->SetCondition(0x20);
     new_site_->SetColumn(15, 1);
     task_ = std::make_unique<AiTask13>(1);
@@ -278,11 +278,11 @@ class AiHeadquartersMoveTest : public test::AiGalaxyGame {
 TEST_F(AiHeadquartersMoveTest, BeforeTheFirstMoveDayOnlyAThreatenedSectorMovesTheHeadquarters) {
   ASSERT_LT(CurrentGameDay(), AiTask13::kFirstMoveDay);
   EXPECT_FALSE(task_->ChooseNewSite());
-  home_sector_->SetRole(Bit(31) | Bit(18));
+  home_sector_->SetRole(BitStrategyTask(31) | BitStrategyTask(18));
   ASSERT_TRUE(task_->ChooseNewSite());
   EXPECT_EQ(task_->GetNewSite(), new_site_->GetKey());
   // Once the period is over the sector need not be threatened.
-  home_sector_->SetRole(Bit(31));
+  home_sector_->SetRole(BitStrategyTask(31));
   task_->SetNextMoveDay(CurrentGameDay());
   EXPECT_TRUE(task_->ChooseNewSite());
 }

@@ -30,18 +30,18 @@ constexpr uint32_t kFleetFree = 1u << 2;
 constexpr uint32_t kFleetHeld = 1u << 3;
 constexpr uint32_t kTargeted = 1u << 19;
 
-std::vector<uint8_t> Saved(const AiTaskRecord& record) {
+std::vector<uint8_t> SavedTaskRecord(const AiTaskRecord& record) {
   io::MemoryWriter writer(1 << 14);
   if (record.Save(writer.Stream()) != 1) return {};
   const auto span = writer.GetBytes();
   return std::vector<uint8_t>(span.begin(), span.end());
 }
 
-void PutWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+void PutWordTaskRecord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
   for (std::size_t b = 0; b < 4; ++b) bytes[at + b] = uint8_t(value >> (8 * b));
 }
 
-std::vector<ObjectKey> KeysOf(const ObjectKeySet& set) {
+std::vector<ObjectKey> KeysOfTaskRecord(const ObjectKeySet& set) {
   std::vector<ObjectKey> keys;
   for (const auto& [key, node] : set.GetItems()) keys.push_back(key);
   return keys;
@@ -75,7 +75,7 @@ class AiTaskRecordTest : public test::AiGalaxyGame {
   AiShipRecord& ShipRecord(ObjectKey key) { return *model_->FindShipRecord(key); }
   // The record holds the fleet and its ships, as its re-check would have made them.
   void HoldFleet(AiTaskRecord& record) {
-    for (ObjectKey ship : KeysOf(fleet_->Ships())) ASSERT_EQ(record.TakeShip(ship), 1);
+    for (ObjectKey ship : KeysOfTaskRecord(fleet_->Ships())) ASSERT_EQ(record.TakeShip(ship), 1);
     record.SetFleet(fleet_->GetKey());
     fleet_->SetFlags((fleet_->GetFlags() & ~kFleetFree) | kFleetHeld);
   }
@@ -132,7 +132,7 @@ TEST_F(AiTaskRecordTest, WithoutATargetARecordGoesFromChoosingStraightToReleaseA
   EXPECT_FALSE(record.GetFleet().IsValid());
   EXPECT_EQ(record.GetBalance(), 0);
   EXPECT_EQ(fleet_->GetFlags() & (kFleetFree | kFleetHeld), kFleetFree);
-  for (ObjectKey ship : KeysOf(fleet_->Ships())) {
+  for (ObjectKey ship : KeysOfTaskRecord(fleet_->Ships())) {
     EXPECT_EQ(ShipRecord(ship).GetFlags() & (kUngrouped | kTaken), kUngrouped);
   }
 }
@@ -153,7 +153,7 @@ TEST_F(AiTaskRecordTest, TheAdjustingStageAlwaysMovesOnToLandingTroops) {
   };
   for (const Case& c : cases) {
     donor_->SetFlags(0x8005u);
-    for (ObjectKey ship : KeysOf(donor_->Ships())) ShipRecord(ship).SetFlags((ShipRecord(ship).GetFlags() & ~kTaken) | kUngrouped | 0x1u);
+    for (ObjectKey ship : KeysOfTaskRecord(donor_->Ships())) ShipRecord(ship).SetFlags((ShipRecord(ship).GetFlags() & ~kTaken) | kUngrouped | 0x1u);
     AiTaskRecord& record = NewRecord();
     record.SetTargetSystem(target_);
     if (c.hold_ships) HoldFleet(record);
@@ -172,7 +172,7 @@ TEST_F(AiTaskRecordTest, TheAdjustingStageAlwaysMovesOnToLandingTroops) {
 
 TEST_F(AiTaskRecordTest, GatheredShipsJoinTheRecordsFleetOrWithoutOneGoToTheTarget) {
   donor_->SetFlags(0x8005u);
-  const std::vector<ObjectKey> donors = KeysOf(donor_->Ships());
+  const std::vector<ObjectKey> donors = KeysOfTaskRecord(donor_->Ships());
   for (ObjectKey ship : donors) ShipRecord(ship).SetFlags(ShipRecord(ship).GetFlags() | 0x1u);
 
   // Without a fleet: an order 270 to the target. The first ship makes the balance whole, so the walk of
@@ -188,7 +188,7 @@ TEST_F(AiTaskRecordTest, GatheredShipsJoinTheRecordsFleetOrWithoutOneGoToTheTarg
   ASSERT_EQ(gathered.order->Objects().Size(), 1u);
   EXPECT_NE(gathered.order->Objects().Find(donors[0]), nullptr);
   EXPECT_EQ(loose.GetBalance(), 4);
-  EXPECT_EQ(KeysOf(loose.Ships()), std::vector<ObjectKey>({donors[0]}));
+  EXPECT_EQ(KeysOfTaskRecord(loose.Ships()), std::vector<ObjectKey>({donors[0]}));
   EXPECT_EQ(ShipRecord(donors[0]).GetFlags() & (kUngrouped | kTaken), kTaken);
 
   // With a fleet: a move of the rest into it.
@@ -201,7 +201,7 @@ TEST_F(AiTaskRecordTest, GatheredShipsJoinTheRecordsFleetOrWithoutOneGoToTheTarg
   ASSERT_NE(moved.order, nullptr);
   EXPECT_EQ(moved.order->TypeId(), MoveOrder::kTypeId);
   EXPECT_EQ(moved.order->GetTarget(), fleet_->GetKey());
-  EXPECT_EQ(KeysOf(grouped.Ships()), std::vector<ObjectKey>({donors[1]}));
+  EXPECT_EQ(KeysOfTaskRecord(grouped.Ships()), std::vector<ObjectKey>({donors[1]}));
   EXPECT_EQ(grouped.GetBalance(), -15);
 }
 
@@ -209,7 +209,7 @@ TEST_F(AiTaskRecordTest, ASurplusDropsAtMostOneShipAStepTheFirstInKeyOrder) {
   AiTaskRecord& record = NewRecord();
   record.SetTargetSystem(target_);
   HoldFleet(record);
-  const std::vector<ObjectKey> held = KeysOf(record.Ships());
+  const std::vector<ObjectKey> held = KeysOfTaskRecord(record.Ships());
   ASSERT_EQ(held.size(), 2u);
   for (std::size_t drop = 0; drop < held.size(); ++drop) {
     record.SetBalance(1000);
@@ -272,7 +272,7 @@ TEST_F(AiTaskRecordTest, TheBalanceWeighsTheFleetsStrengthAgainstTheBestArmedShi
 
   // A fleet as strong as it needs takes no more ships, though a fleet nearby has some to give.
   donor_->SetFlags(0x8005u);
-  for (ObjectKey ship : KeysOf(donor_->Ships())) ShipRecord(ship).SetFlags(ShipRecord(ship).GetFlags() | 0x1u);
+  for (ObjectKey ship : KeysOfTaskRecord(donor_->Ships())) ShipRecord(ship).SetFlags(ShipRecord(ship).GetFlags() | 0x1u);
   fleet_->SetCounter(1, reference);
   AiTaskRecord& strong = NewRecord();
   strong.SetTargetSystem(target_);
@@ -299,7 +299,7 @@ TEST_F(AiTaskRecordTest, TheSavedRecordLoadsAndSavesAgainIdenticallyAndDamageFai
   record.SetBalance(-7);
   Step(record);  // the balance stage: stage 4 and the balance from the fleet
   record.SetStage(AiTaskRecord::kLandTroops);
-  const std::vector<uint8_t> bytes = Saved(record);
+  const std::vector<uint8_t> bytes = SavedTaskRecord(record);
   ASSERT_FALSE(bytes.empty());
 
   AiTaskRecord copy;
@@ -312,8 +312,8 @@ TEST_F(AiTaskRecordTest, TheSavedRecordLoadsAndSavesAgainIdenticallyAndDamageFai
   EXPECT_EQ(copy.GetTargetSystem(), target_);
   EXPECT_EQ(copy.GetFleet(), fleet_->GetKey());
   EXPECT_EQ(copy.GetBalance(), record.GetBalance());
-  EXPECT_EQ(KeysOf(copy.Ships()), KeysOf(record.Ships()));
-  EXPECT_EQ(Saved(copy), bytes);
+  EXPECT_EQ(KeysOfTaskRecord(copy.Ships()), KeysOfTaskRecord(record.Ships()));
+  EXPECT_EQ(SavedTaskRecord(copy), bytes);
 
   // id, stage, side, target, balance, refresh flag, then the ship set's count.
   struct Case {
@@ -329,7 +329,7 @@ TEST_F(AiTaskRecordTest, TheSavedRecordLoadsAndSavesAgainIdenticallyAndDamageFai
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = bytes;
-    PutWord(bad, c.at, c.value);
+    PutWordTaskRecord(bad, c.at, c.value);
     AiTaskRecord blank;
     io::MemoryReader bad_reader(bad);
     EXPECT_EQ(blank.Load(bad_reader.Stream()), 0) << c.what;
@@ -372,14 +372,14 @@ TEST(AiTaskTargetsTest, ALookupByKeyFindsTheFirstInIdOrderAndTheListLoadsAsSaved
   // A second target under the first's id stops the load, keeping the first; a count beyond the bound reads
   // nothing.
   std::vector<uint8_t> twice = bytes;
-  PutWord(twice, 4 + 16, 2);
+  PutWordTaskRecord(twice, 4 + 16, 2);
   AiTaskTargets broken;
   io::MemoryReader twice_reader(twice);
   EXPECT_EQ(broken.Load(twice_reader.Stream()), 0);
   EXPECT_TRUE(twice_reader.Stream().fail());
   EXPECT_EQ(broken.Size(), 1u);
   std::vector<uint8_t> huge = bytes;
-  PutWord(huge, 0, AiTaskTargets::kMaxLoadCount + 1);
+  PutWordTaskRecord(huge, 0, AiTaskTargets::kMaxLoadCount + 1);
   io::MemoryReader huge_reader(huge);
   EXPECT_EQ(broken.Load(huge_reader.Stream()), 0);
   EXPECT_EQ(broken.Size(), 0u);

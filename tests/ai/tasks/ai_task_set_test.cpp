@@ -16,14 +16,14 @@
 namespace qor {
 namespace {
 
-std::vector<uint8_t> SavedSet(const AiTaskSet& tasks) {
+std::vector<uint8_t> SavedTaskSet(const AiTaskSet& tasks) {
   io::MemoryWriter writer(1 << 14);
   if (tasks.Save(writer) != 1) return {};
   const auto span = writer.GetBytes();
   return std::vector<uint8_t>(span.begin(), span.end());
 }
 
-void PutWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+void PutWordTaskSet(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
   for (std::size_t b = 0; b < 4; ++b) bytes[at + b] = uint8_t(value >> (8 * b));
 }
 
@@ -180,7 +180,7 @@ class AiTaskSetFormTest : public ::testing::Test {
     ASSERT_EQ(tasks_.NextReadyTask(), tasks_.FindTask(9));
     tasks_.FindTask(9)->SetPriority(0);
     ASSERT_EQ(tasks_.NextReadyTask(), tasks_.FindTask(9));
-    bytes_ = SavedSet(tasks_);
+    bytes_ = SavedTaskSet(tasks_);
     ASSERT_EQ(bytes_.size(), kHead + 2 * kRunnerForm + kTaskForm + kNamingFields + 12);
   }
   // Loads the bytes into a fresh set; answers the load's result and whether the stream failed.
@@ -210,7 +210,7 @@ TEST_F(AiTaskSetFormTest, ASavedSetLoadsWithItsTasksAndCursorsAndSavesAgainIdent
   EXPECT_EQ(copy.GetLastPicked(), copy.FindTask(9));
   EXPECT_EQ(copy.GetRoundRobinCursor(), copy.FindTask(9));
   EXPECT_EQ(copy.GetPriorityCursor(), copy.FindTask(9));
-  EXPECT_EQ(SavedSet(copy), bytes_);
+  EXPECT_EQ(SavedTaskSet(copy), bytes_);
 }
 
 TEST_F(AiTaskSetFormTest, ALoadStopsAtABadTaskWithTheFailBitAndKeepsTheTasksBefore) {
@@ -233,7 +233,7 @@ TEST_F(AiTaskSetFormTest, ALoadStopsAtABadTaskWithTheFailBitAndKeepsTheTasksBefo
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = bytes_;
-    PutWord(bad, c.at, c.value);
+    PutWordTaskSet(bad, c.at, c.value);
     AiTaskSet set;
     bool failed = false;
     EXPECT_EQ(LoadInto(set, bad, &failed), 0) << c.what;
@@ -261,8 +261,8 @@ TEST_F(AiTaskSetFormTest, ALoadStopsAtABadTaskWithTheFailBitAndKeepsTheTasksBefo
 TEST_F(AiTaskSetFormTest, ACursorOnATaskThatIsNotInTheSetBecomesNull) {
   // The cursors name kinds 9 and, after the damage, 12 and 3, none of which but 9 is in the set.
   std::vector<uint8_t> bytes = bytes_;
-  PutWord(bytes, bytes.size() - 12, 12);
-  PutWord(bytes, bytes.size() - 8, 3);
+  PutWordTaskSet(bytes, bytes.size() - 12, 12);
+  PutWordTaskSet(bytes, bytes.size() - 8, 3);
   AiTaskSet copy;
   bool failed = true;
   ASSERT_EQ(LoadInto(copy, bytes, &failed), 1);

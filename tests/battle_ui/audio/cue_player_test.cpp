@@ -41,7 +41,7 @@ class RecordingPlayback final : public AudioPlayback {
 };
 
 AudioCue Voice(uint32_t resource, uint8_t urgent = 0) { return AudioCue{BattleSoundId(resource, 1), {}, 1, 1, urgent}; }
-AudioCue Effect(uint32_t resource) { return AudioCue{BattleSoundId(resource, 0), {}, 0, 1, 0}; }
+AudioCue EffectCue(uint32_t resource) { return AudioCue{BattleSoundId(resource, 0), {}, 0, 1, 0}; }
 
 std::vector<uint32_t> Started(const RecordingPlayback& playback) {
   std::vector<uint32_t> ids;
@@ -54,7 +54,7 @@ TEST(CuePlayerTest, TenExplosionsStartAtMostTwoOfOneGroupAndFiveInAll) {
   {
     RecordingPlayback playback;
     CuePlayer player;
-    const std::vector<AudioCue> same(10, Effect(13021));
+    const std::vector<AudioCue> same(10, EffectCue(13021));
     player.Update(same, view, 0, playback);
     EXPECT_EQ(Started(playback), (std::vector<uint32_t>{13021, 13021}));
   }
@@ -62,7 +62,7 @@ TEST(CuePlayerTest, TenExplosionsStartAtMostTwoOfOneGroupAndFiveInAll) {
   CuePlayer player;
   std::vector<AudioCue> mixed;
   for (uint32_t r : {13021u, 13022u, 13023u, 13024u, 13027u, 13000u, 13008u, 13054u, 13061u, 13062u}) {
-    mixed.push_back(Effect(r));
+    mixed.push_back(EffectCue(r));
   }
   player.Update(mixed, view, 0, playback);
   EXPECT_EQ(Started(playback), (std::vector<uint32_t>{13021, 13022, 13024, 13027, 13000}));
@@ -107,7 +107,7 @@ TEST(CuePlayerTest, AnUrgentVoiceCutsOffTheVoicesTheLineAndTheBatchsEarlierVoice
   ViewProjection view;
   RecordingPlayback playback;
   CuePlayer player;
-  const std::vector<AudioCue> opening = {Voice(14001), Voice(14002), Effect(13000)};
+  const std::vector<AudioCue> opening = {Voice(14001), Voice(14002), EffectCue(13000)};
   player.Update(opening, view, 0, playback);
   const std::vector<AudioCue> result = {Voice(14003), Voice(14004), Voice(14121, 1)};
   player.Update(result, view, 0.1, playback);
@@ -147,7 +147,7 @@ TEST(CuePlayerTest, PlayingSoundsFollowTheCamera) {
   ViewProjection view;
   RecordingPlayback playback;
   CuePlayer player;
-  AudioCue cue = Effect(13000);
+  AudioCue cue = EffectCue(13000);
   cue.position = view.ScreenToWorld({1280, 360});
   const std::vector<AudioCue> cues = {cue};
   player.Update(cues, view, 0, playback);

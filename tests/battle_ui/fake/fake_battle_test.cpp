@@ -53,7 +53,7 @@ ScreenFrame Snapshot(FakeBattle& battle, float fraction = 0) {
   return frame;
 }
 
-BattleCommand Command(battle::CommandKind kind, uint8_t side, std::vector<int32_t> units,
+BattleCommand FakeCommand(battle::CommandKind kind, uint8_t side, std::vector<int32_t> units,
                       battle::CommandPayload payload = {}) {
   BattleCommand command;
   command.kind = static_cast<uint8_t>(kind);
@@ -64,7 +64,7 @@ BattleCommand Command(battle::CommandKind kind, uint8_t side, std::vector<int32_
 }
 
 BattleCommand Signal(uint8_t side, uint8_t signal, int32_t target = -1) {
-  return Command(battle::CommandKind::kSignal, side, {}, battle::SignalOrder{signal, target});
+  return FakeCommand(battle::CommandKind::kSignal, side, {}, battle::SignalOrder{signal, target});
 }
 
 TEST(FakeBattleScenarioTest, OneCopyHoldsThirteenShipsSixSquadronsTwelveGroupsAndAFlagshipPerSide) {
@@ -246,7 +246,7 @@ TEST(FakeBattleSimulationTest, TheStatusLineNamesTheTargetAndItsDistanceInTenths
   FakeBattle battle(1, 1);
   FakeBattleProbe probe{battle};
   probe.KeepOnly({kValiant, kDominion});
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kHold, 0, {kValiant})));
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kHold, 0, {kValiant})));
   probe.Units()[kValiant].position = {0, 0};
   probe.Units()[kDominion].position = {4237, 0};
   battle.Step();
@@ -254,7 +254,7 @@ TEST(FakeBattleSimulationTest, TheStatusLineNamesTheTargetAndItsDistanceInTenths
   EXPECT_EQ(frame.units[kValiant].statusText, "Targeting Heavy destroyer Dominion: nearest; 4.2 km");
   EXPECT_EQ(frame.units[kValiant].target, kDominion);
   EXPECT_EQ(frame.units[kValiant].firing, 1);
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kDominion})));
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kDominion})));
   battle.Step();
   EXPECT_TRUE(Snapshot(battle).units[kValiant].statusText.find(": ordered; ") != std::string::npos);
 }
@@ -277,13 +277,13 @@ TEST(FakeBattleSimulationTest, TheBattleEndsAtTick18000AndLaterStepsChangeNothin
 TEST(FakeBattleCommandTest, AListWithAnEnemyUnitOrOnlyEmptyGroupsIsRefusedWhole) {
   FakeBattle battle(1, 1);
   FakeBattleProbe probe{battle};
-  EXPECT_FALSE(battle.SubmitCommand(Command(battle::CommandKind::kHold, 0, {kValiant, kDominion})));
+  EXPECT_FALSE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kHold, 0, {kValiant, kDominion})));
   EXPECT_EQ(probe.Units()[kValiant].hold, 0);
   probe.Groups()[0].members.clear();
-  BattleCommand empty = Command(battle::CommandKind::kHold, 0, {});
+  BattleCommand empty = FakeCommand(battle::CommandKind::kHold, 0, {});
   empty.groups = {0};
   EXPECT_FALSE(battle.SubmitCommand(empty));
-  BattleCommand group = Command(battle::CommandKind::kHold, 0, {});
+  BattleCommand group = FakeCommand(battle::CommandKind::kHold, 0, {});
   group.groups = {1};
   EXPECT_TRUE(battle.SubmitCommand(group));
   EXPECT_EQ(probe.Units()[3].hold, 1);
@@ -292,11 +292,11 @@ TEST(FakeBattleCommandTest, AListWithAnEnemyUnitOrOnlyEmptyGroupsIsRefusedWhole)
 TEST(FakeBattleCommandTest, UnitIdsOutsideTheTableAndUnknownSignalsAreRefused) {
   FakeBattle battle(1, 1);
   const BattleCommand refused[] = {
-      Command(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kDominion, 19}),
-      Command(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{-1}),
-      Command(battle::CommandKind::kEngage, 0, {kValiant}, battle::EngageOrder{99, 0}),
-      Command(battle::CommandKind::kAttackRun, 0, {kRedLance}, int32_t{-5}),
-      Command(battle::CommandKind::kAttack, 0, {kValiant}, battle::PointOrder{}),
+      FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kDominion, 19}),
+      FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{-1}),
+      FakeCommand(battle::CommandKind::kEngage, 0, {kValiant}, battle::EngageOrder{99, 0}),
+      FakeCommand(battle::CommandKind::kAttackRun, 0, {kRedLance}, int32_t{-5}),
+      FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, battle::PointOrder{}),
       Signal(0, 4),
       Signal(0, 0, 19),
   };
@@ -309,12 +309,12 @@ TEST(FakeBattleCommandTest, UnitIdsOutsideTheTableAndUnknownSignalsAreRefused) {
 TEST(FakeBattleCommandTest, AQueuedAttackAppendsAndAnUnqueuedOneReplaces) {
   FakeBattle battle(1, 1);
   FakeBattleProbe probe{battle};
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kDominion})));
-  BattleCommand queued = Command(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kAnchor});
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kDominion})));
+  BattleCommand queued = FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kAnchor});
   queued.queued = 1;
   ASSERT_TRUE(battle.SubmitCommand(queued));
   EXPECT_EQ(probe.Units()[kValiant].orderedTargets, (std::vector<int32_t>{kDominion, kAnchor}));
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kBrood})));
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kAttack, 0, {kValiant}, std::vector<int32_t>{kBrood})));
   EXPECT_EQ(probe.Units()[kValiant].orderedTargets, (std::vector<int32_t>{kBrood}));
 }
 
@@ -337,7 +337,7 @@ TEST(FakeBattleCommandTest, TheNullbeamIsTheEmpireStationsAtAShipWhenChargedAndR
   FakeBattle battle(1, 1);
   FakeBattleProbe probe{battle};
   const auto nullbeam = [](uint8_t side, int32_t target) {
-    return Command(battle::CommandKind::kFireNullbeam, side, {}, int32_t{target});
+    return FakeCommand(battle::CommandKind::kFireNullbeam, side, {}, int32_t{target});
   };
   EXPECT_FALSE(battle.SubmitCommand(nullbeam(1, kValiant))) << "no station";
   battle.AddBattleStation(9800, -3800);
@@ -356,8 +356,8 @@ TEST(FakeBattleCommandTest, TheNullbeamIsTheEmpireStationsAtAShipWhenChargedAndR
   probe.KeepOnly({kHaven, kBrood, 19});
   probe.Units()[kHaven].position = {-15000, 0};
   probe.Units()[kBrood].position = {15000, 0};
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kHold, 0, {kHaven})));
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kHold, 1, {kBrood})));
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kHold, 0, {kHaven})));
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kHold, 1, {kBrood})));
   for (int i = 0; i < 3000; ++i) battle.Step();
   EXPECT_NEAR(battle.StationCharge(), 0.5f, 1e-3f);
   for (int i = 0; i < 3000; ++i) battle.Step();
@@ -370,7 +370,7 @@ TEST(FakeBattleCommandTest, TheNullbeamIsTheEmpireStationsAtAShipWhenChargedAndR
 TEST(FakeBattleCommandTest, DeploymentMovesOnlyAtTickZeroAndStopsAtTheZonesEdge) {
   FakeBattle battle(1, 1);
   FakeBattleProbe probe{battle};
-  BattleCommand deploy = Command(battle::CommandKind::kDeploy, 0, {kValiant}, battle::PointOrder{-20000, 0, 1.0f, 1});
+  BattleCommand deploy = FakeCommand(battle::CommandKind::kDeploy, 0, {kValiant}, battle::PointOrder{-20000, 0, 1.0f, 1});
   ASSERT_TRUE(battle.SubmitCommand(deploy));
   EXPECT_FLOAT_EQ(probe.Units()[kValiant].position.x, -4200 - 3800);
   EXPECT_NEAR(probe.Units()[kValiant].position.y, 0, 1e-3);
@@ -382,10 +382,10 @@ TEST(FakeBattleCommandTest, DeploymentMovesOnlyAtTickZeroAndStopsAtTheZonesEdge)
 
 TEST(FakeBattleCommandTest, RegroupingMakesANamedGroupOrJoinsAGroupOfTheSameKind) {
   FakeBattle battle(1, 1);
-  EXPECT_FALSE(battle.SubmitCommand(Command(battle::CommandKind::kRegroup, 0, {kValiant, kRedLance}, int32_t{-1})));
-  EXPECT_FALSE(battle.SubmitCommand(Command(battle::CommandKind::kRegroup, 0, {kValiant}, int32_t{3})));
-  EXPECT_FALSE(battle.SubmitCommand(Command(battle::CommandKind::kRegroup, 0, {kValiant}, int32_t{6})));
-  ASSERT_TRUE(battle.SubmitCommand(Command(battle::CommandKind::kRegroup, 0, {kValiant, kResolute}, int32_t{-1})));
+  EXPECT_FALSE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kRegroup, 0, {kValiant, kRedLance}, int32_t{-1})));
+  EXPECT_FALSE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kRegroup, 0, {kValiant}, int32_t{3})));
+  EXPECT_FALSE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kRegroup, 0, {kValiant}, int32_t{6})));
+  ASSERT_TRUE(battle.SubmitCommand(FakeCommand(battle::CommandKind::kRegroup, 0, {kValiant, kResolute}, int32_t{-1})));
   const ScreenFrame frame = Snapshot(battle);
   ASSERT_EQ(frame.groups.size(), 13u);
   EXPECT_EQ(frame.groups.back().name, "Task Force 4");
@@ -400,14 +400,14 @@ TEST(FakeBattleCommandTest, DoctrineChangesGoToNamedGroupsOrToTheUnitsOwnOverrid
   change.values.range = 2;
   change.values.role = 3;
   change.setMask = 0x2;
-  BattleCommand own = Command(battle::CommandKind::kSetShipDoctrine, 0, {kValiant}, change);
+  BattleCommand own = FakeCommand(battle::CommandKind::kSetShipDoctrine, 0, {kValiant}, change);
   ASSERT_TRUE(battle.SubmitCommand(own));
   UnitDetails details;
   battle.QueryUnit(details, kValiant);
   EXPECT_EQ(details.shipDoctrine.range, 2);
   EXPECT_EQ(details.shipDoctrine.role, 0);
   EXPECT_EQ(details.overrideMask, 0x2u);
-  BattleCommand power = Command(battle::CommandKind::kSetPower, 0, {}, uint8_t{3});
+  BattleCommand power = FakeCommand(battle::CommandKind::kSetPower, 0, {}, uint8_t{3});
   power.groups = {0};
   ASSERT_TRUE(battle.SubmitCommand(power));
   EXPECT_EQ(battle.QueryUnit(details, kResolute).shipDoctrine.power, 3);
@@ -459,7 +459,7 @@ TEST(FakeBattleSnapshotTest, SquadronsShowTheirCraftAndShotsAppearOnceFired) {
   }
 }
 
-uint64_t Digest(const ScreenFrame& frame) {
+uint64_t DigestBattle(const ScreenFrame& frame) {
   uint64_t hash = 1469598103934665603ULL;
   auto mix = [&](uint32_t value) {
     for (int i = 0; i < 4; ++i) hash = (hash ^ ((value >> (8 * i)) & 0xff)) * 1099511628211ULL;
@@ -485,8 +485,8 @@ TEST(FakeBattleRunTest, SeedOneRunsToItsEndTheSameWayEveryTime) {
   };
   const ScreenFrame first = run();
   EXPECT_LE(first.tick, FakeBattle::kLastTick);
-  EXPECT_EQ(Digest(first), Digest(run()));
-  EXPECT_EQ(Digest(first), 8571677706670817853ULL) << first.tick;
+  EXPECT_EQ(DigestBattle(first), DigestBattle(run()));
+  EXPECT_EQ(DigestBattle(first), 8571677706670817853ULL) << first.tick;
   EXPECT_EQ(first.tick, 6310) << "one side is gone before the time limit";
 }
 

@@ -18,7 +18,7 @@ namespace qor::battle_ui {
 namespace {
 
 BattleHostEvent Motion(Vec2 at) { return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y); }
-BattleHostEvent Button(Vec2 at, bool down) {
+BattleHostEvent DeploymentButton(Vec2 at, bool down) {
   return BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, BattleHostEvent::kLeftButton, down);
 }
 
@@ -71,7 +71,7 @@ class DeploymentLayerTest : public ::testing::Test, protected test::HudTestScree
   void PressAndMove(int32_t group, Vec2 by) {
     const Vec2 h = HandleOf(group);
     Send(Motion(h));
-    Send(Button(h, true));
+    Send(DeploymentButton(h, true));
     Frame();
     Send(Motion({h.x + by.x, h.y + by.y}));
     Frame();
@@ -176,7 +176,7 @@ TEST_F(DeploymentLayerTest, AShortPressOnAHandleSelectsTheGroupWithoutACommand) 
   PressAndMove(0, {4 * s, 0});  // not past 4s
   EXPECT_EQ(hud->deploymentDragGroup, -1);
   const Vec2 h = HandleOf(0);
-  Send(Button({h.x + 4 * s, h.y}, false));
+  Send(DeploymentButton({h.x + 4 * s, h.y}, false));
   Frame();
   EXPECT_TRUE(source.commands.empty());
   EXPECT_EQ(hud->currentGroup, 0);
@@ -197,7 +197,7 @@ TEST_F(DeploymentLayerTest, ADragSendsThePointersTargetLessTheGrabOffsetOnReleas
   // Released far outside the zone: the command carries the target, not the preview the zone holds.
   const Vec2 release{press.x + 900, press.y + 150};
   Send(Motion(release));
-  Send(Button(release, false));
+  Send(DeploymentButton(release, false));
   Frame();
   EXPECT_EQ(hud->deploymentDragGroup, -1);
   ASSERT_EQ(source.commands.size(), 1u);
@@ -227,19 +227,19 @@ TEST_F(DeploymentLayerTest, ADragLostWithoutAReleaseOrSuppressedSendsNothing) {
   // A press the HUD suppressed never starts a drag.
   const Vec2 h = HandleOf(0);
   Send(Motion(h));
-  Send(Button(h, true));
+  Send(DeploymentButton(h, true));
   hud->suppressClicks = true;
   Frame();
   Send(Motion({h.x + 200, h.y}));
   Frame();
   EXPECT_EQ(hud->deploymentDragGroup, -1);
   // Ending deployment ends the drag too.
-  Send(Button({h.x + 200, h.y}, false));
+  Send(DeploymentButton({h.x + 200, h.y}, false));
   Frame();
   PressAndMove(0, {200, 0});
   ASSERT_EQ(hud->deploymentDragGroup, 0);
   hud->EndDeployment();
-  Send(Button({h.x + 200, h.y}, false));
+  Send(DeploymentButton({h.x + 200, h.y}, false));
   Frame();
   EXPECT_TRUE(source.commands.empty());
 }
@@ -276,7 +276,7 @@ TEST_F(DeploymentLayerTest, TheDragPreviewsTheSweptAnchorOrTheCentroidOfAnUnsett
   ASSERT_TRUE(previewDot().has_value());
   EXPECT_EQ(*previewDot(), Screen({-1000, 0}));
   // With a group that fits, the preview follows the pointer, less the grab offset, inside the zone.
-  Send(Button({0, 0}, false));
+  Send(DeploymentButton({0, 0}, false));
   Frame();
   source.frame.units[1].radius = 40;
   Frame();
@@ -302,7 +302,7 @@ TEST_F(DeploymentLayerTest, TheDraggedLayerMatchesItsDump) {
   hud->Draw(ui, *screen);
   ui.EndFrame();
   ui.HandleEvent(Motion(h));
-  ui.HandleEvent(Button(h, true));
+  ui.HandleEvent(DeploymentButton(h, true));
   ui.HandleEvent(Motion({h.x + 120, h.y - 40}));
   own.Clear();
   ui.BeginFrame(own, measurer, screen->Viewport(), screen->Clock());

@@ -17,7 +17,7 @@
 namespace qor::battle_ui {
 namespace {
 
-BattleHostEvent Key(BattleKey key, uint8_t modifiers = 0) {
+BattleHostEvent KeyPress(BattleKey key, uint8_t modifiers = 0) {
   BattleHostEvent e = BattleHostEvent::Key(static_cast<uint8_t>(key), true);
   e.modifiers = modifiers;
   return e;
@@ -58,11 +58,11 @@ TEST_F(CommandHudTest, ABattleOpenedPausedAtTickZeroIsInDeploymentUntilReturn) {
   EXPECT_TRUE(hud.deploymentPhase);
   EXPECT_FALSE(screen->InfoBoxShown());
   Frame();
-  screen->HandleEvent(Key(BattleKey::kEnter));
+  screen->HandleEvent(KeyPress(BattleKey::kEnter));
   EXPECT_FALSE(hud.deploymentPhase);
   EXPECT_FALSE(screen->IsPaused());
   // Outside deployment Return is left to the screen.
-  EXPECT_FALSE(hud.OnKeyEvent(Key(BattleKey::kEnter)));
+  EXPECT_FALSE(hud.OnKeyEvent(KeyPress(BattleKey::kEnter)));
 }
 
 TEST_F(CommandHudTest, DeploymentEndsByItselfOnceTheBattleHasTicked) {
@@ -251,7 +251,7 @@ TEST_F(CommandHudTest, EscWithNothingPendingIsLeftToTheScreen) {
   Unit(0, 0);
   CommandHud& hud = Attach();
   EXPECT_FALSE(hud.CancelPendingMode());
-  screen->HandleEvent(Key(BattleKey::kEscape));
+  screen->HandleEvent(KeyPress(BattleKey::kEscape));
   EXPECT_TRUE(screen->TakeMenuRequest());
   hud.pendingOrder.mode = 1;
   EXPECT_TRUE(hud.CancelPendingMode());

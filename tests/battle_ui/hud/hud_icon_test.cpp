@@ -16,7 +16,7 @@ namespace {
 
 constexpr Color kInk = 0xFF40C0E0u;
 
-HudIcon Kind(int32_t k) { return static_cast<HudIcon>(k); }
+HudIcon IconKind(int32_t k) { return static_cast<HudIcon>(k); }
 
 Canvas Drawn(HudIcon kind, const Rect& box, float scale) {
   Canvas canvas;
@@ -45,8 +45,8 @@ void ScaleAbout(Canvas& canvas, float k, Vec2 at) {
 }
 
 TEST(HudIconTest, KindsPastTheLastRecordNothing) {
-  for (const int32_t k : {44, 45, 200, 255}) EXPECT_TRUE(Drawn(Kind(k), {0, 0, 20, 20}, 1).Commands().empty()) << k;
-  for (int32_t k = 0; k < kHudIconCount; ++k) EXPECT_FALSE(Drawn(Kind(k), {0, 0, 20, 20}, 1).Commands().empty()) << k;
+  for (const int32_t k : {44, 45, 200, 255}) EXPECT_TRUE(Drawn(IconKind(k), {0, 0, 20, 20}, 1).Commands().empty()) << k;
+  for (int32_t k = 0; k < kHudIconCount; ++k) EXPECT_FALSE(Drawn(IconKind(k), {0, 0, 20, 20}, 1).Commands().empty()) << k;
 }
 
 TEST(HudIconTest, TheHyperdriveDrawsAsTheWithdrawArrow) {
@@ -57,8 +57,8 @@ TEST(HudIconTest, TheHyperdriveDrawsAsTheWithdrawArrow) {
 TEST(HudIconTest, TheBoxScalesAndMovesEveryKindWhileOnlyTheScaleSetsThePen) {
   for (int32_t k = 0; k < kHudIconCount; ++k) {
     // A 20 x 30 box: the square of side 20 about its centre (100, 55).
-    Canvas boxed = Drawn(Kind(k), {90, 40, 20, 30}, 1.5f);
-    Canvas unit = Drawn(Kind(k), {-1, -1, 2, 2}, 1.5f);
+    Canvas boxed = Drawn(IconKind(k), {90, 40, 20, 30}, 1.5f);
+    Canvas unit = Drawn(IconKind(k), {-1, -1, 2, 2}, 1.5f);
     ScaleAbout(unit, 10, {100, 55});
     EXPECT_EQ(test::DumpDrawList(boxed), test::DumpDrawList(unit)) << "kind " << k;
     for (const DrawCommand& command : boxed.Commands()) {
@@ -75,7 +75,7 @@ TEST(HudIconTest, TheBoxScalesAndMovesEveryKindWhileOnlyTheScaleSetsThePen) {
 TEST(HudIconTest, EveryPointStaysInsideTheUnitSquare) {
   // Points reach u = +-1 (kind 22) but never beyond; the tractor's arc reaches u = 0.9.
   for (int32_t k = 0; k < kHudIconCount; ++k) {
-    const Canvas canvas = Drawn(Kind(k), {-1, -1, 2, 2}, 1);
+    const Canvas canvas = Drawn(IconKind(k), {-1, -1, 2, 2}, 1);
     const auto inside = [&](Vec2 p) {
       EXPECT_TRUE(std::abs(p.x) <= 1.0f && std::abs(p.y) <= 1.0f) << "kind " << k << " at " << p.x << "," << p.y;
     };
@@ -113,7 +113,7 @@ TEST(HudIconTest, EveryKindMatchesItsCommittedDrawing) {
   Canvas canvas;
   for (int32_t k = 0; k < kHudIconCount; ++k) {
     const Rect box{8 + 40.0f * static_cast<float>(k % 8), 8 + 40.0f * static_cast<float>(k / 8), 32, 32};
-    DrawHudIcon(canvas, Kind(k), box, kInk, 1);
+    DrawHudIcon(canvas, IconKind(k), box, kInk, 1);
   }
   EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/hud_icons.txt",
                                     test::BuildFolder("draw_list_differences")));

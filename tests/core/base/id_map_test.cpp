@@ -30,7 +30,7 @@ class Record : public IdNode {
   int32_t word_ = 0;
 };
 
-std::vector<uint8_t> Bytes(const io::MemoryWriter& writer) {
+std::vector<uint8_t> BytesIdMap(const io::MemoryWriter& writer) {
   auto span = writer.GetBytes();
   return {span.begin(), span.end()};
 }
@@ -123,7 +123,7 @@ TEST(IdMapTest, SaveAndLoadRecords) {
   map.Insert(new Record(2, 20));
   io::MemoryWriter writer(1024);
   EXPECT_EQ(map.Save<Record>(writer), 1);
-  EXPECT_EQ(Bytes(writer), (std::vector<uint8_t>{2, 0, 0, 0, 20, 0, 0, 0, 40, 0, 0, 0}));
+  EXPECT_EQ(BytesIdMap(writer), (std::vector<uint8_t>{2, 0, 0, 0, 20, 0, 0, 0, 40, 0, 0, 0}));
 
   IdMap loaded;
   loaded.Insert(new Record(9, 90));  // loading does not clear
@@ -190,7 +190,7 @@ TEST_F(ObjectRefListTest, StreamFormRenumbersFromOne) {
       0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x09, 0x01, 0x00, 0x90,  // id 7
       1, 0, 0, 0, 7, 0, 0, 0, 0x42, 0x02, 0x00, 0x32,          // id 9
   };
-  EXPECT_EQ(Bytes(writer), expected);
+  EXPECT_EQ(BytesIdMap(writer), expected);
 
   ObjectRefList loaded;
   loaded.AddObjectRef(kDoskelKey);  // cleared by the read

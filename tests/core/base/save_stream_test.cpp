@@ -16,22 +16,22 @@
 namespace qor {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using BytesSaveStream = std::vector<uint8_t>;
 using io::ios;
 using io::MemoryReader;
 using io::MemoryWriter;
 
 constexpr uint64_t kLimit = 0x4000000;
 
-Bytes BytesOf(const MemoryWriter& writer) {
+BytesSaveStream BytesOfSaveStream(const MemoryWriter& writer) {
   auto span = writer.GetBytes();
-  return Bytes(span.begin(), span.end());
+  return BytesSaveStream(span.begin(), span.end());
 }
 
 struct WriteCase {
   const char* name;
   std::function<void(io::ostream&)> write;
-  Bytes expected;
+  BytesSaveStream expected;
 };
 
 class PrimitiveWriteTest : public ::testing::TestWithParam<WriteCase> {};
@@ -39,7 +39,7 @@ class PrimitiveWriteTest : public ::testing::TestWithParam<WriteCase> {};
 TEST_P(PrimitiveWriteTest, WritesLittleEndianBytes) {
   MemoryWriter writer(kLimit);
   GetParam().write(writer);
-  EXPECT_EQ(BytesOf(writer), GetParam().expected);
+  EXPECT_EQ(BytesOfSaveStream(writer), GetParam().expected);
   EXPECT_TRUE(io::IsStreamGood(writer));
 }
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Int32ReadCase {
-  Bytes bytes;
+  BytesSaveStream bytes;
   int32_t expected;
 };
 
@@ -96,7 +96,7 @@ TEST(SaveStreamTest, RoundTripOfEveryPrimitive) {
   WriteWordField(int32_t{-9}, writer);
   ASSERT_TRUE(io::IsStreamGood(writer));
 
-  Bytes bytes = writer.TakeBytes();
+  BytesSaveStream bytes = writer.TakeBytes();
   MemoryReader reader(bytes.data(), bytes.size());
   int32_t i32 = 0;
   uint16_t u16 = 0;
@@ -128,7 +128,7 @@ TEST(SaveStreamTest, StringLengthLimit) {
   MemoryWriter longest(kLimit);
   std::string text(65535, 'q');
   EXPECT_EQ(WriteString(longest, text), 1);
-  Bytes bytes = BytesOf(longest);
+  BytesSaveStream bytes = BytesOfSaveStream(longest);
   ASSERT_EQ(bytes.size(), 65537u);
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xFF);
@@ -152,9 +152,9 @@ TEST(SaveStreamTest, MarkerHoldsItsOwnPosition) {
   WriteInt32(writer, 5);
   WriteString(writer, "abc");
   WritePositionMarker(writer);
-  Bytes bytes = BytesOf(writer);
+  BytesSaveStream bytes = BytesOfSaveStream(writer);
   ASSERT_EQ(bytes.size(), 13u);
-  EXPECT_EQ(Bytes(bytes.begin() + 9, bytes.end()), (Bytes{9, 0, 0, 0}));
+  EXPECT_EQ(BytesSaveStream(bytes.begin() + 9, bytes.end()), (BytesSaveStream{9, 0, 0, 0}));
 
   // A loader that skipped the string finds the marker out of place and stops there.
   MemoryReader reader(bytes.data(), bytes.size());
@@ -175,9 +175,9 @@ TEST(SaveStreamTest, MarkerCountsBytesBeforeTheStateInAFile) {
     out.close();
     EXPECT_TRUE(out.good());
   }
-  Bytes bytes = dir.Read("save.bin");
+  BytesSaveStream bytes = dir.Read("save.bin");
   ASSERT_EQ(bytes.size(), 14u);
-  EXPECT_EQ(Bytes(bytes.begin() + 10, bytes.end()), (Bytes{10, 0, 0, 0}));
+  EXPECT_EQ(BytesSaveStream(bytes.begin() + 10, bytes.end()), (BytesSaveStream{10, 0, 0, 0}));
 
   io::ifstream in(path.c_str(), ios::in | ios::nocreate | ios::binary);
   char header[6];
@@ -195,7 +195,7 @@ TEST(SaveStreamTest, WriterLimitRefusesAThirdInt32) {
   WriteInt32(writer, 2);
   EXPECT_TRUE(io::IsStreamGood(writer));
   WriteInt32(writer, 3);
-  EXPECT_EQ(BytesOf(writer), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(BytesOfSaveStream(writer), (BytesSaveStream{1, 0, 0, 0, 2, 0, 0, 0}));
   EXPECT_EQ(writer.Stream().rdstate(), ios::failbit | ios::badbit);
 }
 
@@ -205,7 +205,7 @@ TEST(SaveStreamTest, NothingIsWrittenAfterAFailure) {
   WriteString(writer, std::string(70000, 'x'));
   WriteInt32(writer, 2);
   WriteByte(writer, 3);
-  EXPECT_EQ(BytesOf(writer), (Bytes{1, 0, 0, 0}));
+  EXPECT_EQ(BytesOfSaveStream(writer), (BytesSaveStream{1, 0, 0, 0}));
   EXPECT_TRUE(writer.Stream().rdstate() & ios::failbit);
 }
 
@@ -213,9 +213,9 @@ TEST(SaveStreamTest, SeekPastTheEndFillsTheGapWithZeros) {
   MemoryWriter writer(kLimit);
   writer.Stream().seekp(10);
   WriteInt32(writer, 0x01020304);
-  Bytes expected(10, 0);
+  BytesSaveStream expected(10, 0);
   expected.insert(expected.end(), {4, 3, 2, 1});
-  EXPECT_EQ(BytesOf(writer), expected);
+  EXPECT_EQ(BytesOfSaveStream(writer), expected);
   EXPECT_EQ(writer.Stream().tellp(), 14);
   EXPECT_TRUE(io::IsStreamGood(writer));
 }
@@ -255,12 +255,12 @@ TEST(SaveStreamTest, AGrownWriterHoldsOnlyWhatWasWrittenAndItsEndIsTheFurthestWr
   out.seekp(6000);
   WriteByte(out, 'c');
   ASSERT_TRUE(io::IsStreamGood(writer));
-  Bytes expected(run.begin(), run.end());
+  BytesSaveStream expected(run.begin(), run.end());
   expected[100] = 'b';
   for (int i = 0; i < 4; ++i) expected[4996 + i] = static_cast<uint8_t>(4 - i);
   expected.resize(6000, 0);
   expected.push_back('c');
-  EXPECT_EQ(BytesOf(writer), expected);
+  EXPECT_EQ(BytesOfSaveStream(writer), expected);
   EXPECT_EQ(writer.TakeBytes(), expected);
   EXPECT_TRUE(writer.GetBytes().empty());
   out.seekp(0, ios::end);
@@ -280,10 +280,10 @@ TEST(SaveStreamTest, ASeekIntoGrownStorageWithoutAWriteLeavesTheEndAtTheFurthest
   out.seekp(20000);
   out.seekp(2);
   WriteUInt16(out, 0x0605);
-  EXPECT_EQ(BytesOf(writer), (Bytes{1, 2, 5, 6}));
+  EXPECT_EQ(BytesOfSaveStream(writer), (BytesSaveStream{1, 2, 5, 6}));
   out.seekp(8);
   WriteByte(out, 7);
-  EXPECT_EQ(BytesOf(writer), (Bytes{1, 2, 5, 6, 0, 0, 0, 0, 7}));
+  EXPECT_EQ(BytesOfSaveStream(writer), (BytesSaveStream{1, 2, 5, 6, 0, 0, 0, 0, 7}));
   EXPECT_TRUE(io::IsStreamGood(writer));
 }
 
@@ -291,7 +291,7 @@ TEST(SaveStreamTest, ASeekIntoGrownStorageWithoutAWriteLeavesTheEndAtTheFurthest
 // takes its own and its buffer's, as it did.
 TEST(SaveStreamTest, TheInMemoryStreamsTakeNoLocksWhereOtherStreamsDo) {
   MemoryWriter writer(kLimit);
-  const Bytes bytes{1, 2, 3, 4};
+  const BytesSaveStream bytes{1, 2, 3, 4};
   MemoryReader reader(bytes);
   EXPECT_FALSE(writer.Stream().Locking());
   EXPECT_FALSE(writer.Stream().rdbuf()->Locking());
@@ -306,10 +306,10 @@ TEST(SaveStreamTest, TheInMemoryStreamsTakeNoLocksWhereOtherStreamsDo) {
 TEST(SaveStreamTest, TakeBytesLeavesAnEmptyWriter) {
   MemoryWriter writer(kLimit);
   WriteInt32(writer, 1);
-  EXPECT_EQ(writer.TakeBytes(), (Bytes{1, 0, 0, 0}));
+  EXPECT_EQ(writer.TakeBytes(), (BytesSaveStream{1, 0, 0, 0}));
   EXPECT_TRUE(writer.GetBytes().empty());
   WriteByte(writer, 9);
-  EXPECT_EQ(BytesOf(writer), (Bytes{9}));
+  EXPECT_EQ(BytesOfSaveStream(writer), (BytesSaveStream{9}));
 }
 
 // A cleared writer keeps its grown storage; what it held before must not show through a later gap.
@@ -326,16 +326,16 @@ TEST(SaveStreamTest, AClearedWriterIsEmptyAndAGapPastASeekReadsAsZeros) {
   WriteByte(writer, 9);
   out.seekp(4000);
   WriteByte(writer, 8);
-  Bytes expected(4001, 0);
+  BytesSaveStream expected(4001, 0);
   expected[0] = 9;
   expected[4000] = 8;
-  EXPECT_EQ(BytesOf(writer), expected);
+  EXPECT_EQ(BytesOfSaveStream(writer), expected);
   EXPECT_TRUE(io::IsStreamGood(writer));
 }
 
 struct ShortReadCase {
   const char* name;
-  Bytes bytes;
+  BytesSaveStream bytes;
   // Reads into a destination holding a sentinel; answers whether the sentinel survived.
   std::function<bool(io::istream&)> read_keeps_destination;
 };
@@ -343,7 +343,7 @@ struct ShortReadCase {
 class ShortReadTest : public ::testing::TestWithParam<ShortReadCase> {};
 
 TEST_P(ShortReadTest, FailsWithoutTouchingTheDestination) {
-  const Bytes& bytes = GetParam().bytes;
+  const BytesSaveStream& bytes = GetParam().bytes;
   MemoryReader reader(bytes.data(), bytes.size());
   EXPECT_TRUE(GetParam().read_keeps_destination(reader));
   EXPECT_EQ(reader.Stream().rdstate(), ios::eofbit | ios::failbit);

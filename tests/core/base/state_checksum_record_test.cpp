@@ -10,7 +10,7 @@
 namespace qor {
 namespace {
 
-std::vector<uint8_t> Bytes(const StateChecksumRecord& record) {
+std::vector<uint8_t> BytesStateChecksumRecord(const StateChecksumRecord& record) {
   io::MemoryWriter writer(64);
   EXPECT_EQ(record.Write(writer), 1);
   const auto bytes = writer.GetBytes();
@@ -30,7 +30,7 @@ TEST(StateChecksumRecordTest, TheStreamFormIsThreeWordsThenTheRawRegisters) {
   record.SetStep((int64_t{6} << 32) | 7);  // low half first
   record.SetVersion(3);
   record.StateChecksum().AddUInt32(0x12345678u);
-  const std::vector<uint8_t> bytes = Bytes(record);
+  const std::vector<uint8_t> bytes = BytesStateChecksumRecord(record);
   ASSERT_EQ(bytes.size(), 20u);
   EXPECT_EQ(bytes[0], 7);
   EXPECT_EQ(bytes[4], 6);
@@ -51,7 +51,7 @@ TEST(StateChecksumRecordTest, StepsPastThirtyOneBitsRoundTrip) {
   for (const int64_t step : {int64_t{0x7FFFFFFF}, int64_t{0x80000000}, int64_t{0x123456789ABC}, int64_t{-1}}) {
     StateChecksumRecord record;
     record.SetStep(step);
-    const std::vector<uint8_t> bytes = Bytes(record);
+    const std::vector<uint8_t> bytes = BytesStateChecksumRecord(record);
     io::MemoryReader reader(bytes.data(), bytes.size());
     StateChecksumRecord copy;
     ASSERT_EQ(copy.Read(reader), 1);
@@ -69,7 +69,7 @@ TEST(StateChecksumRecordTest, TheTwoStepWordsAreTheHalvesOfTheStep) {
   EXPECT_EQ(record.GetChecksumStep(), 80);
   record.SetStepWord(81);
   EXPECT_EQ(record.GetChecksumStep(), 80);
-  const std::vector<uint8_t> bytes = Bytes(record);
+  const std::vector<uint8_t> bytes = BytesStateChecksumRecord(record);
   EXPECT_EQ(bytes[0], 81);
   EXPECT_EQ(bytes[4], 80);
 }
@@ -77,7 +77,7 @@ TEST(StateChecksumRecordTest, TheTwoStepWordsAreTheHalvesOfTheStep) {
 TEST(StateChecksumRecordTest, AShortStreamLeavesTheRecordUnchanged) {
   StateChecksumRecord record;
   record.SetStep(9);
-  std::vector<uint8_t> bytes = Bytes(record);
+  std::vector<uint8_t> bytes = BytesStateChecksumRecord(record);
   bytes.resize(17);
   io::MemoryReader reader(bytes.data(), bytes.size());
   StateChecksumRecord target;

@@ -33,7 +33,7 @@ using test::TestGameObj;
 
 constexpr uint64_t kWriterLimit = 1 << 24;
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+std::vector<uint8_t> WordsObjectTree(std::initializer_list<uint32_t> words) {
   io::MemoryWriter writer(kWriterLimit);
   for (uint32_t word : words) WriteInt32(writer, static_cast<int32_t>(word));
   return writer.TakeBytes();
@@ -162,11 +162,11 @@ class ObjectTreeTest : public ::testing::Test {
 
 TEST_F(ObjectTreeTest, AnObjectWithoutAChildSetWritesOnlyTheFlag) {
   auto root = NewView(type_code::kGameRoot, 4);
-  EXPECT_EQ(Write(*root), Words({0}));
+  EXPECT_EQ(Write(*root), WordsObjectTree({0}));
 
   auto loaded = NewView(type_code::kGameRoot, 4);
   bool at_end = false;
-  EXPECT_EQ(Read(loaded.get(), Words({0}), nullptr, &at_end), 1);
+  EXPECT_EQ(Read(loaded.get(), WordsObjectTree({0}), nullptr, &at_end), 1);
   EXPECT_TRUE(at_end);
   EXPECT_EQ(loaded->GetChildSet(), nullptr);
 }
@@ -177,14 +177,14 @@ TEST_F(ObjectTreeTest, AnEmptyChildSetWritesFlagVersionAndCountWithoutAMarker) {
   ASSERT_EQ(child->Detach(), 1);
   std::unique_ptr<GameObj> owned(child);  // detached children are not deleted by their old parent
   ASSERT_NE(root->GetChildSet(), nullptr);
-  EXPECT_EQ(Write(*root), Words({1, 1, 0}));
+  EXPECT_EQ(Write(*root), WordsObjectTree({1, 1, 0}));
 
   root->GetChildSet()->SetVersion(7);
-  EXPECT_EQ(Write(*root), Words({1, 7, 0}));
+  EXPECT_EQ(Write(*root), WordsObjectTree({1, 7, 0}));
 
   auto loaded = NewView(type_code::kGameRoot, 4);
   bool at_end = false;
-  EXPECT_EQ(Read(loaded.get(), Words({1, 7, 0}), nullptr, &at_end), 1);
+  EXPECT_EQ(Read(loaded.get(), WordsObjectTree({1, 7, 0}), nullptr, &at_end), 1);
   EXPECT_TRUE(at_end);
   ASSERT_NE(loaded->GetChildSet(), nullptr);
   EXPECT_TRUE(loaded->GetChildSet()->Empty());

@@ -123,7 +123,7 @@ int32_t Probe::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Prob
 int32_t Probe::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Probe>::Write(out, *this); }
 int32_t Probe::AddToCrc(Crc32& crc) const { return AddToCrcBase(crc) && PropertyTable<Probe>::AddToCrc(crc, *this); }
 
-int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
+int32_t TakeNotificationProperty(std::unique_ptr<NotifPayload> payload) {
   const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
   g_seen.posts.emplace_back(keyed != nullptr ? keyed->GetViewIndex() : -1, payload->GetCode());
   return 1;
@@ -144,7 +144,7 @@ class PropertyTest : public ::testing::Test {
  protected:
   PropertyTest() {
     RegisterObjectNotifPayloadClasses(NotifPayloadFactories());
-    host_.post_notification = &TakeNotification;
+    host_.post_notification = &TakeNotificationProperty;
     host_.trace_property = &TakeTrace;
     world_.FinishSetup();
     g_seen.Clear();
@@ -455,7 +455,7 @@ TEST_F(PropertyTest, DestroyingAnArrivingAutoscrappedObjectPostsThreeNotificatio
 }
 
 // A static type record of the probe's type.
-std::unique_ptr<BasicSD> MakeRecord(const std::string& name) {
+std::unique_ptr<BasicSD> MakeRecordProperty(const std::string& name) {
   io::MemoryWriter writer(1024);
   for (int32_t word : {1, 0, 0, 0, static_cast<int32_t>(kProbeType)}) WriteInt32(writer, word);
   WriteUInt16(writer, uint16_t{0});
@@ -470,7 +470,7 @@ std::unique_ptr<BasicSD> MakeRecord(const std::string& name) {
 TEST_F(PropertyTest, SetNameWithTheTypesNameCreatesNothingAndPostsNothing) {
   Probe* probe = NewProbe();
   ASSERT_EQ(probe->HasOwnName(), 0);  // no record at Initialize: the empty name equals the display name
-  auto record = MakeRecord("Mine");
+  auto record = MakeRecordProperty("Mine");
   for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
     ASSERT_EQ(probe->GetView(view)->SetTypeRecord(record.get()), 1);
   }

@@ -25,7 +25,7 @@ std::vector<uint8_t> Written(const GameObjData& data) {
   return {bytes.begin(), bytes.end()};
 }
 
-std::vector<int32_t> Words(const std::vector<uint8_t>& bytes) {
+std::vector<int32_t> WordsUnitObjData(const std::vector<uint8_t>& bytes) {
   std::vector<int32_t> words(bytes.size() / 4);
   std::memcpy(words.data(), bytes.data(), words.size() * 4);
   return words;
@@ -65,7 +65,7 @@ TEST(SystemDataTest, SavedFormFollowsTheRecordOrder) {
   };
   const SystemData data = FilledSystemData();
   const std::vector<uint8_t> bytes = Written(data);
-  EXPECT_EQ(Words(bytes), expected);
+  EXPECT_EQ(WordsUnitObjData(bytes), expected);
 
   Crc32 crc;
   EXPECT_EQ(data.AddToCrc(crc), 1);
@@ -92,7 +92,7 @@ TEST(SystemDataTest, StartsZeroedAndRefusesOtherSides) {
   SystemData data;
   std::vector<int32_t> zeroed(32, 0);
   zeroed[2] = 2;  // the null deployment location key
-  EXPECT_EQ(Words(Written(data)), zeroed);
+  EXPECT_EQ(WordsUnitObjData(Written(data)), zeroed);
 
   EXPECT_EQ(data.BattleLosses().Set(0, 5), 0);
   EXPECT_EQ(data.BattleLosses().Set(4, 5), 0);

@@ -27,9 +27,9 @@ using test::RegionFixture;
 namespace forces = test::forces;
 
 using ::qor::test::kCtx;
-constexpr CheckResult kAccepted = CheckResult::Accepted();
+constexpr CheckResult kRouteContextAccepted = CheckResult::Accepted();
 constexpr CheckResult kFailed = CheckResult::General(1);
-constexpr CheckResult kNoSquadronBerthVerdict{kCapShipBerthDomain, kNoSquadronBerth};
+constexpr CheckResult kRouteContextNoSquadronBerthVerdict{kCapShipBerthDomain, kNoSquadronBerth};
 constexpr CheckResult kOneStationPerSystem{0x90, 3};
 constexpr int32_t kSquadronCategory = 2;
 
@@ -72,7 +72,7 @@ class RouteContextTest : public ::testing::Test {
   void LoadRegion(RouteContext& context, ObjectKey target, int32_t order_type = kObjectMoveOrder) {
     ASSERT_EQ(context.Init(1, 1, order_type, kFilterExisting), 1);
     ASSERT_EQ(context.AddRegion(target), 1);
-    ASSERT_EQ(context.GetVerdict(), kAccepted);
+    ASSERT_EQ(context.GetVerdict(), kRouteContextAccepted);
   }
 
   static Placed PlaceUnit(RouteContext& context, const GameObj* unit, const GameObj* place) {
@@ -126,7 +126,7 @@ TEST(RouteContextInit, InitForOrderTakesSideAndTypeFromTheOrigin) {
     EXPECT_EQ(context.GetMovingSide(), 2);
     EXPECT_EQ(context.GetOrderTypeId(), 0x214);
     EXPECT_EQ(context.GetStateFilter(), kFilterExisting);
-    EXPECT_EQ(context.GetVerdict(), kAccepted);
+    EXPECT_EQ(context.GetVerdict(), kRouteContextAccepted);
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(RouteContextTest, InitForUnitAsksAsTheUnitsSide) {
     EXPECT_EQ(context.GetOrderingSide(), c.ordering_side);
     EXPECT_EQ(context.GetMovingSide(), 1);
     EXPECT_EQ(context.GetOrderTypeId(), c.order_type);
-    EXPECT_EQ(context.GetVerdict(), kAccepted);
+    EXPECT_EQ(context.GetVerdict(), kRouteContextAccepted);
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(RouteContextTest, SquadronsGoToTheShipWithTheMostRoomThenTheEarlierShip) 
 
   const Placed into_second = PlaceUnit(context, a, fleet);
   EXPECT_EQ(into_second.answer, 1);
-  EXPECT_EQ(into_second.verdict, kAccepted);
+  EXPECT_EQ(into_second.verdict, kRouteContextAccepted);
   EXPECT_EQ(into_second.carrier, second->GetKey());
   EXPECT_EQ(into_second.rating.unlimited, 0);
   EXPECT_EQ(into_second.rating.free, 1);
@@ -272,7 +272,7 @@ TEST_F(RouteContextTest, SquadronsGoToTheShipWithTheMostRoomThenTheEarlierShip) 
   // Both ships have one berth left now: the earlier in child order wins the tie.
   const Placed into_first = PlaceUnit(context, b, fleet);
   EXPECT_EQ(into_first.answer, 1);
-  EXPECT_EQ(into_first.verdict, kAccepted);
+  EXPECT_EQ(into_first.verdict, kRouteContextAccepted);
   EXPECT_EQ(into_first.carrier, first->GetKey());
   EXPECT_EQ(into_first.rating.free, 0);
   EXPECT_EQ(SquadronRoom(context, first), 0);
@@ -282,7 +282,7 @@ TEST_F(RouteContextTest, SquadronsGoToTheShipWithTheMostRoomThenTheEarlierShip) 
   // The fleet itself takes no squadrons, and every berth is taken now.
   const Placed refused = PlaceUnit(context, d, fleet);
   EXPECT_EQ(refused.answer, 1);
-  EXPECT_EQ(refused.verdict, kNoSquadronBerthVerdict);
+  EXPECT_EQ(refused.verdict, kRouteContextNoSquadronBerthVerdict);
   EXPECT_FALSE(refused.carrier.IsValid());
   EXPECT_EQ(refused.rating.free, -1);
   EXPECT_EQ(SquadronRoom(context, first), 0);
@@ -297,7 +297,7 @@ TEST_F(RouteContextTest, SquadronsOntoAFriendlySystemStayWithTheSystem) {
   LoadRegion(context, home_->GetKey());
   const Placed placed = PlaceUnit(context, squadron, home_);
   EXPECT_EQ(placed.answer, 1);
-  EXPECT_EQ(placed.verdict, kAccepted);
+  EXPECT_EQ(placed.verdict, kRouteContextAccepted);
   EXPECT_EQ(placed.carrier, home_->GetKey());
   EXPECT_EQ(placed.rating.unlimited, 1);
 }
@@ -314,7 +314,7 @@ TEST_F(RouteContextTest, AUnitMovingWithinTheRegionIsReleasedFirst) {
   LoadRegion(context, fleet->GetKey());
   // Every berth is taken, but the mover's own berth is given back before the ships are rated.
   const Placed placed = PlaceUnit(context, mover, fleet);
-  EXPECT_EQ(placed.verdict, kAccepted);
+  EXPECT_EQ(placed.verdict, kRouteContextAccepted);
   EXPECT_EQ(placed.carrier, first->GetKey());
   EXPECT_EQ(SquadronRoom(context, first), 0);
 }
@@ -334,7 +334,7 @@ TEST_F(RouteContextTest, AnExcludedCarrierIsNeverChosen) {
     }
     // Released, the present ship has two berths: the most room, unless it is excluded.
     const Placed placed = PlaceUnit(context, mover, fleet);
-    EXPECT_EQ(placed.verdict, kAccepted);
+    EXPECT_EQ(placed.verdict, kRouteContextAccepted);
     EXPECT_EQ(placed.carrier, exclude ? other->GetKey() : present->GetKey());
   }
 }
@@ -363,7 +363,7 @@ TEST_F(RouteContextTest, ASecondBattleStationInASystemIsRefused) {
 
   // The station already there may move within the system: its own place is given back first.
   const Placed moved = PlaceUnit(context, station, home_);
-  EXPECT_EQ(moved.verdict, kAccepted);
+  EXPECT_EQ(moved.verdict, kRouteContextAccepted);
   EXPECT_EQ(moved.carrier, holding->GetKey());
 }
 
@@ -381,7 +381,7 @@ TEST_F(RouteContextTest, ABattleStationGoesToTheStandingFleet) {
     RouteContext context;
     LoadRegion(context, home_->GetKey(), c.order_type);
     const Placed placed = PlaceUnit(context, station, home_);
-    EXPECT_EQ(placed.verdict, kAccepted) << c.order_type;
+    EXPECT_EQ(placed.verdict, kRouteContextAccepted) << c.order_type;
     EXPECT_EQ(placed.carrier, c.standing->GetKey()) << c.order_type;
     // The system's one free station slot does not object, so the fleet is rated by its own room.
     EXPECT_EQ(placed.rating.unlimited, 1) << c.order_type;
@@ -410,7 +410,7 @@ TEST_F(RouteContextTest, WhenTheSystemRefusesSquadronsTheShipsAtItAreAsked) {
   RouteContext context;
   LoadRegion(context, home_->GetKey());
   const Placed placed = PlaceUnit(context, squadron, home_);
-  EXPECT_EQ(placed.verdict, kAccepted);
+  EXPECT_EQ(placed.verdict, kRouteContextAccepted);
   EXPECT_EQ(placed.carrier, ship->GetKey());
 }
 
@@ -564,7 +564,7 @@ TEST_F(RouteContextTest, FindersFailOnAnInvalidCountTable) {
   EXPECT_EQ(context.FindCarrierAt(counts, ship->GetKey(), &verdict, &rating), 0);
   counts.direct.entries[kSquadronCategory].count = 2;
   EXPECT_EQ(context.FindCarrierAt(counts, ship->GetKey(), &verdict, &rating), 1);
-  EXPECT_EQ(verdict, kAccepted);
+  EXPECT_EQ(verdict, kRouteContextAccepted);
   EXPECT_EQ(rating.free, 0);
   EXPECT_EQ(context.FindCarrierAt(counts, ObjectKey(0x14FFFFFFu), &verdict, &rating), 1);
   EXPECT_EQ(verdict, CheckResult::General(0x22));
@@ -590,7 +590,7 @@ TEST_F(RouteContextTest, ATeamGoesIntoOneCarrier) {
   placed.answer = context.PlaceTeam(objects, co_located, fleet->GetKey(), &placed.verdict, &placed.rating,
                                     &placed.carrier);
   EXPECT_EQ(placed.answer, 1);
-  EXPECT_EQ(placed.verdict, kAccepted);
+  EXPECT_EQ(placed.verdict, kRouteContextAccepted);
   EXPECT_EQ(placed.carrier, empty->GetKey());
   EXPECT_EQ(SquadronRoom(context, empty), 0);
   EXPECT_EQ(SquadronRoom(context, crowded), 1);
@@ -618,12 +618,12 @@ TEST_F(RouteContextTest, PlaceUnitIntoRatesOnlyTheGivenCarrier) {
   placed.answer = context.PlaceUnitInto(squadron->GetKey(), crowded->GetKey(), &placed.verdict,
                                         &placed.rating, &placed.carrier);
   EXPECT_EQ(placed.answer, 1);
-  EXPECT_EQ(placed.verdict, kNoSquadronBerthVerdict);
+  EXPECT_EQ(placed.verdict, kRouteContextNoSquadronBerthVerdict);
   EXPECT_FALSE(placed.carrier.IsValid());
   placed.answer = context.PlaceUnitInto(squadron->GetKey(), empty->GetKey(), &placed.verdict, &placed.rating,
                                         &placed.carrier);
   EXPECT_EQ(placed.answer, 1);
-  EXPECT_EQ(placed.verdict, kAccepted);
+  EXPECT_EQ(placed.verdict, kRouteContextAccepted);
   EXPECT_EQ(placed.carrier, empty->GetKey());
   EXPECT_EQ(SquadronRoom(context, empty), 1);
 }
@@ -638,15 +638,15 @@ TEST_F(RouteContextTest, ConsumingThenReleasingRestoresTheLeg) {
   CheckResult verdict;
   CapacityScratch rating;
   ASSERT_EQ(context.CheckUnitInto(aboard->GetKey(), ship->GetKey(), &verdict, &rating), 1);
-  EXPECT_EQ(verdict, kAccepted);
+  EXPECT_EQ(verdict, kRouteContextAccepted);
   EXPECT_EQ(SquadronRoom(context, ship), 0);
   ASSERT_EQ(context.ReleaseUnit(aboard->GetKey(), &verdict), 1);
-  EXPECT_EQ(verdict, kAccepted);
+  EXPECT_EQ(verdict, kRouteContextAccepted);
   EXPECT_EQ(SquadronRoom(context, ship), 1);
   ASSERT_EQ(context.CheckNewUnitInto(forces::kFighters, ship->GetKey(), &verdict, &rating), 1);
   EXPECT_EQ(SquadronRoom(context, ship), 0);
   ASSERT_EQ(context.CheckNewUnitInto(forces::kFighters, ship->GetKey(), &verdict, &rating), 1);
-  EXPECT_EQ(verdict, kNoSquadronBerthVerdict);
+  EXPECT_EQ(verdict, kRouteContextNoSquadronBerthVerdict);
   EXPECT_EQ(SquadronRoom(context, ship), 0);
 }
 
@@ -666,8 +666,8 @@ TEST_F(RouteContextTest, CheckUnitStaysCountsOnlyWhatIsNotExisting) {
     CheckResult verdict;
   };
   const Case cases[] = {
-      {"a full ship keeps its squadrons", fits, full, kAccepted},
-      {"an overfull ship does not", excess, overfull, kNoSquadronBerthVerdict},
+      {"a full ship keeps its squadrons", fits, full, kRouteContextAccepted},
+      {"an overfull ship does not", excess, overfull, kRouteContextNoSquadronBerthVerdict},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -702,7 +702,7 @@ TEST_F(RouteContextTest, ReleaseManagerUnitsGivesBackTheQueuedUnits) {
   ASSERT_EQ(SquadronRoom(context, ship), 0);
   CheckResult verdict;
   ASSERT_EQ(context.ReleaseManagerUnits(*manager, &verdict), 1);
-  EXPECT_EQ(verdict, kAccepted);
+  EXPECT_EQ(verdict, kRouteContextAccepted);
   EXPECT_EQ(SquadronRoom(context, ship), 1);
 
   // A queued unit that is gone stops the release with (1, 0x12).
@@ -724,7 +724,7 @@ TEST_F(RouteContextTest, CountMembersCountsEveryMember) {
   UnitCountTable counts;
   CheckResult verdict;
   ASSERT_EQ(context.CountMembers(members, &verdict, &counts), 1);
-  EXPECT_EQ(verdict, kAccepted);
+  EXPECT_EQ(verdict, kRouteContextAccepted);
   EXPECT_EQ(counts.direct.entries[0].count, 1);
   EXPECT_EQ(counts.direct.entries[kSquadronCategory].count, 1);
   EXPECT_EQ(counts.nested.entries[kSquadronCategory].count, 1);

@@ -29,8 +29,8 @@ namespace forces = test::forces;
 
 using ::qor::test::kCtx;
 
-int32_t g_cause_serial = 0;
-int32_t NextSerial() { return ++g_cause_serial; }
+int32_t g_victory_battle_cause_serial = 0;
+int32_t NextSerial() { return ++g_victory_battle_cause_serial; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Choosing the battle system
@@ -38,7 +38,7 @@ int32_t NextSerial() { return ++g_cause_serial; }
 class SelectBattleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_cause_serial = 40;
+    g_victory_battle_cause_serial = 40;
     host_.next_cause_serial = &NextSerial;
     // In key order: 100, the capital 265, then 101 (type 0x92).
     first_ = world_.AddSystem(rw::kSystem100, 2);
@@ -75,7 +75,7 @@ TEST_F(SelectBattleTest, TheFirstReviewedSystemWithAPendingBattleIsChosen) {
   capital_->SetBattlePending(1, kCtx);  // which puts the system up for review
   last_->SetBattlePending(1, kCtx);
   ASSERT_EQ(capital_->IsBattleReviewPending(), 1);
-  const int32_t serial = g_cause_serial;
+  const int32_t serial = g_victory_battle_cause_serial;
   EXPECT_EQ(SelectNextBattleSystem(world_.root()), 1);
   EXPECT_EQ(world_.root().GetCurrentBattleSystem(), capital_->GetKey());
   EXPECT_EQ(world_.root().GetBattleInProgress(), 1);

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/notify_context.h"
 #include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
 #include "data/rules/bombardment_resolver.h"
@@ -20,6 +19,7 @@
 #include "support/rank_classes.h"
 #include "support/resolver_world.h"
 #include "support/saved_form.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/fleet.h"
 #include "world/system.h"
@@ -31,7 +31,7 @@ namespace {
 namespace rw = test::resolver_world;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 std::unique_ptr<FleetSystemOrder> NewFleetOrder(int32_t type_id, int32_t side) {
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);

@@ -26,7 +26,7 @@ namespace {
 namespace rw = test::resolver_world;
 namespace forces = test::forces;
 
-std::unique_ptr<OrderBase> NewOrder(int32_t type_id, std::vector<const GameObj*> objects, int32_t side = 1) {
+std::unique_ptr<OrderBase> NewRootOrder(int32_t type_id, std::vector<const GameObj*> objects, int32_t side = 1) {
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
   auto* order = dynamic_cast<OrderBase*>(message.get());
   if (order == nullptr) return nullptr;
@@ -80,7 +80,7 @@ TEST_F(RootOrdersTest, TheFactoryMakesEachRootOrderWithItsCommandKind) {
   for (int32_t type_id : {RootOrder260::kTypeId, RootOrder261::kTypeId, RootOrder262::kTypeId,
                           RootOrder263::kTypeId, Order268::kTypeId}) {
     SCOPED_TRACE(type_id);
-    std::unique_ptr<OrderBase> order = NewOrder(type_id, {commander_});
+    std::unique_ptr<OrderBase> order = NewRootOrder(type_id, {commander_});
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->TypeId(), type_id);
     // The reveal order is left out of the orders open to a set of objects.
@@ -91,11 +91,11 @@ TEST_F(RootOrdersTest, TheFactoryMakesEachRootOrderWithItsCommandKind) {
 }
 
 TEST_F(RootOrdersTest, ARoleIsGivenTakenFromItsHolderAndTheRelieveOrderTakesItBack) {
-  std::unique_ptr<OrderBase> veteran_takes = NewOrder(RootOrder262::kTypeId, {veteran_});
+  std::unique_ptr<OrderBase> veteran_takes = NewRootOrder(RootOrder262::kTypeId, {veteran_});
   ASSERT_TRUE(Run(*veteran_takes).IsAccepted());
   ASSERT_EQ(veteran_->GetCommandKind(), 2);
 
-  std::unique_ptr<OrderBase> takes = NewOrder(RootOrder262::kTypeId, {commander_});
+  std::unique_ptr<OrderBase> takes = NewRootOrder(RootOrder262::kTypeId, {commander_});
   EXPECT_EQ(takes->IsDone(), 0);
   const CheckResult given = Run(*takes);
   EXPECT_TRUE(given.IsAccepted()) << given.domain << " " << given.reason;
@@ -105,7 +105,7 @@ TEST_F(RootOrdersTest, ARoleIsGivenTakenFromItsHolderAndTheRelieveOrderTakesItBa
   EXPECT_EQ(veteran_->GetCommandKind(), 0);
   EXPECT_EQ(takes->IsDone(), 1);
 
-  std::unique_ptr<OrderBase> relieves = NewOrder(RootOrder260::kTypeId, {commander_});
+  std::unique_ptr<OrderBase> relieves = NewRootOrder(RootOrder260::kTypeId, {commander_});
   const CheckResult relieved = Run(*relieves);
   EXPECT_TRUE(relieved.IsAccepted()) << relieved.domain << " " << relieved.reason;
   EXPECT_EQ(commander_->GetCommandKind(), 0);
@@ -115,22 +115,22 @@ TEST_F(RootOrdersTest, ARoleIsGivenTakenFromItsHolderAndTheRelieveOrderTakesItBa
 }
 
 TEST_F(RootOrdersTest, TheRoleAlreadyHeldIsGivenUp) {
-  std::unique_ptr<OrderBase> takes = NewOrder(RootOrder262::kTypeId, {commander_});
+  std::unique_ptr<OrderBase> takes = NewRootOrder(RootOrder262::kTypeId, {commander_});
   ASSERT_TRUE(Run(*takes).IsAccepted());
-  std::unique_ptr<OrderBase> again = NewOrder(RootOrder262::kTypeId, {commander_});
+  std::unique_ptr<OrderBase> again = NewRootOrder(RootOrder262::kTypeId, {commander_});
   ASSERT_TRUE(Run(*again).IsAccepted());
   EXPECT_EQ(commander_->GetCommandKind(), 0);
 }
 
 TEST_F(RootOrdersTest, RootOrdersRefuseMoreThanOneCharacterAndOtherSidesOrders) {
-  std::unique_ptr<OrderBase> both = NewOrder(RootOrder262::kTypeId, {commander_, veteran_});
+  std::unique_ptr<OrderBase> both = NewRootOrder(RootOrder262::kTypeId, {commander_, veteran_});
   CheckResult result;
   EXPECT_EQ(both->Validate(&result), 0);
   EXPECT_EQ(result, CheckResult::General(kReasonTooManyObjects));
   EXPECT_EQ(both->Commands()->Size(), 2u);
   EXPECT_EQ(both->IsDone(), 0);
 
-  std::unique_ptr<OrderBase> foreign = NewOrder(RootOrder262::kTypeId, {commander_}, 2);
+  std::unique_ptr<OrderBase> foreign = NewRootOrder(RootOrder262::kTypeId, {commander_}, 2);
   EXPECT_EQ(foreign->Validate(&result), 0);
   EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
   // Refused orders post nothing.
@@ -154,7 +154,7 @@ TEST_F(RootOrdersTest, ARootCommandOfAnotherOrderTypeFailsItsChecks) {
 }
 
 TEST_F(RootOrdersTest, TheRevealOrderBuildsOneRevealCommandPerCharacterAndChecksItsTargetBeforeRunning) {
-  std::unique_ptr<OrderBase> order = NewOrder(Order268::kTypeId, {commander_, veteran_});
+  std::unique_ptr<OrderBase> order = NewRootOrder(Order268::kTypeId, {commander_, veteran_});
   // A system is no character the side could be shown.
   order->SetTarget(system_->GetKey());
   CheckResult result;
@@ -174,7 +174,7 @@ TEST_F(RootOrdersTest, TheRevealOrderBuildsOneRevealCommandPerCharacterAndChecks
 // The orders offered for a character: the role it already holds is listed as done, since each of its
 // commands is satisfied; the other roles are not.
 TEST_F(RootOrdersTest, TheOrdersOfferedForACharacterListTheRoleItHoldsAsDone) {
-  std::unique_ptr<OrderBase> takes = NewOrder(RootOrder262::kTypeId, {commander_});
+  std::unique_ptr<OrderBase> takes = NewRootOrder(RootOrder262::kTypeId, {commander_});
   ASSERT_TRUE(Run(*takes).IsAccepted());
   ASSERT_EQ(commander_->GetCommandKind(), 2);
 

@@ -36,7 +36,7 @@ void PutWord(std::vector<uint8_t>& bytes, uint32_t word) {
   for (int32_t shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
 }
 
-std::string ThrownBy(const std::function<void()>& call) { return test::ThrownText(call); }
+std::string ThrownByRepeatDropping(const std::function<void()>& call) { return test::ThrownText(call); }
 
 TEST(QueuedRepeatForm, TheFormFollowsTheOffsetTableByteForByte) {
   const MissionRepeatPlan plan = TwoAgentsOneDecoy();
@@ -73,7 +73,7 @@ TEST(QueuedRepeatForm, ThePlanReadsBackAsTheOnlyQueuedRepeatReplacingOffersAndQu
   }
   ASSERT_EQ(target.Offers().size(), 1u);
   ASSERT_EQ(target.Waiting().size(), 1u);
-  EXPECT_EQ(ThrownBy([&] { QueueRepeatThroughSavedForm(target, plan); }), "");
+  EXPECT_EQ(ThrownByRepeatDropping([&] { QueueRepeatThroughSavedForm(target, plan); }), "");
   EXPECT_TRUE(target.Offers().empty());
   ASSERT_EQ(target.Waiting().size(), 1u);
   EXPECT_EQ(target.Waiting().front(), plan);
@@ -83,11 +83,11 @@ TEST(QueuedRepeatForm, APlanWithoutAgentsOrAFormLongerThanTheLoadReadsFails) {
   MissionRepeater target;
   MissionRepeatPlan alone = TwoAgentsOneDecoy();
   alone.team.clear();
-  EXPECT_EQ(ThrownBy([&] { QueueRepeatThroughSavedForm(target, alone); }), "a queued repeat reads from its saved form");
+  EXPECT_EQ(ThrownByRepeatDropping([&] { QueueRepeatThroughSavedForm(target, alone); }), "a queued repeat reads from its saved form");
   const MissionRepeatPlan plan = TwoAgentsOneDecoy();
   std::vector<uint8_t> longer = QueuedRepeatForm(plan);
   longer.push_back(0);
-  EXPECT_EQ(ThrownBy([&] { QueueRepeatFromForm(target, longer, plan); }), "a queued repeat reads from its saved form");
+  EXPECT_EQ(ThrownByRepeatDropping([&] { QueueRepeatFromForm(target, longer, plan); }), "a queued repeat reads from its saved form");
 }
 
 TEST(QueuedRepeatForm, OnlyTheNameAndTheNumberOfDecoysMustMatchThePlan) {
@@ -95,14 +95,14 @@ TEST(QueuedRepeatForm, OnlyTheNameAndTheNumberOfDecoysMustMatchThePlan) {
   MissionRepeatPlan other_agents = plan;
   other_agents.team = {ObjectKey::Make(0x38, 0x999), ObjectKey::Make(0x38, 0x998)};
   MissionRepeater target;
-  EXPECT_EQ(ThrownBy([&] { QueueRepeatFromForm(target, QueuedRepeatForm(other_agents), plan); }), "");
+  EXPECT_EQ(ThrownByRepeatDropping([&] { QueueRepeatFromForm(target, QueuedRepeatForm(other_agents), plan); }), "");
   MissionRepeatPlan renamed = plan;
   renamed.name = "Raidz";
-  EXPECT_EQ(ThrownBy([&] { QueueRepeatFromForm(target, QueuedRepeatForm(renamed), plan); }),
+  EXPECT_EQ(ThrownByRepeatDropping([&] { QueueRepeatFromForm(target, QueuedRepeatForm(renamed), plan); }),
             "the saved form keeps the queued repeat");
   MissionRepeatPlan more_decoys = plan;
   more_decoys.decoys.push_back(ObjectKey::Make(0x38, 0x997));
-  EXPECT_EQ(ThrownBy([&] { QueueRepeatFromForm(target, QueuedRepeatForm(more_decoys), plan); }),
+  EXPECT_EQ(ThrownByRepeatDropping([&] { QueueRepeatFromForm(target, QueuedRepeatForm(more_decoys), plan); }),
             "the saved form keeps the queued repeat");
 }
 
@@ -126,7 +126,7 @@ TEST_F(RepeatDroppingTest, TheRulePassesWithAndWithoutADecoyAndLeavesTheHumansSt
   MissionRepeatPlan without_decoy = TwoAgentsOneDecoy();
   without_decoy.decoys.clear();
   for (const MissionRepeatPlan& plan : {TwoAgentsOneDecoy(), without_decoy}) {
-    EXPECT_EQ(ThrownBy([&] { CheckRepeatDropping(plan); }), "");
+    EXPECT_EQ(ThrownByRepeatDropping([&] { CheckRepeatDropping(plan); }), "");
   }
   ASSERT_EQ(own.Waiting().size(), 1u);
   EXPECT_EQ(own.Waiting().front(), queued);
@@ -137,11 +137,11 @@ TEST_F(RepeatDroppingTest, AnOrderForTheOutsideCharacterKeepsTheRepeatAndOnlyThe
   // A plan whose team is the outside character itself cannot show that other orders leave it alone.
   MissionRepeatPlan outside = TwoAgentsOneDecoy();
   outside.team = {kOutsideCharacter};
-  EXPECT_EQ(ThrownBy([&] { CheckRepeatDropping(outside); }), "orders for other characters leave a queued repeat alone");
+  EXPECT_EQ(ThrownByRepeatDropping([&] { CheckRepeatDropping(outside); }), "orders for other characters leave a queued repeat alone");
   // With several agents and decoys the first of each drops the repeat.
   MissionRepeatPlan many = TwoAgentsOneDecoy();
   many.decoys.push_back(ObjectKey::Make(0x38, 0x555));
-  EXPECT_EQ(ThrownBy([&] { CheckRepeatDropping(many); }), "");
+  EXPECT_EQ(ThrownByRepeatDropping([&] { CheckRepeatDropping(many); }), "");
   EXPECT_EQ(kOutsideCharacter.Value(), 0x38FFFFF0u);
   EXPECT_EQ(kStandInDecoy.Value(), 0x38FFFFF1u);
 }

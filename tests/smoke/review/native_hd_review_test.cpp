@@ -263,7 +263,7 @@ TEST_F(NativeHdReviewTest, NineTargetsOfAGroupFillTwoPagesTheLastWithOnePairInSl
 }
 
 // A 24-bit bottom-up BMP as the review writes it, read into a picture.
-test::ColourPicture ReadCapture(const std::string& path) {
+test::ColourPicture ReadReviewCapture(const std::string& path) {
   const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
   test::ColourPicture picture;
   if (bytes.size() < 54) return picture;
@@ -302,7 +302,7 @@ TEST_F(NativeHdReviewTest, APageLaysItsEightPairsOutInTwoColumnsWithTheirCaption
   ASSERT_EQ(Pages(), (std::set<std::string>{"page_page_001.bmp"}));
   // Slot k at (320 for odd k, (k / 2) * 120), four times over: its caption, its ORIGINAL picture, its HD
   // copy 160 to the right with the changed sub-pixel, and "ORIGINAL" and "HD 4x" under them.
-  EXPECT_TRUE(test::MatchesColourPicture(ReadCapture(folder_ + "/page_page_001.bmp"),
+  EXPECT_TRUE(test::MatchesColourPicture(ReadReviewCapture(folder_ + "/page_page_001.bmp"),
                                          test::SourceFolder("smoke/review/pictures") + "/hd_review_page_of_eight.png",
                                          test::BuildFolder("picture_differences")));
 }

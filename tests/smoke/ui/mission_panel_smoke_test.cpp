@@ -66,7 +66,7 @@ struct Words {
   bool operator==(const Words&) const = default;
 };
 
-std::vector<Words> WordsOf(Role& view) {
+std::vector<Words> WordsOfMissionPanel(Role& view) {
   std::vector<Words> words;
   for (GameObj* copy : {FindGameObj(view.GetKey()), static_cast<GameObj*>(&view)}) {
     words.push_back(Words{StateWord(*copy), copy->GetETA(), DestinationWord(*copy).Value(), copy->GetNameRef(),
@@ -91,11 +91,11 @@ TEST_F(MissionPanelSmokeTest, PassesOnACharacterOnAVisibleMissionAndPutsItsWords
   {
     CampaignScope scope(campaign());
     SendOnMission(*roles[0], 501, false, false);
-    before = WordsOf(*roles[0]);
+    before = WordsOfMissionPanel(*roles[0]);
   }
   EXPECT_EQ(Run(), "");
   CampaignScope scope(campaign());
-  EXPECT_TRUE(WordsOf(*roles[0]) == before);
+  EXPECT_TRUE(WordsOfMissionPanel(*roles[0]) == before);
 }
 
 TEST_F(MissionPanelSmokeTest, ACharacterOnAHiddenMissionIsNeverChosen) {
@@ -146,7 +146,7 @@ TEST(MissionPanelSmoke, APortraitAsTallAsTheRowLeavesNoRoomForTheCaptionsSecondL
             "Native AI menu smoke: mission name and ETA fit below portrait within row");
 }
 
-std::string FileBytes(const std::filesystem::path& path) {
+std::string FileBytesMissionPanel(const std::filesystem::path& path) {
   return test::ReadFileText(path);
 }
 
@@ -165,12 +165,12 @@ TEST_F(MissionPanelSmokeTest, TheImageVariableWritesTheEnRouteAndArrivedPanelsAs
   const std::string header = "P6\n" + std::to_string(width * scale) + " " + std::to_string(480 * scale) + "\n255\n";
   for (const std::string& path : {image, image + ".arrived.ppm"}) {
     SCOPED_TRACE(path);
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = FileBytesMissionPanel(path);
     ASSERT_GE(bytes.size(), header.size());
     EXPECT_EQ(bytes.substr(0, header.size()), header);
     EXPECT_EQ(bytes.size(), header.size() + 3u * static_cast<size_t>(width * scale) * static_cast<size_t>(480 * scale));
   }
-  EXPECT_NE(FileBytes(image), FileBytes(image + ".arrived.ppm")) << "the estimate is gone from the row";
+  EXPECT_NE(FileBytesMissionPanel(image), FileBytesMissionPanel(image + ".arrived.ppm")) << "the estimate is gone from the row";
 }
 
 TEST_F(MissionPanelSmokeTest, AnImageInAMissingFolderEndsTheRunWithTheScreenshotCheck) {
@@ -180,13 +180,13 @@ TEST_F(MissionPanelSmokeTest, AnImageInAMissingFolderEndsTheRunWithTheScreenshot
   {
     CampaignScope scope(campaign());
     SendOnMission(*roles[0], 506, false, false);
-    before = WordsOf(*roles[0]);
+    before = WordsOfMissionPanel(*roles[0]);
   }
   const std::string image = fixture_.sim().Path("missing/mission.ppm");
   test::ScopedEnvironment set("QOR_MISSION_ETA_IMAGE", image.c_str());
   EXPECT_EQ(Run(), "Native AI menu smoke: mission ETA screenshot written");
   CampaignScope scope(campaign());
-  EXPECT_TRUE(WordsOf(*roles[0]) == before) << "the failure path puts the character back too";
+  EXPECT_TRUE(WordsOfMissionPanel(*roles[0]) == before) << "the failure path puts the character back too";
 }
 
 TEST_F(MissionPanelSmokeTest, TheTransitReviewFolderGetsBothFourTimesCaptures) {
@@ -201,7 +201,7 @@ TEST_F(MissionPanelSmokeTest, TheTransitReviewFolderGetsBothFourTimesCaptures) {
   ASSERT_EQ(Run(), "");
   for (const char* name : {"character-transit-enroute.bmp", "character-transit-stationary.bmp"}) {
     SCOPED_TRACE(name);
-    const std::string bytes = FileBytes(folder / name);
+    const std::string bytes = FileBytesMissionPanel(folder / name);
     ASSERT_GE(bytes.size(), 26u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
   }

@@ -26,7 +26,7 @@ namespace qor::smoke {
 namespace {
 
 // What the group may not change: the speed level, the next id and id base, the queued ids, the holds.
-std::vector<int64_t> SessionWords() {
+std::vector<int64_t> SessionWordsSpeedKeys() {
   const GameSession& session = *CurrentGameSession();
   const auto& human = dynamic_cast<const player::HumanPlayer&>(*session.GetLocalHuman());
   std::vector<int64_t> words = {human.GetSpeedLevel(), human.GetNextId(), human.GetIdBase(),
@@ -44,7 +44,7 @@ class SpeedKeysTest : public test::UiSmokeGroupTest {
   }
   std::vector<int64_t> Words() {
     CampaignScope scope(campaign());
-    return SessionWords();
+    return SessionWordsSpeedKeys();
   }
 };
 

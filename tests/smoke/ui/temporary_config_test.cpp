@@ -20,7 +20,7 @@
 namespace qor::smoke {
 namespace {
 
-std::string FileText(const std::string& path) {
+std::string FileTextTemporaryConfig(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -83,7 +83,7 @@ TEST_F(TemporaryConfigTest, AfterAPassingOrFailingRunTheUsersFileIsByteIdentical
     EXPECT_EQ(std::filesystem::path(seen.path).parent_path(), std::filesystem::temp_directory_path());
     EXPECT_TRUE(std::filesystem::path(seen.path).filename().string().starts_with("qorvessan_ai_menu_smoke_"));
     EXPECT_FALSE(std::filesystem::exists(seen.path)) << "the copy is deleted";
-    EXPECT_EQ(FileText(user_path_), user_text_);
+    EXPECT_EQ(FileTextTemporaryConfig(user_path_), user_text_);
     EXPECT_EQ(minwin::GetConfigStore(), &UserStore());
     EXPECT_EQ(minwin::ResolveConfigPath(), user_path_);
     EXPECT_EQ(app::GetConfiguredAiKind(1), 5);
@@ -116,7 +116,7 @@ TEST_F(TemporaryConfigTest, WithoutATemporaryFolderTheRunFailsBeforeAnyGroupAndS
   EXPECT_FALSE(ran);
   EXPECT_EQ(minwin::GetConfigStore(), &UserStore());
   EXPECT_EQ(minwin::ResolveConfigPath(), user_path_);
-  EXPECT_EQ(FileText(user_path_), user_text_);
+  EXPECT_EQ(FileTextTemporaryConfig(user_path_), user_text_);
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

@@ -34,7 +34,7 @@ using test::UiSmokeArt;
 using test::UiSmokeFixture;
 
 // The error text of a run, or "" when it passed.
-std::string RunText(UiRegressions& regressions, app::QorvessanApplication& application) {
+std::string RunTextRegressions(UiRegressions& regressions, app::QorvessanApplication& application) {
   return test::ThrownText([&] { regressions.Run(application); });
 }
 
@@ -90,7 +90,7 @@ TEST(UiRegressions, PassForEitherSideAndPutTheViewItsTitlesAndTheWidthBack) {
     const int32_t width = minwin::mwgdi::GetScreenSurface().width;
 
     UiRegressions regressions;
-    EXPECT_EQ(RunText(regressions, fixture.application()), "");
+    EXPECT_EQ(RunTextRegressions(regressions, fixture.application()), "");
     EXPECT_EQ(galaxy.ViewCode(), 146);
     EXPECT_EQ(galaxy.MarkedSystems(), marked);
     EXPECT_EQ(galaxy.LastTitle(), 0x20010u);
@@ -125,7 +125,7 @@ TEST(UiRegressions, AScreenAlreadyWideAtTheStartPassesAndStaysAsWide) {
   ASSERT_FALSE(galaxy.SectorItems().empty());
 
   UiRegressions regressions;
-  EXPECT_EQ(RunText(regressions, fixture.application()), "");
+  EXPECT_EQ(RunTextRegressions(regressions, fixture.application()), "");
   EXPECT_EQ(minwin::mwgdi::GetScreenSurface().width, 854);
   EXPECT_EQ(galaxy.LaidOutWidth(), 854);
   ExpectTwoSectorWindows(galaxy);
@@ -158,7 +158,7 @@ TEST(UiRegressions, TheQueuedTitleDragMovesTheSectorWindowThirtyPixelsRight) {
   g_retrieved_clicks.clear();
   const minwin::HHOOK hook = minwin::SetWindowsHookExA(minwin::WH_GETMESSAGE, &RecordClick, nullptr, 0);
   UiRegressions regressions;
-  const std::string text = RunText(regressions, fixture.application());
+  const std::string text = RunTextRegressions(regressions, fixture.application());
   minwin::UnhookWindowsHookEx(hook);
   ASSERT_EQ(text, "");
   // The run's one queued press (its others are sent straight to the window) and the release after it, between
@@ -238,7 +238,7 @@ TEST(UiRegressions, EachPlantedFaultEndsTheRunWithItsPrefixAndLabelAlone) {
     ASSERT_TRUE(fixture.StartGame(1));
     if (fault.before != nullptr) fault.before(fixture.application());
     UiRegressions regressions;
-    EXPECT_EQ(RunText(regressions, fixture.application()), fault.text);
+    EXPECT_EQ(RunTextRegressions(regressions, fixture.application()), fault.text);
   }
 }
 

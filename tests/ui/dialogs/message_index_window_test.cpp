@@ -500,7 +500,7 @@ TEST_F(MessageIndexTest, TheListViewIsACommittedPicture) {
 // ---- in the application ----
 
 // The human of side 1 is a recording one, which keeps no messages.
-class RecordingHumanExtensions : public app::ShellExtensions {
+class IndexRecordingHumanExtensions : public app::ShellExtensions {
  public:
   std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication&, int32_t side) override {
     return std::make_unique<test::TestHuman>(side);
@@ -510,7 +510,7 @@ class RecordingHumanExtensions : public app::ShellExtensions {
 // The chat button asks the application whether the game is a multiplayer one: in a single-player game it
 // is disabled and shows its disabled face, in a multiplayer game it stays usable.
 TEST(MessageIndexInTheApplication, TheChatButtonIsDisabledWithItsDisabledImageInASinglePlayerGameOnly) {
-  RecordingHumanExtensions extensions;
+  IndexRecordingHumanExtensions extensions;
   test::SimInstallFixture fixture(&extensions);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   app::QorvessanApplication& application = fixture.application();

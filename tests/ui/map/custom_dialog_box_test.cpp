@@ -58,7 +58,7 @@ namespace {
 
 constexpr int32_t kListId = 40;
 
-ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
+ui::LPARAM PointCustomDialogBox(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
 // A grey cell picture keyed on its top-left pixel.
 std::unique_ptr<ui::DibBitmap> Cell(uint8_t level) {
@@ -105,7 +105,7 @@ class ListDialog : public CustomDialogBox {
     minwin::POINT point{x, y};
     minwin::MapWindowPoints(Handle(), list_->Handle(), &point, 1);
     if (point.x >= 0 && point.y >= 0 && point.x < list_->ClientWidth() && point.y < list_->ClientHeight()) {
-      const ui::QorListItem* item = list_->ItemAtPoint(list_->ToContentPoint(Point(point.x, point.y)));
+      const ui::QorListItem* item = list_->ItemAtPoint(list_->ToContentPoint(PointCustomDialogBox(point.x, point.y)));
       if (item != nullptr) return static_cast<const ui::ObjectListItem*>(item)->key;
     }
     return x == 0 && y == 0 ? subject_ : ObjectKey::Null();
@@ -138,7 +138,7 @@ class ListDialog : public CustomDialogBox {
 };
 
 // The galaxy window, noting the commands its dialogs send it.
-class NotingGalaxyWindow : public GalaxyWindow {
+class NotingDialogGalaxyWindow : public GalaxyWindow {
  public:
   using GalaxyWindow::GalaxyWindow;
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
@@ -191,8 +191,8 @@ class CustomDialogTest : public ::testing::Test {
     minwin::InstallConfigStore(previous_store_);
   }
 
-  NotingGalaxyWindow& Open(int32_t side) {
-    window_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, 640, 480, &fixture_.app(), side, 0);
+  NotingDialogGalaxyWindow& Open(int32_t side) {
+    window_ = std::make_unique<NotingDialogGalaxyWindow>(nullptr, 0, 0, 640, 480, &fixture_.app(), side, 0);
     EXPECT_TRUE(window_->Create(false));
     window_->Show(minwin::SW_SHOW);
     fixture_.Pump();
@@ -209,12 +209,12 @@ class CustomDialogTest : public ::testing::Test {
   }
   // A press and release of the left button on the list's cell n (from 0).
   void ClickCell(ListDialog& dialog, int32_t n) {
-    Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(50, 10 + 20 * n));
-    Post(dialog.List(), minwin::WM_LBUTTONUP, 0, Point(50, 10 + 20 * n));
+    Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointCustomDialogBox(50, 10 + 20 * n));
+    Post(dialog.List(), minwin::WM_LBUTTONUP, 0, PointCustomDialogBox(50, 10 + 20 * n));
   }
   void RightClickCell(ListDialog& dialog, int32_t n) {
-    Post(dialog.List(), minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, Point(50, 10 + 20 * n));
-    Post(dialog.List(), minwin::WM_RBUTTONUP, 0, Point(50, 10 + 20 * n));
+    Post(dialog.List(), minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, PointCustomDialogBox(50, 10 + 20 * n));
+    Post(dialog.List(), minwin::WM_RBUTTONUP, 0, PointCustomDialogBox(50, 10 + 20 * n));
   }
   test::TestHuman& Human() {
     return dynamic_cast<test::TestHuman&>(*galaxy_.game().driver().GetSession()->GetController(1));
@@ -233,7 +233,7 @@ class CustomDialogTest : public ::testing::Test {
   test::ArtLibrary texts_;
   minwin::ConfigStore store_;
   minwin::ConfigStore* previous_store_ = nullptr;
-  std::unique_ptr<NotingGalaxyWindow> window_;
+  std::unique_ptr<NotingDialogGalaxyWindow> window_;
   System* home_ = nullptr;
 };
 
@@ -348,8 +348,8 @@ TEST_F(CustomDialogTest, ARightClickBuildsTheOrderMenuOfTheSelectionInIdOrderInT
 
     // Choosing an entry gives that order for the selection.
     const ui::RECT move = popup->FindItem(kMoveOrder * 2)->Rect();
-    Post(*popup, minwin::WM_MOUSEMOVE, 0, Point(move.left + 5, move.top + 3));
-    Post(*popup, minwin::WM_LBUTTONUP, 0, Point(move.left + 5, move.top + 3));
+    Post(*popup, minwin::WM_MOUSEMOVE, 0, PointCustomDialogBox(move.left + 5, move.top + 3));
+    Post(*popup, minwin::WM_LBUTTONUP, 0, PointCustomDialogBox(move.left + 5, move.top + 3));
     EXPECT_EQ(ui::PopupMenus().open, nullptr);
     ASSERT_FALSE(Human().calls.empty());
     EXPECT_EQ(Human().calls.back(), "Command 513 1 00000002 (none)");
@@ -363,10 +363,10 @@ TEST_F(CustomDialogTest, NoMenuOpensWhileAnotherWindowHoldsTheCapture) {
   ListDialog& dialog = Dialog(kFleetDialog, {fleet->GetKey()});
   ClickCell(dialog, 0);
   ui::CaptureMouse(screen.Handle());
-  Post(dialog, minwin::WM_RBUTTONUP, 0, Point(5, 5));
+  Post(dialog, minwin::WM_RBUTTONUP, 0, PointCustomDialogBox(5, 5));
   EXPECT_EQ(ui::PopupMenus().open, nullptr);
   minwin::ReleaseCapture();
-  Post(dialog, minwin::WM_RBUTTONUP, 0, Point(5, 5));
+  Post(dialog, minwin::WM_RBUTTONUP, 0, PointCustomDialogBox(5, 5));
   EXPECT_NE(ui::PopupMenus().open, nullptr) << "the dialog itself as the source";
   EXPECT_EQ(dialog.OnRightClick(5, 5, nullptr), 0) << "no source, no menu";
 }
@@ -435,16 +435,16 @@ TEST_F(CustomDialogTest, WithEnhancementsACharacterGetsTheDecoyMissionRightAfter
   // Chosen with both characters selected, it is the decoy mission of the right-clicked one alone.
   ui::Toolkit().enhancements_override = true;
   ClickCell(dialog, 1);
-  Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, Point(50, 10));
-  Post(dialog.List(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, Point(50, 10));
+  Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, PointCustomDialogBox(50, 10));
+  Post(dialog.List(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, PointCustomDialogBox(50, 10));
   RightClickCell(dialog, 0);
   ASSERT_EQ(dialog.Selection().Size(), 2u);
   ui::PopupMenuWindow* popup = ui::PopupMenus().open;
   ASSERT_NE(popup, nullptr);
   const ui::RECT entry = popup->FindItem(kMissionOrder * 2 + 1)->Rect();
   Human().calls.clear();
-  Post(*popup, minwin::WM_MOUSEMOVE, 0, Point(entry.left + 5, entry.top + 3));
-  Post(*popup, minwin::WM_LBUTTONUP, 0, Point(entry.left + 5, entry.top + 3));
+  Post(*popup, minwin::WM_MOUSEMOVE, 0, PointCustomDialogBox(entry.left + 5, entry.top + 3));
+  Post(*popup, minwin::WM_LBUTTONUP, 0, PointCustomDialogBox(entry.left + 5, entry.top + 3));
   EXPECT_EQ(Human().calls, std::vector<std::string>{"Command 62208 1 00000002 (none)"});
   EXPECT_EQ(dialog.ContextKey(), accompanied->GetKey());
   dialog.OnMenuCommand(kMissionOrder, 0, 0);
@@ -467,7 +467,7 @@ TEST_F(CustomDialogTest, ACharactersOrderMenuLooksAsCommitted) {
   ASSERT_NE(popup, nullptr);
   // The pointer rests on the move entry: it shows in the side's highlight.
   const ui::RECT move = popup->FindItem(kMoveOrder * 2)->Rect();
-  Post(*popup, minwin::WM_MOUSEMOVE, 0, Point(move.left + 5, move.top + 3));
+  Post(*popup, minwin::WM_MOUSEMOVE, 0, PointCustomDialogBox(move.left + 5, move.top + 3));
   fixture_.Pump();
   EXPECT_TRUE(test::MatchesPicture(
       fixture_.ScreenPicture(
@@ -532,8 +532,8 @@ TEST_F(CustomDialogRenameTest, TheActiveWatchingDialogOpensTheFieldAndEnterSubmi
   EXPECT_EQ(minwin::GetFocus(), dialog.Handle());
 
   // The focus went back to the dialog: a click in the field takes it again.
-  Post(*field, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(3, 3));
-  Post(*field, minwin::WM_LBUTTONUP, 0, Point(3, 3));
+  Post(*field, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointCustomDialogBox(3, 3));
+  Post(*field, minwin::WM_LBUTTONUP, 0, PointCustomDialogBox(3, 3));
   ASSERT_EQ(dialog.RenameField(), field) << "a click in the field is no click in the dialog";
   Type(*field, "Hammer");
   EXPECT_EQ(field->Text(), "Hammer");
@@ -559,14 +559,14 @@ TEST_F(CustomDialogRenameTest, AClickInTheDialogOrItsListCancelsTheRenameAndKeep
     if (in_list) {
       ClickCell(dialog, 0);
     } else {
-      Post(dialog, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(5, 5));
+      Post(dialog, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointCustomDialogBox(5, 5));
     }
     EXPECT_EQ(dialog.RenameField(), nullptr);
     EXPECT_EQ(minwin::IsWindow(field), 0);
     EXPECT_NE(dialog.PendingRename(), nullptr) << "kept until the next rename";
   }
   EXPECT_TRUE(Human().submitted.empty());
-  Post(dialog, minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, Point(5, 5));
+  Post(dialog, minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, PointCustomDialogBox(5, 5));
   EXPECT_EQ(dialog.RenameField(), nullptr) << "a right press with no field open changes nothing";
 }
 
@@ -676,7 +676,7 @@ TEST_F(CustomDialogTest, AMinimisedDialogShowsItsIconAndItsSystemsNameInTheIconB
 }
 
 TEST_F(CustomDialogTest, ADropFromADialogsListGoesToTheScreenUnderTheDialogsIdAndTheTargetAnswersThePoint) {
-  NotingGalaxyWindow& screen = Open(1);
+  NotingDialogGalaxyWindow& screen = Open(1);
   Fleet* fleet = galaxy_.AddFleet(home_, 1, 1);
   Fleet* other = galaxy_.AddFleet(home_, 1, 1);
   ASSERT_NE(other, nullptr);
@@ -689,7 +689,7 @@ TEST_F(CustomDialogTest, ADropFromADialogsListGoesToTheScreenUnderTheDialogsIdAn
     minwin::POINT at{x, y};
     minwin::ClientToScreen(list.Handle(), &at);
     fixture_.toolkit().manager().input.pointer = at;
-    Post(list, message, keys, Point(x, y));
+    Post(list, message, keys, PointCustomDialogBox(x, y));
   };
   mouse(minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, 50, 10);
   mouse(minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, 60, 20);
@@ -747,8 +747,8 @@ TEST_F(CustomDialogTest, AcceleratorsGiveTheActiveDialogsOneObjectOrderAndTheCha
   EXPECT_EQ(accelerate(3008), character_first ? "Command 576" : "") << "the character's own order";
   ClickCell(dialog, 1);
   EXPECT_EQ(accelerate(3008), character_first ? "" : "Command 576");
-  Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, Point(50, 10));
-  Post(dialog.List(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, Point(50, 10));
+  Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, PointCustomDialogBox(50, 10));
+  Post(dialog.List(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, PointCustomDialogBox(50, 10));
   ObjectKeyValueSet both;
   dialog.CollectSelection(both, nullptr);
   ASSERT_EQ(both.Size(), 2u);

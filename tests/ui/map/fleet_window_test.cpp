@@ -62,7 +62,7 @@ namespace {
 
 using test::kCtx;
 
-ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
+ui::LPARAM PointFleetWindow(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
 using test::NotingGalaxyWindow;
 
@@ -135,7 +135,7 @@ class FleetWindowTest : public ::testing::Test {
     Pump();
   }
   // The fleet list's cells are 50 high without enhancements: cell n's middle.
-  static ui::LPARAM CellPoint(int32_t n) { return Point(40, 25 + 50 * n); }
+  static ui::LPARAM CellPoint(int32_t n) { return PointFleetWindow(40, 25 + 50 * n); }
   void Click(ui::QorWindow& list, int32_t n, bool control = false) {
     world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = control ? 0x80 : 0;
     const ui::WPARAM keys = minwin::MK_LBUTTON | (control ? minwin::MK_CONTROL : 0);
@@ -149,8 +149,8 @@ class FleetWindowTest : public ::testing::Test {
     Post(list, minwin::WM_LBUTTONUP, 0, CellPoint(n));
   }
   void PressButton(ui::QorWindow& button) {
-    Post(button, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(3, 3));
-    Post(button, minwin::WM_LBUTTONUP, 0, Point(3, 3));
+    Post(button, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointFleetWindow(3, 3));
+    Post(button, minwin::WM_LBUTTONUP, 0, PointFleetWindow(3, 3));
   }
   // The visible fleet-list cells, top to bottom, by key.
   static std::vector<uint32_t> Shown(FleetWindow& window) {
@@ -351,7 +351,7 @@ TEST_F(FleetWindowTest, FocusingARegimentOfACollapsedFleetExpandsItAndShowsTheRe
 
 TEST_F(FleetWindowTest, ADropIsPassedOnAndLandsOnTheHeaderUnderItElseOnTheSystem) {
   FleetWindow& window = Open();
-  Post(window, minwin::WM_COMMAND, (ui::WPARAM{ui::kNotifyDrop} << 16) | kFleetList, Point(300, 100));
+  Post(window, minwin::WM_COMMAND, (ui::WPARAM{ui::kNotifyDrop} << 16) | kFleetList, PointFleetWindow(300, 100));
   EXPECT_TRUE(screen_->Heard((ui::WPARAM{ui::kNotifyDrop} << 16) | static_cast<uint32_t>(window.Id())));
   EXPECT_EQ(window.DropKeyAt(4 + 40, 29 + 75), enemy_->GetKey()) << "the second header";
   EXPECT_EQ(window.DropKeyAt(4 + 40, 29 + 200), world_.system()->GetKey()) << "the empty list area";
@@ -514,8 +514,8 @@ TEST_F(FleetWindowTest, TheRenameFieldLiesOnTheSelectedCaptionOfTheListUsedLastT
   EXPECT_EQ(window.RenameFieldRect(), (ui::RECT{header.left + 4, header.top + 29, 4 + 91 - 8, header.bottom + 29}));
   // A click in the contents list makes it the one used last.
   ui::QorDragList* contents = window.ContentsList();
-  Post(*contents, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(60, 25));
-  Post(*contents, minwin::WM_LBUTTONUP, 0, Point(60, 25));
+  Post(*contents, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointFleetWindow(60, 25));
+  Post(*contents, minwin::WM_LBUTTONUP, 0, PointFleetWindow(60, 25));
   ASSERT_NE(window.Flags() & kFleetContentsUsedLast, 0u);
   const ui::RECT ship = contents->ItemTextRect(*window.ContentsItems().AllItems().front());
   EXPECT_EQ(window.RenameFieldRect(), (ui::RECT{ship.left + 101, ship.top + 127, 101 + 133 - 8, ship.bottom + 127}));
@@ -530,8 +530,8 @@ TEST_F(FleetWindowTest, ARightClickMakesItsListTheOneUsedLastAndTheWindowTakesTh
   } cases[] = {{window.ContentsList(), kFleetContentsUsedLast}, {window.FleetList(), 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list->Id());
-    Post(*c.list, minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, Point(40, 25));
-    Post(*c.list, minwin::WM_RBUTTONUP, 0, Point(40, 25));
+    Post(*c.list, minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, PointFleetWindow(40, 25));
+    Post(*c.list, minwin::WM_RBUTTONUP, 0, PointFleetWindow(40, 25));
     EXPECT_EQ(window.Flags() & kFleetContentsUsedLast, c.used_last);
   }
   minwin::SetFocus(screen_->Handle());
@@ -591,11 +591,11 @@ TEST_F(FleetWindowTest, TheRegimentTotalsAndTheEnhancedCellsAreCommittedPictures
   ui::Toolkit().enhancements_override = false;
   world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
   DoubleClick(*window.FleetList(), 0);
-  Post(*window.FleetList(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(40, 35 + 70));
-  Post(*window.FleetList(), minwin::WM_LBUTTONUP, 0, Point(40, 35 + 70));
+  Post(*window.FleetList(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointFleetWindow(40, 35 + 70));
+  Post(*window.FleetList(), minwin::WM_LBUTTONUP, 0, PointFleetWindow(40, 35 + 70));
   world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0x80;
-  Post(*window.FleetList(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, Point(40, 35 + 140));
-  Post(*window.FleetList(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, Point(40, 35 + 140));
+  Post(*window.FleetList(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, PointFleetWindow(40, 35 + 140));
+  Post(*window.FleetList(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, PointFleetWindow(40, 35 + 140));
   world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
   ASSERT_EQ(Selected(window), (std::vector<uint32_t>{K(own_ships_[0]), K(own_ships_[1])}));
   PressButton(*window.OwnStrip()->Tab(kFleetTroopsTab));

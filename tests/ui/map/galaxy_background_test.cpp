@@ -23,7 +23,7 @@ std::unique_ptr<ui::DibBitmap> Picture(int32_t width, int32_t height, const std:
 }
 
 // Transparent but for the rows above 20 and from `opaque_from` down, whose pixels are 10 + column % 240.
-std::unique_ptr<ui::DibBitmap> Frame(int32_t height, int32_t opaque_from) {
+std::unique_ptr<ui::DibBitmap> BackgroundFrame(int32_t height, int32_t opaque_from) {
   std::vector<uint8_t> pixels(static_cast<size_t>(640 * height), kKey);
   for (int32_t y = 0; y < height; ++y) {
     if (y >= 20 && y < opaque_from) continue;
@@ -33,7 +33,7 @@ std::unique_ptr<ui::DibBitmap> Frame(int32_t height, int32_t opaque_from) {
 }
 
 // Ten rows whose pixels are 50 + column.
-std::unique_ptr<ui::DibBitmap> Galaxy(int32_t width) {
+std::unique_ptr<ui::DibBitmap> BackgroundGalaxy(int32_t width) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * 10));
   for (int32_t y = 0; y < 10; ++y) {
     for (int32_t x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(50 + x);
@@ -58,8 +58,8 @@ class GalaxyBackgroundTest : public ::testing::Test {
 TEST_F(GalaxyBackgroundTest, AtTheFramesOwnWidthTheFrameIsCopiedUnchangedOverTheGalaxy) {
   for (int32_t side : {1, 2}) {
     SCOPED_TRACE(side);
-    const auto frame = Frame(480, 440);
-    const auto galaxy = Galaxy(100);
+    const auto frame = BackgroundFrame(480, 440);
+    const auto galaxy = BackgroundGalaxy(100);
     {
       ui::DibBitmap& background = Compose(640, *frame, galaxy.get(), side);
       EXPECT_EQ(offset_, 0);
@@ -74,7 +74,7 @@ TEST_F(GalaxyBackgroundTest, AtTheFramesOwnWidthTheFrameIsCopiedUnchangedOverThe
     }
   }
   // One column more still centres nothing, but the right part keeps to the right edge.
-  const auto frame = Frame(480, 440);
+  const auto frame = BackgroundFrame(480, 440);
   EXPECT_EQ(Compose(641, *frame, nullptr, 1).PixelAt(640, 0), frame->PixelAt(639, 0));
   EXPECT_EQ(offset_, 0);
   EXPECT_EQ(Compose(1280, *frame, nullptr, 1).Width(), 1280);
@@ -82,16 +82,16 @@ TEST_F(GalaxyBackgroundTest, AtTheFramesOwnWidthTheFrameIsCopiedUnchangedOverThe
 }
 
 TEST_F(GalaxyBackgroundTest, AOneColumnGalaxyRepeatsItsColumnAcrossTheMargins) {
-  const auto frame = Frame(480, 440);
-  const auto galaxy = Galaxy(1);
+  const auto frame = BackgroundFrame(480, 440);
+  const auto galaxy = BackgroundGalaxy(1);
   ui::DibBitmap& background = Compose(800, *frame, galaxy.get(), 1);
   ASSERT_EQ(offset_, 80);
   for (int32_t x = 0; x < 800; ++x) ASSERT_EQ(background.PixelAt(x, 30), 50) << x;
 }
 
 TEST_F(GalaxyBackgroundTest, AWideGalaxyMirrorsOnlyItsOuterSixtyFourColumns) {
-  const auto frame = Frame(480, 440);
-  const auto galaxy = Galaxy(150);
+  const auto frame = BackgroundFrame(480, 440);
+  const auto galaxy = BackgroundGalaxy(150);
   ui::DibBitmap& background = Compose(1280, *frame, galaxy.get(), 1);
   const int32_t left = 320 + 21;
   const int32_t right = left + 150;
@@ -110,7 +110,7 @@ TEST_F(GalaxyBackgroundTest, AWideGalaxyMirrorsOnlyItsOuterSixtyFourColumns) {
 }
 
 TEST_F(GalaxyBackgroundTest, TheFramesPartsKeepToTheEdgesAndItsGapsRepeatOrPingPong) {
-  const auto frame = Frame(480, 440);
+  const auto frame = BackgroundFrame(480, 440);
   ui::DibBitmap& background = Compose(1280, *frame, nullptr, 1);
   const auto column_at = [&](int32_t x, int32_t y) { return background.PixelAt(x, y) - 10; };
   // The top band: left part at 0, middle shifted by 320, right part at the right edge, gaps repeat 78 and 560.
@@ -136,7 +136,7 @@ TEST_F(GalaxyBackgroundTest, TheFramesPartsKeepToTheEdgesAndItsGapsRepeatOrPingP
 }
 
 TEST_F(GalaxyBackgroundTest, SideTwosLowRowsTakeTheirLeftFillFromASlopeThatStopsAtColumn71) {
-  const auto frame = Frame(500, 400);
+  const auto frame = BackgroundFrame(500, 400);
   ui::DibBitmap& background = Compose(1280, *frame, nullptr, 2);
   struct Case {
     int32_t row;
@@ -153,7 +153,7 @@ TEST_F(GalaxyBackgroundTest, SideTwosLowRowsTakeTheirLeftFillFromASlopeThatStops
 }
 
 TEST_F(GalaxyBackgroundTest, AGalaxyBitmapThatFailedToLoadLeavesTheMarginsAlone) {
-  const auto frame = Frame(480, 440);
+  const auto frame = BackgroundFrame(480, 440);
   const ui::DibBitmap empty;
   ui::DibBitmap& background = Compose(1280, *frame, &empty, 1);
   for (int32_t x : {0, 100, 340, 341, 1279}) EXPECT_EQ(background.PixelAt(x, 30), 0) << x;

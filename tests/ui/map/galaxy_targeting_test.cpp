@@ -71,7 +71,7 @@ constexpr int32_t kLeftShift = 225;
 constexpr int32_t kLeftCtrl = 224;
 using test::kCtx;
 
-std::string Hex(uint32_t value) {
+std::string HexGalaxyTargeting(uint32_t value) {
   char text[12];
   std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
   return text;
@@ -81,14 +81,14 @@ int32_t Count(const std::vector<std::string>& calls, const std::string& call) {
   return static_cast<int32_t>(std::count(calls.begin(), calls.end(), call));
 }
 
-ui::LPARAM Point(int32_t x, int32_t y) {
+ui::LPARAM PointGalaxyTargeting(int32_t x, int32_t y) {
   return static_cast<ui::LPARAM>((static_cast<uint32_t>(y & 0xffff) << 16) | static_cast<uint32_t>(x & 0xffff));
 }
 
 // The screen's own maker of the object windows, noting what it was asked for. The finders, the encyclopedia and
 // the message index are windows of their own issues: until they exist the screen gets plain object dialogs
 // under their ids.
-class NotingMaker : public ObjectWindowMaker {
+class NotingMakerGalaxyTargeting : public ObjectWindowMaker {
  public:
   std::unique_ptr<ui::QorGameWindow> MakeSectorWindow(GalaxyWindow& screen, int32_t x, int32_t y, int32_t id,
                                                       Sector* sector) override {
@@ -268,7 +268,7 @@ class GalaxyTargetingTest : public ::testing::Test {
   void Drop(GalaxyWindow& window, ui::QorWindow& source, int32_t x, int32_t y) {
     const minwin::POINT point = ScreenPoint(window, x, y);
     minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND,
-                         (666u << 16) | static_cast<uint32_t>(source.Id() & 0xffff), Point(point.x, point.y));
+                         (666u << 16) | static_cast<uint32_t>(source.Id() & 0xffff), PointGalaxyTargeting(point.x, point.y));
   }
 
   test::GameWindowFixture fixture_;
@@ -289,7 +289,7 @@ class GalaxyTargetingTest : public ::testing::Test {
   GameManager manager_;
   test::TestShell shell_;
   GameStepDriver* driver_ = nullptr;
-  NotingMaker maker_;
+  NotingMakerGalaxyTargeting maker_;
   std::unique_ptr<GalaxyWindow> window_;
   uint32_t time_ = 0;
 };
@@ -635,7 +635,7 @@ TEST_F(GalaxyTargetingTest, AClickOnASystemIconGivesTheOrderItsTargetButWithoutA
 
   window.BeginOrderTargeting(nullptr);
   Click(window, item->x + 8, item->y + 8);
-  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + Hex(systems_[1]->GetKey().Value())) << "no order: a note";
+  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + HexGalaxyTargeting(systems_[1]->GetKey().Value())) << "no order: a note";
 
   minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (128 << 16) | 320, 0);
   ASSERT_EQ(window.ViewCode(), 128);
@@ -682,7 +682,7 @@ TEST_F(GalaxyTargetingTest, AShiftClickIsAPlainClickOnTheDialogAndTheOrderKeepsW
 
   window.BeginOrderTargeting(nullptr);
   Click(window, on_system.x, on_system.y);
-  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + Hex(system.Value())) << "no order: a note";
+  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + HexGalaxyTargeting(system.Value())) << "no order: a note";
   EXPECT_EQ(window.MouseMode(), 1);
 }
 
@@ -707,7 +707,7 @@ TEST_F(GalaxyTargetingTest, AMissionOrderAimedAtItsOwnAgentTargetsTheAgentsSyste
       if (first < 0) first = y;
       last = y;
     }
-    EXPECT_GE(first, 0) << "no cell for " << Hex(character->GetKey().Value());
+    EXPECT_GE(first, 0) << "no cell for " << HexGalaxyTargeting(character->GetKey().Value());
     return InScreen(window, *fleets, contents.X() + 10, contents.Y() + (first + last) / 2);
   };
   struct Case {
@@ -753,7 +753,7 @@ TEST_F(GalaxyTargetingTest, ADoubleClickOnASlotRestoresItsDialogAndWhileTargetin
   ASSERT_NE(fleets, nullptr);
   const minwin::POINT at = Middle(window, sector, fleets->rect);
   window.BeginOrderTargeting(MoveOrderOf(ObjectKey::Make(0x08, 5)));
-  minwin::SendMessageA(window.Handle(), minwin::WM_LBUTTONDBLCLK, 0, Point(at.x, at.y));
+  minwin::SendMessageA(window.Handle(), minwin::WM_LBUTTONDBLCLK, 0, PointGalaxyTargeting(at.x, at.y));
   fixture_.Pump();
   EXPECT_EQ(window.IconSlotOfWindow(dialog->Id()), 0) << "the sector window had the double click";
   EXPECT_TRUE(minwin::IsWindowVisible(dialog->Handle()));
@@ -776,7 +776,7 @@ TEST_F(GalaxyTargetingTest, DropsGiveTheCommandOfTheSourceDialogsKindForTheRecei
   fixture_.Pump();
   const ObjectKey drop_system = systems_[1]->GetKey();
   const minwin::POINT on_receiver = Middle(window, receiver, receiver.SystemItem(drop_system)->rect);
-  const std::string to = Hex(drop_system.Value());
+  const std::string to = HexGalaxyTargeting(drop_system.Value());
 
   // From the sector window: its indicators' selection.
   const ObjectKey system = systems_[0]->GetKey();

@@ -52,7 +52,7 @@ namespace {
 
 using test::kCtx;
 
-std::string T(uint32_t id) { return "#" + std::to_string(id); }
+std::string IdText(uint32_t id) { return "#" + std::to_string(id); }
 
 // A picture whose grey rises along its rows, so that every part of it differs; pixel 0 is its key.
 std::vector<uint8_t> Shaded(int32_t width, int32_t height, uint8_t base) {
@@ -78,9 +78,9 @@ void AddStatusWindowArt(test::ArtLibrary& art, test::ArtLibrary& texts) {
   for (const uint16_t id : {11013, 11055, 904, 11028, 11032}) {
     art.Bitmap(id, Shaded(20, 16, static_cast<uint8_t>(170 + id % 30)));
   }
-  for (uint32_t id = 34380; id <= 34740; ++id) texts.String(id, T(id));
+  for (uint32_t id = 34380; id <= 34740; ++id) texts.String(id, IdText(id));
   for (const uint32_t id : {34819u, 12356u, 12358u, 12360u, 14356u, 14368u, 12563u, 12564u, 5381u, 6484u}) {
-    texts.String(id, T(id));
+    texts.String(id, IdText(id));
   }
 }
 
@@ -170,9 +170,9 @@ TEST_F(ObjectStatusWindowTest, ANullKeyOpensTheVictoryConditionsAndAnUnseenKeyNo
   EXPECT_TRUE(minwin::IsWindowVisible(window->Handle()));
   EXPECT_EQ(ItemIds(*window), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(ItemTexts(*window),
-            (std::vector<std::string>{T(34689), T(34697), T(34701), T(34692), T(34708), T(34704)}))
+            (std::vector<std::string>{IdText(34689), IdText(34697), IdText(34701), IdText(34692), IdText(34708), IdText(34704)}))
       << "nothing met yet";
-  EXPECT_STREQ(window->DescriptionLabel().Text(), T(12564).c_str());
+  EXPECT_STREQ(window->DescriptionLabel().Text(), IdText(12564).c_str());
   const ui::QorListItem* single = window->DetailItems().FindById(4);
   ASSERT_NE(single->NormalBitmap(), nullptr);
   EXPECT_EQ(single->NormalBitmap()->Width(), 40) << "the head's size";
@@ -189,8 +189,8 @@ TEST_F(ObjectStatusWindowTest, EachConditionTheSideHasMetShowsItsMetTextAndTheOt
   };
   const Case cases[] = {
       // One bit of the head's two is enough; in item-id order (the Empire's list starts with its single).
-      {1, 0x100 | 0x1 | 0x10, {T(34690), T(34697), T(34701), T(34695), T(34711), T(34704)}},
-      {2, 0x2000 | 0x20, {T(34693), T(34709), T(34706), T(34688), T(34699), T(34700)}},
+      {1, 0x100 | 0x1 | 0x10, {IdText(34690), IdText(34697), IdText(34701), IdText(34695), IdText(34711), IdText(34704)}},
+      {2, 0x2000 | 0x20, {IdText(34693), IdText(34709), IdText(34706), IdText(34688), IdText(34699), IdText(34700)}},
   };
   const std::unique_ptr<DatRecord> record = test::MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
   ASSERT_NE(record, nullptr);
@@ -221,8 +221,8 @@ TEST_F(ObjectStatusWindowTest, InAGameWonOneWayOnlyTheHeadAndTheSingleConditionS
     ASSERT_NE(window, nullptr);
     // By item id: the Empire's list starts with the single.
     EXPECT_EQ(ItemIds(*window), (std::vector<int32_t>{1, 4}));
-    EXPECT_EQ(ItemTexts(*window), side == 1 ? (std::vector<std::string>{T(34689), T(34692)})
-                                            : (std::vector<std::string>{T(34693), T(34688)}));
+    EXPECT_EQ(ItemTexts(*window), side == 1 ? (std::vector<std::string>{IdText(34689), IdText(34692)})
+                                            : (std::vector<std::string>{IdText(34693), IdText(34688)}));
     EXPECT_EQ(window->BackgroundArtId(), side == 1 ? 11554 : 11558);
     CloseStatus();
   }
@@ -246,7 +246,7 @@ TEST_F(ObjectStatusWindowTest, TheGameRootTalliesTheSidesUnitsByTypeNameAndItsEn
   EXPECT_EQ(ItemTexts(*window).front(), "007" + separator + "0120");
   EXPECT_EQ(ItemTexts(*window).back(), "001" + separator + "0000");
   EXPECT_EQ(window->TitleLabel().Text(), nullptr) << "no title";
-  EXPECT_STREQ(window->DescriptionLabel().Text(), T(12563).c_str());
+  EXPECT_STREQ(window->DescriptionLabel().Text(), IdText(12563).c_str());
   auto* button = dynamic_cast<ui::QorStrobeButton*>(window->FindControl(kStatusEncyclopediaButton));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->StateImageId(ui::kFaceDisabled), 11612);
@@ -272,7 +272,7 @@ TEST_F(ObjectStatusWindowTest, TheBackgroundFollowsThePlayersSideAndTheObjectsAl
     ObjectStatusWindow* window = Notice(fleets[c.owner - 1]->GetKey());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->BackgroundArtId(), c.background);
-    EXPECT_STREQ(window->TitleLabel().Text(), T(34616).c_str());
+    EXPECT_STREQ(window->TitleLabel().Text(), IdText(34616).c_str());
     CloseStatus();
   }
 }

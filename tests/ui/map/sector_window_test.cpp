@@ -49,7 +49,7 @@ namespace {
 
 using test::kCtx;
 
-ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
+ui::LPARAM PointSectorWindow(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
 using test::NotingGalaxyWindow;
 using test::SideOneHost;
@@ -112,11 +112,11 @@ class SectorWindowTest : public ::testing::Test {
   void Press(SectorWindow& window, const SectorIndicatorItem& item, bool control = false) {
     Control(control);
     Post(window, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | (control ? minwin::MK_CONTROL : 0),
-         Point(MiddleX(item), MiddleY(item)));
+         PointSectorWindow(MiddleX(item), MiddleY(item)));
   }
   void Release(SectorWindow& window, int32_t x, int32_t y, bool control = false) {
     Control(control);
-    Post(window, minwin::WM_LBUTTONUP, control ? minwin::MK_CONTROL : 0, Point(x, y));
+    Post(window, minwin::WM_LBUTTONUP, control ? minwin::MK_CONTROL : 0, PointSectorWindow(x, y));
     Control(false);
   }
   void Click(SectorWindow& window, const SectorIndicatorItem& item, bool control = false) {
@@ -127,8 +127,8 @@ class SectorWindowTest : public ::testing::Test {
   void Drag(SectorWindow& window, const SectorIndicatorItem& item, int32_t dx, int32_t dy) {
     Press(window, item);
     world_.windows().toolkit().manager().input.key_down[minwin::VK_LBUTTON] = 0x80;
-    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, Point(MiddleX(item) + 1, MiddleY(item)));
-    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, Point(MiddleX(item) + dx, MiddleY(item) + dy));
+    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, PointSectorWindow(MiddleX(item) + 1, MiddleY(item)));
+    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, PointSectorWindow(MiddleX(item) + dx, MiddleY(item) + dy));
     world_.windows().toolkit().manager().input.key_down[minwin::VK_LBUTTON] = 0;
     Release(window, MiddleX(item) + dx, MiddleY(item) + dy);
   }

@@ -62,17 +62,17 @@
 namespace qor::map {
 namespace {
 
-ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
+ui::LPARAM PointSystemWindow(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
 // A face of one grey whose first pixel, its transparent key, is 0.
-std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
+std::vector<uint8_t> FaceSystemWindow(int32_t width, int32_t height, uint8_t level) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
   pixels[0] = 0;
   return test::GreyDib(width, height, pixels);
 }
 
 // A keyed frame: an outline of the grey around a transparent inside; its first pixel is the key.
-std::vector<uint8_t> Frame(int32_t width, int32_t height, uint8_t level) {
+std::vector<uint8_t> FrameSystemWindow(int32_t width, int32_t height, uint8_t level) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -92,21 +92,21 @@ void AddSystemWindowArt(test::ArtLibrary& art, test::ArtLibrary& texts) {
     for (int32_t x = 0; x < 226; ++x) background[static_cast<size_t>(y * 226 + x)] = static_cast<uint8_t>(30 + (x + y) % 40);
   }
   art.Bitmap(10297, test::GreyDib(226, 304, background));
-  art.Bitmap(10290, Frame(166, 79, 240));
-  for (uint16_t id = 10291; id <= 10296; ++id) art.Bitmap(id, Frame(160, 12, static_cast<uint8_t>(id - 10100)));
-  art.Bitmap(10298, Frame(46, 220, 180));
-  for (uint16_t id : {10299, 10200, 10201, 10302, 10303, 10304}) art.Bitmap(id, Face(222, 16, static_cast<uint8_t>(id % 97 + 100)));
-  for (uint16_t id = 10305; id <= 10310; ++id) art.Bitmap(id, Face(30, 20, static_cast<uint8_t>(id - 10100)));
-  for (uint16_t id = 10311; id <= 10334; ++id) art.Bitmap(id, Face(36, 33, static_cast<uint8_t>((id - 10300) * 6)));
-  for (uint16_t id : {10262, 10263, 10264}) art.Bitmap(id, Frame(30, 20, static_cast<uint8_t>(id - 10050)));
-  art.Bitmap(10208, Face(16, 16, 150)).Bitmap(10209, Face(16, 16, 155));
-  art.Bitmap(10253, Face(14, 14, 160)).Bitmap(10254, Face(14, 14, 165));
-  art.Bitmap(9005, Face(69, 40, IconLevel(9005)));
+  art.Bitmap(10290, FrameSystemWindow(166, 79, 240));
+  for (uint16_t id = 10291; id <= 10296; ++id) art.Bitmap(id, FrameSystemWindow(160, 12, static_cast<uint8_t>(id - 10100)));
+  art.Bitmap(10298, FrameSystemWindow(46, 220, 180));
+  for (uint16_t id : {10299, 10200, 10201, 10302, 10303, 10304}) art.Bitmap(id, FaceSystemWindow(222, 16, static_cast<uint8_t>(id % 97 + 100)));
+  for (uint16_t id = 10305; id <= 10310; ++id) art.Bitmap(id, FaceSystemWindow(30, 20, static_cast<uint8_t>(id - 10100)));
+  for (uint16_t id = 10311; id <= 10334; ++id) art.Bitmap(id, FaceSystemWindow(36, 33, static_cast<uint8_t>((id - 10300) * 6)));
+  for (uint16_t id : {10262, 10263, 10264}) art.Bitmap(id, FrameSystemWindow(30, 20, static_cast<uint8_t>(id - 10050)));
+  art.Bitmap(10208, FaceSystemWindow(16, 16, 150)).Bitmap(10209, FaceSystemWindow(16, 16, 155));
+  art.Bitmap(10253, FaceSystemWindow(14, 14, 160)).Bitmap(10254, FaceSystemWindow(14, 14, 165));
+  art.Bitmap(9005, FaceSystemWindow(69, 40, IconLevel(9005)));
   for (uint16_t id = 9001; id <= 9033; ++id) {
-    if (id != 9005) art.Bitmap(id, Face(30, 20, IconLevel(id)));
+    if (id != 9005) art.Bitmap(id, FaceSystemWindow(30, 20, IconLevel(id)));
   }
-  art.Bitmap(11509, Face(10, 8, IconLevel(11509)));
-  art.Bitmap(3, Face(12, 12, IconLevel(3)));
+  art.Bitmap(11509, FaceSystemWindow(10, 8, IconLevel(11509)));
+  art.Bitmap(3, FaceSystemWindow(12, 12, IconLevel(3)));
   texts.String(0x1829, "Shipyards").String(0x1831, "Training").String(0x1833, "Construction");
   for (uint32_t id = 0x1835; id <= 0x1838; ++id) texts.String(id, "Idle " + std::to_string(id - 0x1835));
   texts.String(0x1839, "To: ").String(0x1840, "Units ").String(0x1841, "Ships ");
@@ -176,18 +176,18 @@ class SystemWindowTest : public ::testing::Test {
     world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = held ? 0x80 : 0;
   }
   void Click(SystemWindow& window, int32_t x, int32_t y) {
-    Post(window, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(x, y));
-    Post(window, minwin::WM_LBUTTONUP, 0, Point(x, y));
+    Post(window, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointSystemWindow(x, y));
+    Post(window, minwin::WM_LBUTTONUP, 0, PointSystemWindow(x, y));
   }
   void Key(SystemWindow& window, uint32_t key) { Post(window, minwin::WM_KEYDOWN, key, 0); }
   // Presses at (x, y), moves by (dx, dy) with the button held and lets go there.
   void Drag(SystemWindow& window, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-    Post(window, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(x, y));
+    Post(window, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointSystemWindow(x, y));
     world_.windows().toolkit().manager().input.key_down[minwin::VK_LBUTTON] = 0x80;
-    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, Point(x + 1, y));
-    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, Point(x + dx, y + dy));
+    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, PointSystemWindow(x + 1, y));
+    Post(window, minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, PointSystemWindow(x + dx, y + dy));
     world_.windows().toolkit().manager().input.key_down[minwin::VK_LBUTTON] = 0;
-    Post(window, minwin::WM_LBUTTONUP, 0, Point(x + dx, y + dy));
+    Post(window, minwin::WM_LBUTTONUP, 0, PointSystemWindow(x + dx, y + dy));
   }
   int32_t Drops(const SystemWindow& window) const {
     int32_t drops = 0;

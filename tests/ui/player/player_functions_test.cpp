@@ -21,9 +21,9 @@ namespace qor::player {
 namespace {
 
 // Makes the interface's human player for kind 1.
-class HumanShell : public test::TestShell {
+class FunctionsHumanShell : public test::TestShell {
  public:
-  explicit HumanShell(test::TestPlayerParts& parts) : parts_(&parts) {}
+  explicit FunctionsHumanShell(test::TestPlayerParts& parts) : parts_(&parts) {}
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override {
     if (kind == PlayerController::kHumanKind) return MakeHumanPlayer(side, *parts_);
     return TestShell::CreateController(kind, side);
@@ -47,7 +47,7 @@ class PlayerFunctionsTest : public ::testing::Test {
   }
 
   test::TestPlayerParts parts_;
-  HumanShell shell_;
+  FunctionsHumanShell shell_;
   Campaign campaign_;
   GameStepDriver* driver_ = nullptr;
   CampaignScope scope_{campaign_};

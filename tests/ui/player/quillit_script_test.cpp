@@ -24,9 +24,9 @@
 namespace qor::player {
 namespace {
 
-using Entry = QuillitScript::Entry;
+using EntryQuillitScript = QuillitScript::Entry;
 
-QuillitScript Script(int32_t id, int32_t enabled, std::vector<Entry> entries, int32_t cursor = 0) {
+QuillitScript Script(int32_t id, int32_t enabled, std::vector<EntryQuillitScript> entries, int32_t cursor = 0) {
   QuillitScript script;
   script.SetId(id);
   script.SetEnabled(enabled);
@@ -44,14 +44,14 @@ std::vector<uint8_t> Bytes(std::initializer_list<QuillitScript*> scripts) {
 
 std::vector<uint16_t> Played(QuillitScript& script) {
   std::vector<uint16_t> ids;
-  while (std::optional<Entry> entry = script.NextEntry()) ids.push_back(entry->script_id);
+  while (std::optional<EntryQuillitScript> entry = script.NextEntry()) ids.push_back(entry->script_id);
   return ids;
 }
 
 TEST(QuillitScriptTest, ARecordIsSixteenBytesAndFourteenAnEntryAndReadsBackWhole) {
   for (size_t n : {0u, 1u, 3u}) {
-    std::vector<Entry> entries;
-    for (size_t i = 0; i < n; ++i) entries.push_back(Entry{static_cast<uint16_t>(100 + i), 2, -1, 0x12345678});
+    std::vector<EntryQuillitScript> entries;
+    for (size_t i = 0; i < n; ++i) entries.push_back(EntryQuillitScript{static_cast<uint16_t>(100 + i), 2, -1, 0x12345678});
     QuillitScript script = Script(9, 1, entries, 1);
     io::MemoryWriter writer(1 << 20);
     script.Write(writer);
@@ -70,21 +70,21 @@ TEST(QuillitScriptTest, ARecordIsSixteenBytesAndFourteenAnEntryAndReadsBackWhole
 }
 
 TEST(QuillitScriptTest, AStoredCursorStartsTheFirstPlaybackThereAndLaterOnesAtZero) {
-  QuillitScript script = Script(1, 1, {Entry{10}, Entry{11}, Entry{12}}, 2);
+  QuillitScript script = Script(1, 1, {EntryQuillitScript{10}, EntryQuillitScript{11}, EntryQuillitScript{12}}, 2);
   EXPECT_EQ(Played(script), std::vector<uint16_t>{12});
   EXPECT_EQ(script.GetCursor(), 0);
   EXPECT_EQ(Played(script), (std::vector<uint16_t>{10, 11, 12}));
-  QuillitScript past_end = Script(2, 1, {Entry{10}}, 5);
+  QuillitScript past_end = Script(2, 1, {EntryQuillitScript{10}}, 5);
   EXPECT_TRUE(Played(past_end).empty());
   EXPECT_EQ(Played(past_end), std::vector<uint16_t>{10});
-  QuillitScript disabled = Script(3, 0, {Entry{10}}, 0);
+  QuillitScript disabled = Script(3, 0, {EntryQuillitScript{10}}, 0);
   EXPECT_TRUE(Played(disabled).empty());
   QuillitScript empty = Script(4, 1, {}, 0);
   EXPECT_TRUE(Played(empty).empty());
 }
 
 TEST(QuillitScriptTest, ACountBeyondTheBytesLeftIsRefusedBeforeAnythingIsAllocated) {
-  QuillitScript script = Script(1, 1, {Entry{10}, Entry{11}});
+  QuillitScript script = Script(1, 1, {EntryQuillitScript{10}, EntryQuillitScript{11}});
   io::MemoryWriter writer(1 << 20);
   script.Write(writer);
   std::vector<uint8_t> bytes = writer.TakeBytes();
@@ -101,16 +101,16 @@ TEST(QuillitScriptTest, ACountBeyondTheBytesLeftIsRefusedBeforeAnythingIsAllocat
 
 TEST(QuillitScriptTest, TheFileStopsAtADuplicateIdKeepingTheRecordsBefore) {
   test::TempDir dir;
-  QuillitScript first = Script(5, 1, {Entry{1}});
-  QuillitScript second = Script(6, 1, {Entry{2}});
-  QuillitScript again = Script(5, 1, {Entry{3}});
-  QuillitScript after = Script(7, 1, {Entry{4}});
+  QuillitScript first = Script(5, 1, {EntryQuillitScript{1}});
+  QuillitScript second = Script(6, 1, {EntryQuillitScript{2}});
+  QuillitScript again = Script(5, 1, {EntryQuillitScript{3}});
+  QuillitScript after = Script(7, 1, {EntryQuillitScript{4}});
   const std::vector<uint8_t> bytes = Bytes({&first, &second, &again, &after});
   IdMap scripts;
   EXPECT_EQ(LoadAdvisorScriptFile(dir.Write("advisor.qsc", bytes), scripts), 0);
   EXPECT_EQ(scripts.Size(), 2u);
   ASSERT_NE(scripts.FindAs<QuillitScript>(5), nullptr);
-  EXPECT_EQ(scripts.FindAs<QuillitScript>(5)->Entries(), std::vector<Entry>{Entry{1}});
+  EXPECT_EQ(scripts.FindAs<QuillitScript>(5)->Entries(), std::vector<EntryQuillitScript>{EntryQuillitScript{1}});
   EXPECT_EQ(scripts.Find(7), nullptr);
 
   IdMap whole;

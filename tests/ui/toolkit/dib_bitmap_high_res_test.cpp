@@ -20,7 +20,7 @@
 namespace qor::ui {
 namespace {
 
-std::unique_ptr<DibBitmap> Grey(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
+std::unique_ptr<DibBitmap> GreyDibBitmapHighRes(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
   return test::GreyBitmap(width, height, std::move(pixels));
 }
 
@@ -40,8 +40,8 @@ std::vector<uint8_t> Art(int32_t width, int32_t height, int32_t scale, F f) {
 }
 
 TEST(HighResUpkeep, AScaleTwoSpriteGivesAPlainCanvasScaleTwoWithTheRestReplicated) {
-  auto canvas = Grey(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
-  auto sprite = Grey(2, 1, {50, 60});
+  auto canvas = GreyDibBitmapHighRes(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+  auto sprite = GreyDibBitmapHighRes(2, 1, {50, 60});
   ASSERT_TRUE(sprite->SetHighResPixels(2, Art(2, 1, 2, [](int x, int y) { return 100 + 10 * y + x; }), 0));
   ASSERT_EQ(DibBitmap::CopyTo(sprite.get(), canvas.get(), 1, 1, 0, 0, 0, 0), 1);
   ASSERT_EQ(canvas->HighResScale(), 2);
@@ -57,9 +57,9 @@ TEST(HighResUpkeep, AScaleTwoSpriteGivesAPlainCanvasScaleTwoWithTheRestReplicate
 }
 
 TEST(HighResUpkeep, AScaleFourSpriteLiftsAScaleTwoCanvasToFour) {
-  auto canvas = Grey(2, 1, {1, 2});
+  auto canvas = GreyDibBitmapHighRes(2, 1, {1, 2});
   ASSERT_TRUE(canvas->SetHighResPixels(2, {10, 11, 12, 13, 14, 15, 16, 17}, 0));
-  auto sprite = Grey(1, 1, {9});
+  auto sprite = GreyDibBitmapHighRes(1, 1, {9});
   ASSERT_TRUE(sprite->SetHighResPixels(4, Art(1, 1, 4, [](int x, int y) { return 200 + 4 * y + x; }), 0));
   ASSERT_EQ(DibBitmap::CopyTo(sprite.get(), canvas.get(), 1, 0, 0, 0, 0, 0), 1);
   ASSERT_EQ(canvas->HighResScale(), 4);
@@ -75,9 +75,9 @@ TEST(HighResUpkeep, KeyedCopiesMaskByTheBasePixelOrByEachSubPixelWithTheOwnKey) 
   // The sprite: base 0 (key) then 9; its high-resolution pixels have the key (0) in one sub-pixel of each.
   const std::vector<uint8_t> art{0, 70, 71, 0, 73, 74, 75, 76};
   for (const uint8_t own_key : {uint8_t{0}, uint8_t{1}}) {
-    auto sprite = Grey(2, 1, {0, 9});
+    auto sprite = GreyDibBitmapHighRes(2, 1, {0, 9});
     ASSERT_TRUE(sprite->SetHighResPixels(2, art, own_key));
-    auto canvas = Grey(2, 1, {5, 6});
+    auto canvas = GreyDibBitmapHighRes(2, 1, {5, 6});
     ASSERT_EQ(DibBitmap::CopyTransparent(sprite.get(), canvas.get(), 0, 0), 1);
     ASSERT_EQ(canvas->HighResScale(), 2) << int{own_key};
     EXPECT_EQ(canvas->PixelAt(0, 0), 5);
@@ -94,12 +94,12 @@ TEST(HighResUpkeep, KeyedCopiesMaskByTheBasePixelOrByEachSubPixelWithTheOwnKey) 
 }
 
 TEST(HighResUpkeep, ATintFromAHighResSourceLeavesAPlainCanvasPlain) {
-  auto sprite = Grey(2, 1, {0, 9});
+  auto sprite = GreyDibBitmapHighRes(2, 1, {0, 9});
   ASSERT_TRUE(sprite->SetHighResPixels(2, std::vector<uint8_t>(8, 40), 1));
   uint8_t table[512];
   for (int i = 0; i < 512; ++i) table[i] = static_cast<uint8_t>(255 - i % 256);
   sprite->SetRemapTable(table);
-  auto canvas = Grey(2, 1, {5, 6});
+  auto canvas = GreyDibBitmapHighRes(2, 1, {5, 6});
   ASSERT_EQ(DibBitmap::TintThroughMask(sprite.get(), canvas.get(), 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(canvas->HighResScale(), 1);
   EXPECT_EQ(canvas->PixelAt(1, 0), 249);
@@ -113,26 +113,26 @@ TEST(HighResUpkeep, RemapsAndDualRemapsRunOnTheSamples) {
   uint8_t table[512];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i + 1);
   for (int i = 256; i < 512; ++i) table[i] = static_cast<uint8_t>(i - 256 + 100);
-  auto sprite = Grey(2, 1, {0, 9});
+  auto sprite = GreyDibBitmapHighRes(2, 1, {0, 9});
   ASSERT_TRUE(sprite->SetHighResPixels(2, {10, 11, 12, 13, 14, 15, 16, 17}, 0));
   sprite->SetRemapTable(table);
-  auto remapped = Grey(2, 1, {5, 6});
+  auto remapped = GreyDibBitmapHighRes(2, 1, {5, 6});
   ASSERT_EQ(DibBitmap::RemapCopy(sprite.get(), remapped.get(), 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(remapped->HighResPixels(), (std::vector<uint8_t>{5, 5, 13, 14, 5, 5, 17, 18}));
   // Under the key a dual remap shades what the canvas had, but only where it had its own sub-pixels:
   // replicated ones already carry the base shade.
-  auto plain = Grey(2, 1, {5, 6});
+  auto plain = GreyDibBitmapHighRes(2, 1, {5, 6});
   ASSERT_EQ(DibBitmap::DualRemapCopy(sprite.get(), plain.get(), 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(plain->PixelAt(0, 0), 105);
   EXPECT_EQ(plain->HighResPixels(), (std::vector<uint8_t>{105, 105, 13, 14, 105, 105, 17, 18}));
-  auto fine = Grey(2, 1, {5, 6});
+  auto fine = GreyDibBitmapHighRes(2, 1, {5, 6});
   ASSERT_TRUE(fine->SetHighResPixels(2, {1, 2, 3, 4, 5, 6, 7, 8}, 0));
   ASSERT_EQ(DibBitmap::DualRemapCopy(sprite.get(), fine.get(), 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(fine->HighResPixels(), (std::vector<uint8_t>{101, 102, 13, 14, 105, 106, 17, 18}));
 }
 
 TEST(HighResUpkeep, FillsAndColourRemapsReachTheSubPixelsOfTheirRectangle) {
-  auto bitmap = Grey(3, 2, {1, 2, 3, 4, 5, 6});
+  auto bitmap = GreyDibBitmapHighRes(3, 2, {1, 2, 3, 4, 5, 6});
   ASSERT_TRUE(bitmap->SetHighResPixels(2, std::vector<uint8_t>(24, 30), 0));
   ASSERT_EQ(DibBitmap::FillRect(bitmap.get(), 1, 1, 5, 5, 90), 1);
   EXPECT_EQ(Sub(*bitmap, 1, 2), 30);
@@ -164,7 +164,7 @@ TEST(HighResUpkeep, InstallingRefusesAWrongSizeOrAnIndexPastTheColours) {
 }
 
 TEST(HighResUpkeep, ResamplingFourToTwoTakesEveryOtherSubPixel) {
-  auto bitmap = Grey(1, 1, {3});
+  auto bitmap = GreyDibBitmapHighRes(1, 1, {3});
   ASSERT_TRUE(bitmap->SetHighResPixels(4, Art(1, 1, 4, [](int x, int y) { return 4 * y + x; }), 1));
   ASSERT_TRUE(bitmap->ResampleHighRes(2));
   EXPECT_EQ(bitmap->HighResPixels(), (std::vector<uint8_t>{0, 2, 8, 10}));
@@ -172,13 +172,13 @@ TEST(HighResUpkeep, ResamplingFourToTwoTakesEveryOtherSubPixel) {
   ASSERT_TRUE(bitmap->ResampleHighRes(3));  // from 2: (X / 3 x 2 + (X mod 3) x 2 / 3)
   EXPECT_EQ(bitmap->HighResPixels(), (std::vector<uint8_t>{0, 0, 2, 0, 0, 2, 8, 8, 10}));
   EXPECT_FALSE(bitmap->ResampleHighRes(5));
-  auto plain = Grey(2, 1, {3, 4});
+  auto plain = GreyDibBitmapHighRes(2, 1, {3, 4});
   ASSERT_TRUE(plain->ResampleHighRes(2));
   EXPECT_EQ(plain->HighResPixels(), (std::vector<uint8_t>{3, 3, 4, 4, 3, 3, 4, 4}));
 }
 
 TEST(HighResUpkeep, ABlitFromATrueColourSourceDropsTheDestinationsPixels) {
-  auto canvas = Grey(2, 1, {1, 2});
+  auto canvas = GreyDibBitmapHighRes(2, 1, {1, 2});
   ASSERT_TRUE(canvas->SetHighResPixels(2, std::vector<uint8_t>(8, 9), 0));
   test::BmpSpec spec;
   spec.width = 2;
@@ -201,14 +201,14 @@ class SectionUpkeep : public ::testing::Test {
   }
 
   test::ToolkitFixture fixture_;
-  std::unique_ptr<DibBitmap> model_ = Grey(2, 1, {0, 0});
+  std::unique_ptr<DibBitmap> model_ = GreyDibBitmapHighRes(2, 1, {0, 0});
   test::GreyCanvas target_{64, 64};
 };
 
 TEST_F(SectionUpkeep, ABlitWithoutHighResPixelsCostsOneChangeMark) {
   auto section = Section(8, 8);
   ASSERT_NE(section->DibSectionHandle(), 0u);
-  auto sprite = Grey(2, 1, {4, 5});
+  auto sprite = GreyDibBitmapHighRes(2, 1, {4, 5});
   const uint64_t before = minwin::mwgdi::GetBitmapHighResVersion(section->DibSectionHandle());
   ASSERT_EQ(DibBitmap::CopyTo(sprite.get(), section.get(), 1, 1, 0, 0, 0, 0), 1);
   EXPECT_EQ(minwin::mwgdi::GetBitmapHighResVersion(section->DibSectionHandle()), before + 1);
@@ -218,7 +218,7 @@ TEST_F(SectionUpkeep, ABlitWithoutHighResPixelsCostsOneChangeMark) {
 TEST_F(SectionUpkeep, GdiDrawingIntoTheSectionAtScaleTwoComesBackThroughThePullBeforeTheNextCopy) {
   minwin::mwgdi::SetScreenScale(2);
   auto section = Section(8, 4);
-  auto sprite = Grey(2, 1, {0, 0});
+  auto sprite = GreyDibBitmapHighRes(2, 1, {0, 0});
   ASSERT_TRUE(sprite->SetHighResPixels(2, std::vector<uint8_t>(8, 40), 0));
   ASSERT_EQ(DibBitmap::CopyTo(sprite.get(), section.get(), 0, 0, 0, 0, 0, 0), 1);
   ASSERT_EQ(section->HighResScale(), 2);
@@ -235,7 +235,7 @@ TEST_F(SectionUpkeep, GdiDrawingIntoTheSectionAtScaleTwoComesBackThroughThePullB
   minwin::SelectObject(memory, old);
   minwin::DeleteObject(pen);
   minwin::DeleteDC(memory);
-  auto copy = Grey(8, 4, std::vector<uint8_t>(32, 1));
+  auto copy = GreyDibBitmapHighRes(8, 4, std::vector<uint8_t>(32, 1));
   ASSERT_EQ(DibBitmap::CopyTo(section.get(), copy.get(), 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(copy->PixelAt(5, 2), 200);
   ASSERT_EQ(section->HighResScale(), 2);

@@ -37,7 +37,7 @@ constexpr uint16_t kHighlight = 501;
 constexpr uint16_t kDisabled = 502;
 constexpr uint16_t kCheck = 503;
 constexpr uint16_t kLine = 504;
-constexpr uint32_t kVisible = 0x10000000;
+constexpr uint32_t kMenuWindowVisible = 0x10000000;
 
 LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | (x & 0xFFFF)); }
 
@@ -53,7 +53,7 @@ std::unique_ptr<DibBitmap> Backdrop() {
 // The screen the menus open over: it records what they report and closes the popup when asked.
 class Screen : public GameWindowObject {
  public:
-  explicit Screen(QorWindow* parent) : GameWindowObject(nullptr, 0, 0, 640, 480, parent, Backdrop(), kVisible) {}
+  explicit Screen(QorWindow* parent) : GameWindowObject(nullptr, 0, 0, 640, 480, parent, Backdrop(), kMenuWindowVisible) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) commands.push_back(wParam);
     if (message == minwin::WM_KEYDOWN) keys.push_back(static_cast<int32_t>(wParam));

@@ -22,12 +22,12 @@
 namespace qor::ui {
 namespace {
 
-constexpr int32_t kSlot = 7;
+constexpr int32_t kPanelDragButtonSlot = 7;
 constexpr uint16_t kUp = 600;
 constexpr uint16_t kDown = 601;
 constexpr int32_t kButtonId = 42;
 
-LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | (x & 0xFFFF)); }
+LPARAM PointPanelDragButton(int32_t x, int32_t y) { return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | (x & 0xFFFF)); }
 
 // A 40 x 30 face whose four left columns are the key colour (7): a transparent edge.
 std::vector<uint8_t> Face(uint8_t level) {
@@ -40,7 +40,7 @@ std::vector<uint8_t> Face(uint8_t level) {
 
 class Map : public QorGameWindow {
  public:
-  explicit Map(QorWindow* parent) : QorGameWindow(nullptr, 0, 0, 400, 300, parent, 0, kSlot, 0, 8, 0x56000000, 0, 0, 0) {}
+  explicit Map(QorWindow* parent) : QorGameWindow(nullptr, 0, 0, 400, 300, parent, 0, kPanelDragButtonSlot, 0, 8, 0x56000000, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) commands.push_back(wParam);
     return QorGameWindow::WindowProc(message, wParam, lParam);
@@ -52,7 +52,7 @@ class PanelDragButtonTest : public ::testing::Test {
  protected:
   PanelDragButtonTest() {
     art_.Bitmap(kUp, Face(150)).Bitmap(kDown, Face(90));
-    module_ = fixture_.OpenArt(art_, "panel.dll", kSlot);
+    module_ = fixture_.OpenArt(art_, "panel.dll", kPanelDragButtonSlot);
     EXPECT_NE(module_, nullptr);
     map_ = std::make_unique<Map>(&fixture_.app());
     EXPECT_TRUE(map_->Create(false));
@@ -73,7 +73,7 @@ class PanelDragButtonTest : public ::testing::Test {
     return *button_;
   }
   void Mouse(uint32_t message, WPARAM keys, int32_t x, int32_t y) {
-    minwin::PostMessageA(button_->Handle(), message, keys, Point(x, y));
+    minwin::PostMessageA(button_->Handle(), message, keys, PointPanelDragButton(x, y));
     fixture_.Pump();
   }
   // Presses at (10, 10) of the button, drags by (dx, dy) and releases.

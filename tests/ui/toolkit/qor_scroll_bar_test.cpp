@@ -30,9 +30,9 @@ constexpr uint16_t kRecordMissingTrack = 10651;
 constexpr uint16_t kRecordMissingThumb = 10652;
 constexpr uint16_t kShortRecord = 10653;
 
-LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
+LPARAM PointQorScrollBar(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
 
-std::vector<uint8_t> Record(std::vector<uint16_t> words) {
+std::vector<uint8_t> RecordQorScrollBar(std::vector<uint16_t> words) {
   std::vector<uint8_t> bytes;
   for (uint16_t word : words) {
     bytes.push_back(static_cast<uint8_t>(word));
@@ -101,9 +101,9 @@ class ScrollBarTest : public ::testing::Test {
         .Bitmap(6, test::SolidGreyDib(10, 3, 230))
         .Bitmap(7, test::SolidGreyDib(10, 4, 120))
         .Bitmap(8, test::SolidGreyDib(10, 3, 240))
-        .RcData(kRecord, Record({16, 1, 2, 3, 4, 5, 6, 7, 8}))
-        .RcData(kRecordMissingTrack, Record({16, 99, 2, 3, 4, 5, 6, 7, 8}))
-        .RcData(kRecordMissingThumb, Record({16, 1, 2, 3, 4, 5, 6, 98, 8}))
+        .RcData(kRecord, RecordQorScrollBar({16, 1, 2, 3, 4, 5, 6, 7, 8}))
+        .RcData(kRecordMissingTrack, RecordQorScrollBar({16, 99, 2, 3, 4, 5, 6, 7, 8}))
+        .RcData(kRecordMissingThumb, RecordQorScrollBar({16, 1, 2, 3, 4, 5, 6, 98, 8}))
         .RcData(kShortRecord, std::vector<uint8_t>(17, 1));
     EXPECT_NE(fixture_.OpenArt(art_, "bars.dll", kBarSlot), nullptr);
   }
@@ -128,11 +128,11 @@ class ScrollBarTest : public ::testing::Test {
     fixture_.toolkit().manager().input.pointer = point;
   }
   void Press(QorWindow* window, int32_t x, int32_t y) {
-    minwin::PostMessageA(window->Handle(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(x, y));
+    minwin::PostMessageA(window->Handle(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, PointQorScrollBar(x, y));
     fixture_.Pump();
   }
   void Release(QorWindow* window, int32_t x, int32_t y) {
-    minwin::PostMessageA(window->Handle(), minwin::WM_LBUTTONUP, 0, Point(x, y));
+    minwin::PostMessageA(window->Handle(), minwin::WM_LBUTTONUP, 0, PointQorScrollBar(x, y));
     fixture_.Pump();
   }
   void Wait(uint64_t milliseconds) {
@@ -355,7 +355,7 @@ TEST_F(ScrollBarTest, EveryPressPostsButtonDownWithTheMessageAndTheBarId) {
   QorScrollBar* bar = Attach(2000, 0, 200);
   bar->SetId(0x12345);
   Press(bar, 0, 5);
-  minwin::PostMessageA(bar->Handle(), minwin::WM_LBUTTONDBLCLK, minwin::MK_LBUTTON, Point(0, 5));
+  minwin::PostMessageA(bar->Handle(), minwin::WM_LBUTTONDBLCLK, minwin::MK_LBUTTON, PointQorScrollBar(0, 5));
   fixture_.Pump();
   EXPECT_EQ(content_->downs, (std::vector<WPARAM>{(WPARAM{minwin::WM_LBUTTONDOWN} << 16) | 0x2345,
                                                   (WPARAM{minwin::WM_LBUTTONDBLCLK} << 16) | 0x2345}));
@@ -428,7 +428,7 @@ TEST_F(ScrollBarTest, AMissingRecordOrLibraryLeavesABarWithoutArrowsThatStillKee
 }
 
 TEST_F(ScrollBarTest, ARecordIsNineLittleEndianWords) {
-  const std::vector<uint8_t> bytes = Record({16, 1, 2, 3, 4, 5, 6, 0x1234, 8});
+  const std::vector<uint8_t> bytes = RecordQorScrollBar({16, 1, 2, 3, 4, 5, 6, 0x1234, 8});
   ScrollBarRecord record;
   ASSERT_TRUE(ReadScrollBarRecord(bytes.data(), bytes.size(), record));
   EXPECT_EQ(record.bar_width, 16);

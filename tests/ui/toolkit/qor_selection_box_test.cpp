@@ -31,9 +31,9 @@ constexpr uint8_t kPanelGrey = 30;
 constexpr uint16_t kArrowId = 101;
 
 // The dialog the box reports to.
-class Panel : public QorGameWindow {
+class PanelQorSelectionBox : public QorGameWindow {
  public:
-  explicit Panel(QorWindow* parent)
+  explicit PanelQorSelectionBox(QorWindow* parent)
       : QorGameWindow(nullptr, 0, 0, 640, 480, parent, 12, test::kTestArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) commands.push_back(wParam);
@@ -43,7 +43,7 @@ class Panel : public QorGameWindow {
 };
 
 // A picture of one grey level, top-down when `top_down`; row r of a striped one is level + r.
-std::unique_ptr<DibBitmap> Picture(int32_t width, int32_t height, uint8_t level, bool striped = false,
+std::unique_ptr<DibBitmap> PictureQorSelectionBox(int32_t width, int32_t height, uint8_t level, bool striped = false,
                                    bool top_down = true) {
   test::BmpSpec spec;
   spec.width = width;
@@ -68,7 +68,7 @@ class SelectionBoxTest : public ::testing::Test {
     art_.Bitmap(kArrowId, test::SolidGreyDib(16, 12, 200));
     art_module_ = fixture_.OpenArt(art_, "box.dll", test::kTestArtSlot);
     EXPECT_NE(art_module_, nullptr);
-    panel_ = std::make_unique<Panel>(&fixture_.app());
+    panel_ = std::make_unique<PanelQorSelectionBox>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));
     fixture_.Pump();
   }
@@ -128,7 +128,7 @@ class SelectionBoxTest : public ::testing::Test {
   test::GameWindowFixture fixture_;
   test::InstalledFakeHost host_{fixture_.toolkit().manager()};
   test::ArtLibrary art_;
-  std::unique_ptr<Panel> panel_;
+  std::unique_ptr<PanelQorSelectionBox> panel_;
   std::unique_ptr<QorSelectionBox> box_;
   HMODULE art_module_ = nullptr;
 };
@@ -284,7 +284,7 @@ TEST_F(SelectionBoxTest, ATileCoversTheBackdropByItsAbsoluteHeightAndAnUnloadedO
     SCOPED_TRACE(c.what);
     QorSelectionBox& box = Box(10, 100, 3, 4, [&](QorSelectionBox& b) {
       b.colour_function = nullptr;
-      b.SetTile(c.loaded ? Picture(120, 8, 100, true, c.top_down) : std::make_unique<DibBitmap>());
+      b.SetTile(c.loaded ? PictureQorSelectionBox(120, 8, 100, true, c.top_down) : std::make_unique<DibBitmap>());
     });
     Open();
     const DibBitmap* backdrop = box.DropDown()->Background();
@@ -364,7 +364,7 @@ TEST_F(SelectionBoxTest, TheBoxShowsTheItemsPictureWithItsKeyOverTheBackground) 
   QorListItemList items(0);
   auto* item = new QorListItem(5);
   // Rows 90, 91, ...: keyed on the first, so only that row lets the background through.
-  std::unique_ptr<DibBitmap> keyed = Picture(20, 10, 90, true);
+  std::unique_ptr<DibBitmap> keyed = PictureQorSelectionBox(20, 10, 90, true);
   keyed->TakeKeyFromFirstPixel();
   item->SetBitmaps(std::move(keyed), nullptr);
   items.Insert(item);

@@ -32,7 +32,7 @@ constexpr int32_t kLeft = 20;
 constexpr int32_t kTop = 40;
 
 // A 200 x 100 backdrop whose grey rises from left to right.
-std::vector<uint8_t> Ramp() {
+std::vector<uint8_t> RampQorSlider() {
   std::vector<uint8_t> pixels(20000);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(20 + (i % 200) / 2);
   return pixels;
@@ -78,7 +78,7 @@ class Owner : public QorGameWindow {
 class SliderTest : public ::testing::Test {
  protected:
   SliderTest() {
-    art_.Bitmap(kBackdrop, test::GreyDib(200, 100, Ramp()))
+    art_.Bitmap(kBackdrop, test::GreyDib(200, 100, RampQorSlider()))
         .Bitmap(kTrack, Track(150, 20))
         .Bitmap(kTallTrack, Track(20, 80))
         .Bitmap(kKnob, Knob());

@@ -20,21 +20,21 @@ namespace qor::ui {
 namespace {
 
 using test::kChildVisible;
-constexpr int32_t kButtonId = 41;
+constexpr int32_t kQorStrobeButtonButtonId = 41;
 
-LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
+LPARAM PointQorStrobeButton(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
 
 // A 20 x 10 face, its top-left pixel (the key) transparent.
-std::vector<uint8_t> Face(uint8_t level) {
+std::vector<uint8_t> FaceQorStrobeButton(uint8_t level) {
   std::vector<uint8_t> pixels(200, level);
   pixels[0] = 0;
   return pixels;
 }
 
 // The dialog the buttons report to.
-class Panel : public QorGameWindow {
+class PanelQorStrobeButton : public QorGameWindow {
  public:
-  explicit Panel(QorWindow* parent)
+  explicit PanelQorStrobeButton(QorWindow* parent)
       : QorGameWindow(nullptr, 0, 0, 300, 200, parent, 12, test::kTestArtSlot, 103, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == kButtonDownMessage) downs.push_back(wParam);
@@ -49,15 +49,15 @@ class ButtonTest : public ::testing::Test {
  protected:
   ButtonTest() {
     art_.Bitmap(103, test::SolidGreyDib(30, 20, 90))
-        .Bitmap(200, test::GreyDib(20, 10, Face(150)))
-        .Bitmap(201, test::GreyDib(20, 10, Face(160)))
+        .Bitmap(200, test::GreyDib(20, 10, FaceQorStrobeButton(150)))
+        .Bitmap(201, test::GreyDib(20, 10, FaceQorStrobeButton(160)))
         .Bitmap(1, test::SolidGreyDib(20, 10, 11))
         .Bitmap(2, test::SolidGreyDib(20, 10, 12))
         .Bitmap(5, test::SolidGreyDib(20, 10, 15));
-    for (uint16_t id = 300; id < 305; ++id) art_.Bitmap(id, test::GreyDib(20, 10, Face(static_cast<uint8_t>(id - 200))));
+    for (uint16_t id = 300; id < 305; ++id) art_.Bitmap(id, test::GreyDib(20, 10, FaceQorStrobeButton(static_cast<uint8_t>(id - 200))));
     module_ = fixture_.OpenArt(art_, "art.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
-    panel_ = std::make_unique<Panel>(&fixture_.app());
+    panel_ = std::make_unique<PanelQorStrobeButton>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));
     fixture_.Pump();
   }
@@ -68,7 +68,7 @@ class ButtonTest : public ::testing::Test {
 
   // A button on the panel at (10, 10), painted once unless asked not to be.
   QorStrobeButton* Add(int32_t repeat = 0, bool rectangular = true, bool paint = true) {
-    auto* button = new QorStrobeButton(module_, 10, 10, 20, 10, panel_.get(), kButtonId, 200, 201,
+    auto* button = new QorStrobeButton(module_, 10, 10, 20, 10, panel_.get(), kQorStrobeButtonButtonId, 200, 201,
                                        panel_->ChildBackground(), repeat, rectangular);
     EXPECT_TRUE(button->Create(false));
     EXPECT_TRUE(panel_->Children().Insert(button));
@@ -89,22 +89,22 @@ class ButtonTest : public ::testing::Test {
   test::InstalledFakeHost host_{fixture_.toolkit().manager()};
   test::ArtLibrary art_;
   HMODULE module_ = nullptr;
-  std::unique_ptr<Panel> panel_;
+  std::unique_ptr<PanelQorStrobeButton> panel_;
 };
 
 TEST_F(ButtonTest, APressBeforeTheFirstPaintDoesNothing) {
   QorStrobeButton* button = Add(0, true, false);
   EXPECT_TRUE(button->HasStyleFlag(kButtonNotPainted));
-  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONDOWN, 1, Point(3, 3));
+  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONDOWN, 1, PointQorStrobeButton(3, 3));
   EXPECT_EQ(button->IsPressed(), 0);
   EXPECT_EQ(minwin::GetCapture(), 0u);
   fixture_.Pump();
   EXPECT_TRUE(panel_->downs.empty());
   EXPECT_FALSE(button->HasStyleFlag(kButtonNotPainted));
-  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONDOWN, 1, Point(3, 3));
+  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONDOWN, 1, PointQorStrobeButton(3, 3));
   EXPECT_EQ(button->IsPressed(), 1);
   EXPECT_EQ(minwin::GetCapture(), button->Handle());
-  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONUP, 0, Point(3, 3));
+  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONUP, 0, PointQorStrobeButton(3, 3));
   EXPECT_EQ(minwin::GetCapture(), 0u);
 }
 
@@ -114,10 +114,10 @@ TEST_F(ButtonTest, APressPostsButtonDownAndCarriesTheClickSoundRequest) {
   EXPECT_EQ(button->ClickSound().resource_id(), 600);
   EXPECT_EQ(button->ClickSound().module_index(), test::kTestArtSlot);
   EXPECT_EQ(button->ClickSound().flags() & 7u, 1u);
-  Click(button, Point(4, 5), Point(4, 5));
+  Click(button, PointQorStrobeButton(4, 5), PointQorStrobeButton(4, 5));
   ASSERT_EQ(panel_->downs.size(), 1u);
-  EXPECT_EQ(panel_->downs[0], (WPARAM{minwin::WM_LBUTTONDOWN} << 16) | kButtonId);
-  EXPECT_EQ(panel_->commands, (std::vector<WPARAM>{kButtonId}));
+  EXPECT_EQ(panel_->downs[0], (WPARAM{minwin::WM_LBUTTONDOWN} << 16) | kQorStrobeButtonButtonId);
+  EXPECT_EQ(panel_->commands, (std::vector<WPARAM>{kQorStrobeButtonButtonId}));
 }
 
 TEST_F(ButtonTest, ARepeatOfFiftyFirstRepeatsOnTheSeventhTickAndEndsThroughItsOwnCommand) {
@@ -125,7 +125,7 @@ TEST_F(ButtonTest, ARepeatOfFiftyFirstRepeatsOnTheSeventhTickAndEndsThroughItsOw
   EXPECT_EQ(button->RepeatThreshold(), 5);
   minwin::InputState& input = fixture_.toolkit().manager().input;
   input.key_down[minwin::VK_LBUTTON] = 1;
-  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONDOWN, 1, Point(3, 3));
+  minwin::SendMessageA(button->Handle(), minwin::WM_LBUTTONDOWN, 1, PointQorStrobeButton(3, 3));
   ASSERT_NE(button->RepeatTimer(), nullptr);
   std::vector<size_t> commands;
   for (int tick = 1; tick <= 8; ++tick) {
@@ -148,38 +148,38 @@ TEST_F(ButtonTest, ARepeatOfFiftyFirstRepeatsOnTheSeventhTickAndEndsThroughItsOw
 TEST_F(ButtonTest, AToggleFlipsOnlyOnAReleaseInside) {
   QorStrobeButton* button = Add();
   button->SetStyleFlags(kButtonToggle);
-  Click(button, Point(3, 3), Point(3, 3));
+  Click(button, PointQorStrobeButton(3, 3), PointQorStrobeButton(3, 3));
   EXPECT_TRUE(button->HasStyleFlag(kButtonLatched));
-  Click(button, Point(3, 3), Point(40, 3));
+  Click(button, PointQorStrobeButton(3, 3), PointQorStrobeButton(40, 3));
   EXPECT_TRUE(button->HasStyleFlag(kButtonLatched));
   EXPECT_EQ(panel_->commands.size(), 1u);
-  Click(button, Point(3, 3), Point(3, 3));
+  Click(button, PointQorStrobeButton(3, 3), PointQorStrobeButton(3, 3));
   EXPECT_FALSE(button->HasStyleFlag(kButtonLatched));
 }
 
 TEST_F(ButtonTest, AReleaseAtTheClientWidthHitsAndOnePixelFurtherMisses) {
   QorStrobeButton* button = Add();
-  Click(button, Point(1, 1), Point(20, 1));
+  Click(button, PointQorStrobeButton(1, 1), PointQorStrobeButton(20, 1));
   EXPECT_EQ(panel_->commands.size(), 1u);
-  Click(button, Point(1, 1), Point(21, 1));
+  Click(button, PointQorStrobeButton(1, 1), PointQorStrobeButton(21, 1));
   EXPECT_EQ(panel_->commands.size(), 1u);
-  Click(button, Point(1, 1), Point(1, 11));
+  Click(button, PointQorStrobeButton(1, 1), PointQorStrobeButton(1, 11));
   EXPECT_EQ(panel_->commands.size(), 1u);
 }
 
 TEST_F(ButtonTest, AShapedButtonIgnoresTransparentPixelsAndAGreyedOneStillSends) {
   QorStrobeButton* shaped = Add(0, false);
   EXPECT_TRUE(shaped->HasStyleFlag(kButtonShaped));
-  Click(shaped, Point(0, 0), Point(0, 0));
+  Click(shaped, PointQorStrobeButton(0, 0), PointQorStrobeButton(0, 0));
   EXPECT_TRUE(panel_->downs.empty());
-  Click(shaped, Point(5, 5), Point(5, 5));
+  Click(shaped, PointQorStrobeButton(5, 5), PointQorStrobeButton(5, 5));
   EXPECT_EQ(panel_->commands.size(), 1u);
   shaped->SetStyleFlags(kButtonGreyed);
-  Click(shaped, Point(5, 5), Point(5, 5));
+  Click(shaped, PointQorStrobeButton(5, 5), PointQorStrobeButton(5, 5));
   EXPECT_EQ(panel_->commands.size(), 2u);
   shaped->ClearStyleFlags(kButtonGreyed);
   shaped->Disable();
-  Click(shaped, Point(5, 5), Point(5, 5));
+  Click(shaped, PointQorStrobeButton(5, 5), PointQorStrobeButton(5, 5));
   EXPECT_EQ(panel_->commands.size(), 2u);
 }
 
@@ -189,7 +189,7 @@ TEST_F(ButtonTest, KeyboardActivationPressesAndDeactivationReleases) {
   EXPECT_EQ(button->IsPressed(), 1);
   EXPECT_TRUE(button->HasStyleFlag(kButtonDown));
   fixture_.Pump();
-  EXPECT_EQ(panel_->commands, (std::vector<WPARAM>{kButtonId}));
+  EXPECT_EQ(panel_->commands, (std::vector<WPARAM>{kQorStrobeButtonButtonId}));
   button->Deactivate();
   EXPECT_EQ(button->IsPressed(), 0);
   EXPECT_FALSE(button->HasStyleFlag(kButtonDown));
@@ -258,7 +258,7 @@ TEST_F(ButtonTest, ALeverPressedFiveTimesShowsOneZeroOneTwoOne) {
   EXPECT_EQ(lever->direction, 1);
   std::vector<int32_t> positions;
   for (int press = 0; press < 5; ++press) {
-    Click(lever, Point(5, 5), Point(5, 5));
+    Click(lever, PointQorStrobeButton(5, 5), PointQorStrobeButton(5, 5));
     positions.push_back(lever->position);
   }
   EXPECT_EQ(positions, (std::vector<int32_t>{1, 0, 1, 2, 1}));

@@ -23,26 +23,26 @@ using test::kChildVisible;
 constexpr int32_t kControlId = 106;
 constexpr LRESULT kOwnerAnswer = 77;
 
-LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
+LPARAM PointQorTabControl(int32_t x, int32_t y) { return static_cast<LPARAM>((y << 16) | x); }
 
 // A 30 x 20 face of one grey with a transparent band along its top (index 0, the key).
-std::vector<uint8_t> Face(uint8_t level) {
+std::vector<uint8_t> FaceQorTabControl(uint8_t level) {
   std::vector<uint8_t> pixels(600, level);
   for (size_t i = 0; i < 60; ++i) pixels[i] = 0;
   return pixels;
 }
 
 // A 200 x 100 backdrop whose grey rises from left to right, so every piece of it differs.
-std::vector<uint8_t> Ramp() {
+std::vector<uint8_t> RampQorTabControl() {
   std::vector<uint8_t> pixels(20000);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(20 + (i % 200));
   return pixels;
 }
 
 // The owner of the strip: it keeps the commands it gets.
-class Owner : public QorGameWindow {
+class OwnerQorTabControl : public QorGameWindow {
  public:
-  explicit Owner(QorWindow* parent)
+  explicit OwnerQorTabControl(QorWindow* parent)
       : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 12, test::kTestArtSlot, 100, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) {
@@ -54,20 +54,20 @@ class Owner : public QorGameWindow {
   std::vector<WPARAM> commands;
 };
 
-WPARAM Command(int32_t tab) { return (static_cast<WPARAM>(tab) << 16) | kControlId; }
+WPARAM CommandQorTabControl(int32_t tab) { return (static_cast<WPARAM>(tab) << 16) | kControlId; }
 
 class TabControlTest : public ::testing::Test {
  protected:
   TabControlTest() {
-    art_.Bitmap(100, test::GreyDib(200, 100, Ramp()));
+    art_.Bitmap(100, test::GreyDib(200, 100, RampQorTabControl()));
     for (uint16_t tab = 0; tab < 3; ++tab) {
-      art_.Bitmap(static_cast<uint16_t>(200 + tab), test::GreyDib(30, 20, Face(static_cast<uint8_t>(60 + 10 * tab))))
-          .Bitmap(static_cast<uint16_t>(300 + tab), test::GreyDib(30, 20, Face(static_cast<uint8_t>(230 - 10 * tab))));
+      art_.Bitmap(static_cast<uint16_t>(200 + tab), test::GreyDib(30, 20, FaceQorTabControl(static_cast<uint8_t>(60 + 10 * tab))))
+          .Bitmap(static_cast<uint16_t>(300 + tab), test::GreyDib(30, 20, FaceQorTabControl(static_cast<uint8_t>(230 - 10 * tab))));
     }
     art_.Bitmap(400, test::SolidGreyDib(30, 20, 5));
     module_ = fixture_.OpenArt(art_, "tabs.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
-    owner_ = std::make_unique<Owner>(&fixture_.app());
+    owner_ = std::make_unique<OwnerQorTabControl>(&fixture_.app());
     EXPECT_TRUE(owner_->Create(false));
     strip_ = new QorTabControl(module_, 10, 10, 96, 20, kControlId, owner_.get(), owner_->ChildBackground());
     EXPECT_TRUE(strip_->Create(false));
@@ -93,9 +93,9 @@ class TabControlTest : public ::testing::Test {
   }
   void Click(int32_t tab) {
     const HWND button = strip_->Tab(tab)->Handle();
-    minwin::SendMessageA(button, minwin::WM_LBUTTONDOWN, 1, Point(5, 15));
+    minwin::SendMessageA(button, minwin::WM_LBUTTONDOWN, 1, PointQorTabControl(5, 15));
     fixture_.Pump();
-    minwin::SendMessageA(button, minwin::WM_LBUTTONUP, 0, Point(5, 15));
+    minwin::SendMessageA(button, minwin::WM_LBUTTONUP, 0, PointQorTabControl(5, 15));
     fixture_.Pump();
   }
   // Which tabs are latched, in id order.
@@ -109,7 +109,7 @@ class TabControlTest : public ::testing::Test {
   test::InstalledFakeHost host_{fixture_.toolkit().manager()};
   test::ArtLibrary art_;
   HMODULE module_ = nullptr;
-  std::unique_ptr<Owner> owner_;
+  std::unique_ptr<OwnerQorTabControl> owner_;
   QorTabControl* strip_ = nullptr;
 };
 
@@ -139,7 +139,7 @@ TEST_F(TabControlTest, AddingWithSelectLatchesTheNewTabAndCanTellTheOwnerAtOnce)
   auto* extra = new QorStrobeButton(module_, 65, 0, 30, 20, strip_, 110, 200, 300, strip_->BackgroundCopy(), 0, true);
   ASSERT_TRUE(extra->Create(false));
   EXPECT_EQ(strip_->AddTab(extra, true, true), extra);
-  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{Command(110)})) << "sent, not posted";
+  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{CommandQorTabControl(110)})) << "sent, not posted";
   EXPECT_EQ(strip_->SelectedTab(), extra);
   EXPECT_EQ(Latched(), (std::vector<bool>{false, false, false}));
   // A button of the same id as a tab is refused too; the caller keeps it.
@@ -177,11 +177,11 @@ TEST_F(TabControlTest, ClicksLatchTheTabAndPostTheOwnerItsCommandAgainOnTheSelec
   Click(104);
   EXPECT_EQ(strip_->SelectedTab()->Id(), 104);
   EXPECT_EQ(Latched(), (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{Command(104)}));
+  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{CommandQorTabControl(104)}));
   // The selected tab again: the toggle would unlatch it; the strip keeps it latched and tells the owner again.
   Click(104);
   EXPECT_EQ(Latched(), (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{Command(104), Command(104)}));
+  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{CommandQorTabControl(104), CommandQorTabControl(104)}));
   // A command for an id no tab has is ignored.
   minwin::SendMessageA(strip_->Handle(), minwin::WM_COMMAND, 999, 0);
   fixture_.Pump();
@@ -192,7 +192,7 @@ TEST_F(TabControlTest, ClicksLatchTheTabAndPostTheOwnerItsCommandAgainOnTheSelec
 TEST_F(TabControlTest, SelectTabSendsAtOnceAndAnswersTheOwnersResult) {
   AddThree();
   EXPECT_EQ(strip_->SelectTab(103, true), kOwnerAnswer);
-  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{Command(103)})) << "before any message is pumped";
+  EXPECT_EQ(owner_->commands, (std::vector<WPARAM>{CommandQorTabControl(103)})) << "before any message is pumped";
   EXPECT_EQ(Latched(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(strip_->SelectTab(103, true), kOwnerAnswer) << "the selected tab again";
   EXPECT_EQ(owner_->commands.size(), 2u);

@@ -30,9 +30,9 @@ constexpr int32_t kY = 10;
 constexpr int32_t kWidth = 20;
 constexpr int32_t kHeight = 4;
 
-class Owner : public QorGameWindow {
+class OwnerQorwinStatusBar : public QorGameWindow {
  public:
-  explicit Owner(QorWindow* parent)
+  explicit OwnerQorwinStatusBar(QorWindow* parent)
       : QorGameWindow(nullptr, 0, 0, 200, 100, parent, 12, 0, 0, 3, kChildVisible, 0, 0, 0) {}
 };
 
@@ -49,7 +49,7 @@ std::string Letters(const test::GreyPicture& picture, int32_t row) {
 class StatusBarTest : public ::testing::Test {
  protected:
   StatusBarTest() {
-    owner_ = std::make_unique<Owner>(&fixture_.app());
+    owner_ = std::make_unique<OwnerQorwinStatusBar>(&fixture_.app());
     EXPECT_TRUE(owner_->Create(false));
     fixture_.Pump();
   }
@@ -82,7 +82,7 @@ class StatusBarTest : public ::testing::Test {
 
   test::GameWindowFixture fixture_;
   test::InstalledFakeHost host_{fixture_.toolkit().manager()};
-  std::unique_ptr<Owner> owner_;
+  std::unique_ptr<OwnerQorwinStatusBar> owner_;
 };
 
 struct AcrossCase {

@@ -24,9 +24,9 @@ namespace qor::ui {
 namespace {
 
 using test::kChildVisible;
-constexpr int32_t kBarSlot = 7;
+constexpr int32_t kTextScrollFieldBarSlot = 7;
 
-std::vector<uint8_t> Record(std::vector<uint16_t> words) {
+std::vector<uint8_t> RecordTextScrollField(std::vector<uint16_t> words) {
   std::vector<uint8_t> bytes;
   for (uint16_t word : words) {
     bytes.push_back(static_cast<uint8_t>(word));
@@ -39,7 +39,7 @@ std::vector<uint8_t> Record(std::vector<uint16_t> words) {
 class Page : public QorGameWindow {
  public:
   explicit Page(QorWindow* parent)
-      : QorGameWindow(nullptr, 0, 0, 300, 300, parent, 12, kBarSlot, 300, 3, kChildVisible, 0, 0, 0) {}
+      : QorGameWindow(nullptr, 0, 0, 300, 300, parent, 12, kTextScrollFieldBarSlot, 300, 3, kChildVisible, 0, 0, 0) {}
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
     if (message == minwin::WM_KEYDOWN) keys.push_back(static_cast<int32_t>(wParam));
     return QorGameWindow::WindowProc(message, wParam, lParam);
@@ -59,8 +59,8 @@ class TextScrollFieldTest : public ::testing::Test {
         .Bitmap(6, test::SolidGreyDib(10, 3, 230))
         .Bitmap(7, test::SolidGreyDib(10, 4, 120))
         .Bitmap(8, test::SolidGreyDib(10, 3, 240))
-        .RcData(0x299A, Record({16, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_NE(fixture_.OpenArt(art_, "views.dll", kBarSlot), nullptr);
+        .RcData(0x299A, RecordTextScrollField({16, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_NE(fixture_.OpenArt(art_, "views.dll", kTextScrollFieldBarSlot), nullptr);
     page_ = std::make_unique<Page>(&fixture_.app());
     EXPECT_TRUE(page_->Create(false));
     fixture_.Pump();
