@@ -3,6 +3,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/QorUnity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QorLayers.cmake)
 # Where the batch planner looks up the headers a source includes.
 set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+# A test program's sources share most of what they compile (its rank's headers and fixtures, and the
+# templates and inline functions they use, each emitted once a batch): its batches hold twice a library's.
+# With their file-scope names kept apart, the test programs' compile jobs from clean took 550 s summed in
+# 38 batches of 24 against 652 s in 75 of 12 (cache off, two cores side by side); batches of 48 were no
+# faster, and their largest took 39 s alone.
+set(QOR_TEST_UNITY_BATCH 24 CACHE STRING "Sources per unity batch of a test program")
 
 # qor_rank_tests(<ranks>): one test program per rank of the first <ranks>, named after the rank's
 # first folder (tests/core/base -> core_base_tests), linking the rank's library and the test support
@@ -46,6 +52,7 @@ function(qor_rank_tests ranks)
     add_executable(${target} ${tests_${rank}} "${classes}")
     target_link_libraries(${target} PRIVATE ${lib} ${support} qortest_main GTest::gmock GTest::gtest)
     qor_fixed_address(${target})
+    set_property(TARGET ${target} PROPERTY QOR_UNITY_BATCH ${QOR_TEST_UNITY_BATCH})
     qor_batch(${target} PCH_FROM qortest_pch)
     qor_add_test_suites(${target})
   endforeach()
@@ -253,6 +260,11 @@ set(QOR_PCH_STD <algorithm> <array> <atomic> <bit> <chrono> <climits> <cmath> <c
 # without preprocessing. It runs once the top folder is read (qor_batch defers it), after every source
 # that compiles on its own (qor_optimize_sources) is marked.
 function(qor_unity_groups target)
+  # A target's QOR_UNITY_BATCH property, where set, sizes its batches (the test programs' is QOR_TEST_UNITY_BATCH).
+  get_target_property(size ${target} QOR_UNITY_BATCH)
+  if(size)
+    set(QOR_UNITY_BATCH ${size})
+  endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   get_target_property(bin ${target} BINARY_DIR)
