@@ -16,7 +16,7 @@
 namespace qor::net {
 namespace {
 
-using Notices = std::vector<std::pair<int32_t, int32_t>>;
+using CommNotices = std::vector<std::pair<int32_t, int32_t>>;
 
 std::vector<uint8_t> PatternCommMgr(uint32_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -24,7 +24,7 @@ std::vector<uint8_t> PatternCommMgr(uint32_t size, uint8_t seed) {
   return bytes;
 }
 
-std::vector<uint8_t> Bytes(const CommMessageRecord& record) {
+std::vector<uint8_t> CommBytes(const CommMessageRecord& record) {
   return std::vector<uint8_t>(record.bytes.get(), record.bytes.get() + record.size);
 }
 
@@ -77,7 +77,7 @@ class CommPairTest : public ::testing::Test {
     a.AttachTransport(&ta, 100, 4);
     b.AttachTransport(&tb, 200, 4);
   }
-  CommMgr Manager(Notices* notices) {
+  CommMgr Manager(CommNotices* notices) {
     return CommMgr(session.Clock(), [notices](int32_t code, int32_t slot) { notices->emplace_back(code, slot); });
   }
   // A packet of A's that stays alive for the test.
@@ -95,8 +95,8 @@ class CommPairTest : public ::testing::Test {
   test::CommTestSession session;
   test::CommTestTransport ta{session, 100};
   test::CommTestTransport tb{session, 200};
-  Notices a_notices;
-  Notices b_notices;
+  CommNotices a_notices;
+  CommNotices b_notices;
   CommMgr a = Manager(&a_notices);
   CommMgr b = Manager(&b_notices);
   PacketIdCounter counter;
@@ -127,10 +127,10 @@ TEST_F(CommPairTest, AMessageArrivesWholeInItsCategoryAndIsAcknowledged) {
   // Category 4 first: the category-2 message waits complete.
   std::unique_ptr<CommMessageRecord> four = b.ReceiveMessage(4);
   ASSERT_NE(four, nullptr);
-  EXPECT_EQ(Bytes(*four), short_one);
+  EXPECT_EQ(CommBytes(*four), short_one);
   std::unique_ptr<CommMessageRecord> two = b.ReceiveMessage(2);
   ASSERT_NE(two, nullptr);
-  EXPECT_EQ(Bytes(*two), long_one);
+  EXPECT_EQ(CommBytes(*two), long_one);
   EXPECT_EQ(b.ReceiveMessage(2), nullptr);
   EXPECT_TRUE(b.ReceivedPackets().empty());
 
@@ -222,7 +222,7 @@ TEST_F(CommPairTest, SilenceSendsOnePingAfter30SecondsAndEndsTheSession90Seconds
   session.now += 1;
   EXPECT_EQ(a.ReceiveIncomingCommPacket(), nullptr);
   EXPECT_FALSE(a.HasTransport());
-  EXPECT_EQ(a_notices, (Notices{{CommMgr::kPlayerLeftUnexcused, 0}}));
+  EXPECT_EQ(a_notices, (CommNotices{{CommMgr::kPlayerLeftUnexcused, 0}}));
   EXPECT_EQ(ta.closed, 1);
   EXPECT_EQ(ta.released, 1);
   EXPECT_EQ(ta.destroyed, 1);
@@ -233,7 +233,7 @@ TEST_F(CommPairTest, APlayerQuitEndsTheSessionWithANoticeForThatSlot) {
   b.PlayerQuitSession();
   EXPECT_EQ(a.ReceiveMessage(2), nullptr);
   EXPECT_FALSE(a.HasTransport());
-  EXPECT_EQ(a_notices, (Notices{{CommMgr::kPlayerQuitSession, 1}}));
+  EXPECT_EQ(a_notices, (CommNotices{{CommMgr::kPlayerQuitSession, 1}}));
   EXPECT_TRUE(b.HasTransport());
 }
 
@@ -309,12 +309,12 @@ TEST_F(CommPairTest, ATransportThatRefusesASendEndsTheSession) {
   EXPECT_EQ(b.SendMessage(long_one.data(), 1200, 2, true), 0u);
   EXPECT_FALSE(b.HasTransport());
   EXPECT_TRUE(b.OutgoingMessages().empty());
-  EXPECT_EQ(b_notices, (Notices{{CommMgr::kPlayerQuitSession, 15}}));
+  EXPECT_EQ(b_notices, (CommNotices{{CommMgr::kPlayerQuitSession, 15}}));
   const std::vector<uint8_t> bytes = PatternCommMgr(10, 1);
   ASSERT_EQ(a.QueueToPlayer(new_packet(bytes), 1, false), CommMgr::kDone);
   EXPECT_EQ(a.Flush(1), CommMgr::kNoSuchPlayer);
   EXPECT_FALSE(a.HasTransport());
-  EXPECT_EQ(a_notices, (Notices{{CommMgr::kPlayerQuitSession, 1}, {CommMgr::kPlayerQuitSession, 1}}));
+  EXPECT_EQ(a_notices, (CommNotices{{CommMgr::kPlayerQuitSession, 1}, {CommMgr::kPlayerQuitSession, 1}}));
   EXPECT_EQ(a.ResendOverdue(), CommMgr::kTransportGone);
 }
 

@@ -49,7 +49,7 @@ std::string RunText(UiSmokeFixture& fixture, FinderAfter* after = nullptr) {
 }
 
 // What the group may change of a character, compared before and after it.
-struct CharacterWords {
+struct EtaCharacterWords {
   uint32_t state = 0;
   int32_t eta = 0;
   uint32_t destination = 0;
@@ -57,19 +57,19 @@ struct CharacterWords {
   const GameObj* parent = nullptr;
   std::string name;
   int32_t own_name = 0;
-  bool operator==(const CharacterWords&) const = default;
+  bool operator==(const EtaCharacterWords&) const = default;
 };
 
-CharacterWords WordsOfCopy(const Character& character) {
-  return CharacterWords{character.GetStateFlags(), character.GetETA(),
+EtaCharacterWords WordsOfCopy(const Character& character) {
+  return EtaCharacterWords{character.GetStateFlags(), character.GetETA(),
                         character.GetDestinationLocationAtDepartureKey().Value(), character.GetCaptured(),
                         character.GetParent(),      character.GetNameRef(), character.HasOwnName()};
 }
 
 // The words of the side's copy and of its master, where the group makes its changes.
-using Copies = std::vector<CharacterWords>;
-Copies WordsOf(const Character& view) {
-  Copies copies{WordsOfCopy(view)};
+using EtaCopies = std::vector<EtaCharacterWords>;
+EtaCopies WordsOf(const Character& view) {
+  EtaCopies copies{WordsOfCopy(view)};
   if (const Character* master = FindCharacter(view.GetKey())) copies.push_back(WordsOfCopy(*master));
   return copies;
 }
@@ -87,7 +87,7 @@ TEST(CharacterEtaSmoke, PassesOnTheSideOneGameAndLeavesTheCharacterAndTheFinderA
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_TRUE(fixture.StartGame(1));
   Character* character = nullptr;
-  Copies before;
+  EtaCopies before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     character = FirstCreatedOfSide(1);
@@ -124,7 +124,7 @@ TEST(CharacterEtaSmoke, AFailurePartWayPutsTheCharactersTravelBackAndLeavesTheRe
   GameObj* parent = nullptr;
   // A carrier that is nowhere: the character aboard it has no location.
   Fleet nowhere;
-  Copies before;
+  EtaCopies before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     character = FirstCreatedOfSide(1);
@@ -149,7 +149,7 @@ TEST(CharacterEtaSmoke, AnOpenFinderWithoutTheCharactersRowEndsWithTheMissingRow
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_TRUE(fixture.StartGame(1));
   Character* character = nullptr;
-  Copies before;
+  EtaCopies before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     character = FirstCreatedOfSide(1);
@@ -204,7 +204,7 @@ std::string ReviewText(const test::UiSmokeArt& art, bool hd_on = true) {
   const std::string hd = fixture.HdFolder();
   test::ScopedEnvironment pictures("QOR_HD_ASSET_DIR", hd_on ? hd.c_str() : nullptr);
   std::vector<Character*> changed;
-  std::vector<Copies> before;
+  std::vector<EtaCopies> before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     changed = OrdinaryCharactersOfSide(1);

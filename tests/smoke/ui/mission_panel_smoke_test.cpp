@@ -27,7 +27,7 @@ namespace qor::smoke {
 namespace {
 
 // Diplomacy, a mission kind of the invented game's data.
-constexpr TypeKey kSeed = TypeKey::Make(0x51, 1);
+constexpr TypeKey kPanelSeed = TypeKey::Make(0x51, 1);
 
 // The side-1 roles standing at systems, as the side sees them, in the panel's walk order.
 std::vector<Role*> RolesAtSystems() {
@@ -46,7 +46,7 @@ void SendOnMission(Role& view, uint32_t mission, bool hidden, bool decoy) {
   auto* master = FindGameObj<Role>(view.GetKey());
   ASSERT_NE(master, nullptr);
   const NotifyContext ctx{};
-  ASSERT_EQ(master->SetMissionSeedKey(kSeed, ctx), 1);
+  ASSERT_EQ(master->SetMissionSeedKey(kPanelSeed, ctx), 1);
   ASSERT_EQ(master->SetMissionKey(ObjectKey::Make(0x51, mission), ctx), 1);
   if (hidden) {
     ASSERT_EQ(master->SetOnHiddenMission(1, ctx), 1);
@@ -57,19 +57,19 @@ void SendOnMission(Role& view, uint32_t mission, bool hidden, bool decoy) {
 }
 
 // What the group may change of the character, on both copies.
-struct Words {
+struct PanelWords {
   uint32_t state = 0;
   int32_t eta = 0;
   uint32_t destination = 0;
   std::string name;
   int32_t own_name = 0;
-  bool operator==(const Words&) const = default;
+  bool operator==(const PanelWords&) const = default;
 };
 
-std::vector<Words> WordsOfMissionPanel(Role& view) {
-  std::vector<Words> words;
+std::vector<PanelWords> WordsOfMissionPanel(Role& view) {
+  std::vector<PanelWords> words;
   for (GameObj* copy : {FindGameObj(view.GetKey()), static_cast<GameObj*>(&view)}) {
-    words.push_back(Words{StateWord(*copy), copy->GetETA(), DestinationWord(*copy).Value(), copy->GetNameRef(),
+    words.push_back(PanelWords{StateWord(*copy), copy->GetETA(), DestinationWord(*copy).Value(), copy->GetNameRef(),
                           copy->HasOwnName()});
   }
   return words;
@@ -87,7 +87,7 @@ class MissionPanelSmokeTest : public test::UiSmokeGroupTest {
 TEST_F(MissionPanelSmokeTest, PassesOnACharacterOnAVisibleMissionAndPutsItsWordsAndNameBack) {
   const std::vector<Role*> roles = Roles();
   ASSERT_GE(roles.size(), 2u);
-  std::vector<Words> before;
+  std::vector<PanelWords> before;
   {
     CampaignScope scope(campaign());
     SendOnMission(*roles[0], 501, false, false);
@@ -176,7 +176,7 @@ TEST_F(MissionPanelSmokeTest, TheImageVariableWritesTheEnRouteAndArrivedPanelsAs
 TEST_F(MissionPanelSmokeTest, AnImageInAMissingFolderEndsTheRunWithTheScreenshotCheck) {
   const std::vector<Role*> roles = Roles();
   ASSERT_FALSE(roles.empty());
-  std::vector<Words> before;
+  std::vector<PanelWords> before;
   {
     CampaignScope scope(campaign());
     SendOnMission(*roles[0], 506, false, false);
