@@ -8,7 +8,7 @@ set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/te
 # With their file-scope names kept apart, the test programs' compile jobs from clean took 550 s summed in
 # 38 batches of 24 against 652 s in 75 of 12 (cache off, two cores side by side); batches of 48 were no
 # faster, and their largest took 39 s alone.
-set(QOR_TEST_UNITY_BATCH 24 CACHE STRING "Sources per unity batch of a test program")
+set(QOR_TEST_UNITY_BATCH 24 CACHE STRING "Sources per unity batch of a test program and of the fuzz replays")
 
 # qor_rank_tests(<ranks>): one test program per rank of the first <ranks>, named after the rank's
 # first folder (tests/core/base -> core_base_tests), linking the rank's library and the test support
@@ -189,6 +189,8 @@ function(qor_fuzz_targets)
     # batches are written here rather than by CMake's unity build. They name the
     # targets through the tests' include folder, not by the clone's path, so the
     # compiler cache finds them by their text from a clone at another path.
+    # Batched as the test programs are: about 44 s summed in 7 batches of 12, 41 s in 4 of 24 (cache off).
+    set(QOR_UNITY_BATCH ${QOR_TEST_UNITY_BATCH})
     qor_plan_batches(plan RENAMED LLVMFuzzerTestOneInput SOURCES ${paths})
     set(texts)
     foreach(name IN LISTS names)
