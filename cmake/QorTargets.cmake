@@ -5,8 +5,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/QorLayers.cmake)
 set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
 # A test program's sources share most of what they compile (its rank's headers and fixtures, and the
 # templates and inline functions they use, each emitted once a batch): its batches hold twice a library's.
-# With their file-scope names kept apart, the test programs' compile jobs from clean took 550 s summed in
-# 38 batches of 24 against 652 s in 75 of 12 (cache off, two cores side by side); batches of 48 were no
+# With their file-scope names kept apart, the test programs' compile jobs from clean took 510 s summed in
+# 36 batches of 24 against 628 s in 75 of 12 (cache off, two cores side by side); batches of 48 were no
 # faster, and their largest took 39 s alone.
 set(QOR_TEST_UNITY_BATCH 24 CACHE STRING "Sources per unity batch of a test program and of the fuzz replays")
 
