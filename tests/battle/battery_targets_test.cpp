@@ -1,19 +1,97 @@
-// The batteries' reach: the box a group's list is gathered in, which lets a ship far from all of it pass
-// the list over, and the gap test of a long list, made many entries at a time.
+// The weapon batteries' targets: a battery's reach at ships and at craft, the candidates of a group's list,
+// the box that list is gathered in, which lets a ship far from all of it pass the list over, the gap test
+// of a long list, made many entries at a time, and each battery's choice, alone and in the batteries' pass.
 #include "battle/battery_targets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numbers>
+#include <utility>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
+#include "support/task_force_targets_fixture.h"
 
 namespace qor::battle {
 namespace {
+
+// The first battery of the ship's class that fits, -1 when none does.
+int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapon&)) {
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  for (int k = 0; k < cls.weaponCount; ++k) {
+    if (fits(cls.weapons[static_cast<size_t>(k)])) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+}  // namespace qor::battle
+
+namespace qor::test {
+
+// A ship of side 0 at the origin facing +x, with `battery` a fore battery that hits craft, and an enemy
+// `squadron` of `size` craft whose own extent passes every range (centred on the ship, no radius),
+// leaving the reach to its craft.
+void TaskForceTargets::SquadronBeforeAForeBattery(int size, int32_t& squadron, int& battery) {
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  squadron = builder.AddSquadron(1, -1, size, size);
+  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+  battery = battle::BatteryWhere(world_, 0,
+                                 [](const battle::ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+  ASSERT_GE(battery, 0);
+  Place(0, 0, 0, 0);
+  battle::Squadron& flight = *world_.SquadronOf(squadron);
+  flight.centroid = {0, 0};
+  flight.radius = 0;
+}
+
+// The two enemies side by side 1000 ahead, the first with its shields down, listed bare one first (a tie
+// goes to it); the bare one first in the pair.
+std::pair<int32_t, int32_t> TaskForceTargets::BareThenShieldedAhead() {
+  using battle::TargetCategory;
+  using battle::TargetEntry;
+  const int32_t bare = enemies_[1];
+  const int32_t shielded = enemies_[0];
+  world_.ShipOf(bare)->shields = 0;
+  Place(bare, 1000, 0, 0);
+  Place(shielded, 1000, 0, 0);
+  TaskForce().targets = {TargetEntry{bare, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{shielded, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  return {bare, shielded};
+}
+
+// Battery 0 of the first own ship over `candidates`: asked alone and in the batteries' pass (reach, weigh,
+// choose) it chooses `expected` (-1 none), the pass reaching just when there is one. Answers the craft
+// the pass aimed at.
+int32_t TaskForceTargets::ExpectPassChoosesAsAlone(const std::vector<int32_t>& candidates, int32_t expected) {
+  const battle::ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  int32_t craft = -2;
+  battle::BatteryTargets alone;
+  alone.Fill(world_, own_[0], candidates, doctrine);
+  EXPECT_EQ(alone.Choose(world_, 0, craft, true), expected);
+  battle::BatteryTargets pass;
+  pass.Open(world_, own_[0], candidates, doctrine);
+  EXPECT_EQ(pass.Reaches(world_, 0, true), expected != -1);
+  pass.Weigh(world_, doctrine, 1);
+  EXPECT_EQ(pass.Choose(world_, 0, craft, true), expected);
+  return craft;
+}
+
+}  // namespace qor::test
+
+namespace qor::battle {
+namespace {
+
+using test::BattleSetupBuilder;
+using test::TaskForceTargets;
 
 // Lists of many lengths (the box is gathered several entries at a time, and the rest one by one), each
 // with its farthest entries in every direction and its widest at the start, inside and at the end: the
@@ -98,6 +176,494 @@ TEST(BatteryCandidates, ALongListsCandidatesAreThoseWhoseGapIsAtMostTheLongestRa
   std::vector<int32_t> candidates;
   GatherBatteryCandidates(world, ship, reach, 5000, candidates);
   EXPECT_EQ(candidates, expected);
+}
+
+// Also for a squadron of more craft than the quick nearest-craft search takes, whose craft are looked at one
+// by one.
+TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndArc) {
+  for (const int32_t size : {3, 70}) {
+    SCOPED_TRACE(size);
+    BattleSetupBuilder builder;
+    builder.AddShip(0);
+    const int32_t squadron = builder.AddSquadron(1, -1, size, size);
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    const int battery =
+        BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+    ASSERT_GE(battery, 0);
+    const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+    Place(0, 0, 0, 0);
+    Squadron& flight = *world_.SquadronOf(squadron);
+    flight.centroid = {0.3f * range, 0};
+    flight.radius = 0;
+    const int32_t first = flight.firstFighter;
+    for (int32_t k = 3; k < size; ++k) world_.fighters[static_cast<size_t>(first + k)].alive = 0;
+    world_.fighters[static_cast<size_t>(first)].position = {-0.2f * range, 0};     // astern, out of the arc
+    world_.fighters[static_cast<size_t>(first + 1)].position = {0.8f * range, 0};  // in the arc
+    world_.fighters[static_cast<size_t>(first + 2)].position = {0.5f * range, 0};  // in the arc, nearer
+    int32_t craft = -2;
+    EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
+    EXPECT_EQ(craft, first + 2);
+    world_.fighters[static_cast<size_t>(first + 2)].position = {1.5f * range, 0};  // out of range
+    EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
+    EXPECT_EQ(craft, first + 1);
+    world_.fighters[static_cast<size_t>(first + 1)].alive = 0;
+    EXPECT_FALSE(InBatteryReach(world_, battery, 0, squadron, craft));
+    EXPECT_EQ(craft, -1);
+  }
+}
+
+// A battery that does no damage to ships reaches none, however near and square in its arc; one that does
+// reaches the same ship; so the choice alone and the batteries' pass both find.
+TEST_F(TaskForceTargets, ABatteryDoingNoDamageToShipsReachesNoShip) {
+  Build(1, 1);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  TaskForce().targets = {TargetEntry{enemies_[0], 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {0};
+  for (const float damage : {0.0f, 50.0f}) {
+    SCOPED_TRACE(testing::Message() << "damage to ships " << damage);
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, damage, 10};
+    int32_t craft = -2;
+    EXPECT_EQ(InBatteryReach(world_, 0, own_[0], enemies_[0], craft), damage > 0);
+    BatteryTargets pass;
+    pass.Open(world_, own_[0], candidates, world_.EffectiveShipDoctrine(own_[0]));
+    EXPECT_EQ(pass.Reaches(world_, 0, true), damage > 0);
+  }
+}
+
+// A squadron of a single craft is reached through that craft alone: in range and arc, astern, beyond range.
+TEST_F(TaskForceTargets, ASquadronOfOneCraftIsReachedThroughItWhereItIsInRangeAndArc) {
+  int32_t squadron = -1;
+  int battery = -1;
+  ASSERT_NO_FATAL_FAILURE(SquadronBeforeAForeBattery(1, squadron, battery));
+  const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+  const auto first = static_cast<size_t>(world_.SquadronOf(squadron)->firstFighter);
+  struct Case {
+    const char* what;
+    Point at;
+    bool reached;
+  };
+  const Case cases[] = {{"ahead, in range", {0.5f * range, 0}, true},
+                        {"astern", {-0.5f * range, 0}, false},
+                        {"ahead, beyond range", {1.5f * range, 0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world_.fighters[first].position = c.at;
+    int32_t craft = -2;
+    EXPECT_EQ(InBatteryReach(world_, battery, 0, squadron, craft), c.reached);
+    EXPECT_EQ(craft, c.reached ? static_cast<int32_t>(first) : -1);
+  }
+}
+
+// A craft passed over by its squared distance must be one whose distance lies beyond the range: craft a
+// few roundings either side of the range, and a range too small for its square to be a normal float.
+TEST_F(TaskForceTargets, ACraftAtTheEdgeOfRangeIsReachedExactlyWhenItsDistanceIsWithin) {
+  int32_t squadron = -1;
+  int battery = -1;
+  ASSERT_NO_FATAL_FAILURE(SquadronBeforeAForeBattery(3, squadron, battery));
+  float& range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+  const auto first = static_cast<size_t>(world_.SquadronOf(squadron)->firstFighter);
+  world_.fighters[first + 1].alive = 0;
+  world_.fighters[first + 2].alive = 0;
+  for (const float reach : {3000.0f, 1.0f, 1e-20f, 0.0f}) {
+    range = reach;
+    float x = reach;
+    for (int step = 0; step < 8; ++step) x = std::nextafter(x, 0.0f);
+    for (int step = 0; step < 16; ++step, x = std::nextafter(x, 1e30f)) {
+      for (const float y : {0.0f, 0.01f * reach}) {
+        SCOPED_TRACE(testing::Message() << "range " << reach << " craft at " << x << ", " << y);
+        world_.fighters[first].position = {x, y};
+        const bool within = plane::Distance({0, 0}, {x, y}) <= reach;
+        int32_t craft = -2;
+        EXPECT_EQ(InBatteryReach(world_, battery, 0, squadron, craft), within);
+        EXPECT_EQ(craft, within ? static_cast<int32_t>(first) : -1);
+      }
+    }
+  }
+}
+
+// The batteries' pass passes over a squadron lying wholly beyond a battery's arc without looking at its
+// craft; one whose centre lies beyond the arc but whose spread reaches into it is still fired on there.
+TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoTheArcFromBeyondIt) {
+  struct Case {
+    const char* name;
+    float degrees[3];  // bearings of the three craft from the ship, 2000, 2100 and 2200 away
+    int expectedCraft;  // which craft the battery fires at, -1 none
+  };
+  const Case cases[] = {
+      {"within the arc", {0, 10, -10}, 0},
+      {"centre beyond, one craft within", {80, 70, 40}, 2},
+      {"one craft just within the edge", {49.9f, 80, 90}, 0},
+      {"the nearest just beyond the edge, a farther one within", {50.1f, 80, 40}, 2},
+      {"the nearest a hair beyond the edge, too near it for the quick test, a farther one within", {50.003f, 80, 40}, 2},
+      {"wholly beyond", {70, 80, 90}, -1},
+      {"astern", {180, 170, -170}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleSetupBuilder builder;
+    const int32_t shooter = builder.AddShip(0);
+    const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    const int32_t group = world.AddGroup(0, false, "Task Force 2");
+    world.MoveToGroup(shooter, group);
+    world.groups[static_cast<size_t>(group)].targets = {
+        TargetEntry{squadron, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+    world.units[static_cast<size_t>(shooter)].position = {0, 0};
+    world.units[static_cast<size_t>(shooter)].heading = 0;
+    UnitClass& cls = world.classes[static_cast<size_t>(shooter)];
+    cls.weaponCount = 1;
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};  // fore, fifty degrees either side
+    Ship& ship = *world.ShipOf(shooter);
+    ship.batteryCooldown.fill(0);
+    ship.batteryTarget.fill(-1);
+    const Squadron& flight = *world.SquadronOf(squadron);
+    ASSERT_EQ(flight.state, 1);
+    for (int k = 0; k < 3; ++k) {
+      const float bearing = c.degrees[k] * std::numbers::pi_v<float> / 180;
+      const float distance = 2000.0f + 100.0f * static_cast<float>(k);
+      world.fighters[static_cast<size_t>(flight.firstFighter + k)].position = {distance * std::cos(bearing),
+                                                                                 distance * std::sin(bearing)};
+    }
+    world.UpdateSquadronCentroids();
+    world.FireShipBatteries();
+    if (c.expectedCraft < 0) {
+      EXPECT_TRUE(world.shots.empty());
+      EXPECT_EQ(ship.batteryTarget[0], -1);
+      continue;
+    }
+    ASSERT_EQ(world.shots.size(), 1u);
+    EXPECT_EQ(ship.batteryTarget[0], squadron);
+    EXPECT_EQ(world.shots.front().targetFighter, flight.firstFighter + c.expectedCraft);
+  }
+}
+
+TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
+  Build(1, 2);
+  const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
+  ASSERT_GE(ion, 0);
+  const auto [bare, shielded] = BareThenShieldedAhead();
+  int32_t craft = -2;
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), shielded);
+  EXPECT_EQ(craft, -1);
+  // The ship's own target scores three times as much.
+  world_.ShipOf(own_[0])->target = bare;
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), bare);
+  // Following a target whose shields are down beats the list.
+  world_.ShipOf(own_[0])->target = bare;
+  world_.units[static_cast<size_t>(own_[0])].shipDoctrine.followTargetShieldsDown = 1;
+  world_.units[static_cast<size_t>(own_[0])].overrideMask |= FieldBit(ShipDoctrineField::kFollowTargetShieldsDown);
+  TaskForce().targets.clear();
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), bare);
+  world_.units[static_cast<size_t>(own_[0])].group = -1;
+  world_.ShipOf(own_[0])->target = shielded;
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), -1);  // no group, no list
+}
+
+// The batteries' pass fills the choice for the batteries ready now and looks the ships' shields up only
+// when an ion gun is among them; asked for an ion gun after all, the choice still sees them.
+TEST_F(TaskForceTargets, AnIonBatterySeesTheShieldsWhicheverBatteriesTheChoiceWasFilledFor) {
+  Build(1, 2);
+  const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
+  const int other = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind != 1; });
+  ASSERT_GE(ion, 0);
+  ASSERT_GE(other, 0);
+  const int32_t shielded = BareThenShieldedAhead().second;
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world_, own_[0], candidates);
+  ASSERT_EQ(candidates.size(), 2u);
+  struct Case {
+    const char* what;
+    uint32_t asked;
+  };
+  const Case cases[] = {{"every battery", ~uint32_t{0}},
+                        {"the ion gun alone", uint32_t{1} << ion},
+                        {"another battery alone", uint32_t{1} << other},
+                        {"none", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BatteryTargets targets;
+    targets.Fill(world_, own_[0], candidates, world_.EffectiveShipDoctrine(own_[0]), c.asked);
+    int32_t craft = -2;
+    EXPECT_EQ(targets.Choose(world_, ion, craft, false), shielded);
+    EXPECT_EQ(craft, -1);
+  }
+}
+
+// The batteries' pass asks a battery's reach of the candidates in list order up to the first one it reaches
+// and chooses only for a battery that reaches one: the choice then takes those reaches as known, and must
+// pick what it picks when asked alone.
+TEST_F(TaskForceTargets, ABatteryChoosesTheSameWhenItsFirstReachedCandidateIsKnownAndNothingWhenItReachesNone) {
+  struct Target {
+    float x;
+    float y;
+    float weight;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Target> list;  // in list order
+    int chosen;                // the place in the list chosen, -1 none
+  };
+  // One fore gun reaching 3000, hulls of 100: a target at x = 3100 on the axis lies exactly at the range.
+  const Case cases[] = {
+      {"behind the ship only", {{-1000, 0, 4}}, -1},
+      {"exactly at the range", {{3100, 0, 1}}, 0},
+      {"just beyond the range", {{3101, 0, 1}}, -1},
+      {"the heaviest behind, a later one weighs more than the first reached",
+       {{-1000, 0, 4}, {2000, 0, 1}, {2500, 0, 2}, {3101, 0, 8}},
+       2},
+      {"the first reached weighs most", {{-1000, 0, 4}, {2000, 0, 3}, {2500, 0, 2}}, 1},
+      {"the first reached is the first listed", {{2000, 0, 1}, {-1000, 0, 4}, {2500, 0, 2}}, 2},
+  };
+  Build(1, 4);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaskForce().targets.clear();
+    for (size_t k = 0; k < c.list.size(); ++k) {
+      world_.classes[static_cast<size_t>(enemies_[k])].radius = 100;
+      Place(enemies_[k], c.list[k].x, c.list[k].y, 0);
+      TaskForce().targets.push_back(
+          TargetEntry{enemies_[k], 1, c.list[k].weight, CategoryBit(TargetCategory::kNearest), 0, 18});
+    }
+    std::vector<int32_t> candidates(c.list.size());
+    for (size_t k = 0; k < candidates.size(); ++k) candidates[k] = static_cast<int32_t>(k);
+    const int32_t expected = c.chosen < 0 ? -1 : enemies_[static_cast<size_t>(c.chosen)];
+    EXPECT_EQ(ExpectPassChoosesAsAlone(candidates, expected), -1);
+  }
+}
+
+// Weighed once for two batteries, the candidates are weighed from the earlier of their first reached ones.
+TEST_F(TaskForceTargets, TwoBatteriesWeighedTogetherEachChooseTheirFirstReachedCandidate) {
+  Build(1, 2);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  cls.weapons[1] = ClassWeapon{.arc = 1, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  const int32_t ahead = enemies_[0];
+  const int32_t behind = enemies_[1];
+  Place(ahead, 2000, 0, 0);
+  Place(behind, -2000, 0, 0);
+  TaskForce().targets = {TargetEntry{ahead, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{behind, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {0, 1};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  BatteryTargets pass;
+  pass.Open(world_, own_[0], candidates, doctrine);
+  ASSERT_TRUE(pass.Reaches(world_, 1, true));
+  ASSERT_TRUE(pass.Reaches(world_, 0, true));
+  pass.Weigh(world_, doctrine, 0b11);
+  int32_t craft = -2;
+  EXPECT_EQ(pass.Choose(world_, 0, craft, true), ahead);
+  EXPECT_EQ(pass.Choose(world_, 1, craft, true), behind);
+}
+
+// The pass walks the candidates with the battery's arc axis worked out once: each arc's battery reaches just
+// the ship on the side it faces, passing over a listed ship there that is out of play, and chooses what it
+// chooses asked alone.
+TEST_F(TaskForceTargets, EachArcsBatteryReachesOnlyTheShipOnItsSideAndPassesOverOneOutOfPlay) {
+  Build(1, 2);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  const int32_t gone = enemies_[0];
+  const int32_t there = enemies_[1];
+  world_.units[static_cast<size_t>(gone)].inPlay = 0;
+  TaskForce().targets = {TargetEntry{gone, 1, 4, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{there, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {0, 1};
+  // The ship faces +x; by arc: fore, aft, port (+y) and starboard.
+  const Point sides[kArcCount] = {{2000, 0}, {-2000, 0}, {0, 2000}, {0, -2000}};
+  for (int arc = 0; arc < kArcCount; ++arc) {
+    cls.weapons[0] = ClassWeapon{.arc = static_cast<uint8_t>(arc), .count = 1, .range = 3000, .damageVsShips = 1};
+    for (int side = 0; side < kArcCount; ++side) {
+      SCOPED_TRACE(testing::Message() << "arc " << arc << ", ship on side " << side);
+      Place(gone, sides[side].x, sides[side].y, 0);
+      Place(there, sides[side].x, sides[side].y, 0);
+      ExpectPassChoosesAsAlone(candidates, side == arc ? there : -1);
+    }
+  }
+}
+
+// A candidate whose place lies outside the group's list, or whose unit lies just past the world's units,
+// is passed over, before and after the listed ones.
+TEST_F(TaskForceTargets, ABatteryPassesOverCandidatesOutsideTheGroupsList) {
+  Build(1, 1);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 3000, .damageVsShips = 1};
+  Place(enemies_[0], 2000, 0, 0);
+  const auto pastTheUnits = static_cast<int32_t>(world_.units.size());
+  TaskForce().targets = {TargetEntry{enemies_[0], 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{pastTheUnits, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  const std::vector<int32_t> candidates = {-1, 1, 2, 0, 7};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(own_[0]);
+  int32_t craft = -2;
+  BatteryTargets alone;
+  alone.Fill(world_, own_[0], candidates, doctrine);
+  EXPECT_EQ(alone.Choose(world_, 0, craft, true), enemies_[0]);
+  BatteryTargets pass;
+  pass.Open(world_, own_[0], candidates, doctrine);
+  ASSERT_TRUE(pass.Reaches(world_, 0, true));
+  pass.Weigh(world_, doctrine, 1);
+  EXPECT_EQ(pass.Choose(world_, 0, craft, true), enemies_[0]);
+}
+
+TEST_F(TaskForceTargets, ABatteryCandidateIsATargetWhoseGapIsAtMostTheLongestRange) {
+  struct Case {
+    const char* what;
+    float x;
+    bool listed;
+  };
+  // Hulls of 300 on the ship's axis, the longest gun reaching 5000: a gap of exactly 5000 still counts.
+  const Case cases[] = {{"well within", 4000, true}, {"exactly at the range", 5300, true}, {"just beyond", 5302, false}};
+  Build(1, 3);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 2;
+  cls.weapons[0].range = 3000;
+  cls.weapons[1].range = 5000;
+  TaskForce().targets.clear();
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    world_.classes[static_cast<size_t>(enemies_[k])].radius = 300;
+    Place(enemies_[k], cases[k].x, 0, 0);
+    TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+  }
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world_, own_[0], candidates);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const bool listed = std::find(candidates.begin(), candidates.end(), static_cast<int32_t>(k)) != candidates.end();
+    EXPECT_EQ(listed, cases[k].listed);
+  }
+  // Within a range given for the batteries choosing, 1000 short of the longest gun's, the same line is
+  // drawn 1000 nearer.
+  for (size_t k = 0; k < std::size(cases); ++k) Place(enemies_[k], cases[k].x - 1000, 0, 0);
+  std::vector<ReachEntry> units;
+  ReachList reach;
+  GatherUnitReach(world_, units);
+  GatherReachEntries(TaskForce(), units, reach);
+  GatherBatteryCandidates(world_, own_[0], reach, 4000, candidates);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const bool listed = std::find(candidates.begin(), candidates.end(), static_cast<int32_t>(k)) != candidates.end();
+    EXPECT_EQ(listed, cases[k].listed);
+  }
+}
+
+// The candidates are the places in reach in list order wherever they fall among the list's blocks of four
+// and its tail: the listing, which stops once it has found as many as were marked, finds every one, the
+// last entry of the list too.
+TEST_F(TaskForceTargets, TheBatteryCandidatesAreEveryPlaceInReachWhereverItFallsInTheList) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> near;  // the places in reach, the rest far beyond
+  };
+  const Case cases[] = {{"none", {}},
+                        {"the first", {0}},
+                        {"the last of the first four", {3}},
+                        {"the last of the blocks of four", {7}},
+                        {"the only one of the tail", {8}},
+                        {"the last of all", {10}},
+                        {"one in a block and the last", {5, 10}},
+                        {"every one", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
+  constexpr size_t kListed = 11;
+  Build(1, static_cast<int>(kListed));
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0].range = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaskForce().targets.clear();
+    for (size_t k = 0; k < kListed; ++k) {
+      const bool near = std::find(c.near.begin(), c.near.end(), k) != c.near.end();
+      Place(enemies_[k], near ? 2000.0f : 20000.0f, 100.0f * static_cast<float>(k), 0);
+      TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+    }
+    std::vector<int32_t> candidates;
+    GatherBatteryCandidates(world_, own_[0], candidates);
+    EXPECT_EQ(candidates, std::vector<int32_t>(c.near.begin(), c.near.end()));
+  }
+}
+
+// A squadron's gap that is not a number passes the range test, so such a squadron stays a candidate even
+// where every entry that is a number lies far beyond the ship's reach.
+TEST_F(TaskForceTargets, ASquadronWhoseGapIsNotANumberIsABatteryCandidateWhateverElseTheListHolds) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    Point ship;
+    Point squadron;
+    float radius = 300;
+  };
+  // Ranges of 5000; the list's ship always stands at (100000, 100000), well beyond them.
+  const Case cases[] = {{"the squadron's x not a number", {0, 0}, {kNaN, 100000}},
+                        {"the squadron's y not a number", {0, 0}, {100000, kNaN}},
+                        {"the ship's own x not a number", {kNaN, 0}, {100000, 100000}},
+                        {"the ship's own y not a number", {0, kNaN}, {100000, 100000}},
+                        // Every coordinate but the ship's is a number: an infinite distance less an
+                        // infinite radius is not.
+                        {"an infinite squadron seen from infinitely far", {kInfinity, 0}, {100000, 100000}, kInfinity}};
+  Build(1, 0);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0].range = 5000;
+  Group list;
+  list.targets = {TargetEntry{.unit = 0}, TargetEntry{.unit = 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Place(own_[0], c.ship.x, c.ship.y, 0);
+    const std::vector<ReachEntry> units = {UnitReachEntry(true, {100000, 100000}, 300),
+                                           UnitReachEntry(false, c.squadron, c.radius)};
+    ReachList reach;
+    GatherReachEntries(list, units, reach);
+    std::vector<int32_t> candidates;
+    GatherBatteryCandidates(world_, own_[0], reach, candidates);
+    EXPECT_EQ(candidates, std::vector<int32_t>{1});
+  }
+}
+
+// Where the list's box does not hold (a squadron's centre not a number), each entry is still measured
+// from where the ship stands: one in reach is a candidate, one beyond is not.
+TEST_F(TaskForceTargets, WithTheListsBoxNotHoldingTheCandidatesAreThoseWhoseGapIsInReach) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  Build(1, 0);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0].range = 5000;
+  Place(own_[0], 20000, 20000, 0);
+  Group list;
+  list.targets = {TargetEntry{.unit = 0}, TargetEntry{.unit = 1}, TargetEntry{.unit = 2}};
+  // A gap of about 3300 and one of about 10000; the squadron passes as its gap is not a number.
+  const std::vector<ReachEntry> units = {UnitReachEntry(true, {23000, 22000}, 300),
+                                         UnitReachEntry(true, {27000, 27500}, 300),
+                                         UnitReachEntry(false, {kNaN, 20000}, 300)};
+  ReachList reach;
+  GatherReachEntries(list, units, reach);
+  ASSERT_FALSE(reach.boxHolds);
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world_, own_[0], reach, candidates);
+  EXPECT_EQ(candidates, (std::vector<int32_t>{0, 2}));
+}
+
+// A list's units that the table does not hold (none, or one at or past its end) are left out, the others kept
+// in list order with their places in the list.
+TEST(ReachEntries, AListsUnitsBeyondTheTableAreLeftOutAndTheRestKeepTheirPlaces) {
+  Group list;
+  list.targets = {TargetEntry{.unit = 1}, TargetEntry{.unit = 2}, TargetEntry{.unit = -1}, TargetEntry{.unit = 0},
+                  TargetEntry{.unit = 3}};
+  const std::vector<ReachEntry> units = {UnitReachEntry(true, {10, 20}, 30), UnitReachEntry(false, {40, 50}, 60)};
+  ReachList reach;
+  GatherReachEntries(list, units, reach);
+  ASSERT_EQ(reach.size(), 2u);
+  EXPECT_EQ(reach.at[0], 0);
+  EXPECT_EQ(reach.at[1], 3);
+  EXPECT_EQ(reach.x[0], 40);
+  EXPECT_EQ(reach.ship[0], 0);
+  EXPECT_EQ(reach.x[1], 10);
+  EXPECT_EQ(reach.ship[1], 1);
 }
 
 }  // namespace
