@@ -178,6 +178,37 @@ TEST(BatteryCandidates, ALongListsCandidatesAreThoseWhoseGapIsAtMostTheLongestRa
   EXPECT_EQ(candidates, expected);
 }
 
+// One candidate in every five entries, so that a lone candidate stands at each place of the entries listed
+// together, with the list's box holding and with a last entry beyond the box's bound, where every entry is
+// tested alone: each candidate is kept, in list order.
+TEST(BatteryCandidates, ALoneCandidateIsKeptWhereverItStandsAmongTheEntriesListedTogether) {
+  test::BattleSetupBuilder builder;
+  const int32_t ship = builder.AddShip(0);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  world.units[static_cast<size_t>(ship)].position = {0, 0};
+  constexpr size_t kLength = 27;
+  for (const bool boxHolds : {true, false}) {
+    SCOPED_TRACE(boxHolds ? "the box holds" : "the box does not hold");
+    std::vector<ReachEntry> units;
+    Group group;
+    std::vector<int32_t> expected;
+    for (size_t k = 0; k < kLength; ++k) {
+      const bool candidate = k % 5 == 0;
+      units.push_back(UnitReachEntry(true, {candidate ? 1000.0f : 9000.0f, 0}, 300));
+      group.targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k)});
+      if (candidate) expected.push_back(static_cast<int32_t>(k));
+    }
+    if (!boxHolds) units.back() = UnitReachEntry(true, {0, 2e6f}, 300);
+    ReachList reach;
+    GatherReachEntries(group, units, reach);
+    ASSERT_EQ(reach.boxHolds, boxHolds);
+    std::vector<int32_t> candidates;
+    GatherBatteryCandidates(world, ship, reach, 5000, candidates);
+    EXPECT_EQ(candidates, expected);
+  }
+}
+
 // Also for a squadron of more craft than the quick nearest-craft search takes, whose craft are looked at one
 // by one.
 TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndArc) {
