@@ -186,7 +186,7 @@ class HdReview {
     const minwin::HMODULE module = OpenModule(target.module);
     const auto id = static_cast<uint16_t>(target.id & 0xFFFF);
     const std::unique_ptr<ui::DibBitmap> bitmap = ui::DibBitmap::ConstructFromResourceId(module, id, ui::kBitmapFromResource);
-    if (target.module == kMarkerModule) map::GenerateMarkerDetail(bitmap.get(), id);
+    if (target.module == kMarkerModule) map::GenerateMarkerDetail(bitmap.get(), id, marker_masks_);
     if (!bitmap->IsLoaded() || bitmap->BitCount() != 8 || bitmap->HighResPixels().empty() ||
         bitmap->HighResScale() != kHdScale) {
       Fail("4x companion missing for " + target.module + ":" + target.label);
@@ -222,6 +222,7 @@ class HdReview {
   std::map<std::string, int32_t> slots_;
   std::unique_ptr<ui::DibBitmap> canvas_;
   ScreenCapture capture_;
+  map::IndicatorIconMasks marker_masks_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
+#include "ui/map/sector_indicator_icons.h"
 #include "ui/player/galaxy_screen.h"
 
 namespace qor {
@@ -282,6 +283,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // The counter tooltips' texts as given to the tooltip control.
   const std::array<std::string, 3>& CounterTooltips() const { return counter_tooltips_; }
   ui::DibBitmap* OffscreenBitmap() const { return offscreen_bitmap_.get(); }
+  // The indicator icons' shapes, shared by the sector windows opened over the screen.
+  IndicatorIconMasks& IndicatorMasks() { return indicator_masks_; }
 
   // ---- sound, music and the cursors of the screen (galaxy_window.cpp) ----
   // Plays the local human's track once after creation or the end of a movie; nothing while none is due.
@@ -408,6 +411,7 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   std::set<uint32_t> marked_systems_;
   std::array<IconSlot, 12> icon_slots_{};
   std::unique_ptr<ui::DibBitmap> offscreen_bitmap_;
+  IndicatorIconMasks indicator_masks_;
   ui::HDC offscreen_dc_ = 0;
   ui::HCURSOR arrow_cursor_ = nullptr;
   ui::HCURSOR current_cursor_ = nullptr;

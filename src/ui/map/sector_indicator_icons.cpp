@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <numbers>
-#include <tuple>
 
 #include "ui/toolkit/dib_bitmap.h"
 
@@ -176,21 +173,16 @@ std::vector<uint8_t> WorkOutIconMask(uint16_t id, int32_t columns, int32_t rows)
   return mask;
 }
 
-// The masks by icon and size, each worked out once: every sector window's indicators regenerate their
-// pixels whenever a system's state changes, and the shapes' sixteen outline probes were most of it.
-const std::vector<uint8_t>& IconMask(uint16_t id, int32_t columns, int32_t rows) {
-  static std::mutex mutex;
-  static std::map<std::tuple<uint16_t, int32_t, int32_t>, std::vector<uint8_t>> masks;
-  const std::lock_guard<std::mutex> lock(mutex);
+}  // namespace
+
+const std::vector<uint8_t>& IndicatorIconMasks::Mask(uint16_t id, int32_t columns, int32_t rows) {
   const auto key = std::make_tuple(id, columns, rows);
-  auto found = masks.find(key);
-  if (found == masks.end()) found = masks.emplace(key, WorkOutIconMask(id, columns, rows)).first;
+  auto found = masks_.find(key);
+  if (found == masks_.end()) found = masks_.emplace(key, WorkOutIconMask(id, columns, rows)).first;
   return found->second;
 }
 
-}  // namespace
-
-std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t id) {
+std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t id, IndicatorIconMasks& masks) {
   if (id < kFirstIndicatorIcon || id > kLastIndicatorIcon || !bitmap.IsLoaded() || bitmap.BitCount() != 8) return {};
   const int32_t width = bitmap.Width();
   const int32_t height = bitmap.AbsHeight();
@@ -208,7 +200,7 @@ std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t i
   const uint8_t outline = bitmap.NearestColourIndex(235, 240, 220);
   const int32_t columns = width * kScale;
   const int32_t rows = height * kScale;
-  const std::vector<uint8_t>& mask = IconMask(id, columns, rows);
+  const std::vector<uint8_t>& mask = masks.Mask(id, columns, rows);
   std::vector<uint8_t> pixels(static_cast<size_t>(columns) * rows, bitmap.KeyIndex());
   for (int32_t r = 0; r < rows; ++r) {
     const double y = (r + 0.5) * 0.25;
@@ -221,9 +213,9 @@ std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t i
   return pixels;
 }
 
-void GenerateIndicatorIconHighRes(ui::DibBitmap* bitmap, uint16_t id) {
+void GenerateIndicatorIconHighRes(ui::DibBitmap* bitmap, uint16_t id, IndicatorIconMasks& masks) {
   if (bitmap == nullptr) return;
-  std::vector<uint8_t> pixels = IndicatorIconPixels(*bitmap, id);
+  std::vector<uint8_t> pixels = IndicatorIconPixels(*bitmap, id, masks);
   if (pixels.empty()) return;
   // The drawn edges are finer than the base pixels' key, so the high-resolution pixels carry their own.
   bitmap->SetHighResPixels(kScale, std::move(pixels), 1);

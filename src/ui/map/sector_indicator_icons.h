@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,12 +25,25 @@ bool PointInPolygonEvenOdd(double x, double y, std::span<const std::pair<double,
 // Whether the point (icon pixels, y downwards) lies inside shape 0-3 (facilities, forces, fleets,
 // missions), in its alternate form where the shape has one.
 bool IndicatorShapeContains(int32_t shape, bool alternate, double x, double y);
+// Which 4x pixels of each icon, at each size, are its shape and which its outline, each worked out on
+// first use: every sector window's indicators are drawn anew whenever a system's state changes, and the
+// shapes' sixteen outline probes were most of that. The map screen keeps one for its sector windows.
+class IndicatorIconMasks {
+ public:
+  const std::vector<uint8_t>& Mask(uint16_t id, int32_t columns, int32_t rows);
+
+ private:
+  std::map<std::tuple<uint16_t, int32_t, int32_t>, std::vector<uint8_t>> masks_;
+};
+
 // The 4x pixel indexes of an indicator icon's bitmap, rows from the top; empty unless the id is an
 // indicator icon and the bitmap a loaded 8-bit one of 27 or 28 x 18 or 19 pixels.
-std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t id);
+std::vector<uint8_t> IndicatorIconPixels(const ui::DibBitmap& bitmap, uint16_t id, IndicatorIconMasks& masks);
 // Installs those pixels as the bitmap's scale-4 pixels; nothing for any other bitmap or id.
-void GenerateIndicatorIconHighRes(ui::DibBitmap* bitmap, uint16_t id);
+void GenerateIndicatorIconHighRes(ui::DibBitmap* bitmap, uint16_t id, IndicatorIconMasks& masks);
 // The review harness's name for the same.
-inline void GenerateMarkerDetail(ui::DibBitmap* bitmap, uint16_t id) { GenerateIndicatorIconHighRes(bitmap, id); }
+inline void GenerateMarkerDetail(ui::DibBitmap* bitmap, uint16_t id, IndicatorIconMasks& masks) {
+  GenerateIndicatorIconHighRes(bitmap, id, masks);
+}
 
 }  // namespace qor::map

@@ -516,12 +516,13 @@ void SectorWindow::SetIndicator(SectorIndicatorItem* indicator, int32_t side, in
       indicator->state &= ~kIndicatorVisible;
     }
   }
+  IndicatorIconMasks& masks = galaxy_ != nullptr ? galaxy_->IndicatorMasks() : own_indicator_masks_;
   if (ui::IsLoaded(indicator->NormalBitmap())) {
-    GenerateIndicatorIconHighRes(indicator->NormalBitmap(), indicator->normal_bitmap_id);
+    GenerateIndicatorIconHighRes(indicator->NormalBitmap(), indicator->normal_bitmap_id, masks);
     ++icons_generated_;
   }
   if (ui::IsLoaded(indicator->SelectedBitmap())) {
-    GenerateIndicatorIconHighRes(indicator->SelectedBitmap(), indicator->selected_bitmap_id);
+    GenerateIndicatorIconHighRes(indicator->SelectedBitmap(), indicator->selected_bitmap_id, masks);
     ++icons_generated_;
   }
   InvalidateRect(indicator->rect);

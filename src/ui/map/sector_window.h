@@ -11,6 +11,7 @@
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
 #include "ui/map/custom_dialog_box.h"
+#include "ui/map/sector_indicator_icons.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
@@ -184,6 +185,8 @@ class SectorWindow : public CustomDialogBox {
   int32_t picture_width_ = 0;
   int32_t picture_height_ = 0;
   int64_t icons_generated_ = 0;
+  // The indicator shapes of a window made without a map screen; with one, the screen's serve.
+  IndicatorIconMasks own_indicator_masks_;
 };
 
 }  // namespace qor::map

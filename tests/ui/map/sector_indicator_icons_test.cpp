@@ -57,6 +57,7 @@ int32_t Shape(uint16_t id) { return ((id - 3) / 2) % 4; }
 bool Alternate(uint16_t id) { return id >= 10779 && id <= 10786; }
 
 TEST(SectorIndicatorIconsTest, OnlyIndicatorIdsOnLoadedEightBitBitmapsOfTheIconSizesGetScaleFourPixels) {
+  IndicatorIconMasks masks;
   struct Case {
     int32_t width;
     int32_t height;
@@ -70,19 +71,19 @@ TEST(SectorIndicatorIconsTest, OnlyIndicatorIdsOnLoadedEightBitBitmapsOfTheIconS
   };
   for (const Case& c : cases) {
     auto bitmap = Icon(c.width, c.height, c.bits);
-    GenerateIndicatorIconHighRes(bitmap.get(), c.id);
+    GenerateIndicatorIconHighRes(bitmap.get(), c.id, masks);
     if (c.drawn) {
       EXPECT_EQ(bitmap->HighResScale(), 4) << c.width << "x" << c.height << " id " << c.id;
-      EXPECT_EQ(bitmap->HighResPixels(), IndicatorIconPixels(*bitmap, c.id));
+      EXPECT_EQ(bitmap->HighResPixels(), IndicatorIconPixels(*bitmap, c.id, masks));
       EXPECT_EQ(bitmap->HighResPixels().size(), static_cast<size_t>(16 * c.width * c.height));
     } else {
       EXPECT_TRUE(bitmap->HighResPixels().empty()) << c.width << "x" << c.height << " " << c.bits << " id " << c.id;
-      EXPECT_TRUE(IndicatorIconPixels(*bitmap, c.id).empty()) << c.width << "x" << c.height << " " << c.bits;
+      EXPECT_TRUE(IndicatorIconPixels(*bitmap, c.id, masks).empty()) << c.width << "x" << c.height << " " << c.bits;
     }
   }
   ui::DibBitmap empty;
-  GenerateIndicatorIconHighRes(&empty, 10771);
-  GenerateIndicatorIconHighRes(nullptr, 10771);
+  GenerateIndicatorIconHighRes(&empty, 10771, masks);
+  GenerateIndicatorIconHighRes(nullptr, 10771, masks);
   EXPECT_TRUE(empty.HighResPixels().empty());
 }
 
@@ -111,10 +112,11 @@ TEST(SectorIndicatorIconsTest, EvenOddPolygonsCountCrossingsAndIgnoreHorizontalE
 }
 
 TEST(SectorIndicatorIconsTest, SelectedImagesAloneGetAnOutlineAndEveryOutlinePixelTouchesTheShape) {
+  IndicatorIconMasks masks;
   auto bitmap = Icon(27, 18);
   const uint8_t outline = bitmap->NearestColourIndex(235, 240, 220);
   for (uint16_t id = kFirstIndicatorIcon; id <= kLastIndicatorIcon; ++id) {
-    const std::vector<uint8_t> pixels = IndicatorIconPixels(*bitmap, id);
+    const std::vector<uint8_t> pixels = IndicatorIconPixels(*bitmap, id, masks);
     ASSERT_EQ(pixels.size(), 108u * 72u);
     int32_t outlined = 0;
     for (int32_t r = 0; r < 72; ++r) {
@@ -142,9 +144,10 @@ TEST(SectorIndicatorIconsTest, SelectedImagesAloneGetAnOutlineAndEveryOutlinePix
 }
 
 TEST(SectorIndicatorIconsTest, APaletteOfOnlyTheTransparentColourShadesEverythingWithIndexZero) {
+  IndicatorIconMasks masks;
   auto bitmap = Icon(27, 18, 8, {0x102030});
   EXPECT_EQ(bitmap->NearestColourIndex(250, 65, 45), 0);
-  const std::vector<uint8_t> pixels = IndicatorIconPixels(*bitmap, 10772);
+  const std::vector<uint8_t> pixels = IndicatorIconPixels(*bitmap, 10772, masks);
   ASSERT_FALSE(pixels.empty());
   for (const uint8_t pixel : pixels) ASSERT_EQ(pixel, 0);
 }
@@ -157,13 +160,27 @@ TEST(SectorIndicatorIconsTest, NearestColourSkipsTheTransparentIndexAndPrefersTh
 }
 
 TEST(SectorIndicatorIconsTest, TheTwentyBuffersOfOnePaletteKeepTheirDigests) {
+  IndicatorIconMasks masks;
   constexpr std::array<uint32_t, 20> kDigests{
       0xcd97cb57, 0xebe68f89, 0x74a0f42d, 0x16911f62, 0xfd8a72bf, 0x26203f75, 0xc55cb8a3, 0x0cfc2b8c, 0x2d22e90d, 0x0b53add3,
       0xa1e52f90, 0xc3d4c4df, 0xe561101b, 0x25f2abf1, 0x9754b4dd, 0xcc8d68fb, 0xc1376f39, 0xe7462be7, 0x4a543a1c, 0x2865d153};
   auto bitmap = Icon(27, 18);
   for (uint16_t id = kFirstIndicatorIcon; id <= kLastIndicatorIcon; ++id) {
-    const uint32_t digest = Crc32Of(IndicatorIconPixels(*bitmap, id));
+    const uint32_t digest = Crc32Of(IndicatorIconPixels(*bitmap, id, masks));
     EXPECT_EQ(digest, kDigests[id - kFirstIndicatorIcon]) << "id " << id << std::hex << " digest 0x" << digest;
+  }
+}
+
+TEST(SectorIndicatorIconsTest, OneMemoServingEverySizeAndPaletteDrawsWhatAFreshOneDraws) {
+  // The memo keys a shape by icon and size alone: the palette's ramp is applied to it anew on every draw.
+  IndicatorIconMasks shared;
+  const std::unique_ptr<ui::DibBitmap> bitmaps[] = {Icon(27, 18), Icon(28, 19), Icon(27, 18, 8, {0xFF00FF, 0xFA412D})};
+  for (uint16_t id = kFirstIndicatorIcon; id <= kLastIndicatorIcon; ++id) {
+    for (const auto& bitmap : bitmaps) {
+      IndicatorIconMasks fresh;
+      EXPECT_EQ(IndicatorIconPixels(*bitmap, id, shared), IndicatorIconPixels(*bitmap, id, fresh))
+          << "id " << id << " at " << bitmap->Width() << "x" << bitmap->AbsHeight();
+    }
   }
 }
 
