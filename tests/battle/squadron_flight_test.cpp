@@ -610,7 +610,7 @@ TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
   const float step = kTickSeconds * f.world.MotionLimitsOf(f.ours).turnRate;
   ASSERT_GT(step, 0);
   ASSERT_LT(step, 1.5f);
-  std::vector<float> offs = {0, kPi / 2 - 1e-7f, kPi / 2 + 1e-7f};
+  std::vector<float> offs = {0, kSquadronFlightPi / 2 - 1e-7f, kSquadronFlightPi / 2 + 1e-7f};
   for (const float near : {0.0f, 1e-6f, 1e-5f, 5e-5f, 1e-4f, 1.2e-4f, 1e-3f}) {
     for (const float sign : {1.0f, -1.0f}) {
       offs.push_back(sign * (step + near));
@@ -618,8 +618,8 @@ TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
     }
   }
   for (const float behind : {1e-4f, 9e-4f, 1.1e-3f, 1e-2f}) {
-    offs.push_back(kPi - behind);
-    offs.push_back(behind - kPi);
+    offs.push_back(kSquadronFlightPi - behind);
+    offs.push_back(behind - kSquadronFlightPi);
   }
   std::vector<Point> aims;
   for (const float heading : {0.3f, -2.0f, 3.1f}) {
