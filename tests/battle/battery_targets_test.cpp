@@ -149,15 +149,23 @@ TEST(ReachListBox, AnEntryTheBoxCannotHoldAnywhereInTheListLeavesItNotHolding) {
   }
 }
 
+// A world of one ship of side 0 standing at the origin, for the candidates' gap tests.
+struct ShipAtTheOrigin {
+  ShipAtTheOrigin() {
+    test::BattleSetupBuilder builder;
+    ship = builder.AddShip(0);
+    EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    world.units[static_cast<size_t>(ship)].position = {0, 0};
+  }
+  World world;
+  int32_t ship = -1;
+};
+
 // A ship at the origin and a long list of hulls of 300 along both axes, a third of them at a gap of exactly
 // the longest range, a third just beyond it and a third well within, in turn: the candidates are those at
 // most the range away, in list order, wherever they fall among the entries tested together.
 TEST(BatteryCandidates, ALongListsCandidatesAreThoseWhoseGapIsAtMostTheLongestRangeWhereverTheyFall) {
-  test::BattleSetupBuilder builder;
-  const int32_t ship = builder.AddShip(0);
-  World world;
-  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
-  world.units[static_cast<size_t>(ship)].position = {0, 0};
+  const ShipAtTheOrigin f;
   constexpr size_t kLength = 29;
   const float offsets[] = {5300, 5302, 1000};  // gaps of 5000, 5002 and 700
   std::vector<ReachEntry> units;
@@ -174,7 +182,7 @@ TEST(BatteryCandidates, ALongListsCandidatesAreThoseWhoseGapIsAtMostTheLongestRa
   GatherReachEntries(group, units, reach);
   ASSERT_TRUE(reach.boxHolds);
   std::vector<int32_t> candidates;
-  GatherBatteryCandidates(world, ship, reach, 5000, candidates);
+  GatherBatteryCandidates(f.world, f.ship, reach, 5000, candidates);
   EXPECT_EQ(candidates, expected);
 }
 
@@ -182,11 +190,7 @@ TEST(BatteryCandidates, ALongListsCandidatesAreThoseWhoseGapIsAtMostTheLongestRa
 // together, with the list's box holding and with a last entry beyond the box's bound, where every entry is
 // tested alone: each candidate is kept, in list order.
 TEST(BatteryCandidates, ALoneCandidateIsKeptWhereverItStandsAmongTheEntriesListedTogether) {
-  test::BattleSetupBuilder builder;
-  const int32_t ship = builder.AddShip(0);
-  World world;
-  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
-  world.units[static_cast<size_t>(ship)].position = {0, 0};
+  const ShipAtTheOrigin f;
   constexpr size_t kLength = 27;
   for (const bool boxHolds : {true, false}) {
     SCOPED_TRACE(boxHolds ? "the box holds" : "the box does not hold");
@@ -204,7 +208,7 @@ TEST(BatteryCandidates, ALoneCandidateIsKeptWhereverItStandsAmongTheEntriesListe
     GatherReachEntries(group, units, reach);
     ASSERT_EQ(reach.boxHolds, boxHolds);
     std::vector<int32_t> candidates;
-    GatherBatteryCandidates(world, ship, reach, 5000, candidates);
+    GatherBatteryCandidates(f.world, f.ship, reach, 5000, candidates);
     EXPECT_EQ(candidates, expected);
   }
 }
