@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "battle/battle_records.h"
 
 namespace qor::battle::plane {
 
 inline constexpr float kFieldBound = 33000;
+// Half a turn: the plane's bearings run over (-kPi, kPi].
+inline constexpr float kPi = std::numbers::pi_v<float>;
 
 inline Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 inline Point Sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }

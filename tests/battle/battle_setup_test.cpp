@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_setup_builder.h"
 
@@ -20,8 +21,6 @@ using test::BattleShip;
 using test::BattleSquadron;
 using test::ShipPayload;
 using test::SquadronPayload;
-
-constexpr float kPi = 3.14159265f;
 
 World Deploy(const BattleSetup& setup, const BattleOptions& options = {}) {
   World world;
@@ -56,12 +55,12 @@ TEST(BattleSetUp, TheHolderDeploysOnThePlanetSideAndTheAttackerComesOn) {
     BattleSetup setup = SetupOf({BattleShip(0), BattleShip(1)});
     setup.heldFirst = heldFirst;
     BattleOptions options;
-    options.angle = kPi / 2;
+    options.angle = plane::kPi / 2;
     const World world = Deploy(setup, options);
     const uint8_t attacker = heldFirst == 0 ? 1 : 0;
     const uint8_t holder = heldFirst;
     EXPECT_EQ(world.attackerSide, attacker);
-    ExpectNear(world.axis, {std::cos(kPi / 2), 1});
+    ExpectNear(world.axis, {std::cos(plane::kPi / 2), 1});
     ExpectNear(world.planetCentre, {0, -24000}, 0.1f);
     ExpectNear(world.sides[holder].anchor, {0, -7500});
     ExpectNear(world.sides[attacker].anchor, {0, 9000});
@@ -71,9 +70,9 @@ TEST(BattleSetUp, TheHolderDeploysOnThePlanetSideAndTheAttackerComesOn) {
     const Unit& held = world.units[holder];
     const Unit& coming = world.units[attacker];
     ExpectNear(held.position, {0, -7500});
-    EXPECT_NEAR(held.heading, kPi / 2, 1e-6);
+    EXPECT_NEAR(held.heading, plane::kPi / 2, 1e-6);
     ExpectNear(coming.position, {0, 9000});
-    EXPECT_NEAR(coming.heading, -kPi / 2, 1e-6);
+    EXPECT_NEAR(coming.heading, -plane::kPi / 2, 1e-6);
     // The attacker starts at half speed toward the planet; the holder waits.
     const Ship& mover = *world.ShipOf(attacker);
     EXPECT_FLOAT_EQ(mover.speed, 180);
@@ -87,7 +86,7 @@ TEST(BattleSetUp, TheHolderDeploysOnThePlanetSideAndTheAttackerComesOn) {
 
 TEST(BattleSetUp, ANegativeAxisAngleIsAnOrdinaryDirection) {
   BattleOptions options;
-  options.angle = -kPi / 2;
+  options.angle = -plane::kPi / 2;
   const World world = Deploy(SetupOf({BattleShip(0), BattleShip(1)}), options);
   ExpectNear(world.planetCentre, {0, 24000}, 0.1f);
   ExpectNear(world.units[0].position, {0, 7500});
@@ -168,7 +167,7 @@ TEST(BattleSetUp, AFleetTooWideForTheLineIsPackedInRowsInsideAZonePushedBack) {
               side.deployRadius + 0.01f)
         << u;
     EXPECT_LE(std::fabs(unit.position.y) + radius, 33000);
-    EXPECT_NEAR(std::fabs(unit.heading), kPi, 1e-6);  // facing -x
+    EXPECT_NEAR(std::fabs(unit.heading), plane::kPi, 1e-6);  // facing -x
   }
   // Fewer ships need less room.
   BattleSetup fewer = SetupOf(std::vector<BattleUnitSetup>(units.begin() + 4, units.end()));
@@ -401,13 +400,13 @@ TEST(BattleSetUp, BatteriesStandAroundThePlanetFacingTheBattlefield) {
 
   // With the axis turned round, the ring turns with it into (-pi, pi].
   BattleOptions reversed;
-  reversed.angle = kPi;
+  reversed.angle = plane::kPi;
   setup.defenses = {test::BattleDefense(0, 0, 1), test::BattleDefense(0, 0, 1)};
   const World back = Deploy(setup, reversed);
   for (const BatterySite& site : back.batterySites) {
-    EXPECT_GT(site.bearing, -kPi);
-    EXPECT_LE(site.bearing, kPi);
-    EXPECT_NEAR(std::fabs(site.bearing), kPi - 0.4799655f, 1e-5);
+    EXPECT_GT(site.bearing, -plane::kPi);
+    EXPECT_LE(site.bearing, plane::kPi);
+    EXPECT_NEAR(std::fabs(site.bearing), plane::kPi - 0.4799655f, 1e-5);
   }
 }
 

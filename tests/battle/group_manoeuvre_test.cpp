@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
 
 namespace qor::battle {
 namespace {
-
-constexpr float kGroupManoeuvrePi = std::numbers::pi_v<float>;
 
 float DistanceOf(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
 
@@ -83,7 +81,7 @@ TEST(GroupFormation, LineAbreastTurnsWithTheHeadingAndSortsAcrossIt) {
   // Facing +y, "left" is -x: the member farthest toward -x takes the first slot, whatever its index.
   const float xs[] = {500, -1500, 1500, -500};
   for (size_t k = 0; k < 4; ++k) m.Place(m.own[k], xs[k], 0);
-  m.world.AssignFormation(m.group, m.own, {0, 0}, kGroupManoeuvrePi / 2, 0);
+  m.world.AssignFormation(m.group, m.own, {0, 0}, plane::kPi / 2, 0);
   const float expected[] = {-0.5f, 1.5f, -1.5f, 0.5f};  // lateral spacings by member
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_NEAR(m.S(m.own[k]).formationOffset.x, -expected[k] * 1350, 0.05f);
@@ -107,7 +105,7 @@ TEST(GroupFormation, AFarGoalIsApproachedFourSecondsOfTravelBeyondTheSpacingAtAT
   // 4 s at 100 plus the spacing 1350, straight toward the goal; the heading turns that way.
   EXPECT_NEAR(m.S(m.own[0]).goal.x, -5000, 0.01f);
   EXPECT_NEAR(m.S(m.own[0]).goal.y, 400 + 1350, 0.01f);
-  EXPECT_NEAR(m.G().formationHeading, kGroupManoeuvrePi / 2, 1e-6f);
+  EXPECT_NEAR(m.G().formationHeading, plane::kPi / 2, 1e-6f);
 }
 
 TEST(GroupManoeuvre, APincerSplitsTheGroupInHalvesHeadingAtTheTarget) {
@@ -123,7 +121,7 @@ TEST(GroupManoeuvre, APincerSplitsTheGroupInHalvesHeadingAtTheTarget) {
 
   // The approach comes from -x; the hooks stand 70 degrees either side of it about the target.
   const float standoff = std::max(450.0f, m.Class(m.own[0]).optimalRange) + m.Class(target).radius;
-  const Point left = {6000 + standoff * std::cos(kGroupManoeuvrePi - 70 * kGroupManoeuvrePi / 180), standoff * std::sin(kGroupManoeuvrePi - 70 * kGroupManoeuvrePi / 180)};
+  const Point left = {6000 + standoff * std::cos(plane::kPi - 70 * plane::kPi / 180), standoff * std::sin(plane::kPi - 70 * plane::kPi / 180)};
   const Point right = {left.x, -left.y};
   int nearLeft = 0;
   int nearRight = 0;
@@ -286,7 +284,7 @@ TEST(GroupManoeuvre, OrdersComeBeforeTheRoleAndTheNearestFight) {
   const ShipDoctrine doctrine = m.G().shipDoctrine;
   const GroupGoal moving = m.world.ComputeGroupGoal(-1, 0, m.own, doctrine, std::vector<UnitOrder>{move}, -1);
   EXPECT_EQ(moving.position, (Point{0, 5000}));
-  EXPECT_NEAR(moving.heading, kGroupManoeuvrePi / 2, 1e-6f);
+  EXPECT_NEAR(moving.heading, plane::kPi / 2, 1e-6f);
   EXPECT_EQ(moving.engaging, 0);
   const GroupGoal attacking = m.world.ComputeGroupGoal(-1, 0, m.own, doctrine, std::vector<UnitOrder>{attack}, -1);
   EXPECT_EQ(attacking.target, m.enemy[1]);
@@ -308,7 +306,7 @@ TEST(GroupManoeuvre, AnEscortStandsBetweenTheGuardedShipAndTheNearestThreat) {
   EXPECT_EQ(goal.engaging, 0);
   EXPECT_NEAR(goal.position.x, 1000, 0.01f);
   EXPECT_NEAR(goal.position.y, 1000 + m.Class(m.own[1]).radius + 2250, 0.01f);
-  EXPECT_NEAR(goal.heading, kGroupManoeuvrePi / 2, 1e-6f);
+  EXPECT_NEAR(goal.heading, plane::kPi / 2, 1e-6f);
   // A Screen group guards the side's most valuable ship that is not its own.
   m.world.MoveToGroup(m.own[1], -1);
   m.G().shipDoctrine.role = 3;
@@ -352,7 +350,7 @@ TEST(GroupManoeuvre, EscortsDecidingTogetherStandAgainstTheThreatTheirSideSeesAs
   };
   decide();
   const GroupGoal north = world.EscortGoal(0, guarded);
-  EXPECT_NEAR(north.heading, kGroupManoeuvrePi / 2, 1e-6f);
+  EXPECT_NEAR(north.heading, plane::kPi / 2, 1e-6f);
   expectGoal(m.group, north);
   expectGoal(second, north);
   const GroupGoal theirs = world.EscortGoal(1, guarded);
@@ -361,7 +359,7 @@ TEST(GroupManoeuvre, EscortsDecidingTogetherStandAgainstTheThreatTheirSideSeesAs
   m.Place(m.enemy[0], 1000, -9000);
   decide();
   const GroupGoal south = world.EscortGoal(0, guarded);
-  EXPECT_NEAR(south.heading, -kGroupManoeuvrePi / 2, 1e-6f);
+  EXPECT_NEAR(south.heading, -plane::kPi / 2, 1e-6f);
   expectGoal(m.group, south);
   expectGoal(second, south);
 }

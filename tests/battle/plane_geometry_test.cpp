@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 #include <random>
 
 #include "battle/battle_queries.h"
@@ -17,15 +16,13 @@
 namespace qor::battle {
 namespace {
 
-constexpr float kPlaneGeometryPi = std::numbers::pi_v<float>;
-
 // The angle of `v` off `heading`, as the passes work it out.
 float AngleOff(float heading, Point v) { return std::fabs(WrapAngle(plane::Bearing(v) - heading)); }
 
 TEST(AngleLimit, AgreesWithTheBearingWhereverItTellsAndLeavesTheEdgeUnsure) {
   const float limits[] = {0.2617994f, 0.43633232f, kArcReach, 1.5f};
   std::mt19937 random(11);
-  std::uniform_real_distribution<float> angle(-kPlaneGeometryPi, kPlaneGeometryPi);
+  std::uniform_real_distribution<float> angle(-plane::kPi, plane::kPi);
   std::uniform_real_distribution<float> length(0.01f, 30000.0f);
   for (const float limit : limits) {
     const plane::AngleLimit test(limit);
@@ -98,7 +95,7 @@ TEST(Direction, IsTheCosineAndSineBitForBitOverTheWholeRangeOfFloats) {
   };
   // Every 4093rd bit pattern: both signs, subnormals, huge angles, infinities and NaNs among them.
   for (uint64_t bits = 0; bits < (uint64_t{1} << 32); bits += 4093) check(std::bit_cast<float>(static_cast<uint32_t>(bits)));
-  for (const float angle : {0.0f, -0.0f, kPlaneGeometryPi, -kPlaneGeometryPi, kPlaneGeometryPi / 2, kPlaneGeometryPi / 4, 1e-30f, 105414.35f, 3e38f,
+  for (const float angle : {0.0f, -0.0f, plane::kPi, -plane::kPi, plane::kPi / 2, plane::kPi / 4, 1e-30f, 105414.35f, 3e38f,
                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     check(angle);
   }

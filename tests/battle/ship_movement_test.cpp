@@ -8,7 +8,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -25,8 +24,6 @@
 
 namespace qor::battle {
 namespace {
-
-constexpr float kShipMovementPi = std::numbers::pi_v<float>;
 
 float DistanceOfShipMovement(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
 
@@ -117,7 +114,7 @@ TEST(ShipDecision, AGoalBehindTheChosenHeadingGivesACreepUntilItIsLessThanAQuart
     // The task force is told to face +x right here; the ship's own slot lies 4500 away at the angle.
     group.orders = {MoveOrder({0, 5000}, true, 0)};
     group.speed = 1000;
-    const float angle = c.degrees * kShipMovementPi / 180;
+    const float angle = c.degrees * plane::kPi / 180;
     m.S(ship).goal = {4500 * std::cos(angle), 5000 + 4500 * std::sin(angle)};
     m.world.DecideShip(m.SlotOf(ship));
     EXPECT_EQ(m.S(ship).desiredHeading, 0);
@@ -241,7 +238,7 @@ TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   EXPECT_EQ(bow.heading, 0);  // already facing the goal bearing, no turn to pay for
   const FacingChoice beam = m.world.ChooseFacing(ship, 2, goal);
   EXPECT_FLOAT_EQ(beam.coverage, 1);
-  EXPECT_TRUE(std::fabs(beam.heading) < 1e-6f || std::fabs(std::fabs(beam.heading) - kShipMovementPi) < 1e-6f) << beam.heading;
+  EXPECT_TRUE(std::fabs(beam.heading) < 1e-6f || std::fabs(std::fabs(beam.heading) - plane::kPi) < 1e-6f) << beam.heading;
   // Far beyond reach the target is no threat at all.
   m.Place(enemy, 0, 20000);
   EXPECT_EQ(m.world.ChooseFacing(ship, 0, {3000, 5000}).coverage, 0);
@@ -600,10 +597,10 @@ TEST(ShipSeparation, TheGridBackedPassMatchesTheWalkOverEveryPair) {
       Point p = {cluster * spread(random), cluster * spread(random)};
       if (k % 7 == 3) p = m.U(m.units[k - 1]).position;
       if (k == 5) p = {32950, 100};
-      m.Place(unit, p.x, p.y, kShipMovementPi * spread(random));
+      m.Place(unit, p.x, p.y, plane::kPi * spread(random));
       m.S(unit).speed = 50 * (spread(random) + 1);
       m.S(unit).desiredSpeed = 100;
-      m.S(unit).desiredHeading = kShipMovementPi * spread(random);
+      m.S(unit).desiredHeading = plane::kPi * spread(random);
     }
     m.U(m.units[9]).inPlay = 0;
     World reference = m.world;
@@ -654,7 +651,7 @@ TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
       const int32_t unit = m.units[k];
       m.world.MoveToGroup(unit, -1);
       m.world.classes[static_cast<size_t>(unit)].radius = 100 + 400 * (spread(random) + 1);
-      m.Place(unit, cluster * spread(random), cluster * spread(random), kShipMovementPi * spread(random));
+      m.Place(unit, cluster * spread(random), cluster * spread(random), plane::kPi * spread(random));
       m.U(unit).orders = {MoveOrder({cluster * spread(random), cluster * spread(random)})};
     }
     m.U(m.units[7]).inPlay = 0;

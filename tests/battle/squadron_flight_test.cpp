@@ -7,7 +7,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -24,8 +23,6 @@ namespace qor::battle {
 namespace {
 
 using test::BattleSetupBuilder;
-
-constexpr float kSquadronFlightPi = std::numbers::pi_v<float>;
 
 // Side 0: a carrier at the origin with our squadron 1000 above it. Side 1: a ship at (10000, 0) and a
 // squadron of fighters far off. Both squadrons follow doctrines of their own.
@@ -456,7 +453,7 @@ TEST(FighterFlight, ASquadronOfTwelveCirclesInThreeRowsOfFour) {
     // At tick 0 the orbit's angle is the unit index: each craft is put 10 short of its slot, facing it.
     const float theta = static_cast<float>(f.ours);
     const Point centre = {2000 + c.orbit * std::cos(theta), 2000 + c.orbit * std::sin(theta)};
-    const float psi = theta + kSquadronFlightPi / 2;
+    const float psi = theta + plane::kPi / 2;
     std::vector<Point> slots;
     for (int32_t i = 0; i < 12; ++i) {
       const float across = static_cast<float>((i % 4) - 1.5) * 90;
@@ -496,7 +493,7 @@ TEST(FighterFlight, ACraftUpTo225FromItsSlotSlowsToKeepIt) {
     // At tick 0 the orbit's angle is the unit index; the first craft's slot is found as the flight finds it.
     const float theta = static_cast<float>(f.ours);
     const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), 1050));
-    const float psi = theta + kSquadronFlightPi / 2;
+    const float psi = theta + plane::kPi / 2;
     const Point slot = CraftRowSlot(centre, 0, std::cos(psi), std::sin(psi));
     Fighter& craft = f.F(f.ours, 0);
     // Exactly 225 short of its slot, or the next float farther, facing it.
@@ -574,8 +571,8 @@ TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChas
   f.PlaceSquadron(f.theirs, {0, 2000});
   // Our first craft right behind an enemy craft, closer than 180: it breaks away 40 degrees.
   f.F(f.ours, 0).position = {0, 1900};
-  f.F(f.ours, 0).heading = kSquadronFlightPi / 2;
-  f.F(f.theirs, 0).heading = kSquadronFlightPi / 2;
+  f.F(f.ours, 0).heading = plane::kPi / 2;
+  f.F(f.theirs, 0).heading = plane::kPi / 2;
   f.world.FlyFighters();
   Fighter& craft = f.F(f.ours, 0);
   EXPECT_EQ(craft.targetFighter, f.Q(f.theirs).firstFighter);
@@ -610,7 +607,7 @@ TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
   const float step = kTickSeconds * f.world.MotionLimitsOf(f.ours).turnRate;
   ASSERT_GT(step, 0);
   ASSERT_LT(step, 1.5f);
-  std::vector<float> offs = {0, kSquadronFlightPi / 2 - 1e-7f, kSquadronFlightPi / 2 + 1e-7f};
+  std::vector<float> offs = {0, plane::kPi / 2 - 1e-7f, plane::kPi / 2 + 1e-7f};
   for (const float near : {0.0f, 1e-6f, 1e-5f, 5e-5f, 1e-4f, 1.2e-4f, 1e-3f}) {
     for (const float sign : {1.0f, -1.0f}) {
       offs.push_back(sign * (step + near));
@@ -618,8 +615,8 @@ TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
     }
   }
   for (const float behind : {1e-4f, 9e-4f, 1.1e-3f, 1e-2f}) {
-    offs.push_back(kSquadronFlightPi - behind);
-    offs.push_back(behind - kSquadronFlightPi);
+    offs.push_back(plane::kPi - behind);
+    offs.push_back(behind - plane::kPi);
   }
   std::vector<Point> aims;
   for (const float heading : {0.3f, -2.0f, 3.1f}) {
@@ -687,7 +684,7 @@ TEST(CraftRows, CraftFlyInRowsOfFourNinetyApartEachRowNinetyBehindTheLast) {
 
 TEST(CraftDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
   // A fresh entry holds the direction of +0, which must not answer for -0 (whose sine is -0) or any other.
-  const float headings[] = {0.0f, -0.0f, kSquadronFlightPi, -kSquadronFlightPi / 2, 1e-40f, 0.0f};
+  const float headings[] = {0.0f, -0.0f, plane::kPi, -plane::kPi / 2, 1e-40f, 0.0f};
   const auto bits = [](Point p) { return std::make_pair(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y)); };
   CraftDirections fresh;
   fresh.Fit(std::size(headings));
@@ -716,7 +713,7 @@ TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
   f.F(f.ours, 0).heading = 0;
   f.F(f.ours, 1).alive = 1;
   f.F(f.ours, 1).position = {100, 0};
-  f.F(f.ours, 1).heading = kSquadronFlightPi / 2;
+  f.F(f.ours, 1).heading = plane::kPi / 2;
   f.F(f.ours, 2).position = {5000, 5000};
   f.U(f.ours).position = {50, -10};
   f.world.UpdateSquadronCentroids();
@@ -724,7 +721,7 @@ TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
   EXPECT_FLOAT_EQ(q.radius, 58);
   EXPECT_EQ(f.U(f.ours).position, (Point{50, 0}));
   EXPECT_FLOAT_EQ(f.U(f.ours).velocity.y, 200);
-  EXPECT_FLOAT_EQ(f.U(f.ours).heading, kSquadronFlightPi / 4);
+  EXPECT_FLOAT_EQ(f.U(f.ours).heading, plane::kPi / 4);
   // Docked, it sits at its carrier with no extent.
   q.state = 0;
   f.world.UpdateSquadronCentroids();
