@@ -92,7 +92,6 @@ struct TableAt {
   size_t size;
 };
 
-
 }  // namespace
 
 void World::KeepUnitsInBattle() {

@@ -96,7 +96,7 @@ using test::TaskForceTargets;
 // Lists of many lengths (the box is gathered several entries at a time, and the rest one by one), each
 // with its farthest entries in every direction and its widest at the start, inside and at the end: the
 // box is exactly that of the entries, and holds.
-TEST(ReachListBox, TheBoxIsThatOfTheEntriesWhereverTheFarthestStandInTheList) {
+TEST(ReachListBox, TheBoxIsThatOfTheEntriesWhereverTheFarthestLieInTheList) {
   const size_t lengths[] = {1, 2, 7, 8, 9, 16, 17, 23};
   for (const size_t length : lengths) {
     for (const size_t far : {size_t{0}, length / 2, length - 1}) {

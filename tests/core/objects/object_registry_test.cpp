@@ -26,9 +26,9 @@ namespace qor {
 namespace {
 
 // The least game object: a type code, and optionally a fixed answer of CollectKeys.
-class TestObjObjectRegistry : public GameObj {
+class RegistryTestObj : public GameObj {
  public:
-  TestObjObjectRegistry(uint32_t type, int32_t id, int32_t view_index) : type_(type) {
+  RegistryTestObj(uint32_t type, int32_t id, int32_t view_index) : type_(type) {
     SetId(id);
     SetViewIndex(view_index);
   }
@@ -40,7 +40,7 @@ class TestObjObjectRegistry : public GameObj {
   int32_t Validate() const override { return 1; }
   int32_t SyncView(const NotifyContext&) override { return 1; }
   int32_t Initialize(int32_t, const NotifyContext&) override { return 1; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<TestObjObjectRegistry>(type_, 1, 0); }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<RegistryTestObj>(type_, 1, 0); }
 
   int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) override {
     last_value_ = value;
@@ -65,8 +65,8 @@ class TestObjObjectRegistry : public GameObj {
 };
 
 struct Copies {
-  TestObjObjectRegistry* at[3] = {nullptr, nullptr, nullptr};
-  TestObjObjectRegistry* master() const { return at[0]; }
+  RegistryTestObj* at[3] = {nullptr, nullptr, nullptr};
+  RegistryTestObj* master() const { return at[0]; }
   ObjectKey key() const { return at[0]->GetKey(); }
 };
 
@@ -77,7 +77,7 @@ class ObjectRegistryTest : public ::testing::Test {
   void SetUp() override {
     CreateObjectRegistry();
     for (int32_t v = 0; v < 3; ++v) {
-      roots_[v] = std::make_unique<TestObjObjectRegistry>(type_code::kGameRoot, 4, v);
+      roots_[v] = std::make_unique<RegistryTestObj>(type_code::kGameRoot, 4, v);
       EXPECT_EQ(RegisterObject(roots_[v].get()), 1);
     }
     side_roots_ = Add(type_code::kSideRoot, 3, Place::kUnderGameRoot);
@@ -93,7 +93,7 @@ class ObjectRegistryTest : public ::testing::Test {
   Copies Add(uint32_t type, int32_t id, Place place, int registered = 3) {
     Copies copies;
     for (int32_t v = 0; v < 3; ++v) {
-      auto object = std::make_unique<TestObjObjectRegistry>(type, id, v);
+      auto object = std::make_unique<RegistryTestObj>(type, id, v);
       copies.at[v] = object.get();
       GameObj* parent = place == Place::kUnderGameRoot   ? roots_[v].get()
                         : place == Place::kUnderSideRoot ? side_roots_.at[v]
@@ -120,9 +120,9 @@ class ObjectRegistryTest : public ::testing::Test {
     return keys;
   }
 
-  std::unique_ptr<TestObjObjectRegistry> roots_[3];
+  std::unique_ptr<RegistryTestObj> roots_[3];
   Copies side_roots_;
-  std::vector<std::unique_ptr<TestObjObjectRegistry>> loose_;
+  std::vector<std::unique_ptr<RegistryTestObj>> loose_;
 
   test::TestHost host_;
 };
@@ -165,14 +165,14 @@ TEST_F(ObjectRegistryTest, EveryOperationAnswersNothingWithoutARegistry) {
   EXPECT_EQ(FindObjectView(fleet.key(), 1), nullptr);
   EXPECT_EQ(FirstMasterInTypeRange(type_range::kFleets), nullptr);
   EXPECT_EQ(NextInTypeRange(fleet.master(), type_range::kFleets, 0), nullptr);
-  TestObjObjectRegistry other(type_code::kFleet, 1300, 0);
+  RegistryTestObj other(type_code::kFleet, 1300, 0);
   EXPECT_EQ(RegisterObject(&other), 0);
   EXPECT_EQ(UnregisterObject(&other), 0);
 }
 
 TEST_F(ObjectRegistryTest, SecondCopyAtAFilledSlotIsRefused) {
   const Copies fleet = Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
-  TestObjObjectRegistry intruder(type_code::kFleet, 1280, 0);
+  RegistryTestObj intruder(type_code::kFleet, 1280, 0);
   EXPECT_EQ(RegisterObject(&intruder), 0);
   EXPECT_EQ(intruder.GetEntry(), nullptr);
   EXPECT_EQ(FindObject(fleet.key()), fleet.master());
@@ -182,7 +182,7 @@ TEST_F(ObjectRegistryTest, SecondCopyAtAFilledSlotIsRefused) {
 TEST_F(ObjectRegistryTest, ViewIndexThreeIsRefusedWithoutFilingAnEntry) {
   const Copies system = Add(0x90, 100, Place::kUnderGameRoot);
   const size_t entries = CurrentObjectRegistry()->GetEntries().size();
-  TestObjObjectRegistry bad(0x90, 99, 3);
+  RegistryTestObj bad(0x90, 99, 3);
   EXPECT_EQ(RegisterObject(&bad), 0);
   EXPECT_EQ(CurrentObjectRegistry()->GetEntries().size(), entries);
   // An empty entry at 0x90/99 would have ended the walk at once.
@@ -192,12 +192,12 @@ TEST_F(ObjectRegistryTest, ViewIndexThreeIsRefusedWithoutFilingAnEntry) {
 TEST_F(ObjectRegistryTest, RegistrationThatCannotFileItsEntryIsRefused) {
   ObjectRegistry& registry = *CurrentObjectRegistry();
   // The highest instance number leaves no next free number to give.
-  TestObjObjectRegistry highest(type_code::kFleet, -1, 0);
+  RegistryTestObj highest(type_code::kFleet, -1, 0);
   ASSERT_EQ(RegisterObject(&highest), 1);
   EXPECT_EQ(registry.GetNextFreeInstance(), 0u);
 
   const size_t entries = registry.GetEntries().size();
-  TestObjObjectRegistry unnumbered(type_code::kFleet, 0, 0);
+  RegistryTestObj unnumbered(type_code::kFleet, 0, 0);
   EXPECT_EQ(RegisterObject(&unnumbered), 0);
   EXPECT_EQ(unnumbered.GetEntry(), nullptr);
   EXPECT_EQ(unnumbered.GetId(), 0);
@@ -208,7 +208,7 @@ TEST_F(ObjectRegistryTest, RegistrationThatCannotFileItsEntryIsRefused) {
 TEST_F(ObjectRegistryTest, UnnumberedCopyTakesTheRegistrysNumber) {
   ObjectRegistry& registry = *CurrentObjectRegistry();
   EXPECT_EQ(registry.GetNextFreeInstance(), 5u);  // after the roots' 3 and 4
-  TestObjObjectRegistry fleet(type_code::kFleet, 0, 0);
+  RegistryTestObj fleet(type_code::kFleet, 0, 0);
   ASSERT_EQ(RegisterObject(&fleet), 1);
   EXPECT_EQ(fleet.GetId(), 5);
   EXPECT_EQ(FindObject(ObjectKey::Make(0x08, 5)), &fleet);
@@ -242,7 +242,7 @@ TEST_F(ObjectRegistryTest, UnregisteringTheLastCopyRemovesTheEntry) {
   ObjectRegistry& registry = *CurrentObjectRegistry();
   const size_t entries = registry.GetEntries().size();
 
-  TestObjObjectRegistry stranger(type_code::kFleet, 1280, 1);  // same key, not the filed copy
+  RegistryTestObj stranger(type_code::kFleet, 1280, 1);  // same key, not the filed copy
   EXPECT_EQ(UnregisterObject(&stranger), 0);
 
   EXPECT_EQ(UnregisterObject(fleet.at[0]), 1);
@@ -298,8 +298,8 @@ TEST_F(ObjectRegistryTest, TheEntriesAreListedInKeyOrder) {
 TEST_F(ObjectRegistryTest, RemoveCopyKeepsTheEntryFiled) {
   const Copies fleet = Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
   ObjectEntry* entry = fleet.master()->GetEntry();
-  TestObjObjectRegistry stranger(type_code::kFleet, 1280, 0);
-  TestObjObjectRegistry other_type(type_code::kTroopReg, 1280, 0);
+  RegistryTestObj stranger(type_code::kFleet, 1280, 0);
+  RegistryTestObj other_type(type_code::kTroopReg, 1280, 0);
   EXPECT_EQ(entry->RemoveCopy(nullptr), 0);
   EXPECT_EQ(entry->RemoveCopy(&stranger), 0);
   EXPECT_EQ(entry->RemoveCopy(&other_type), 0);
@@ -497,19 +497,19 @@ TEST_F(ObjectRegistryTest, AWalkGoesOnFromItsEntryAfterTheRowMovedUnderIt) {
 
 TEST_F(ObjectRegistryTest, NewCopiesArePlacedUnderTheirDefaultParent) {
   host_.next_game_root_serial = [](GameObj*) { return int32_t{1280}; };
-  auto master = std::make_unique<TestObjObjectRegistry>(type_code::kFleet, 1, 2);
+  auto master = std::make_unique<RegistryTestObj>(type_code::kFleet, 1, 2);
   master->SetVisibilityMode(kVisibilityFrozen);
   ASSERT_EQ(PlaceNewMaster(master.get()), 1);
-  TestObjObjectRegistry* fleet = master.release();  // the SideRoot master owns it now
+  RegistryTestObj* fleet = master.release();  // the SideRoot master owns it now
   EXPECT_EQ(fleet->GetId(), 1280);
   EXPECT_EQ(fleet->GetViewIndex(), 0);
   EXPECT_EQ(fleet->GetVisibilityMode(), kVisibilityFollows);
   EXPECT_EQ(fleet->GetParent(), side_roots_.master());
 
   for (int32_t v = 1; v < 3; ++v) {
-    auto view = std::make_unique<TestObjObjectRegistry>(type_code::kFleet, 1, 0);
+    auto view = std::make_unique<RegistryTestObj>(type_code::kFleet, 1, 0);
     ASSERT_EQ(PlaceNewView(view.get(), fleet, v), 1);
-    TestObjObjectRegistry* placed = view.release();
+    RegistryTestObj* placed = view.release();
     EXPECT_EQ(placed->GetId(), 1280);
     EXPECT_EQ(placed->GetViewIndex(), v);
     EXPECT_EQ(placed->GetVisibilityMode(), kVisibilityFrozen);
@@ -521,7 +521,7 @@ TEST_F(ObjectRegistryTest, NewCopiesArePlacedUnderTheirDefaultParent) {
   EXPECT_EQ(fleet->IsUnderSideRoot(), 1);
 
   // An object that already has a number keeps it.
-  auto numbered = std::make_unique<TestObjObjectRegistry>(type_code::kFleet, 1400, 0);
+  auto numbered = std::make_unique<RegistryTestObj>(type_code::kFleet, 1400, 0);
   ASSERT_EQ(PlaceNewMaster(numbered.get()), 1);
   EXPECT_EQ(numbered->GetId(), 1400);
   numbered.release();
@@ -533,8 +533,8 @@ TEST_F(ObjectRegistryTest, NewCopiesArePlacedUnderTheirDefaultParent) {
 TEST_F(ObjectRegistryTest, RootsArePlacedByTheirInstanceNumber) {
   // A fresh game: only the GameRoot copies are filed, so the SideRoot goes under them.
   CreateObjectRegistry();
-  std::unique_ptr<TestObjObjectRegistry> roots[3];
-  for (int32_t v = 0; v < 3; ++v) roots[v] = std::make_unique<TestObjObjectRegistry>(type_code::kGameRoot, 4, 0);
+  std::unique_ptr<RegistryTestObj> roots[3];
+  for (int32_t v = 0; v < 3; ++v) roots[v] = std::make_unique<RegistryTestObj>(type_code::kGameRoot, 4, 0);
   ASSERT_EQ(PlaceNewMaster(roots[0].get()), 1);
   for (int32_t v = 1; v < 3; ++v) ASSERT_EQ(PlaceNewView(roots[v].get(), roots[0].get(), v), 1);
   for (int32_t v = 0; v < 3; ++v) {
@@ -542,12 +542,12 @@ TEST_F(ObjectRegistryTest, RootsArePlacedByTheirInstanceNumber) {
     ASSERT_EQ(RegisterObject(roots[v].get()), 1);
   }
 
-  TestObjObjectRegistry* side_root[3];
-  auto master = std::make_unique<TestObjObjectRegistry>(type_code::kSideRoot, 3, 0);
+  RegistryTestObj* side_root[3];
+  auto master = std::make_unique<RegistryTestObj>(type_code::kSideRoot, 3, 0);
   ASSERT_EQ(PlaceNewMaster(master.get()), 1);
   side_root[0] = master.release();
   for (int32_t v = 1; v < 3; ++v) {
-    auto view = std::make_unique<TestObjObjectRegistry>(type_code::kSideRoot, 1, 0);
+    auto view = std::make_unique<RegistryTestObj>(type_code::kSideRoot, 1, 0);
     ASSERT_EQ(PlaceNewView(view.get(), side_root[0], v), 1);
     side_root[v] = view.release();
   }
@@ -562,7 +562,7 @@ TEST_F(ObjectRegistryTest, RootsArePlacedByTheirInstanceNumber) {
 
 TEST_F(ObjectRegistryTest, WithoutItsParentFiledANewCopyStaysUnattached) {
   CreateObjectRegistry();
-  auto fleet = std::make_unique<TestObjObjectRegistry>(type_code::kFleet, 1300, 0);
+  auto fleet = std::make_unique<RegistryTestObj>(type_code::kFleet, 1300, 0);
   EXPECT_EQ(PlaceNewMaster(fleet.get()), 1);
   EXPECT_EQ(fleet->GetParent(), nullptr);
   EXPECT_EQ(DetachForDeletion(fleet.get()), 1);
@@ -670,8 +670,8 @@ class CreateObjectFromKeyTest : public ::testing::Test {
   void SetUp() override {
     host_.load_text = &EmptyName;
     ASSERT_EQ(RegisterRecordFactory(kListCode, kPastListCode, &MakeTroopRecord), 1);
-    RegisterGameObjFactory(kListCode, [] { return std::unique_ptr<GameObj>(new TestObjObjectRegistry(kListCode, 1, 0)); });
-    RegisterGameObjFactory(kSiblingCode, [] { return std::unique_ptr<GameObj>(new TestObjObjectRegistry(kSiblingCode, 1, 0)); });
+    RegisterGameObjFactory(kListCode, [] { return std::unique_ptr<GameObj>(new RegistryTestObj(kListCode, 1, 0)); });
+    RegisterGameObjFactory(kSiblingCode, [] { return std::unique_ptr<GameObj>(new RegistryTestObj(kSiblingCode, 1, 0)); });
     const std::string text =
         "Troops,0xB8,0xBC\nFamily,0,0\nNames,1\n"
         "Label,Id,Type,Name,Side 1,Side 2,Cost,Upkeep,Level,Points,W26,W27,W28,W29,W30\n****\n"
@@ -740,8 +740,8 @@ TEST_F(ObjectRegistryTest, DeletedKeysAreRememberedAndSaved) {
   EXPECT_EQ(WriteDeletedObjectKeys(none), 0);
   EXPECT_TRUE(none.GetBytes().empty());
 
-  TestObjObjectRegistry system(0x90, 1, 0);
-  TestObjObjectRegistry ship(0x14, 2, 0);
+  RegistryTestObj system(0x90, 1, 0);
+  RegistryTestObj ship(0x14, 2, 0);
   EXPECT_EQ(system.RecordDeletedKey(), 0);  // no set yet
 
   CreateDeletedObjectKeys();
