@@ -110,7 +110,10 @@ std::vector<std::string> ListMissingGameFiles(const std::string& install_folder,
 bool EnsureSaveGameFolder(const std::string& install_folder) {
   const std::string path = OnDisk(install_folder, "SaveGame");
   if (IsDirectoryPath(path)) return true;
-  return mkdir(path.c_str(), 0777) == 0;
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  // Two instances started on one installation both find the folder missing; the later mkdir then fails
+  // with EEXIST, and the folder is there all the same.
+  return errno == EEXIST && IsDirectoryPath(path);
 }
 
 bool GameFolderCheck(HostDialogs& dialogs) {

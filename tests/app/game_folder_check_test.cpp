@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scoped_environment.h"
@@ -255,6 +258,31 @@ TEST(GameFolderCheck, ACompleteConfiguredFolderPassesAndGetsItsSaveFolder) {
   EXPECT_TRUE(run.Run(dialogs));
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_TRUE(std::filesystem::is_directory(install + "/SaveGame"));
+}
+
+// Instances started together on one installation (a LAN host and its guest on one computer) all find the
+// save folder missing and all make it: the ones that lose the race must still see it made.
+TEST(GameFolderCheck, InstancesMakingTheSaveFolderAtOnceAllFindIt) {
+  test::ToolkitFixture fixture;
+  constexpr int kRounds = 20;
+  constexpr int kInstances = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string install = fixture.folder() + "/game" + std::to_string(round);
+    std::filesystem::create_directory(install);
+    std::atomic<int> waiting{kInstances};
+    std::array<bool, kInstances> found{};
+    std::vector<std::thread> instances;
+    for (int i = 0; i < kInstances; ++i) {
+      instances.emplace_back([&, i] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) {
+        }
+        found[i] = EnsureSaveGameFolder(install);
+      });
+    }
+    for (std::thread& instance : instances) instance.join();
+    for (int i = 0; i < kInstances; ++i) EXPECT_TRUE(found[i]) << "round " << round << ", instance " << i;
+  }
 }
 
 }  // namespace
