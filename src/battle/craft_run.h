@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,12 +57,32 @@ inline float UnitClassRadius(const World& world, int32_t unit) {
              : 0.0f;
 }
 
+// How far craft i of a row formation stands across and back of the row's origin: rows of four, 90 apart.
+struct RowPlace {
+  float across = 0;
+  float back = 0;
+};
+
+constexpr RowPlace CraftRowPlaceOf(uint32_t i) {
+  constexpr float kSpacing = 90;
+  return {(static_cast<float>(i % 4) - 1.5f) * kSpacing, -static_cast<float>(i / 4) * kSpacing};
+}
+
+// The places of the first craft, which every formation asks each tick, worked out once: the same floats,
+// the first row's back of -0 included.
+inline constexpr uint32_t kListedRowPlaces = 64;
+inline constexpr auto kRowPlaces = [] {
+  std::array<RowPlace, kListedRowPlaces> places{};
+  for (uint32_t i = 0; i < kListedRowPlaces; ++i) places[i] = CraftRowPlaceOf(i);
+  return places;
+}();
+
 // Where craft i flies in rows of four, 90 apart across and back, about `origin` facing the heading whose
 // cosine and sine are c and s.
 inline Point CraftRowSlot(Point origin, uint32_t i, float c, float s) {
-  constexpr float kSpacing = 90;
-  const float across = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
-  const float back = -static_cast<float>(i / 4) * kSpacing;
+  const RowPlace place = i < kListedRowPlaces ? kRowPlaces[i] : CraftRowPlaceOf(i);
+  const float across = place.across;
+  const float back = place.back;
   return {origin.x + (back * c - across * s), origin.y + (back * s + across * c)};
 }
 

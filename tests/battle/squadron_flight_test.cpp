@@ -662,14 +662,15 @@ TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
 }
 
 TEST(CraftRows, CraftFlyInRowsOfFourNinetyApartEachRowNinetyBehindTheLast) {
-  // The first row's craft, a full row further back, the last of the eighth row, the ninth and far beyond.
+  // The first row's craft, a full row further back, the last of the eighth row, the ninth, the last and the
+  // first past the places worked out ahead, and far beyond.
   struct Case {
     uint32_t craft;
     float across;
     float back;
   };
-  const Case cases[] = {{0, -135, 0}, {3, 135, 0}, {4, -135, -90}, {30, 45, -630}, {31, 135, -630},
-                        {32, -135, -720}, {33, -45, -720}, {101, -45, -2250}};
+  const Case cases[] = {{0, -135, 0},     {3, 135, 0},      {4, -135, -90},   {30, 45, -630},     {31, 135, -630},
+                        {32, -135, -720}, {33, -45, -720},  {63, 135, -1350}, {64, -135, -1440}, {101, -45, -2250}};
   const Point origin = {1000, -2000};
   const float c = std::cos(0.7f);
   const float s = std::sin(0.7f);
@@ -680,6 +681,9 @@ TEST(CraftRows, CraftFlyInRowsOfFourNinetyApartEachRowNinetyBehindTheLast) {
     const Point turned = CraftRowSlot(origin, k.craft, c, s);
     EXPECT_EQ(turned, (Point{origin.x + (k.back * c - k.across * s), origin.y + (k.back * s + k.across * c)}));
   }
+  // The first row stands -0 back, as the product works it out: about an origin of -0 facing along x, the
+  // slot of its last craft lies at -0, where +0 back would put it at +0.
+  EXPECT_TRUE(std::signbit(CraftRowSlot({-0.0f, -0.0f}, 3, 1, 0).x));
 }
 
 TEST(CraftDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
