@@ -599,10 +599,10 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
   return true;
 }
 
-// One tick of a craft's flight: turn toward the aim by at most the limit, then fly on at `speed`.
-[[gnu::always_inline]] inline void Steer(const CraftDirections::View& directions, size_t k, Fighter& craft, Point aim,
-                                        const TurnLimit& limit, float speed) {
-  const Point to = plane::Sub(aim, craft.position);
+// One tick of a craft's flight: turn toward the aim, `to` from the craft, by at most the limit, then fly on
+// at `speed`.
+[[gnu::always_inline]] inline void SteerAlong(const CraftDirections::View& directions, size_t k, Fighter& craft, Point to,
+                                             const TurnLimit& limit, float speed) {
   float turn = 0;
   if (!BeyondTurnLimit(directions.OfListed(k, craft.heading), to, limit, turn)) {
     turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
@@ -610,6 +610,12 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
   craft.heading = WrapAngle(craft.heading + turn);
   const Point velocity = plane::Scale(directions.OfListed(k, craft.heading), speed);
   craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
+}
+
+// The same toward the point `aim`.
+[[gnu::always_inline]] inline void Steer(const CraftDirections::View& directions, size_t k, Fighter& craft, Point aim,
+                                        const TurnLimit& limit, float speed) {
+  SteerAlong(directions, k, craft, plane::Sub(aim, craft.position), limit, speed);
 }
 
 // The craft's heading holds while it breaks away, so its direction is kept with the craft's others.
@@ -712,10 +718,12 @@ void FlyInFormation(Flight& flight, int64_t tick) {
   flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
     const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
     craft.manoeuvre = kFormation;
+    const Point to = plane::Sub(slot, craft.position);
     // The rounded root of a square is at most kSlotNear (225) just when the square is at most 225 squared
-    // (exact in a float): the next float above it, 2^-8 higher, has a root beyond half a step of 225.
-    const bool near = plane::DistanceSquared(craft.position, slot) <= kSlotNear * kSlotNear;
-    Steer(flight.directions, k, craft, slot, flight.step, near ? slowed : flight.speed);
+    // (exact in a float): the next float above it, 2^-8 higher, has a root beyond half a step of 225. The
+    // way to the slot is the way from it turned round exactly, so its square is the distance's.
+    const bool near = plane::LengthSquared(to) <= kSlotNear * kSlotNear;
+    SteerAlong(flight.directions, k, craft, to, flight.step, near ? slowed : flight.speed);
     return true;
   });
 }
