@@ -2,6 +2,7 @@
 // weapon arcs, heavy hits degrade a ship's systems, and damage control recharges, drains and repairs.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -230,6 +231,9 @@ void World::HitSystem(int32_t unit, int system) {
 }
 
 void World::RunDamageControl() {
+  // Nothing damage control does changes a side's signals.
+  const std::array<bool, kSideCount> holdsTheLine = {sides[0].signalTicks[kHoldTheLineSignal] >= 1,
+                                                     sides[1].signalTicks[kHoldTheLineSignal] >= 1};
   const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t i = walk[n];
@@ -253,14 +257,17 @@ void World::RunDamageControl() {
     const bool full = ship.shields >= cls.shieldMax && cls.shieldMax != 0 && cls.shieldRecharge >= 0 &&
                       cls.shieldRecharge < std::numeric_limits<float>::infinity() && !std::isnan(ship.hull);
     ship.shields = full ? cls.shieldMax : std::min(ship.shields + ShipShieldRecharge(unit) * kTickSeconds, cls.shieldMax);
-    ship.ionEngineTicks = std::max(ship.ionEngineTicks - 1, 0);
-    ship.ionWeaponTicks = std::max(ship.ionWeaponTicks - 1, 0);
-    // A full charge step drains in twenty seconds. The step is positive (at least 10, or infinite), so a
-    // charge not above 0, not a number among them, drains to 0 as it would: most ships carry none.
-    ship.ionCharge = ship.ionCharge > 0 ? std::max(0.0f, ship.ionCharge - IonStep(cls) * 0.0025f) : 0.0f;
+    // Most ships carry no ion effect at all, which the countdowns and the drain below leave as it is (a
+    // charge of +0 drains to +0).
+    if (ship.ionEngineTicks != 0 || ship.ionWeaponTicks != 0 || std::bit_cast<uint32_t>(ship.ionCharge) != 0) {
+      ship.ionEngineTicks = std::max(ship.ionEngineTicks - 1, 0);
+      ship.ionWeaponTicks = std::max(ship.ionWeaponTicks - 1, 0);
+      // A full charge step drains in twenty seconds. The step is positive (at least 10, or infinite), so a
+      // charge not above 0, not a number among them, drains to 0 as it would.
+      ship.ionCharge = ship.ionCharge > 0 ? std::max(0.0f, ship.ionCharge - IonStep(cls) * 0.0025f) : 0.0f;
+    }
 
-    const bool holdingTheLine = sides[static_cast<size_t>(side & 1)].signalTicks[kHoldTheLineSignal] >= 1;
-    ship.repairCountdown -= holdingTheLine ? 2 : 1;
+    ship.repairCountdown -= holdsTheLine[side & 1] ? 2 : 1;
     if (ship.repairCountdown > 0) continue;
     ship.repairCountdown = kRepairIntervalTicks;
     const int64_t chance =

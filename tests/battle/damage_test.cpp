@@ -358,6 +358,28 @@ TEST_F(DamageControl, AnIonChargeDrainsToNothingAndStaysThere) {
   }
 }
 
+// A ship with no ion charge left still counts down whichever ion effect it carries, and one below zero comes
+// back to zero; with neither, the three stay as they are.
+TEST_F(DamageControl, EachIonCountdownWearsOffByItselfWithNoChargeLeft) {
+  const struct {
+    int32_t engine;
+    int32_t weapon;
+    int32_t engineLeft;
+    int32_t weaponLeft;
+  } cases[] = {{0, 3, 0, 2}, {3, 0, 2, 0}, {-2, 0, 0, 0}, {0, -7, 0, 0}, {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.engine << " " << c.weapon);
+    Ship& ship = Target();
+    ship.ionEngineTicks = c.engine;
+    ship.ionWeaponTicks = c.weapon;
+    ship.ionCharge = 0.0f;
+    world_.RunDamageControl();
+    EXPECT_EQ(ship.ionEngineTicks, c.engineLeft);
+    EXPECT_EQ(ship.ionWeaponTicks, c.weaponLeft);
+    EXPECT_EQ(std::bit_cast<uint32_t>(ship.ionCharge), 0u);
+  }
+}
+
 // Full shields stay at the cap without their recharge being worked out; the cases beside it are those where
 // the recharge still decides: below the cap, a draining rate, no cap at all and a hull that is not a number.
 TEST_F(DamageControl, FullShieldsStayAtTheCapAndOnlyARechargeThatCanLowerThemMovesThem) {
