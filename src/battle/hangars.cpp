@@ -1,6 +1,7 @@
 // Hangars: squadrons leave their carrier, the battle station or the defending side's reserve one at a time
 // through each hangar's launch timer, dock again when they come home, and rearm aboard.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -114,6 +115,20 @@ void TryDock(World& world, Squadron& squadron) {
   if (plane::Distance(squadron.centroid, dock) <= reach) Dock(world, squadron, squadron.homeCarrier);
 }
 
+// A hangar's launch timer one tick on, three ticks under the scramble signal; whether a launch is due, the
+// timer then held at 0.
+bool CountDownLaunch(bool scramble, int32_t& timer) {
+  timer -= scramble ? 3 : 1;
+  if (timer > 0) return false;
+  timer = 0;
+  return true;
+}
+
+// Whether the side's scramble signal is up.
+bool Scrambling(const World& world, int side) {
+  return world.sides[SideIndex(side) & 1].signalTicks[kScrambleSignal] > 0;
+}
+
 }  // namespace
 
 Point World::ReservePoint(int side) const {
@@ -146,12 +161,14 @@ void World::RunHangars() {
     docked.push_back(static_cast<int32_t>(k));
     if (ValidUnit(squadrons[k].homeCarrier)) holdsDocked[static_cast<size_t>(squadrons[k].homeCarrier)] = 1;
   }
+  // Launching changes no side's signals: each side's scramble is read once for all its carriers.
+  const std::array<bool, kSideCount> scrambling = {Scrambling(*this, 0), Scrambling(*this, 1)};
   const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
   for (size_t n = 0; n < walk.Count(); ++n) {
     Ship& ship = ships[walk[n]];
     if (!InPlay(ship.unit) || classes[static_cast<size_t>(ship.unit)].hangarCapacity <= 0) continue;
     const uint8_t side = units[static_cast<size_t>(ship.unit)].side;
-    if (LaunchDue(side, ship.launchTimer) && holdsDocked[static_cast<size_t>(ship.unit)] != 0) {
+    if (CountDownLaunch(scrambling[side & 1], ship.launchTimer) && holdsDocked[static_cast<size_t>(ship.unit)] != 0) {
       LaunchFromHangar(ship.unit, side, ship.launchTimer, docked);
     }
   }
@@ -184,13 +201,7 @@ void World::RunHangars() {
   }
 }
 
-bool World::LaunchDue(uint8_t side, int32_t& timer) const {
-  const bool scramble = sides[SideIndex(side) & 1].signalTicks[kScrambleSignal] > 0;
-  timer -= scramble ? 3 : 1;
-  if (timer > 0) return false;
-  timer = 0;
-  return true;
-}
+bool World::LaunchDue(uint8_t side, int32_t& timer) const { return CountDownLaunch(Scrambling(*this, side), timer); }
 
 void World::LaunchFromHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked) {
   const Point hangarPoint =

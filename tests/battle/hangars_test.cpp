@@ -78,11 +78,17 @@ TEST(HangarStart, LiveSquadronsStartInSpaceAndNoHangarLaunchesThemAgain) {
 }
 
 TEST(HangarLaunch, ACarrierLaunchesOneReadySquadronAtOnceThenTheNextAfter100To240Ticks) {
-  for (const bool scramble : {false, true}) {
-    SCOPED_TRACE(scramble);
+  // No scramble, the carrier's side scrambling, and only the other side scrambling, which leaves it be.
+  const struct {
+    int scramblingSide;
+    bool scramble;
+  } cases[] = {{-1, false}, {0, true}, {1, false}};
+  for (const auto& c : cases) {
+    const bool scramble = c.scramble;
+    SCOPED_TRACE(c.scramblingSide);
     HangarWorld h(3);
     for (int32_t unit : h.aboard) h.Dock(unit);
-    if (scramble) h.world.sides[0].signalTicks[2] = 100000;
+    if (c.scramblingSide >= 0) h.world.sides[static_cast<size_t>(c.scramblingSide)].signalTicks[2] = 100000;
     World generator = h.world;
     h.Run();
     ASSERT_EQ(h.Q(h.aboard[0]).state, 1);
