@@ -902,6 +902,8 @@ void World::UpdateSquadronCentroids() {
     float sines = 0;
     float cosines = 0;
     int32_t living = 0;
+    // A dozen craft a squadron at a few adds each: unrolled, the walks' own counts and tests weigh less.
+#pragma GCC unroll 4
     for (size_t k = run.first; k < run.end; ++k) {
       const Fighter& craft = craftAt[k];
       if (!craft.alive) continue;
@@ -916,6 +918,7 @@ void World::UpdateSquadronCentroids() {
     // A rounded square root never reverses an order, so the root of the largest square is the largest
     // distance: one root for the squadron instead of one a craft.
     float extentSquared = 0;
+#pragma GCC unroll 4
     for (size_t k = run.first; k < run.end; ++k) {
       if (craftAt[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(craftAt[k].position, centre));
     }
