@@ -744,6 +744,8 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
     } else {
       int32_t nearest = -1;
       float nearestDistance = 0;
+      // A dozen enemy craft at a product and a test each: unrolled, as the squadron centres' walks are.
+#pragma GCC unroll 4
       for (size_t e = enemyRun.first; e < enemyRun.end; ++e) {
         if (!fighters[e].alive) continue;
         const float distance = plane::DistanceSquared(fighters[e].position, craft.position);
