@@ -261,9 +261,11 @@ bool WithinBoxBound(float x, float y) { return std::fabs(x) <= kBoxBound && std:
 
 }  // namespace
 
-ReachEntry UnitReachEntry(bool ship, Point centre, float radius) {
+ReachEntry UnitReachEntry(bool ship, Point centre, float radius, bool inSpace) {
   constexpr float kMost = std::numeric_limits<float>::max();
-  return {ship ? 1 : 0, centre, radius, ship, WithinBoxBound(centre.x, centre.y) && std::fabs(radius) <= kMost};
+  const float arcRadius = ship ? 0.0f : inSpace ? radius : std::numeric_limits<float>::infinity();
+  return {ship ? 1 : 0, centre, radius, ship, WithinBoxBound(centre.x, centre.y) && std::fabs(radius) <= kMost,
+          arcRadius};
 }
 
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
@@ -284,7 +286,7 @@ void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
       entry = UnitReachEntry(true, unit.position, classes[k].radius);
     } else if (unit.kind == static_cast<uint8_t>(UnitKind::kSquadron) && HoldsIndex(world.squadrons, unit.slot)) {
       const Squadron& squadron = world.squadrons[static_cast<size_t>(unit.slot)];
-      entry = UnitReachEntry(false, squadron.centroid, squadron.radius);
+      entry = UnitReachEntry(false, squadron.centroid, squadron.radius, squadron.state == 1);
     }
   }
 }
@@ -295,6 +297,7 @@ void ReachList::Reserve(size_t room) {
   y.reserve(room + kSlack);
   radius.reserve(room + kSlack);
   ship.reserve(room + kSlack);
+  arcRadius.reserve(room + kSlack);
 }
 
 void ReachList::Grow(size_t most) {
@@ -305,6 +308,7 @@ void ReachList::Grow(size_t most) {
   y.resize(room);
   radius.resize(room);
   ship.resize(room);
+  arcRadius.resize(room);
 }
 
 namespace {
@@ -337,6 +341,7 @@ template <bool kBoxed>
   float* __restrict ys = out.y.data();
   float* __restrict radii = out.radius.data();
   int32_t* __restrict ships = out.ship.data();
+  float* __restrict arcRadii = out.arcRadius.data();
   size_t count = 0;
   for (size_t at = 0; at < list.size(); ++at) {
     // A unit below 0 comes out beyond the table too.
@@ -349,6 +354,7 @@ template <bool kBoxed>
     ys[count] = unit.centre.y;
     radii[count] = unit.radius;
     ships[count] = unit.ship ? 1 : 0;
+    arcRadii[count] = unit.arcRadius;
     plain &= static_cast<int32_t>(unit.boxable);
     if constexpr (kBoxed) box.Add(unit.centre, unit.radius);
     ++count;
@@ -463,19 +469,23 @@ namespace {
   return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(gap, reach8, _CMP_LE_OQ)));
 }
 
-// The places of the list's first `count` entries whose gap from `from` is at most `longest`, written to
-// `out` in order, answering how many: MarkGaps and the listing of the marks in one, eight entries at a time
-// (see kWideVectors). The last few too: the columns' slack lets the lanes past the last entry be read, and
-// their bits are dropped.
+// The places of the list's first `count` entries whose gap from `from` is at most `longest` and that `keep`
+// keeps (asked by their place in the columns), written to `out` in order, answering how many: MarkGaps and
+// the listing of the marks in one, eight entries at a time (see kWideVectors). The last few too: the
+// columns' slack lets the lanes past the last entry be read, and their bits are dropped.
+template <typename Keep>
 [[gnu::target("avx2")]] size_t ListGapsWide(Point from, float longest, const ReachList& reach, size_t count,
-                                            int32_t* __restrict out) {
+                                            int32_t* __restrict out, const Keep& keep) {
   const int32_t* __restrict places = reach.at.data();
   const __m256 fromX = _mm256_set1_ps(from.x);
   const __m256 fromY = _mm256_set1_ps(from.y);
   const __m256 reach8 = _mm256_set1_ps(longest);
   size_t kept = 0;
   const auto list = [&](size_t k, uint32_t passed) {
-    for (; passed != 0; passed &= passed - 1) out[kept++] = places[k + static_cast<size_t>(std::countr_zero(passed))];
+    for (; passed != 0; passed &= passed - 1) {
+      const size_t at = k + static_cast<size_t>(std::countr_zero(passed));
+      if (keep(at)) out[kept++] = places[at];
+    }
   };
   size_t k = 0;
   for (; k + 8 <= count; k += 8) list(k, GapsWithin8(reach, k, fromX, fromY, reach8));
@@ -484,32 +494,30 @@ namespace {
 }
 #endif
 
-}  // namespace
 
-void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
-                             std::vector<int32_t>& out) {
-  out.clear();
-  if (world.ShipOf(unit) == nullptr) return;
-  const Point from = world.units[static_cast<size_t>(unit)].position;
-  // A ship whose reach, widened by the list's widest radius and a margin far beyond any rounding of a gap,
-  // stays clear of the box of the list's entries reaches none of them.
+// Whether the ship at `from` may reach a target of the list within `longest`: false when its reach, widened
+// by the list's widest radius and a margin far beyond any rounding of a gap, stays clear of the box of the
+// list's entries.
+bool MayReachBox(Point from, const ReachList& reach, float longest) {
   const float widened = (longest + reach.widest) * 1.01f + 1;
-  if (reach.boxHolds && WithinBoxBound(from.x, from.y) &&
-      (from.x + widened < reach.left || from.x - widened > reach.right || from.y + widened < reach.bottom ||
-       from.y - widened > reach.top)) {
-    return;
-  }
+  return !(reach.boxHolds && WithinBoxBound(from.x, from.y) &&
+           (from.x + widened < reach.left || from.x - widened > reach.right || from.y + widened < reach.bottom ||
+            from.y - widened > reach.top));
+}
+
+// The places of the list's entries within `longest` of `from` that `keep` keeps (asked by their place in
+// the columns), written in list order to `marks` (room for the list's entries), answering how many.
+template <typename Keep>
+size_t ListCandidates(Point from, const ReachList& reach, float longest, int32_t* __restrict marks, const Keep& keep) {
   // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
   // for every battery. They are made for the whole list in one straight loop, which the compiler makes of
-  // vector square roots (rounding as the single ones do), marking in `out` what passes; then the places
-  // of the marked ones are listed in order.
+  // vector square roots (rounding as the single ones do), marking what passes; then the places of the
+  // marked ones are listed in order.
   const size_t count = reach.size();
-  out.resize(count);
   const float* __restrict xs = reach.x.data();
   const float* __restrict ys = reach.y.data();
   const float* __restrict radii = reach.radius.data();
   const int32_t* __restrict ships = reach.ship.data();
-  int32_t* __restrict marks = out.data();
   // Each mark is 0 or 1: their sum says how many places the listing below has to find.
   int32_t passed = 0;
   // With the box holding and the ship within its bound, every coordinate and radius is finite and no gap
@@ -517,10 +525,7 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   // unread.
   if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
 #if QOR_WIDE_VECTORS
-    if (kWideVectors) {
-      out.resize(ListGapsWide(from, longest, reach, count, marks));
-      return;
-    }
+    if (kWideVectors) return ListGapsWide(from, longest, reach, count, marks, keep);
 #endif
     passed = MarkGaps(from, longest, xs, ys, radii, marks, count);
   } else {
@@ -541,18 +546,219 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   // Listed in place (a place is written no later than its own mark is read), four marks at a time: most
   // fours are all out of reach. The listing stops at the last place marked.
   const auto wanted = static_cast<size_t>(passed);
+  size_t seen = 0;
   size_t kept = 0;
   size_t k = 0;
-  for (; kept < wanted && k + 4 <= count; k += 4) {
+  const auto list = [&](size_t j) {
+    if (marks[j] == 0) return;
+    ++seen;
+    if (keep(j)) marks[kept++] = reach.at[j];
+  };
+  for (; seen < wanted && k + 4 <= count; k += 4) {
     if ((marks[k] | marks[k + 1] | marks[k + 2] | marks[k + 3]) == 0) continue;
-    for (size_t j = k; j < k + 4; ++j) {
-      if (marks[j] != 0) marks[kept++] = reach.at[j];
+    for (size_t j = k; j < k + 4; ++j) list(j);
+  }
+  for (; seen < wanted && k < count; ++k) list(k);
+  return kept;
+}
+
+}  // namespace
+
+void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
+                             std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
+  const Point from = world.units[static_cast<size_t>(unit)].position;
+  if (!MayReachBox(from, reach, longest)) return;
+  out.resize(reach.size());
+  out.resize(ListCandidates(from, reach, longest, out.data(), [](size_t) { return true; }));
+}
+
+namespace {
+
+// The batteries a ship of class `cls` has fitted, bit j for battery j.
+uint32_t FittedBatteries(const UnitClass& cls) {
+  const int fitted = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  return (uint32_t{1} << fitted) - 1;
+}
+
+// A ready battery of a ship whose candidates of the pass are sieved: its widened arc's edges, its range,
+// and whether it does damage to ships and to craft, as its reach tests ask. Plain, so that a sieve's
+// table of them is written only as far as it is filled.
+struct ReadyBattery {
+  ArcEdges Edges() const { return {leftX, leftY, rightX, rightY}; }
+  double leftX;
+  double leftY;
+  double rightX;
+  double rightY;
+  float range;
+  bool ships;
+  bool craft;
+};
+
+// Whether any of a ship's ready batteries may reach an entry of the list (asked by its place in the
+// columns) that lies within their longest range: none does where for each the entry is of a kind it does
+// no damage to, lies beyond its range, or lies clear of its widened arc by the entry's arc radius, each
+// tested as the battery's reach tests it. The batteries are looked up at the first entry asked about.
+class ReadySieve {
+ public:
+  ReadySieve(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, float longest)
+      : world_(world), unit_(unit), reach_(reach), ready_(ready), longest_(longest) {}
+
+  bool operator()(size_t k) const {
+    Prepare();
+    const bool ship = reach_.ship[k] != 0;
+    const Point centre{reach_.x[k], reach_.y[k]};
+    bool gapKnown = false;
+    float gap = 0;
+    for (size_t b = 0; b < count_; ++b) {
+      const ReadyBattery& battery = batteries_[b];
+      if (!(ship ? battery.ships : battery.craft)) continue;
+      // Within the longest range the longest battery's range test passes anyway.
+      if (battery.range < longest_) {
+        if (!gapKnown) {
+          const float dx = from_.x - centre.x;
+          const float dy = from_.y - centre.y;
+          gap = std::sqrt(dx * dx + dy * dy) - reach_.radius[k];
+          gapKnown = true;
+        }
+        if (ship ? !(gap <= battery.range) : gap > battery.range) continue;
+      }
+      if (!ClearOfArc(battery.Edges(), from_, centre, reach_.arcRadius[k])) return true;
+    }
+    return false;
+  }
+
+  // Looks the ship's position and ready batteries up, once.
+  void Prepare() const {
+    if (prepared_) return;
+    prepared_ = true;
+    const Unit& self = world_.units[static_cast<size_t>(unit_)];
+    from_ = self.position;
+    const Point heading = plane::Direction(self.heading);
+    const UnitClass& cls = world_.classes[static_cast<size_t>(unit_)];
+    for (uint32_t left = ready_; left != 0; left &= left - 1) {
+      const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(std::countr_zero(left))];
+      const ArcEdges edges = WideArcEdges(plane::ArcAxis(weapon.arc, heading));
+      batteries_[count_++] = {edges.leftX,  edges.leftY,           edges.rightX,
+                              edges.rightY, weapon.range,          weapon.damageVsShips > 0,
+                              !(weapon.damageVsFighters <= 0)};
     }
   }
-  for (; kept < wanted && k < count; ++k) {
-    if (marks[k] != 0) marks[kept++] = reach.at[k];
+  std::span<const ReadyBattery> Batteries() const { return {batteries_.data(), count_}; }
+  float Longest() const { return longest_; }
+
+ private:
+  const World& world_;
+  int32_t unit_;
+  const ReachList& reach_;
+  uint32_t ready_;
+  float longest_;
+  mutable bool prepared_ = false;
+  mutable Point from_;
+  mutable size_t count_ = 0;
+  mutable std::array<ReadyBattery, kMaxClassWeapons> batteries_;
+};
+
+#if QOR_WIDE_VECTORS
+// ListGapsWide with `sieve`, eight entries at a time, for a list whose box holds and a ship within its
+// bound, where every value is finite but a squadron's arc radius, which may be endless. The arc test is
+// made in floats: an entry is passed over only where its side of an edge, less a hundred thousandth of its
+// offsets and arc radius and one unit more (far beyond the roundings of a float test), still clears it as
+// ClearOfArc tells it.
+[[gnu::target("avx2")]] size_t ListReadyWide(Point from, const ReachList& reach, size_t count, const ReadySieve& sieve,
+                                             int32_t* __restrict out) {
+  const int32_t* __restrict places = reach.at.data();
+  const __m256 fromX = _mm256_set1_ps(from.x);
+  const __m256 fromY = _mm256_set1_ps(from.y);
+  const __m256 longest8 = _mm256_set1_ps(sieve.Longest());
+  const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  // Per battery, its edges, its range (all within where it is the longest) and the kinds it hurts.
+  struct Lanes {
+    __m256 leftX, leftY, rightX, rightY, range, ships, craft;
+  };
+  std::array<Lanes, kMaxClassWeapons> lanes;
+  // Set up at the first entry within the longest range (a lambda would not be compiled for the processor).
+  size_t batteries = 0;
+  bool prepared = false;
+  size_t kept = 0;
+  for (size_t k = 0; k < count; k += 8) {
+    // The lanes past the last entry (the columns' slack) are dropped.
+    const uint32_t lanes8 = k + 8 <= count ? 0xffu : (uint32_t{1} << (count - k)) - 1;
+    const __m256 cx = _mm256_loadu_ps(reach.x.data() + k);
+    const __m256 cy = _mm256_loadu_ps(reach.y.data() + k);
+    const __m256 dx = _mm256_sub_ps(fromX, cx);
+    const __m256 dy = _mm256_sub_ps(fromY, cy);
+    const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256 gap = _mm256_sub_ps(_mm256_sqrt_ps(squared), _mm256_loadu_ps(reach.radius.data() + k));
+    uint32_t passed = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(gap, longest8, _CMP_LE_OQ))) & lanes8;
+    if (passed == 0) continue;
+    if (!prepared) {
+      prepared = true;
+      sieve.Prepare();
+      const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+      for (const ReadyBattery& battery : sieve.Batteries()) {
+        lanes[batteries++] = {_mm256_set1_ps(static_cast<float>(battery.leftX)),
+                              _mm256_set1_ps(static_cast<float>(battery.leftY)),
+                              _mm256_set1_ps(static_cast<float>(battery.rightX)),
+                              _mm256_set1_ps(static_cast<float>(battery.rightY)),
+                              _mm256_set1_ps(battery.range < sieve.Longest() ? battery.range
+                                                                             : std::numeric_limits<float>::infinity()),
+                              battery.ships ? all : _mm256_setzero_ps(), battery.craft ? all : _mm256_setzero_ps()};
+      }
+    }
+    const __m256 x = _mm256_sub_ps(cx, fromX);
+    const __m256 y = _mm256_sub_ps(cy, fromY);
+    const __m256 arcRadius = _mm256_loadu_ps(reach.arcRadius.data() + k);
+    const __m256 slack = _mm256_mul_ps(
+        _mm256_set1_ps(1e-5f),
+        _mm256_add_ps(_mm256_add_ps(_mm256_and_ps(x, signless), _mm256_and_ps(y, signless)),
+                      _mm256_add_ps(arcRadius, _mm256_set1_ps(1))));
+    const __m256 clearBy = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.01f), arcRadius), _mm256_set1_ps(1)), slack);
+    const __m256 ship = _mm256_castsi256_ps(
+        _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(reach.ship.data() + k)),
+                           _mm256_setzero_si256()));
+    __m256 may = _mm256_setzero_ps();
+    for (size_t b = 0; b < batteries; ++b) {
+      const Lanes& battery = lanes[b];
+      const __m256 left = _mm256_sub_ps(_mm256_mul_ps(battery.leftX, y), _mm256_mul_ps(battery.leftY, x));
+      const __m256 right = _mm256_sub_ps(_mm256_mul_ps(battery.rightY, x), _mm256_mul_ps(battery.rightX, y));
+      const __m256 clear =
+          _mm256_or_ps(_mm256_cmp_ps(left, clearBy, _CMP_GT_OQ), _mm256_cmp_ps(right, clearBy, _CMP_GT_OQ));
+      const __m256 hurts = _mm256_or_ps(_mm256_and_ps(ship, battery.ships), _mm256_andnot_ps(ship, battery.craft));
+      const __m256 inRange = _mm256_cmp_ps(gap, battery.range, _CMP_LE_OQ);
+      may = _mm256_or_ps(may, _mm256_andnot_ps(clear, _mm256_and_ps(hurts, inRange)));
+    }
+    for (passed &= static_cast<uint32_t>(_mm256_movemask_ps(may)); passed != 0; passed &= passed - 1) {
+      out[kept++] = places[k + static_cast<size_t>(std::countr_zero(passed))];
+    }
   }
-  out.resize(kept);
+  return kept;
+}
+#endif
+
+}  // namespace
+
+size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
+                             std::vector<int32_t>& room) {
+  if (world.ShipOf(unit) == nullptr) return 0;
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  ready &= FittedBatteries(cls);
+  float longest = 0;
+  for (uint32_t left = ready; left != 0; left &= left - 1) {
+    longest = std::max(longest, cls.weapons[static_cast<size_t>(std::countr_zero(left))].range);
+  }
+  const Point from = world.units[static_cast<size_t>(unit)].position;
+  if (!MayReachBox(from, reach, longest)) return 0;
+  if (room.size() < reach.size()) room.resize(reach.size());
+  const ReadySieve sieve(world, unit, reach, ready, longest);
+#if QOR_WIDE_VECTORS
+  if (kWideVectors && reach.boxHolds && WithinBoxBound(from.x, from.y)) {
+    return ListReadyWide(from, reach, reach.size(), sieve, room.data());
+  }
+#endif
+  return ListCandidates(from, reach, longest, room.data(), sieve);
 }
 
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {

@@ -37,12 +37,16 @@ struct ReachEntry {
   bool ship = false;
   // Whether its centre lies within the bound a list's box is trusted in and its radius is finite.
   bool boxable = false;
+  // The radius about its centre that the batteries' arc tests may take it to lie within: none for a ship
+  // (the arc sees its centre), its radius for a squadron in space, and endless for any other squadron.
+  float arcRadius = 0;
 };
 // Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
 // play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
-// The entry GatherUnitReach makes of a ship (`ship`) or else a squadron in play standing at `centre`.
-ReachEntry UnitReachEntry(bool ship, Point centre, float radius);
+// The entry GatherUnitReach makes of a ship (`ship`) or else a squadron in play standing at `centre`, in
+// space or not.
+ReachEntry UnitReachEntry(bool ship, Point centre, float radius, bool inSpace = true);
 // A group's targets as the range test sees them, column by column, so that a ship's test of the whole
 // list is one straight loop: per entry its place in the list, where it stands, its radius and whether it
 // is a ship (1) or a squadron (0). The first `count` places of each column hold the list; the columns
@@ -53,6 +57,7 @@ struct ReachList {
   std::vector<float> y;
   std::vector<float> radius;
   std::vector<int32_t> ship;
+  std::vector<float> arcRadius;
   size_t count = 0;
   // While `boxHolds` (GatherReachEntries works it out), every entry stands within this box and within the
   // bound a box is trusted in, and has a finite radius of at most `widest`.
@@ -94,6 +99,14 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
 // order.
 void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, float longest,
                              std::vector<int32_t>& out);
+// The candidates of the batteries' pass for the ship's batteries `ready` (bit j for battery j), where every
+// squadron in space has its centroid and radius from its craft where they stand now: those
+// GatherBatteryCandidates gives within their longest range, less the ones none of them can reach by the
+// damage it does to the target's kind, its own range or its arc (widened, as the pass passes over a
+// squadron wholly beyond it). The batteries' choice in the pass finds the same among these. Written to
+// the first places of `room`, which grows to the list's length and never shrinks; answers how many.
+size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
+                             std::vector<int32_t>& room);
 // ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
 class BatteryTargets {

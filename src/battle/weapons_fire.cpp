@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/battery_targets.h"
 #include "battle/world.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qor::battle {
 namespace {
@@ -81,6 +87,37 @@ bool ShieldsUp(const World& world, int32_t unit) {
 }
 
 void CountDown(int16_t& cooldown) { cooldown = static_cast<int16_t>(std::max(cooldown - 1, 0)); }
+
+// Counts down each of the first `count` batteries still reloading (a countdown of at least 1) and answers
+// the others, ready to fire (bit j for battery j).
+uint32_t CountDownBatteries(std::array<int32_t, kShipBatteries>& cooldowns, int count) {
+#if defined(__SSE2__)
+  // Four at a time: every ship counts its batteries down every tick.
+  static_assert(kShipBatteries % 4 == 0 && kMaxClassWeapons <= kShipBatteries);
+  uint32_t ready = 0;
+  const __m128i fitted = _mm_set1_epi32(count);
+  for (size_t k = 0; k < kShipBatteries; k += 4) {
+    const auto at = static_cast<int32_t>(k);
+    const __m128i within = _mm_cmpgt_epi32(fitted, _mm_setr_epi32(at, at + 1, at + 2, at + 3));
+    auto* place = reinterpret_cast<__m128i*>(cooldowns.data() + k);
+    const __m128i cooldown = _mm_loadu_si128(place);
+    const __m128i reloading = _mm_and_si128(within, _mm_cmpgt_epi32(cooldown, _mm_setzero_si128()));
+    // Adding the all-ones lanes takes one off each reloading countdown.
+    _mm_storeu_si128(place, _mm_add_epi32(cooldown, reloading));
+    const auto bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(reloading, within))));
+    ready |= bits << k;
+  }
+  return ready;
+#else
+  uint32_t ready = 0;
+  for (int j = 0; j < count; ++j) {
+    const bool reloading = cooldowns[static_cast<size_t>(j)] >= 1;
+    cooldowns[static_cast<size_t>(j)] -= reloading ? 1 : 0;
+    ready |= static_cast<uint32_t>(!reloading) << j;
+  }
+  return ready;
+#endif
+}
 
 // Both of a craft's countdowns: most craft have neither running, and those are left as they are.
 void CountDownGuns(Fighter& craft) {
@@ -172,44 +209,31 @@ void World::FireShipBatteries() {
     const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
     if (weaponCount == 0) continue;
     // A reloading battery counts down whatever the ship's state, and what a ready one does reads no other
-    // battery's countdown: the batteries before the first ready one count down here, and with every one
-    // reloading there is nothing else to work out.
-    int firstReady = 0;
-    for (int32_t* cooldown = ships[i].batteryCooldown.data(); firstReady < weaponCount && cooldown[firstReady] >= 1;) {
-      --cooldown[firstReady++];
-    }
-    if (firstReady == weaponCount) continue;
-    // The first ready battery and the later ones ready now are the ones to choose for: a target beyond all
-    // their reaches is no candidate. Firing moves nothing, so those within them hold for all this tick.
-    uint32_t ready = 0;
-    float longest = 0;
-    for (int k = firstReady; k < weaponCount; ++k) {
-      if (ships[i].batteryCooldown[k] >= 1) continue;
-      ready |= uint32_t{1} << k;
-      longest = std::max(longest, cls.weapons[static_cast<size_t>(k)].range);
-    }
+    // battery's countdown: every reloading one counts down here, and with every one reloading there is
+    // nothing else to work out.
+    const uint32_t ready = CountDownBatteries(ships[i].batteryCooldown, weaponCount);
+    if (ready == 0) continue;
+    // The ready batteries are the ones to choose for: a target beyond all their reaches is no candidate.
+    // Firing moves nothing, so those within them hold for all this tick.
     const int32_t group = units[static_cast<size_t>(u)].group;
     if (reach == nullptr || group != reachGroup) {
       reach = &GroupReach(group);
       reachGroup = group;
     }
-    GatherBatteryCandidates(*this, u, *reach, longest, scratch.batteryCandidates);
+    const size_t found = GatherReadyCandidates(*this, u, *reach, ready, scratch.batteryCandidates);
+    const std::span<const int32_t> candidates(scratch.batteryCandidates.data(), found);
     // With no candidate a battery can only fire at the ship's own target it follows. Without that either,
-    // as without power, each ready battery looks again after the crew's delay and the others count down:
-    // the ship's power and doctrine need not be looked up.
-    const bool idle = scratch.batteryCandidates.empty() &&
+    // as without power, each ready battery looks again after the crew's delay: the ship's power and
+    // doctrine need not be looked up.
+    const bool idle = candidates.empty() &&
                       !(EffectiveShipField<&ShipDoctrine::followTargetShieldsDown>(u) == 1 && InPlay(ships[i].target));
     const float factor = idle ? 0.0f : WeaponFactor(u);
     const int32_t delay = RetargetDelay(cls.crewQuality);
     if (idle || factor <= 0) {
-      for (int j = firstReady; j < weaponCount; ++j) {
-        Ship& ship = ships[i];
-        if (ship.batteryCooldown[j] < 1) {
-          ship.batteryTarget[j] = -1;
-          ship.batteryCooldown[j] = delay;
-        } else {
-          --ship.batteryCooldown[j];
-        }
+      for (uint32_t left = ready; left != 0; left &= left - 1) {
+        const auto j = static_cast<size_t>(std::countr_zero(left));
+        ships[i].batteryTarget[j] = -1;
+        ships[i].batteryCooldown[j] = delay;
       }
       continue;
     }
@@ -221,17 +245,15 @@ void World::FireShipBatteries() {
     // down: most reach nothing, and for those there is nothing to weigh or choose.
     uint32_t reaching = 0;
     BatteryTargets& targets = scratch.batteryTargets;
-    targets.Open(*this, u, scratch.batteryCandidates, doctrine);
-    for (int k = firstReady; k < weaponCount; ++k) {
-      if ((ready >> k & 1) != 0 && targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
+    targets.Open(*this, u, candidates, doctrine);
+    for (uint32_t left = ready; left != 0; left &= left - 1) {
+      const int k = std::countr_zero(left);
+      if (targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;
     }
     if (reaching != 0) targets.Weigh(*this, doctrine, reaching);
-    for (int j = firstReady; j < weaponCount; ++j) {
+    for (uint32_t left = ready; left != 0; left &= left - 1) {
+      const int j = std::countr_zero(left);
       Ship& ship = ships[i];
-      if (ship.batteryCooldown[j] >= 1) {
-        --ship.batteryCooldown[j];
-        continue;
-      }
       int32_t craft = -1;
       const int32_t t = (reaching >> j & 1) != 0 ? targets.Choose(*this, j, craft, kExtentsHold) : -1;
       ship.batteryTarget[j] = t;

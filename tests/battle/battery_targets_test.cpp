@@ -683,6 +683,145 @@ TEST_F(TaskForceTargets, WithTheListsBoxNotHoldingTheCandidatesAreThoseWhoseGapI
   EXPECT_EQ(candidates, (std::vector<int32_t>{0, 2}));
 }
 
+// The pass's candidates are the targets some ready battery may reach. A ship facing +x with a fore gun
+// reaching 3000 at ships only, an aft one reaching 5000 at ships and craft, and a port one reaching 4000 at
+// craft only; hulls of 100 ahead at 2000 and 3500, astern at 4000 and to port at 3000.
+TEST_F(TaskForceTargets, ThePassCandidatesAreTheTargetsAReadyBatteryMayReachByKindRangeAndArc) {
+  Build(1, 4);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 3;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .count = 1, .range = 3000, .damageVsShips = 50, .damageVsFighters = 0};
+  cls.weapons[1] = ClassWeapon{.arc = 1, .count = 1, .range = 5000, .damageVsShips = 50, .damageVsFighters = 10};
+  cls.weapons[2] = ClassWeapon{.arc = 2, .count = 1, .range = 4000, .damageVsShips = 0, .damageVsFighters = 10};
+  const Point at[] = {{2000, 0}, {3500, 0}, {-4000, 0}, {0, 3000}};
+  TaskForce().targets.clear();
+  for (size_t k = 0; k < std::size(at); ++k) {
+    world_.classes[static_cast<size_t>(enemies_[k])].radius = 100;
+    Place(enemies_[k], at[k].x, at[k].y, 0);
+    TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+  }
+  struct Case {
+    const char* what;
+    uint32_t ready;
+    std::vector<int32_t> places;
+  };
+  const Case cases[] = {{"the fore gun", 0b001, {0}},
+                        {"the aft gun", 0b010, {2}},
+                        {"the port gun, which hurts no ship", 0b100, {}},
+                        {"the fore and aft guns", 0b011, {0, 2}},
+                        {"every gun", 0b111, {0, 2}},
+                        {"none", 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ReachEntry> units;
+    ReachList reach;
+    GatherUnitReach(world_, units);
+    GatherReachEntries(TaskForce(), units, reach);
+    std::vector<int32_t> room;
+    room.resize(GatherReadyCandidates(world_, own_[0], reach, c.ready, room));
+    EXPECT_EQ(room, c.places);
+  }
+}
+
+// A squadron is a candidate of the pass where a ready battery hurting craft may reach into its extent: in
+// space, by its centroid and radius; docked, whatever its extent, as its craft are not held to it.
+TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachIntoItsExtent) {
+  struct Case {
+    const char* what;
+    Point centroid;
+    float radius;
+    uint8_t state;
+    bool listed;
+  };
+  // One fore battery reaching 5000, fifty degrees either side of +x.
+  const Case cases[] = {{"ahead", {2000, 0}, 0, 1, true},
+                        {"abeam, its extent reaching into the arc", {0, 2000}, 1600, 1, true},
+                        {"abeam, its extent short of the arc", {0, 2000}, 1000, 1, false},
+                        {"abeam and docked", {0, 2000}, 0, 0, true},
+                        {"astern", {-2000, 0}, 100, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BattleSetupBuilder builder;
+    const int32_t ship = builder.AddShip(0);
+    const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    const int32_t group = world.AddGroup(0, false, "Task Force 3");
+    world.MoveToGroup(ship, group);
+    world.groups[static_cast<size_t>(group)].targets = {TargetEntry{.unit = squadron}};
+    world.units[static_cast<size_t>(ship)].position = {0, 0};
+    world.units[static_cast<size_t>(ship)].heading = 0;
+    UnitClass& cls = world.classes[static_cast<size_t>(ship)];
+    cls.weaponCount = 1;
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};
+    Squadron& flight = *world.SquadronOf(squadron);
+    flight.centroid = c.centroid;
+    flight.radius = c.radius;
+    flight.state = c.state;
+    std::vector<ReachEntry> units;
+    ReachList reach;
+    GatherUnitReach(world, units);
+    GatherReachEntries(world.groups[static_cast<size_t>(group)], units, reach);
+    std::vector<int32_t> room;
+    room.resize(GatherReadyCandidates(world, ship, reach, 1, room));
+    EXPECT_EQ(room, c.listed ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+  }
+}
+
+// Ships all about the edge of a fore arc, near and far, from a ship standing far out and heading neither
+// along an axis nor square to one, with the list's box holding (the edges tested in floats, eight at a
+// time) and not (one entry beyond the box's bound): every ship the battery reaches is a candidate, and
+// one clearly beyond the edge is not.
+TEST_F(TaskForceTargets, EveryShipAReadyBatteryReachesIsAPassCandidateRightUpToItsArcsEdge) {
+  constexpr size_t kTargets = 40;
+  Build(1, static_cast<int>(kTargets) + 1);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .count = 1, .range = 30000, .damageVsShips = 50};
+  constexpr float kHeading = 0.7f;
+  const Point from = {25000, -18000};
+  Place(own_[0], from.x, from.y, kHeading);
+  // Bearings off the heading by the arc's half width less half a thousandth of a radian to more by one and
+  // a half (past where the pass's quick test widens the arc to), and by 0.2 beyond.
+  for (const bool boxHolds : {true, false}) {
+    SCOPED_TRACE(boxHolds ? "the box holds" : "the box does not hold");
+    TaskForce().targets.clear();
+    std::vector<bool> beyond;
+    for (size_t k = 0; k < kTargets; ++k) {
+      const float off = k % 10 == 9 ? 0.2f : -0.0005f + 0.00025f * static_cast<float>(k % 10);
+      const float bearing = kHeading + (k % 2 == 0 ? 1.0f : -1.0f) * (kArcReach + off);
+      const float distance = k < kTargets / 2 ? 1500.0f : 29000.0f;
+      world_.classes[static_cast<size_t>(enemies_[k])].radius = 0;
+      Place(enemies_[k], from.x + distance * std::cos(bearing), from.y + distance * std::sin(bearing), 0);
+      TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+      beyond.push_back(k % 10 == 9);
+    }
+    Place(enemies_[kTargets], boxHolds ? from.x : 2e6f, from.y + 40000, 0);
+    TaskForce().targets.push_back(TargetEntry{.unit = enemies_[kTargets]});
+    std::vector<ReachEntry> units;
+    ReachList reach;
+    GatherUnitReach(world_, units);
+    GatherReachEntries(TaskForce(), units, reach);
+    ASSERT_EQ(reach.boxHolds, boxHolds);
+    std::vector<int32_t> room;
+    room.resize(GatherReadyCandidates(world_, own_[0], reach, 1, room));
+    size_t reached = 0;
+    for (size_t k = 0; k < kTargets; ++k) {
+      SCOPED_TRACE(k);
+      int32_t craft = -2;
+      const bool listed = std::find(room.begin(), room.end(), static_cast<int32_t>(k)) != room.end();
+      if (InBatteryReach(world_, 0, own_[0], enemies_[k], craft)) {
+        EXPECT_TRUE(listed);
+        ++reached;
+      }
+      if (beyond[k]) EXPECT_FALSE(listed);
+    }
+    // Some stand within the arc and some beyond, so the edge is met.
+    EXPECT_GT(reached, 0u);
+    EXPECT_LT(reached, kTargets - kTargets / 10);
+  }
+}
+
 // A list's units that the table does not hold (none, or one at or past its end) are left out, the others kept
 // in list order with their places in the list.
 TEST(ReachEntries, AListsUnitsBeyondTheTableAreLeftOutAndTheRestKeepTheirPlaces) {

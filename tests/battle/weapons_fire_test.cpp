@@ -134,6 +134,48 @@ TEST_F(Gunnery, AWeaponWithoutATargetLooksAgainAfterTheDelayOfItsCrew) {
   EXPECT_EQ(RetargetDelay(101), 5);
 }
 
+// Each fitted battery still reloading counts down one a tick, whether the ship has anything in reach or
+// not; each ready one, with nothing to fire at, looks again after the crew's delay; the
+// countdowns past the fitted batteries stay as they are. Fitted counts within and across the blocks the
+// countdowns are taken in.
+TEST_F(Gunnery, EachFittedBatteryReloadingCountsDownOnceATickAndEachReadyOneWithoutATargetWaits) {
+  for (const int fitted : {1, 4, 6, 12}) {
+    for (const bool inReach : {false, true}) {
+      SCOPED_TRACE(testing::Message() << fitted << " batteries, the listed ship " << (inReach ? "ahead" : "astern"));
+      World world;
+      Build(world);
+      UnitClass& cls = world.classes[static_cast<size_t>(shooter_)];
+      cls.weaponCount = fitted;
+      // Every battery an aft gun: the listed ship ahead is out of all their arcs, astern in them.
+      for (int k = 0; k < fitted; ++k) cls.weapons[static_cast<size_t>(k)] = ClassWeapon{1, 0, 1, 5000, 50, 10};
+      Place(world, target_, {inReach ? -1000.0f : 1000.0f, 0}, 0);
+      Ship& ship = *world.ShipOf(shooter_);
+      const std::array<int32_t, kShipBatteries> before = {0, 3, 1, 0, 7, 2, 0, 1, 4, 0, 9, 1};
+      ship.batteryCooldown = before;
+      world.tick = 0;
+      world.FireShipBatteries();
+      size_t fired = 0;
+      for (size_t k = 0; k < kShipBatteries; ++k) {
+        SCOPED_TRACE(k);
+        const bool ready = static_cast<int>(k) < fitted && before[k] == 0;
+        if (static_cast<int>(k) >= fitted) {
+          EXPECT_EQ(ship.batteryCooldown[k], before[k]);
+        } else if (!ready) {
+          EXPECT_EQ(ship.batteryCooldown[k], before[k] - 1);
+        } else if (inReach) {
+          EXPECT_EQ(ship.batteryTarget[k], target_);
+          EXPECT_EQ(ship.batteryCooldown[k], ShipWeaponOf(0).reloadTicks);
+          ++fired;
+        } else {
+          EXPECT_EQ(ship.batteryTarget[k], -1);
+          EXPECT_EQ(ship.batteryCooldown[k], RetargetDelay(cls.crewQuality));
+        }
+      }
+      EXPECT_EQ(world.shots.size(), fired);
+    }
+  }
+}
+
 // With nothing of its list in reach a battery still fires at the ship's own target when it follows one
 // whose shields are down, up to the edge of its range and not beyond; without that order it holds fire.
 TEST_F(Gunnery, WithNothingListedInReachABatteryFollowsItsOwnBareTargetToTheEdgeOfItsRange) {
