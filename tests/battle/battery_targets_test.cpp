@@ -317,6 +317,26 @@ TEST_F(TaskForceTargets, ACraftAtTheEdgeOfRangeIsReachedExactlyWhenItsDistanceIs
   }
 }
 
+// A world of a ship of side 0 at the origin facing +x, with one fore battery reaching 5000 (fifty degrees
+// either side of +x) ready to fire, in a task force listing a squadron of side 1 of three craft.
+struct ShipFacingASquadron {
+  ShipFacingASquadron() {
+    BattleSetupBuilder builder;
+    ship = builder.AddShip(0);
+    squadron = builder.AddSquadron(1, -1, 3, 3);
+    EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    group = world.AddGroup(0, false, "Task Force 2");
+    world.MoveToGroup(ship, group);
+    world.groups[static_cast<size_t>(group)].targets = {
+        TargetEntry{squadron, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+    test::ArmWithOneForeBattery(world, ship);
+  }
+  World world;
+  int32_t ship = -1;
+  int32_t squadron = -1;
+  int32_t group = -1;
+};
+
 // The batteries' pass passes over a squadron lying wholly beyond a battery's arc without looking at its
 // craft; one whose centre lies beyond the arc but whose spread reaches into it is still fired on there.
 TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoTheArcFromBeyondIt) {
@@ -336,23 +356,10 @@ TEST_F(TaskForceTargets, TheBatteriesPassFindsTheCraftOfASquadronReachingIntoThe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BattleSetupBuilder builder;
-    const int32_t shooter = builder.AddShip(0);
-    const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
-    World world;
-    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
-    const int32_t group = world.AddGroup(0, false, "Task Force 2");
-    world.MoveToGroup(shooter, group);
-    world.groups[static_cast<size_t>(group)].targets = {
-        TargetEntry{squadron, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
-    world.units[static_cast<size_t>(shooter)].position = {0, 0};
-    world.units[static_cast<size_t>(shooter)].heading = 0;
-    UnitClass& cls = world.classes[static_cast<size_t>(shooter)];
-    cls.weaponCount = 1;
-    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};  // fore, fifty degrees either side
-    Ship& ship = *world.ShipOf(shooter);
-    ship.batteryCooldown.fill(0);
-    ship.batteryTarget.fill(-1);
+    ShipFacingASquadron f;
+    World& world = f.world;
+    const int32_t squadron = f.squadron;
+    const Ship& ship = *world.ShipOf(f.ship);
     const Squadron& flight = *world.SquadronOf(squadron);
     ASSERT_EQ(flight.state, 1);
     for (int k = 0; k < 3; ++k) {
@@ -688,11 +695,12 @@ TEST_F(TaskForceTargets, WithTheListsBoxNotHoldingTheCandidatesAreThoseWhoseGapI
 // craft only; hulls of 100 ahead at 2000 and 3500, astern at 4000 and to port at 3000.
 TEST_F(TaskForceTargets, ThePassCandidatesAreTheTargetsAReadyBatteryMayReachByKindRangeAndArc) {
   Build(1, 4);
+  const ClassWeapon guns[] = {{.arc = 0, .count = 1, .range = 3000, .damageVsShips = 50, .damageVsFighters = 0},
+                              {.arc = 1, .count = 1, .range = 5000, .damageVsShips = 50, .damageVsFighters = 10},
+                              {.arc = 2, .count = 1, .range = 4000, .damageVsShips = 0, .damageVsFighters = 10}};
   UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
-  cls.weaponCount = 3;
-  cls.weapons[0] = ClassWeapon{.arc = 0, .count = 1, .range = 3000, .damageVsShips = 50, .damageVsFighters = 0};
-  cls.weapons[1] = ClassWeapon{.arc = 1, .count = 1, .range = 5000, .damageVsShips = 50, .damageVsFighters = 10};
-  cls.weapons[2] = ClassWeapon{.arc = 2, .count = 1, .range = 4000, .damageVsShips = 0, .damageVsFighters = 10};
+  cls.weaponCount = static_cast<int>(std::size(guns));
+  std::copy(std::begin(guns), std::end(guns), cls.weapons.begin());
   const Point at[] = {{2000, 0}, {3500, 0}, {-4000, 0}, {0, 3000}};
   TaskForce().targets.clear();
   for (size_t k = 0; k < std::size(at); ++k) {
@@ -733,7 +741,6 @@ TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachI
     uint8_t state;
     bool listed;
   };
-  // One fore battery reaching 5000, fifty degrees either side of +x.
   const Case cases[] = {{"ahead", {2000, 0}, 0, 1, true},
                         {"abeam, its extent reaching into the arc", {0, 2000}, 1600, 1, true},
                         {"abeam, its extent short of the arc", {0, 2000}, 1000, 1, false},
@@ -741,29 +748,17 @@ TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachI
                         {"astern", {-2000, 0}, 100, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BattleSetupBuilder builder;
-    const int32_t ship = builder.AddShip(0);
-    const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
-    World world;
-    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
-    const int32_t group = world.AddGroup(0, false, "Task Force 3");
-    world.MoveToGroup(ship, group);
-    world.groups[static_cast<size_t>(group)].targets = {TargetEntry{.unit = squadron}};
-    world.units[static_cast<size_t>(ship)].position = {0, 0};
-    world.units[static_cast<size_t>(ship)].heading = 0;
-    UnitClass& cls = world.classes[static_cast<size_t>(ship)];
-    cls.weaponCount = 1;
-    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};
-    Squadron& flight = *world.SquadronOf(squadron);
+    ShipFacingASquadron f;
+    Squadron& flight = *f.world.SquadronOf(f.squadron);
     flight.centroid = c.centroid;
     flight.radius = c.radius;
     flight.state = c.state;
     std::vector<ReachEntry> units;
     ReachList reach;
-    GatherUnitReach(world, units);
-    GatherReachEntries(world.groups[static_cast<size_t>(group)], units, reach);
+    GatherUnitReach(f.world, units);
+    GatherReachEntries(f.world.groups[static_cast<size_t>(f.group)], units, reach);
     std::vector<int32_t> room;
-    room.resize(GatherReadyCandidates(world, ship, reach, 1, room));
+    room.resize(GatherReadyCandidates(f.world, f.ship, reach, 1, room));
     EXPECT_EQ(room, c.listed ? std::vector<int32_t>{0} : std::vector<int32_t>{});
   }
 }

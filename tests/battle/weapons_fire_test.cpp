@@ -37,15 +37,9 @@ class Gunnery : public ::testing::Test {
     world.MoveToGroup(shooter_, group);
     world.groups[static_cast<size_t>(group)].targets = {
         TargetEntry{target_, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
-    Place(world, shooter_, {0, 0}, 0);
+    test::ArmWithOneForeBattery(world, shooter_);
     Place(world, target_, {1000, 0}, std::numbers::pi_v<float>);
-    UnitClass& cls = world.classes[static_cast<size_t>(shooter_)];
-    cls.weaponCount = 1;
-    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};
-    cls.crewQuality = 60;
-    Ship& ship = *world.ShipOf(shooter_);
-    ship.batteryCooldown.fill(0);
-    ship.batteryTarget.fill(-1);
+    world.classes[static_cast<size_t>(shooter_)].crewQuality = 60;
   }
 
   static void Place(World& world, int32_t unit, Point at, float heading) {
@@ -451,14 +445,7 @@ TEST(BatteriesPass, EachShipChoosesFromItsOwnTaskForcesListWhicheverTaskForceThe
   for (size_t k = 0; k < shooters.size(); ++k) {
     const int32_t unit = shooters[k];
     world.MoveToGroup(unit, groups[groupOf[k]]);
-    world.units[static_cast<size_t>(unit)].position = {0, 0};
-    world.units[static_cast<size_t>(unit)].heading = 0;
-    UnitClass& cls = world.classes[static_cast<size_t>(unit)];
-    cls.weaponCount = 1;
-    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};
-    Ship& ship = *world.ShipOf(unit);
-    ship.batteryCooldown.fill(0);
-    ship.batteryTarget.fill(-1);
+    test::ArmWithOneForeBattery(world, unit);
   }
   world.units[static_cast<size_t>(near)].position = {1000, 0};
   world.units[static_cast<size_t>(far)].position = {20000, 0};

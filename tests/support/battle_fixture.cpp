@@ -176,4 +176,17 @@ std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t versi
   return bytes;
 }
 
+void ArmWithOneForeBattery(battle::World& world, int32_t ship, battle::Point at, float heading) {
+  battle::Unit& unit = world.units[static_cast<size_t>(ship)];
+  unit.position = at;
+  unit.heading = heading;
+  unit.velocity = {};
+  battle::UnitClass& cls = world.classes[static_cast<size_t>(ship)];
+  cls.weaponCount = 1;
+  cls.weapons[0] = battle::ClassWeapon{0, 0, 1, 5000, 50, 10};
+  battle::Ship& record = *world.ShipOf(ship);
+  record.batteryCooldown.fill(0);
+  record.batteryTarget.fill(-1);
+}
+
 }  // namespace qor::test

@@ -54,4 +54,8 @@ bool GiveCommand(battle::World& world, const battle::BattleCommand& command);
 // battle as Battle::SaveState would give it for that world under built-in commanders.
 std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t version = 4);
 
+// Stands the ship at `at` facing `heading`, still, with a single fore battery (fifty degrees either side of
+// its heading) reaching 5000 at 50 a second to ships and 10 to craft, ready to fire and aimed at nothing.
+void ArmWithOneForeBattery(battle::World& world, int32_t ship, battle::Point at = {}, float heading = 0);
+
 }  // namespace qor::test
