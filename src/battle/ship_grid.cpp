@@ -1,12 +1,15 @@
 // The ship grid: the ships in play in ship order, searched eight at a time. A battle holds a few hundred
 // ships at most and a search finds a handful, so a straight pass over the columns costs less than keeping
-// cells of the field as the ships move, and it finds the ships in ship order with no sort.
+// cells of the field as the ships move, and it finds the ships in ship order with no sort. The pairs for
+// the pushes apart are found by a sweep along x instead: found for all ships at once, and kept while the
+// ships stay near where they were found, they cost a small part of a search per ship each tick.
 #include "battle/ship_grid.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +24,13 @@ namespace {
 constexpr float kEveryShipReach = 68000;
 // A search tests eight places at a time, two vectors of four.
 constexpr size_t kRun = 8;
+// The pairs are found for no ship wider than the field, and none standing farther out than this: the room
+// their bounds leave for rounding is a unit, which holds at these scales.
+constexpr float kWidestPairedRadius = 66000;
+constexpr float kFarthestPaired = 1 << 20;
+// The pairs held at most, per ship: room kept from the first call, so that a crowd never grows the tables
+// in a tick. More hand the pushes to the grid.
+constexpr size_t kPairsPerShip = 16;
 
 }  // namespace
 
@@ -113,6 +123,164 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
     for (; bits != 0; bits &= bits - 1) found[count++] = ships[k + static_cast<size_t>(std::countr_zero(bits))];
   }
   flush();
+}
+
+bool ShipGrid::PairsFoundFor(const World& world) const {
+  return pairsFound_ && pairedShips_ == world.ships.size();
+}
+
+bool ShipGrid::FindPairs(const World& world, float clearance) {
+  const size_t count = world.ships.size();
+  pairsFound_ = false;
+  pairedShips_ = count;
+  foundAt_.resize(count);
+  radiusOf_.resize(count);
+  stateOf_.resize(count);
+  pairsFrom_.assign(count + 1, 0);
+  pairs_.clear();
+  if (pairs_.capacity() < kPairsPerShip * count) pairs_.reserve(kPairsPerShip * count);
+  if (later_.size() < kPairsPerShip * count) later_.resize(kPairsPerShip * count);
+  // Per ship whether it is in play, to be sorted in, with where it stands and its radius.
+  const Ship* const shipAt = world.ships.data();
+  const Unit* const unitAt = world.units.data();
+  const UnitClass* const classAt = world.classes.data();
+  const size_t units = std::min(world.units.size(), world.classes.size());
+  // A unit more for rounding.
+  const float reach = clearance + 2 * kPairDrift + 1;
+  bool usable = reach >= 0 && reach <= kWidestPairedRadius;
+  size_t inPlay = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const auto unit = static_cast<size_t>(shipAt[k].unit);
+    const bool in = unit < units && unitAt[unit].inPlay != 0;
+    stateOf_[k] = in ? kToSort : kUnpaired;
+    if (!in) continue;
+    const Point position = unitAt[unit].position;
+    const float radius = classAt[unit].radius;
+    // Also false for any of them not a number.
+    usable = usable && std::fabs(position.x) <= kFarthestPaired && std::fabs(position.y) <= kFarthestPaired &&
+             radius >= 0 && radius <= kWidestPairedRadius;
+    foundAt_[k] = position;
+    radiusOf_[k] = radius;
+    ++inPlay;
+  }
+  if (!usable) return false;
+  // The order of the last call first, for the ships still in play, then any other ship in play in ship
+  // order. The columns are rewritten in place: no place is written before it is read.
+  const size_t room = count + kRun / 2;
+  xs_.resize(room);
+  ys_.resize(room);
+  radii_.resize(room);
+  ids_.resize(room);
+  size_t sorted = 0;
+  const float half = reach / 2;
+  const auto sortIn = [&](size_t ship) {
+    stateOf_[ship] = kPaired;
+    xs_[sorted] = foundAt_[ship].x - (radiusOf_[ship] + half);
+    ys_[sorted] = foundAt_[ship].y;
+    radii_[sorted] = radiusOf_[ship] + half;
+    ids_[sorted] = static_cast<int32_t>(ship);
+    ++sorted;
+  };
+  for (size_t k = 0; k < std::min(sortedCount_, count); ++k) {
+    const auto ship = static_cast<size_t>(ids_[k]);
+    if (ship < count && stateOf_[ship] == kToSort) sortIn(ship);
+  }
+  if (sorted < inPlay) {
+    for (size_t k = 0; k < count; ++k) {
+      if (stateOf_[k] == kToSort) sortIn(k);
+    }
+  }
+  sortedCount_ = sorted;
+  // By insertion: the ships move little from tick to tick, so the order is nearly right already.
+  for (size_t k = 1; k < sorted; ++k) {
+    if (!(xs_[k - 1] > xs_[k])) continue;
+    const float x = xs_[k];
+    const float y = ys_[k];
+    const float radius = radii_[k];
+    const int32_t ship = ids_[k];
+    size_t at = k;
+    for (; at > 0 && xs_[at - 1] > x; --at) {
+      xs_[at] = xs_[at - 1];
+      ys_[at] = ys_[at - 1];
+      radii_[at] = radii_[at - 1];
+      ids_[at] = ids_[at - 1];
+    }
+    xs_[at] = x;
+    ys_[at] = y;
+    radii_[at] = radius;
+    ids_[at] = ship;
+  }
+  // Past the last ship, places no ship is near, so that a run of four may read past it.
+  for (size_t k = sorted; k < room; ++k) {
+    xs_[k] = std::numeric_limits<float>::infinity();
+    ys_[k] = 0;
+    radii_[k] = 0;
+    ids_[k] = -1;
+  }
+  // Each ship against those after it whose spans along x overlap its own, four at a time: the spans are
+  // sorted by their starts, so the first of four starts nearest, and none after one starting past this
+  // ship's end can overlap it.
+  const size_t most = kPairsPerShip * count;
+  const float* const starts = xs_.data();
+  const float* const ys = ys_.data();
+  const float* const halves = radii_.data();
+  const int32_t* const ids = ids_.data();
+  for (size_t p = 0; p < sorted; ++p) {
+    const float ay = ys[p];
+    const float ah = halves[p];
+    const float end = starts[p] + 2 * ah;
+    const int32_t as = ids[p];
+#if defined(__SSE2__)
+    const __m128 cy = _mm_set1_ps(ay);
+    const __m128 ch = _mm_set1_ps(ah);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 ce = _mm_set1_ps(end);
+#endif
+    for (size_t q = p + 1; starts[q] <= end; q += kRun / 2) {
+#if defined(__SSE2__)
+      const __m128 within = _mm_add_ps(ch, _mm_loadu_ps(halves + q));
+      const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(ys + q), cy), magnitude);
+      auto bits = static_cast<unsigned>(
+          _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(starts + q), ce), _mm_cmple_ps(dy, within))));
+#else
+      unsigned bits = 0;
+      for (size_t lane = 0; lane < kRun / 2; ++lane) {
+        const bool near = starts[q + lane] <= end && std::fabs(ys[q + lane] - ay) <= ah + halves[q + lane];
+        bits |= static_cast<unsigned>(near) << lane;
+      }
+#endif
+      for (; bits != 0; bits &= bits - 1) {
+        if (pairs_.size() == most) {
+          std::fill(pairsFrom_.begin(), pairsFrom_.end(), 0);
+          return false;
+        }
+        const int32_t bs = ids[q + static_cast<size_t>(std::countr_zero(bits))];
+        const int32_t first = std::min(as, bs);
+        const int32_t second = std::max(as, bs);
+        pairs_.push_back(uint64_t{static_cast<uint32_t>(first)} << 32 | static_cast<uint32_t>(second));
+        ++pairsFrom_[static_cast<size_t>(first)];
+      }
+    }
+  }
+  // Each ship's later ships together, then each run in ship order: the counts become the ends of the runs,
+  // and placing a pair steps its run's end back to the run's start.
+  for (size_t k = 1; k < count; ++k) pairsFrom_[k] += pairsFrom_[k - 1];
+  pairsFrom_[count] = count > 0 ? pairsFrom_[count - 1] : 0;
+  for (const uint64_t pair : pairs_) {
+    later_[--pairsFrom_[static_cast<size_t>(pair >> 32)]] = static_cast<int32_t>(pair & 0xffffffffu);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    int32_t* const run = later_.data() + pairsFrom_[k];
+    const size_t length = pairsFrom_[k + 1] - pairsFrom_[k];
+    for (size_t at = 1; at < length; ++at) {
+      const int32_t ship = run[at];
+      size_t to = at;
+      for (; to > 0 && run[to - 1] > ship; --to) run[to] = run[to - 1];
+      run[to] = ship;
+    }
+  }
+  pairsFound_ = true;
+  return true;
 }
 
 }  // namespace qor::battle

@@ -1,11 +1,13 @@
 // The capital ships in play with where they stand, so that the steering passes look only at the ships near
-// a point instead of at every ship. It only narrows the search: callers apply their own exact test to what
-// it answers, in ship order (or in any order, breaking ties by ship order), so the answers match a walk over
-// the whole list.
+// a point instead of at every ship, and the pairs of them that may touch, for the pushes apart. It only
+// narrows the search: callers apply their own exact test to what it answers, in ship order (or in any
+// order, breaking ties by ship order), so the answers match a walk over the whole list.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "battle/battle_records.h"
@@ -50,6 +52,39 @@ class ShipGrid {
   // The largest radius of the ships put in at the start.
   float LargestRadius() const { return largestRadius_; }
 
+  // How far along either axis a ship may move from where the pairs were found before they no longer stand
+  // for it. Ships move a few units a tick, so the pairs are found again every few ticks; wider room would
+  // pair more ships that never touch.
+  static constexpr float kPairDrift = 200;
+  // Finds, from where the ships in play stand now, every pair that may come within `clearance` of touching
+  // while each ship stays within kPairDrift of where it stands (pairs of centres no farther apart along
+  // either axis than their radii, `clearance`, twice the drift and a unit more), and notes where each ship
+  // stands and its radius. False, with no pairs, when a position or a radius is not a number, a radius is
+  // negative or wider than the field, or a crowd has more pairs than the tables hold: the pushes then
+  // search the grid. Independent of the search above; the order of the ships along x is kept from call to
+  // call, so that sorting it again costs little.
+  bool FindPairs(const World& world, float clearance);
+  // Whether the last FindPairs found pairs, for a world of as many ships.
+  bool PairsFoundFor(const World& world) const;
+  // The later ships in ship order paired with `ship` by the last FindPairs, ascending (some perhaps out of
+  // play since); none after a FindPairs that found none.
+  std::span<const int32_t> PairedAfter(int32_t ship) const {
+    const auto at = static_cast<size_t>(ship);
+    return {later_.data() + pairsFrom_[at], later_.data() + pairsFrom_[at + 1]};
+  }
+  // Whether a ship paired by the last FindPairs, now at `position`, stands within kPairDrift of where it
+  // stood then along both axes; false for a position that is not a number.
+  bool StaysWithin(int32_t ship, Point position) const {
+    const Point found = foundAt_[static_cast<size_t>(ship)];
+    return std::fabs(position.x - found.x) <= kPairDrift && std::fabs(position.y - found.y) <= kPairDrift;
+  }
+  // The same for any ship of the world the pairs were found for, with its radius now: false too for a ship
+  // not paired, or paired with another radius.
+  bool StillPaired(int32_t ship, Point position, float radius) const {
+    const auto at = static_cast<size_t>(ship);
+    return stateOf_[at] == kPaired && radiusOf_[at] == radius && StaysWithin(ship, position);
+  }
+
  private:
   float largestRadius_ = 0;
   bool everyShip_ = false;
@@ -67,6 +102,29 @@ class ShipGrid {
   size_t firstHeld_ = 0;
   // The places filled, padding aside.
   size_t listed_ = 0;
+
+  // The pairs. The ships in play by x, kept for the next call, with the starts of their spans along x,
+  // where they stand along y and their spans' half widths side by side, and four places past them that
+  // no ship is near. Per ship where it stood, its radius and its state, and the start of its later ships
+  // in `later_` (one start more than ships, for the end of the last). The pairs as found.
+  std::vector<float> xs_;
+  std::vector<float> ys_;
+  std::vector<float> radii_;
+  std::vector<int32_t> ids_;
+  size_t sortedCount_ = 0;
+  std::vector<Point> foundAt_;
+  std::vector<float> radiusOf_;
+  std::vector<uint8_t> stateOf_;
+  std::vector<uint32_t> pairsFrom_;
+  std::vector<int32_t> later_;
+  std::vector<uint64_t> pairs_;
+  // Whether the last FindPairs found the pairs, and for how many ships.
+  bool pairsFound_ = false;
+  size_t pairedShips_ = 0;
+  // A ship's state in stateOf_: out of play, to be sorted in, paired.
+  static constexpr uint8_t kUnpaired = 0;
+  static constexpr uint8_t kToSort = 1;
+  static constexpr uint8_t kPaired = 2;
 };
 
 }  // namespace qor::battle

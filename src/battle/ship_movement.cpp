@@ -588,6 +588,10 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
 void World::MoveShips() {
   // Only ships still in the battle move or are pushed: the walks pass over those gone, out of play.
   const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  // The pairs of hulls that may touch, kept from tick to tick, hold while every ship in play was paired
+  // with its radius as it is now and still stands near where it was paired.
+  ShipGrid& grid = scratch.grid;
+  bool pairsHold = grid.PairsFoundFor(*this);
   // Turn, speed up or brake, and move.
   for (size_t n = 0; n < walk.Count(); ++n) {
     Ship& ship = ships[walk[n]];
@@ -603,33 +607,58 @@ void World::MoveShips() {
     ship.speed = ship.speed < top ? std::min(ship.speed + a, top) : std::max(ship.speed - 2 * a, top);
     u.velocity = plane::Scale(plane::Direction(u.heading), ship.speed);
     u.position = plane::Add(u.position, plane::Scale(u.velocity, kTickSeconds));
+    pairsHold = pairsHold && grid.StillPaired(static_cast<int32_t>(walk[n]), u.position, cls.radius);
   }
 
-  // Push overlapping hulls apart, pair by pair in ship order. The grid follows every push, and each ship
-  // leaves it once its own pairs are done, so it answers only the later ships a pair may still involve.
-  ShipGrid& grid = scratch.grid;
-  grid.Rebuild(*this);
+  // Push overlapping hulls apart, pair by pair in ship order. The pairs that may touch are found from where
+  // the ships stand, with room for each ship to move some way: a pair not found cannot touch while both
+  // stay within it, and they are found again once a ship has gone farther. A ship pushed farther in this
+  // pass, or pairs that cannot be found, hand the rest of the pass to the grid: it follows every push,
+  // and each ship leaves it once its own pairs are done, so it answers only the later ships a pair may
+  // still involve.
+  bool paired = pairsHold || grid.FindPairs(*this, sm::kHullClearance);
+  bool gridOpen = false;
+  // The grid as it would stand had it followed the pass from the start: the first `done` ships walked
+  // taken out, the others where they stand now.
+  const auto openGrid = [&](size_t done) {
+    grid.Rebuild(*this);
+    for (size_t m = 0; m < done; ++m) grid.Remove(static_cast<int32_t>(walk[m]));
+    gridOpen = true;
+  };
   std::vector<int32_t>& near = scratch.pushNear;
   std::vector<int32_t>& again = scratch.pushAgain;
-  for (size_t n = 0; n < walk.Count(); ++n) {
-    const size_t i = walk[n];
+  for (size_t place = 0; place < walk.Count(); ++place) {
+    const size_t i = walk[place];
     const int32_t ui = ships[i].unit;
     if (!InPlay(ui)) continue;
     const auto si = static_cast<int32_t>(i);
-    grid.Remove(si);
+    if (!paired && !gridOpen) openGrid(place);
+    if (gridOpen) grid.Remove(si);
     Unit& a = units[static_cast<size_t>(ui)];
     const float ri = classes[static_cast<size_t>(ui)].radius;
-    // A ship pushed during its own pairs may come to touch ships it was not near at first: the search
-    // reaches a margin beyond touching, and is made again from where the ship stands once it has been
-    // pushed farther than that margin. Pushes that far are rare, so the margin is kept small: a wider
+    // A ship pushed during its own pairs may come to touch ships it was not near at first: the grid's
+    // search reaches a margin beyond touching, and is made again from where the ship stands once it has
+    // been pushed farther than that margin. Pushes that far are rare, so the margin is kept small: a wider
     // search only finds more ships that do not touch.
-    const float touch = ri + grid.LargestRadius() + sm::kHullClearance;
-    const float margin = 0.05f * touch;
+    float touch = 0;
+    float margin = 0;
+    const auto reachOfSearch = [&] {
+      touch = ri + grid.LargestRadius() + sm::kHullClearance;
+      margin = 0.05f * touch;
+    };
     Point from = a.position;
     near.clear();
-    grid.Collect(from, touch + margin, near);
+    if (gridOpen) {
+      reachOfSearch();
+      grid.Collect(from, touch + margin, near);
+    } else {
+      const std::span<const int32_t> later = grid.PairedAfter(si);
+      near.insert(near.end(), later.begin(), later.end());
+    }
     for (size_t at = 0; at < near.size(); ++at) {
       const int32_t j = near[at];
+      // The kept pairs may name a ship gone out of play since; the grid holds only ships in play.
+      if (!InPlay(ships[static_cast<size_t>(j)].unit)) continue;
       Unit& b = units[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)];
       const float rj = classes[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)].radius;
       const float m = ri + rj + sm::kHullClearance;
@@ -651,8 +680,20 @@ void World::MoveShips() {
         const float overlap = m - dist;
         a.position = plane::Sub(a.position, plane::Scale(plane::Scale(n, overlap), share));
         b.position = plane::Add(b.position, plane::Scale(plane::Scale(n, overlap), 1 - share));
-        grid.Move(j, b.position);
-        if (!(plane::Distance(a.position, from) <= margin)) {
+        bool searchAgain = false;
+        if (gridOpen) {
+          grid.Move(j, b.position);
+          searchAgain = !(plane::Distance(a.position, from) <= margin);
+        } else {
+          // A later ship pushed out of its room leaves the later ships' pairs to the grid.
+          if (paired && !grid.StaysWithin(j, b.position)) paired = false;
+          if (!grid.StaysWithin(si, a.position)) {
+            openGrid(place + 1);
+            reachOfSearch();
+            searchAgain = true;
+          }
+        }
+        if (searchAgain) {
           from = a.position;
           again.clear();
           grid.Collect(from, touch + margin, again);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "battle/battle.h"
@@ -638,6 +639,152 @@ TEST(ShipSeparation, AShipPushedPastItsFirstSearchMeetsTheShipThereAsInTheWalkOv
   EXPECT_GE(DistanceOfShipMovement(m.U(closing).position, m.U(behind).position), 690 - 0.01f);
 }
 
+// The pairs the pushes keep from tick to tick leave each ship room to move ShipGrid::kPairDrift along either
+// axis. Two ships closing from farther apart than touching and one drift, each moving less than a drift,
+// still meet as in the walk over every pair, along either axis; so does a ship closing from beyond the
+// pairs' reach, which moves more than a drift before it touches.
+TEST(ShipSeparation, ShipsClosingWithinOrBeyondTheRoomOfTheKeptPairsMeetAsInTheWalkOverEveryPair) {
+  struct Case {
+    const char* name;
+    bool alongX;
+    float gap;  // between the centres, beyond touching (690)
+    bool bothMove;
+  };
+  const float drift = ShipGrid::kPairDrift;
+  const Case cases[] = {
+      {"both closing along x", true, 1.5f * drift, true},
+      {"both closing along y", false, 1.5f * drift, true},
+      {"one closing from beyond the pairs' reach", true, 2 * drift + 150, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(1);
+    const int32_t first = m.units[0];
+    const int32_t second = m.units[1];
+    const Point base = {20000, 0};
+    const float apart = 690 + c.gap;
+    const float heading = c.alongX ? 0.0f : plane::kPi / 2;
+    m.Place(first, base.x, base.y, heading);
+    m.Place(second, base.x + (c.alongX ? apart : 0), base.y + (c.alongX ? 0 : apart), heading + plane::kPi);
+    // 10 units a tick.
+    for (const int32_t unit : {first, second}) {
+      m.world.classes[static_cast<size_t>(unit)].maxSpeed = 200;
+      m.S(unit).desiredHeading = m.U(unit).heading;
+      m.S(unit).speed = 200;
+      m.S(unit).desiredSpeed = 200;
+    }
+    if (!c.bothMove) {
+      m.S(first).speed = 0;
+      m.S(first).desiredSpeed = 0;
+    }
+    World reference = m.world;
+    for (int tick = 0; tick < 60; ++tick) {
+      m.world.MoveShips();
+      test::MoveShipsAllPairs(reference);
+      for (const int32_t unit : {first, second}) {
+        ASSERT_EQ(m.U(unit).position, reference.units[static_cast<size_t>(unit)].position) << unit << " " << tick;
+      }
+    }
+    // They met and were held apart.
+    const Point a = m.U(first).position;
+    const Point b = m.U(second).position;
+    EXPECT_LT(c.alongX ? a.x : a.y, c.alongX ? b.x : b.y);
+    EXPECT_GE(DistanceOfShipMovement(a, b), 690 - 0.01f);
+  }
+}
+
+// What the kept pairs were found for changes between two ticks: a ship grows, is placed elsewhere or comes
+// into play, and so comes to touch a ship it was not paired with; or a paired ship goes out of play where
+// it would touch. The pushes follow the walk over every pair.
+TEST(ShipSeparation, ShipsChangedSinceThePairsWereFoundArePushedAsInTheWalkOverEveryPair) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, const MovementWorld&)> change;
+    bool firstPushed;
+  };
+  const Point base = {20000, 0};
+  const auto place = [](World& world, int32_t unit, Point at) { world.units[static_cast<size_t>(unit)].position = at; };
+  const Case cases[] = {
+      {"a ship grown", [](World& world, const MovementWorld& m) {
+         world.classes[static_cast<size_t>(m.units[1])].radius = 1000;
+       }, true},
+      {"a ship placed elsewhere", [&](World& world, const MovementWorld& m) {
+         place(world, m.units[1], {base.x + 500, base.y});
+       }, true},
+      {"a ship come into play", [](World& world, const MovementWorld& m) {
+         world.units[static_cast<size_t>(m.units[3])].inPlay = 1;
+       }, true},
+      {"a paired ship gone out of play", [&](World& world, const MovementWorld& m) {
+         place(world, m.units[2], {base.x, base.y + 650});
+         world.units[static_cast<size_t>(m.units[2])].inPlay = 0;
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(2);
+    // Radius 300, touching at 690. The second ship is too far to be paired with the first, the third
+    // near enough, the fourth (out of play) overlaps it.
+    m.Place(m.units[0], base.x, base.y);
+    m.Place(m.units[1], base.x + 1200, base.y);
+    m.Place(m.units[2], base.x, base.y + 800);
+    m.Place(m.units[3], base.x - 400, base.y);
+    m.U(m.units[3]).inPlay = 0;
+    World reference = m.world;
+    m.world.MoveShips();
+    test::MoveShipsAllPairs(reference);
+    ASSERT_EQ(m.U(m.units[0]).position, base);
+    c.change(m.world, m);
+    c.change(reference, m);
+    m.world.MoveShips();
+    test::MoveShipsAllPairs(reference);
+    for (const int32_t unit : m.units) {
+      EXPECT_EQ(m.U(unit).position, reference.units[static_cast<size_t>(unit)].position) << unit;
+    }
+    EXPECT_EQ(m.U(m.units[0]).position != base, c.firstPushed);
+  }
+}
+
+// A push may take a ship farther than the kept pairs leave it room for, into a ship it was not paired
+// with: the ship whose pairs are being pushed apart, or a later one it pushes. The grid takes over and the
+// ships meet as in the walk over every pair.
+TEST(ShipSeparation, AShipPushedOutOfTheRoomOfTheKeptPairsMeetsTheShipThereAsInTheWalkOverEveryPair) {
+  struct Case {
+    const char* name;
+    float firstRadius;
+    float secondRadius;
+    Point third;  // from the first ship; its radius is 300
+    int32_t meets;  // the ship the third meets
+  };
+  // Nobody moving, the smaller ship of an overlapping pair yields more. Coincident but for 10 units, two
+  // ships of 1000 each give way 1040, past the third 1800 behind the first; a ship of 100 overlapping one
+  // of 2000 is pushed 2076 onto the third, 2376 beyond the first.
+  const Case cases[] = {
+      {"the ship doing its pairs", 1000, 1000, {-1800, 0}, 0},
+      {"a later ship it pushes", 2000, 100, {2376, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(2);
+    const Point base = {20000, 0};
+    m.world.classes[static_cast<size_t>(m.units[0])].radius = c.firstRadius;
+    m.world.classes[static_cast<size_t>(m.units[1])].radius = c.secondRadius;
+    m.Place(m.units[0], base.x, base.y);
+    m.Place(m.units[1], base.x + 10, base.y);
+    m.Place(m.units[2], base.x + c.third.x, base.y + c.third.y);
+    World reference = m.world;
+    m.world.MoveShips();
+    test::MoveShipsAllPairs(reference);
+    for (const int32_t unit : m.units) {
+      EXPECT_EQ(m.U(unit).position, reference.units[static_cast<size_t>(unit)].position) << unit;
+    }
+    // The third ship was reached and pushed along.
+    EXPECT_NE(m.U(m.units[2]).position, (Point{base.x + c.third.x, base.y + c.third.y}));
+    const int32_t met = m.units[static_cast<size_t>(c.meets)];
+    const float touching = m.world.classes[static_cast<size_t>(met)].radius + 300 + 90;
+    EXPECT_GE(DistanceOfShipMovement(m.U(met).position, m.U(m.units[2]).position), touching - 0.01f);
+  }
+}
+
 // Ships in dense clusters and spread over the field, of every size: steering round the hull in the way
 // gives every ship the heading and speed, bit for bit, that it gets when the search answers every ship.
 TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
@@ -958,6 +1105,95 @@ TEST(ShipGridSearch, TakingOutShipsAnywhereInTheirEightsKeepsEveryOtherShipFound
     std::vector<int32_t> found;
     grid.Collect({150, 100}, 200, found);
     EXPECT_EQ(found, expected);
+  }
+}
+
+// Ships spread over the field and in crowds, moved between calls: the pairs found are those the box of
+// their radii, the clearance, twice the drift and a unit allows (whatever lies within a unit of its edge
+// may go either way), each ship's later ships in ship order, and only ships in play.
+TEST(ShipGridPairs, PairsTheShipsWithinTheBoxOfTheirRadiiAndTheRoomLeftInShipOrder) {
+  for (const uint32_t seed : {21u, 22u, 23u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> spread(-1, 1);
+    MovementWorld m(40);
+    const float cluster = seed == 21 ? 30000.0f : 3000.0f;
+    for (const int32_t unit : m.units) {
+      m.world.classes[static_cast<size_t>(unit)].radius = 100 + 400 * (spread(random) + 1);
+      m.Place(unit, cluster * spread(random), cluster * spread(random));
+    }
+    m.U(m.units[6]).inPlay = 0;
+    ShipGrid grid;
+    for (int call = 0; call < 4; ++call) {
+      ASSERT_TRUE(grid.FindPairs(m.world, 90));
+      EXPECT_TRUE(grid.PairsFoundFor(m.world));
+      const float reach = 90 + 2 * ShipGrid::kPairDrift + 1;
+      for (size_t k = 0; k < m.world.ships.size(); ++k) {
+        const std::span<const int32_t> later = grid.PairedAfter(static_cast<int32_t>(k));
+        EXPECT_TRUE(std::is_sorted(later.begin(), later.end())) << k;
+        const Unit& a = m.world.units[static_cast<size_t>(m.world.ships[k].unit)];
+        for (size_t j = k + 1; j < m.world.ships.size(); ++j) {
+          const Unit& b = m.world.units[static_cast<size_t>(m.world.ships[j].unit)];
+          const float within = m.world.classes[static_cast<size_t>(m.world.ships[k].unit)].radius +
+                               m.world.classes[static_cast<size_t>(m.world.ships[j].unit)].radius + reach;
+          const float off = std::max(std::fabs(a.position.x - b.position.x), std::fabs(a.position.y - b.position.y));
+          const bool listed = std::find(later.begin(), later.end(), static_cast<int32_t>(j)) != later.end();
+          if (!a.inPlay || !b.inPlay || off > within + 1) {
+            EXPECT_FALSE(listed) << k << " " << j;
+          } else if (off < within - 1) {
+            EXPECT_TRUE(listed) << k << " " << j;
+          }
+        }
+      }
+      // Each ship moves a little, as between ticks, so the order along x kept from the last call changes.
+      for (const int32_t unit : m.units) {
+        const Point p = m.U(unit).position;
+        m.Place(unit, p.x + 300 * spread(random), p.y + 300 * spread(random));
+      }
+    }
+  }
+}
+
+// Pairs are found only where their bounds hold: not for a position that is not a number, a negative radius
+// or one wider than the field, nor for a crowd with more pairs than the tables hold. The pushes then search
+// the grid and still follow the walk over every pair.
+TEST(ShipGridPairs, FindsNoPairsWhereTheirBoundsFailAndThePushesSearchTheGrid) {
+  struct Case {
+    const char* name;
+    std::function<void(MovementWorld&)> make;
+    bool matchesTheWalk;  // the walk over every pair knows no hull of negative size
+  };
+  const Case cases[] = {
+      {"a position not a number",
+       [](MovementWorld& m) { m.Place(m.units[3], std::numeric_limits<float>::quiet_NaN(), 100); }, true},
+      {"a negative radius", [](MovementWorld& m) { m.world.classes[static_cast<size_t>(m.units[3])].radius = -5; },
+       false},
+      {"a radius wider than the field",
+       [](MovementWorld& m) { m.world.classes[static_cast<size_t>(m.units[3])].radius = 70000; }, true},
+      {"a crowd", [](MovementWorld& m) {
+         for (size_t k = 0; k < m.units.size(); ++k) {
+           m.Place(m.units[k], 20000 + 40 * static_cast<float>(k % 8), 40 * static_cast<float>(k / 8));
+         }
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(20);
+    for (size_t k = 0; k < m.units.size(); ++k) m.Place(m.units[k], 20000, -20000 + 500 * static_cast<float>(k));
+    c.make(m);
+    ShipGrid grid;
+    EXPECT_FALSE(grid.FindPairs(m.world, 90));
+    EXPECT_FALSE(grid.PairsFoundFor(m.world));
+    for (size_t k = 0; k < m.world.ships.size(); ++k) EXPECT_TRUE(grid.PairedAfter(static_cast<int32_t>(k)).empty());
+    if (!c.matchesTheWalk) continue;
+    World reference = m.world;
+    m.world.MoveShips();
+    test::MoveShipsAllPairs(reference);
+    for (const int32_t unit : m.units) {
+      const Point got = m.U(unit).position;
+      const Point want = reference.units[static_cast<size_t>(unit)].position;
+      EXPECT_TRUE(got == want || (std::isnan(got.x) && std::isnan(want.x))) << unit;
+    }
   }
 }
 
