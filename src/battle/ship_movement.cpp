@@ -647,16 +647,19 @@ void World::MoveShips() {
       margin = 0.05f * touch;
     };
     Point from = a.position;
-    near.clear();
+    // The ships to test, in ship order: the kept pairs' later ships, read where they are until a search
+    // is made, or what the searches found.
+    std::span<const int32_t> later;
     if (gridOpen) {
       reachOfSearch();
+      near.clear();
       grid.Collect(from, touch + margin, near);
+      later = near;
     } else {
-      const std::span<const int32_t> later = grid.PairedAfter(si);
-      near.insert(near.end(), later.begin(), later.end());
+      later = grid.PairedAfter(si);
     }
-    for (size_t at = 0; at < near.size(); ++at) {
-      const int32_t j = near[at];
+    for (size_t at = 0; at < later.size(); ++at) {
+      const int32_t j = later[at];
       // The kept pairs may name a ship gone out of play since; the grid holds only ships in play.
       if (!InPlay(ships[static_cast<size_t>(j)].unit)) continue;
       Unit& b = units[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)];
@@ -697,10 +700,15 @@ void World::MoveShips() {
           from = a.position;
           again.clear();
           grid.Collect(from, touch + margin, again);
-          near.resize(at + 1);
+          if (later.data() == near.data()) {
+            near.resize(at + 1);
+          } else {
+            near.assign(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(at + 1));
+          }
           for (int32_t k : again) {
             if (k > j) near.push_back(k);
           }
+          later = near;
         }
       }
     }
