@@ -133,10 +133,8 @@ bool ShipGrid::FindPairs(const World& world, float clearance) {
   const size_t count = world.ships.size();
   pairsFound_ = false;
   pairedShips_ = count;
-  foundAt_.resize(count);
-  radiusOf_.resize(count);
-  stateOf_.resize(count);
-  pairsFrom_.assign(count + 1, 0);
+  paired_.resize(count + 1);
+  for (PairedShip& paired : paired_) paired.firstLater = 0;
   pairs_.clear();
   if (pairs_.capacity() < kPairsPerShip * count) pairs_.reserve(kPairsPerShip * count);
   if (later_.size() < kPairsPerShip * count) later_.resize(kPairsPerShip * count);
@@ -152,78 +150,79 @@ bool ShipGrid::FindPairs(const World& world, float clearance) {
   for (size_t k = 0; k < count; ++k) {
     const auto unit = static_cast<size_t>(shipAt[k].unit);
     const bool in = unit < units && unitAt[unit].inPlay != 0;
-    stateOf_[k] = in ? kToSort : kUnpaired;
+    paired_[k].pairing = in ? Pairing::kToSort : Pairing::kOutOfPlay;
     if (!in) continue;
     const Point position = unitAt[unit].position;
     const float radius = classAt[unit].radius;
     // Also false for any of them not a number.
     usable = usable && std::fabs(position.x) <= kFarthestPaired && std::fabs(position.y) <= kFarthestPaired &&
              radius >= 0 && radius <= kWidestPairedRadius;
-    foundAt_[k] = position;
-    radiusOf_[k] = radius;
+    paired_[k].foundAt = position;
+    paired_[k].radius = radius;
     ++inPlay;
   }
   if (!usable) return false;
   // The order of the last call first, for the ships still in play, then any other ship in play in ship
   // order. The columns are rewritten in place: no place is written before it is read.
   const size_t room = count + kRun / 2;
-  xs_.resize(room);
+  starts_.resize(room);
   ys_.resize(room);
-  radii_.resize(room);
+  halves_.resize(room);
   ids_.resize(room);
   size_t sorted = 0;
   const float half = reach / 2;
   const auto sortIn = [&](size_t ship) {
-    stateOf_[ship] = kPaired;
-    xs_[sorted] = foundAt_[ship].x - (radiusOf_[ship] + half);
-    ys_[sorted] = foundAt_[ship].y;
-    radii_[sorted] = radiusOf_[ship] + half;
+    PairedShip& paired = paired_[ship];
+    paired.pairing = Pairing::kPaired;
+    starts_[sorted] = paired.foundAt.x - (paired.radius + half);
+    ys_[sorted] = paired.foundAt.y;
+    halves_[sorted] = paired.radius + half;
     ids_[sorted] = static_cast<int32_t>(ship);
     ++sorted;
   };
   for (size_t k = 0; k < std::min(sortedCount_, count); ++k) {
     const auto ship = static_cast<size_t>(ids_[k]);
-    if (ship < count && stateOf_[ship] == kToSort) sortIn(ship);
+    if (ship < count && paired_[ship].pairing == Pairing::kToSort) sortIn(ship);
   }
   if (sorted < inPlay) {
     for (size_t k = 0; k < count; ++k) {
-      if (stateOf_[k] == kToSort) sortIn(k);
+      if (paired_[k].pairing == Pairing::kToSort) sortIn(k);
     }
   }
   sortedCount_ = sorted;
   // By insertion: the ships move little from tick to tick, so the order is nearly right already.
   for (size_t k = 1; k < sorted; ++k) {
-    if (!(xs_[k - 1] > xs_[k])) continue;
-    const float x = xs_[k];
+    if (!(starts_[k - 1] > starts_[k])) continue;
+    const float start = starts_[k];
     const float y = ys_[k];
-    const float radius = radii_[k];
+    const float width = halves_[k];
     const int32_t ship = ids_[k];
     size_t at = k;
-    for (; at > 0 && xs_[at - 1] > x; --at) {
-      xs_[at] = xs_[at - 1];
+    for (; at > 0 && starts_[at - 1] > start; --at) {
+      starts_[at] = starts_[at - 1];
       ys_[at] = ys_[at - 1];
-      radii_[at] = radii_[at - 1];
+      halves_[at] = halves_[at - 1];
       ids_[at] = ids_[at - 1];
     }
-    xs_[at] = x;
+    starts_[at] = start;
     ys_[at] = y;
-    radii_[at] = radius;
+    halves_[at] = width;
     ids_[at] = ship;
   }
   // Past the last ship, places no ship is near, so that a run of four may read past it.
   for (size_t k = sorted; k < room; ++k) {
-    xs_[k] = std::numeric_limits<float>::infinity();
+    starts_[k] = std::numeric_limits<float>::infinity();
     ys_[k] = 0;
-    radii_[k] = 0;
+    halves_[k] = 0;
     ids_[k] = -1;
   }
   // Each ship against those after it whose spans along x overlap its own, four at a time: the spans are
   // sorted by their starts, so the first of four starts nearest, and none after one starting past this
   // ship's end can overlap it.
   const size_t most = kPairsPerShip * count;
-  const float* const starts = xs_.data();
+  const float* const starts = starts_.data();
   const float* const ys = ys_.data();
-  const float* const halves = radii_.data();
+  const float* const halves = halves_.data();
   const int32_t* const ids = ids_.data();
   for (size_t p = 0; p < sorted; ++p) {
     const float ay = ys[p];
@@ -251,27 +250,27 @@ bool ShipGrid::FindPairs(const World& world, float clearance) {
 #endif
       for (; bits != 0; bits &= bits - 1) {
         if (pairs_.size() == most) {
-          std::fill(pairsFrom_.begin(), pairsFrom_.end(), 0);
+          for (PairedShip& paired : paired_) paired.firstLater = 0;
           return false;
         }
         const int32_t bs = ids[q + static_cast<size_t>(std::countr_zero(bits))];
         const int32_t first = std::min(as, bs);
         const int32_t second = std::max(as, bs);
         pairs_.push_back(uint64_t{static_cast<uint32_t>(first)} << 32 | static_cast<uint32_t>(second));
-        ++pairsFrom_[static_cast<size_t>(first)];
+        ++paired_[static_cast<size_t>(first)].firstLater;
       }
     }
   }
   // Each ship's later ships together, then each run in ship order: the counts become the ends of the runs,
   // and placing a pair steps its run's end back to the run's start.
-  for (size_t k = 1; k < count; ++k) pairsFrom_[k] += pairsFrom_[k - 1];
-  pairsFrom_[count] = count > 0 ? pairsFrom_[count - 1] : 0;
+  for (size_t k = 1; k < count; ++k) paired_[k].firstLater += paired_[k - 1].firstLater;
+  paired_[count].firstLater = count > 0 ? paired_[count - 1].firstLater : 0;
   for (const uint64_t pair : pairs_) {
-    later_[--pairsFrom_[static_cast<size_t>(pair >> 32)]] = static_cast<int32_t>(pair & 0xffffffffu);
+    later_[--paired_[static_cast<size_t>(pair >> 32)].firstLater] = static_cast<int32_t>(pair & 0xffffffffu);
   }
   for (size_t k = 0; k < count; ++k) {
-    int32_t* const run = later_.data() + pairsFrom_[k];
-    const size_t length = pairsFrom_[k + 1] - pairsFrom_[k];
+    int32_t* const run = later_.data() + paired_[k].firstLater;
+    const size_t length = paired_[k + 1].firstLater - paired_[k].firstLater;
     for (size_t at = 1; at < length; ++at) {
       const int32_t ship = run[at];
       size_t to = at;

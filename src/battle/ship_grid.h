@@ -70,19 +70,19 @@ class ShipGrid {
   // play since); none after a FindPairs that found none.
   std::span<const int32_t> PairedAfter(int32_t ship) const {
     const auto at = static_cast<size_t>(ship);
-    return {later_.data() + pairsFrom_[at], later_.data() + pairsFrom_[at + 1]};
+    return {later_.data() + paired_[at].firstLater, later_.data() + paired_[at + 1].firstLater};
   }
   // Whether a ship paired by the last FindPairs, now at `position`, stands within kPairDrift of where it
   // stood then along both axes; false for a position that is not a number.
   bool StaysWithin(int32_t ship, Point position) const {
-    const Point found = foundAt_[static_cast<size_t>(ship)];
+    const Point found = paired_[static_cast<size_t>(ship)].foundAt;
     return std::fabs(position.x - found.x) <= kPairDrift && std::fabs(position.y - found.y) <= kPairDrift;
   }
   // The same for any ship of the world the pairs were found for, with its radius now: false too for a ship
   // not paired, or paired with another radius.
   bool StillPaired(int32_t ship, Point position, float radius) const {
-    const auto at = static_cast<size_t>(ship);
-    return stateOf_[at] == kPaired && radiusOf_[at] == radius && StaysWithin(ship, position);
+    const PairedShip& paired = paired_[static_cast<size_t>(ship)];
+    return paired.pairing == Pairing::kPaired && paired.radius == radius && StaysWithin(ship, position);
   }
 
  private:
@@ -103,28 +103,31 @@ class ShipGrid {
   // The places filled, padding aside.
   size_t listed_ = 0;
 
-  // The pairs. The ships in play by x, kept for the next call, with the starts of their spans along x,
-  // where they stand along y and their spans' half widths side by side, and four places past them that
-  // no ship is near. Per ship where it stood, its radius and its state, and the start of its later ships
-  // in `later_` (one start more than ships, for the end of the last). The pairs as found.
-  std::vector<float> xs_;
+  // The ships in play sorted by the starts of their spans along x, kept for the next call: the starts,
+  // where they stand along y and the spans' half widths side by side, and four places past them that no
+  // ship is near.
+  std::vector<float> starts_;
   std::vector<float> ys_;
-  std::vector<float> radii_;
+  std::vector<float> halves_;
   std::vector<int32_t> ids_;
   size_t sortedCount_ = 0;
-  std::vector<Point> foundAt_;
-  std::vector<float> radiusOf_;
-  std::vector<uint8_t> stateOf_;
-  std::vector<uint32_t> pairsFrom_;
+
+  // A ship as the last FindPairs saw it: where it stood, its radius, whether it was paired, and the start
+  // of its later ships in `later_`. The list holds one ship more, for the end of the last one's.
+  enum class Pairing : uint8_t { kOutOfPlay, kToSort, kPaired };
+  struct PairedShip {
+    Point foundAt;
+    float radius = 0;
+    Pairing pairing = Pairing::kOutOfPlay;
+    uint32_t firstLater = 0;
+  };
+  std::vector<PairedShip> paired_;
   std::vector<int32_t> later_;
+  // The pairs as found, the first ship in ship order in the high half; whether they were found, and for
+  // how many ships.
   std::vector<uint64_t> pairs_;
-  // Whether the last FindPairs found the pairs, and for how many ships.
   bool pairsFound_ = false;
   size_t pairedShips_ = 0;
-  // A ship's state in stateOf_: out of play, to be sorted in, paired.
-  static constexpr uint8_t kUnpaired = 0;
-  static constexpr uint8_t kToSort = 1;
-  static constexpr uint8_t kPaired = 2;
 };
 
 }  // namespace qor::battle
