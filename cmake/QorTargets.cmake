@@ -1,5 +1,6 @@
 # Helpers that keep the per-folder build files to a line or two.
 include(${CMAKE_CURRENT_LIST_DIR}/QorUnity.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/QorImage.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QorLayers.cmake)
 # Where the batch planner looks up the headers a source includes.
 set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
