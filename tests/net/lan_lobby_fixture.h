@@ -148,11 +148,16 @@ class LobbyScreenFixture : public HostWindowFixture {
     ColourPicture picture;
     picture.width = width;
     picture.height = height;
+    // Written through a pointer: a vector's insert per pixel is a dozen instrumented calls at -O0.
+    picture.pixels.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* out = picture.pixels.data();
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
         const uint32_t c = colours[surface.pixels[static_cast<size_t>(y) * surface.pitch + x]];
-        picture.pixels.insert(picture.pixels.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                                     static_cast<uint8_t>(c), 0xFF});
+        *out++ = static_cast<uint8_t>(c >> 16);
+        *out++ = static_cast<uint8_t>(c >> 8);
+        *out++ = static_cast<uint8_t>(c);
+        *out++ = 0xFF;
       }
     }
     return picture;

@@ -235,7 +235,12 @@ std::string DumpDrawList(const battle_ui::Canvas& canvas) {
   }
   std::ifstream in(expected_path, std::ios::binary);
   std::string expected;
-  if (in) expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: an iterator's call per byte is the whole cost of a long list at -O0.
+  if (in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    expected = text.str();
+  }
   if (in && expected == actual) return ::testing::AssertionSuccess();
   const std::filesystem::path written = std::filesystem::path(out_dir) / std::filesystem::path(expected_path).filename();
   WriteFile(written, actual);
