@@ -50,6 +50,17 @@ float SquadronShieldFraction(const UnitClass* unitClass, const Squadron& squadro
   return Clamp01(sum / (unitClass->fighterShields * static_cast<float>(squadron.alive)));
 }
 
+// StatusBits of a unit of class `cls` (none for a unit without one) from what it stands at.
+uint32_t StatusBitsFrom(const UnitClass* cls, float shieldFraction, float hullFraction, bool withdrawing,
+                        bool tractored) {
+  uint32_t bits = cls != nullptr ? cls->categories : 0;
+  if (shieldFraction <= 0) bits |= CategoryBit(TargetCategory::kShieldsDown);
+  if (hullFraction < 0.5f) bits |= CategoryBit(TargetCategory::kDamaged);
+  if (withdrawing) bits |= CategoryBit(TargetCategory::kWithdrawing);
+  if (tractored) bits |= CategoryBit(TargetCategory::kTractored);
+  return bits | CategoryBit(TargetCategory::kNearest);
+}
+
 bool NamedKind(uint8_t setupKind) {
   const auto kind = static_cast<SetupKind>(setupKind);
   return kind == SetupKind::kShip || kind == SetupKind::kSquadron || kind == SetupKind::kStation;
@@ -157,14 +168,11 @@ uint32_t World::StatusBits(int32_t unit) const {
 }
 
 uint32_t World::StatusBitsWith(int32_t unit, float shieldFraction) const {
-  uint32_t bits = static_cast<size_t>(unit) < classes.size() ? classes[static_cast<size_t>(unit)].categories : 0;
-  if (shieldFraction <= 0) bits |= CategoryBit(TargetCategory::kShieldsDown);
-  if (HullFraction(unit) < 0.5f) bits |= CategoryBit(TargetCategory::kDamaged);
-  if (IsWithdrawing(unit)) bits |= CategoryBit(TargetCategory::kWithdrawing);
-  if (const Ship* ship = ShipOf(unit); ship != nullptr && ship->tractorPull > 0) {
-    bits |= CategoryBit(TargetCategory::kTractored);
-  }
-  return bits | CategoryBit(TargetCategory::kNearest);
+  const Ship* ship = ShipOf(unit);
+  const UnitClass* unitClass =
+      static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
+  return StatusBitsFrom(unitClass, shieldFraction, HullFraction(unit), IsWithdrawing(unit),
+                        ship != nullptr && ship->tractorPull > 0);
 }
 
 float World::CommandReduction(int side) const {
@@ -417,7 +425,17 @@ UnitStanding World::StandingOf(int32_t unit) {
 }
 
 UnitStanding World::FreshStanding(int32_t unit) const {
-  const Squadron* squadron = ValidUnit(unit) && ShipOf(unit) == nullptr ? SquadronOf(unit) : nullptr;
+  // A ship's record and class are looked up once for its hit points and every status bit: the task
+  // forces and the squadrons deciding ask this of each target they weigh.
+  if (const Ship* ship = ShipOf(unit)) {
+    const UnitClass* unitClass = ClassIfAny(unit);
+    const float fraction =
+        unitClass != nullptr && unitClass->shieldMax > 0 ? Clamp01(ship->shields / unitClass->shieldMax) : 0.0f;
+    const uint32_t status = StatusBitsFrom(unitClass, fraction, ClassHullFraction(ship->hull, unitClass),
+                                           ship->withdrawing != 0, ship->tractorPull > 0);
+    return UnitStanding{ship->hull + ship->shields, status, 1};
+  }
+  const Squadron* squadron = SquadronOf(unit);
   if (squadron == nullptr) return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
   // One walk of the craft adds up both sums, each in run order as HitPoints and ShieldFraction do.
   float hitPoints = 0;
@@ -433,7 +451,9 @@ UnitStanding World::FreshStanding(int32_t unit) const {
       static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
   const bool shieldsKept = unitClass != nullptr && unitClass->fighterShields > 0 && squadron->alive > 0;
   const float fraction = shieldsKept ? SquadronShieldFraction(unitClass, *squadron, shields) : 0.0f;
-  return UnitStanding{hitPoints, StatusBitsWith(unit, fraction), 1};
+  const uint32_t status =
+      StatusBitsFrom(unitClass, fraction, SquadronHullFraction(*squadron), squadron->withdrawing != 0, false);
+  return UnitStanding{hitPoints, status, 1};
 }
 
 float World::FreshFireAt(int32_t ship, int32_t target) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -144,9 +145,9 @@ TEST(BattleWorldQueries, StatusBitsAddTheDynamicCategoriesToTheClassOnes) {
   EXPECT_TRUE(world.IsWithdrawing(ship));
 }
 
-// A squadron's standing walks its craft once for its hit points and its shields: it must give what
-// HitPoints and StatusBits give, with shields only on a lost craft (shields down), none at all, a class
-// without craft shields and every craft lost; a ship's too.
+// A unit's standing looks up its record once for its hit points and its status (a squadron's craft walked
+// once for its hit points and its shields): it must give what HitPoints and StatusBits give, for a ship and
+// a squadron with every status bit on either side of its threshold, and for no unit at all.
 TEST(BattleWorldQueries, AUnitsStandingIsItsHitPointsAndStatusBits) {
   BattleSetupBuilder builder;
   const int32_t ship = builder.AddShip(1);
@@ -154,15 +155,24 @@ TEST(BattleWorldQueries, AUnitsStandingIsItsHitPointsAndStatusBits) {
   const World start = WorldOfSetup(builder.Setup());
   const Squadron& flight = *start.SquadronOf(squadron);
   ASSERT_GE(flight.fighterCount, 3);
+  ASSERT_EQ(flight.fighterCount % 2, 0);
   const auto first = static_cast<size_t>(flight.firstFighter);
+  // Loses the squadron's last `count` craft.
+  static constexpr auto kLoseCraft = [](World& world, size_t first, int32_t squadron, int count) {
+    Squadron& flight = *world.SquadronOf(squadron);
+    for (int k = flight.fighterCount - count; k < flight.fighterCount; ++k) {
+      world.fighters[first + static_cast<size_t>(k)].alive = 0;
+    }
+    flight.alive -= count;
+  };
   struct Case {
     const char* name;
-    void (*change)(World&, size_t first, int32_t squadron);
+    void (*change)(World&, size_t first, int32_t squadron, int32_t ship);
   };
   const Case cases[] = {
-      {"as set up", [](World&, size_t, int32_t) {}},
+      {"as set up", [](World&, size_t, int32_t, int32_t) {}},
       {"shields only on a lost craft",
-       [](World& world, size_t first, int32_t squadron) {
+       [](World& world, size_t first, int32_t squadron, int32_t) {
          Squadron& flight = *world.SquadronOf(squadron);
          for (int k = 0; k < flight.fighterCount; ++k) world.fighters[first + static_cast<size_t>(k)].shields = 0;
          world.fighters[first].shields = 5;
@@ -170,33 +180,69 @@ TEST(BattleWorldQueries, AUnitsStandingIsItsHitPointsAndStatusBits) {
          --flight.alive;
        }},
       {"no shields at all",
-       [](World& world, size_t first, int32_t squadron) {
+       [](World& world, size_t first, int32_t squadron, int32_t ship) {
          for (int k = 0; k < world.SquadronOf(squadron)->fighterCount; ++k) {
            world.fighters[first + static_cast<size_t>(k)].shields = 0;
          }
+         world.ShipOf(ship)->shields = 0;
        }},
-      {"class without craft shields",
-       [](World& world, size_t, int32_t squadron) { world.classes[static_cast<size_t>(squadron)].fighterShields = 0; }},
+      {"classes without shields",
+       [](World& world, size_t, int32_t squadron, int32_t ship) {
+         world.classes[static_cast<size_t>(squadron)].fighterShields = 0;
+         world.classes[static_cast<size_t>(ship)].shieldMax = 0;
+       }},
       {"every craft lost",
-       [](World& world, size_t first, int32_t squadron) {
+       [](World& world, size_t first, int32_t squadron, int32_t) {
          Squadron& flight = *world.SquadronOf(squadron);
          for (int k = 0; k < flight.fighterCount; ++k) world.fighters[first + static_cast<size_t>(k)].alive = 0;
          flight.alive = 0;
        }},
+      {"half the hull and half the craft left",
+       [](World& world, size_t first, int32_t squadron, int32_t ship) {
+         world.ShipOf(ship)->hull = world.classes[static_cast<size_t>(ship)].hullMax * 0.5f;
+         kLoseCraft(world, first, squadron, world.SquadronOf(squadron)->fighterCount / 2);
+       }},
+      {"just under half of either left",
+       [](World& world, size_t first, int32_t squadron, int32_t ship) {
+         world.ShipOf(ship)->hull = std::nextafter(world.classes[static_cast<size_t>(ship)].hullMax * 0.5f, 0.0f);
+         kLoseCraft(world, first, squadron, world.SquadronOf(squadron)->fighterCount / 2 + 1);
+       }},
+      {"both withdrawing, the ship held by a tractor beam",
+       [](World& world, size_t, int32_t squadron, int32_t ship) {
+         world.ShipOf(ship)->withdrawing = 1;
+         world.ShipOf(ship)->tractorPull = 0.5f;
+         world.SquadronOf(squadron)->withdrawing = 1;
+       }},
   };
+  uint32_t shipBits = 0;
+  uint32_t squadronBits = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     World world = start;
-    c.change(world, first, squadron);
-    for (const int32_t unit : {squadron, ship}) {
+    c.change(world, first, squadron, ship);
+    const auto none = static_cast<int32_t>(world.units.size());
+    for (const int32_t unit : {squadron, ship, -1, none}) {
       const UnitStanding standing = world.FreshStanding(unit);
       EXPECT_EQ(standing.hitPoints, world.HitPoints(unit));
       EXPECT_EQ(standing.status, world.StatusBits(unit));
     }
+    shipBits |= world.StatusBits(ship);
+    squadronBits |= world.StatusBits(squadron);
+  }
+  // The cases reach every bit the standing works out, a squadron never being tractored.
+  const uint32_t tractored = CategoryBit(TargetCategory::kTractored);
+  for (const TargetCategory category : {TargetCategory::kShieldsDown, TargetCategory::kDamaged,
+                                        TargetCategory::kWithdrawing, TargetCategory::kTractored}) {
+    EXPECT_NE(shipBits & CategoryBit(category), 0u) << static_cast<int>(category);
+    if (CategoryBit(category) != tractored) EXPECT_NE(squadronBits & CategoryBit(category), 0u);
   }
   World lost = start;
-  cases[1].change(lost, first, squadron);
+  cases[1].change(lost, first, squadron, ship);
   EXPECT_NE(lost.StatusBits(squadron) & CategoryBit(TargetCategory::kShieldsDown), 0u);
+  World half = start;
+  cases[5].change(half, first, squadron, ship);
+  EXPECT_EQ(half.StatusBits(ship) & CategoryBit(TargetCategory::kDamaged), 0u);
+  EXPECT_EQ(half.StatusBits(squadron) & CategoryBit(TargetCategory::kDamaged), 0u);
 }
 
 // The record lookups tell a bad index by one comparison each: a negative unit, group or slot, or one at
