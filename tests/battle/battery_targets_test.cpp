@@ -731,6 +731,32 @@ TEST_F(TaskForceTargets, ThePassCandidatesAreTheTargetsAReadyBatteryMayReachByKi
   }
 }
 
+// A ship a shorter battery reaches right at its range stays a candidate when a longer ready battery cannot
+// reach it at all: the fore gun reaches 3000 at ships, the aft one 5000; hulls of 100 ahead, their gaps
+// exactly 3000 and 3001.
+TEST_F(TaskForceTargets, AShipRightAtAShorterBatterysRangeIsAPassCandidate) {
+  Build(1, 2);
+  const ClassWeapon guns[] = {{.arc = 0, .count = 1, .range = 3000, .damageVsShips = 50, .damageVsFighters = 0},
+                              {.arc = 1, .count = 1, .range = 5000, .damageVsShips = 50, .damageVsFighters = 10}};
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = static_cast<int>(std::size(guns));
+  std::copy(std::begin(guns), std::end(guns), cls.weapons.begin());
+  TaskForce().targets.clear();
+  const float ahead[] = {3100, 3101};
+  for (size_t k = 0; k < std::size(ahead); ++k) {
+    world_.classes[static_cast<size_t>(enemies_[k])].radius = 100;
+    Place(enemies_[k], ahead[k], 0, 0);
+    TaskForce().targets.push_back(TargetEntry{.unit = enemies_[k]});
+  }
+  std::vector<ReachEntry> units;
+  ReachList reach;
+  GatherUnitReach(world_, units);
+  GatherReachEntries(TaskForce(), units, reach);
+  std::vector<int32_t> room;
+  room.resize(GatherReadyCandidates(world_, own_[0], reach, 0b11, room));
+  EXPECT_EQ(room, (std::vector<int32_t>{0}));
+}
+
 // A squadron is a candidate of the pass where a ready battery hurting craft may reach into its extent: in
 // space, by its centroid and radius; docked, whatever its extent, as its craft are not held to it.
 TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachIntoItsExtent) {
