@@ -14,14 +14,8 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kCharacters = type_range::kPersons;
-
 // What a sabotaged object is destroyed for.
 constexpr int32_t kSabotagedReason = 6;
-
-bool IsIn(const GameObj* object, TypeCodeRange range) {
-  return object != nullptr && range.Contains(object->GetTypeCode());
-}
 
 Role* TargetCharacterOf(const MissionCharacterTargetBase& mission) {
   return dynamic_cast<Role*>(mission.GetObjectiveCharacter());
@@ -106,7 +100,7 @@ int32_t CheckSabotageMission(const MissionCheckArgs& args, CheckResult* out, int
   if (!JudgesOrderTarget(args, *out)) return ok;
   if (IsIn(args.objective, type_range::kBattleStations)) {
     RefuseMission(out, code, kMissionObjectiveIsBattleStation, kMissionNoCompletion);
-  } else if (IsIn(args.objective, kCharacters)) {
+  } else if (IsIn(args.objective, type_range::kPersons)) {
     RefuseMission(out, code, kMissionObjectiveIsCharacter, kMissionNoCompletion);
   }
   return ok;

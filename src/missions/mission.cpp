@@ -17,6 +17,7 @@
 #include "missions/mission_events.h"
 #include "missions/mission_kinds.h"
 #include "missions/mission_member_iterator.h"
+#include "missions/mission_phases.h"
 #include "world/role.h"
 
 namespace qor {
@@ -32,16 +33,8 @@ constexpr uint32_t kInitialLevels = 0x4112;
 // Places a mission may start from or be carried out at: systems and role containers.
 constexpr TypeCodeRange kMissionPlaces = type_range::kPlaces;
 
-// No leader is chosen before the team is assembled (1) and after it breaks up (11); the team travels in
-// phase 4 and waits at the target in phase 8.
-constexpr int32_t kAssemblyPhase = 1;
-constexpr int32_t kBreakUpPhase = 11;
-constexpr int32_t kTravelPhase = 4;
-constexpr int32_t kWaitPhase = 8;
-
-// The completion status of a mission aborted during the wait, and the task status of a failed task.
+// The completion status of a mission aborted during the wait.
 constexpr int32_t kAbortedStatus = 2;
-constexpr int32_t kTaskFailed = 2;
 
 const CommandCodeTable& MissionCommands() {
   static const CommandCodeTable commands{kOrder250};
@@ -271,9 +264,9 @@ int32_t Mission::GetKindFunctions(MissionKindFunctions* out) const {
 int32_t Mission::CheckActivity(const OrderOrigin& command, CheckResult* out) const {
   const int32_t ok = CheckOrderForSide(command, out);
   if (out->IsAccepted()) {
-    if (GetPhase() == kTravelPhase) {
+    if (GetPhase() == mission_phase::kTravel) {
       out->Set(kMissionDomain, kMissionActivityInTransit);
-    } else if (GetPhase() != kWaitPhase) {
+    } else if (GetPhase() != mission_phase::kWaiting) {
       out->Set(kMissionDomain, kMissionActivityNotWaiting);
     }
   }
@@ -372,7 +365,8 @@ int32_t Mission::FindLeaderCandidate(const ObjectKeyValueSet& team, ObjectKey* l
 }
 
 int32_t Mission::SelectLeader(const NotifyContext& ctx) {
-  if (GetPhase() == kAssemblyPhase || GetPhase() == kBreakUpPhase) return 1;
+  // No leader is chosen before the team is assembled and after it breaks up.
+  if (GetPhase() == mission_phase::kGathering || GetPhase() == mission_phase::kBreakUp) return 1;
   ObjectKey leader = ObjectKey::Null();
   TypeKey seed(0);
   FindLeaderCandidate(team_, &leader, &seed);
@@ -419,11 +413,11 @@ int32_t Mission::Abort(const OrderOrigin& command, const NotifyContext& ctx) {
 }
 
 int32_t Mission::AbortIfWaiting(const NotifyContext& ctx) {
-  return GetPhase() == kWaitPhase ? Finish(kAbortedStatus, ctx) : 0;
+  return GetPhase() == mission_phase::kWaiting ? Finish(kAbortedStatus, ctx) : 0;
 }
 
 int32_t Mission::FailIfOpen(const NotifyContext& ctx) {
-  return GetTaskStatus() == 0 ? SetTaskStatus(kTaskFailed, ctx) : 1;
+  return GetTaskStatus() == 0 ? SetTaskStatus(task_status::kFailed, ctx) : 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------

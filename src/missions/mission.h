@@ -44,6 +44,24 @@ inline constexpr int kCapturedObjective = 40;    // a character objective may be
 inline constexpr int kFreeObjective = 41;        // ... or free
 }  // namespace mission_word
 
+// A story task's status once it is settled (0 while it runs).
+namespace task_status {
+inline constexpr int32_t kFailed = 2;
+inline constexpr int32_t kSucceeded = 3;
+}  // namespace task_status
+
+// Whether the object is one of the range's types; false for none.
+inline bool IsIn(const GameObj* object, TypeCodeRange range) {
+  return object != nullptr && range.Contains(object->GetTypeCode());
+}
+
+// The object's parent, or the null key.
+inline ObjectKey ParentKeyOf(const GameObj& object) {
+  ObjectKey key = ObjectKey::Null();
+  object.GetParentKey(&key);
+  return key;
+}
+
 // The member lists are properties compared as a whole: same keys and values in the same order.
 inline bool operator==(const ObjectKeyValueSet& a, const ObjectKeyValueSet& b) { return a.Equals(b); }
 

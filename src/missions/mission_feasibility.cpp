@@ -5,6 +5,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
+#include "missions/mission_phases.h"
 #include "world/role.h"
 #include "world/special_forces.h"
 
@@ -16,7 +17,6 @@ namespace {
 // failing code.
 constexpr int32_t kNoTeamLeft = 5;
 constexpr int32_t kEndedWithoutFailure = 1;
-constexpr int32_t kBreakUpPhase = 11;
 
 constexpr uint32_t kFirstSpecialForcesCode = 0x3C;
 
@@ -137,7 +137,7 @@ int32_t Mission::CheckFeasibility(const NotifyContext& ctx) {
       success = functions.check(args, &verdict, &code) && success;
     }
     if (code == 0) {
-      if (GetPhase() != kBreakUpPhase) return success;
+      if (GetPhase() != mission_phase::kBreakUp) return success;
       code = kEndedWithoutFailure;
     }
   }

@@ -11,6 +11,7 @@
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "missions/mission_member_iterator.h"
+#include "missions/mission_phases.h"
 #include "world/role.h"
 #include "world/system.h"
 
@@ -19,13 +20,8 @@ namespace qor {
 namespace {
 
 constexpr TypeCodeRange kTargetPlaces = type_range::kPlaces;
-constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kStoryPlaces{0x98, 0xA0};
-constexpr TypeCodeRange kCharacters = type_range::kPersons;
 constexpr TypeCodeRange kObjects{0x10, 0x40};
-
-constexpr int32_t kOutcomePhase = 10;
-constexpr int32_t kBreakUpPhase = 11;
 
 // Detail level at which a team at its target shows its side the target system.
 constexpr int32_t kTargetRevealDetail = 6;
@@ -37,10 +33,6 @@ constexpr int32_t kTargetUnpopulated = 13;
 
 int32_t Word(const MissionCheckArgs& args, int label) {
   return args.type_record != nullptr ? args.type_record->GetWord(label) : 0;
-}
-
-bool IsIn(const GameObj* object, TypeCodeRange range) {
-  return object != nullptr && range.Contains(object->GetTypeCode());
 }
 
 // Whether the team's member kinds and side suit the kind (words 20 to 23). Always carried out.
@@ -71,14 +63,14 @@ std::vector<ObjectKey> KeysOf(const ObjectKeyValueSet& list) {
   return keys;
 }
 
-const System* AsSystem(const GameObj* object) {
-  return IsIn(object, kSystems) ? dynamic_cast<const System*>(object) : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // What every kind's rules share
+
+const System* AsSystem(const GameObj* object) {
+  return IsIn(object, type_range::kSystems) ? dynamic_cast<const System*>(object) : nullptr;
+}
 
 int32_t MissionOpposingSide(int32_t side) { return side == 1 ? 2 : side == 2 ? 1 : side; }
 
@@ -182,7 +174,7 @@ int32_t CheckRuleMissionCommon(const MissionCheckArgs& args, CheckResult* out, i
 
 int32_t CheckSystemTargetMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckRuleMissionCommon(args, out, code);
-  if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, kSystems)) {
+  if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, type_range::kSystems)) {
     RefuseMission(out, code, kMissionObjectiveNotSystem, kMissionNoCompletion);
   }
   if (args.has_target && ok && out->IsAccepted()) {
@@ -196,10 +188,10 @@ int32_t CheckSystemTargetMission(const MissionCheckArgs& args, CheckResult* out,
 
 int32_t CheckCharacterTargetMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckRuleMissionCommon(args, out, code);
-  if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, kCharacters)) {
+  if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, type_range::kPersons)) {
     RefuseMission(out, code, kMissionObjectiveNotCharacter, kMissionNoCompletion);
   }
-  if (args.has_target && ok && IsIn(args.objective, kCharacters)) {
+  if (args.has_target && ok && IsIn(args.objective, type_range::kPersons)) {
     const auto* character = dynamic_cast<const Role*>(args.objective);
     const bool captured = character != nullptr && character->IsCaptured();
     if (Word(args, captured ? mission_word::kCapturedObjective : mission_word::kFreeObjective) == 0) {
@@ -271,8 +263,8 @@ int32_t MissionRuleBase::OnPhaseChanged(int32_t old_phase, int32_t new_phase, co
 }
 
 int32_t MissionRuleBase::ResolvePhase(int32_t, int32_t new_phase, const NotifyContext& ctx) {
-  if (new_phase == kBreakUpPhase) return RefreshTargetViews(ctx);
-  if (new_phase != kOutcomePhase) return 1;
+  if (new_phase == mission_phase::kBreakUp) return RefreshTargetViews(ctx);
+  if (new_phase != mission_phase::kOutcome) return 1;
   int32_t ok = PrepareOutcome(ctx);
   // Every chance is taken before any outcome is applied, and the least likely success goes first.
   std::vector<std::pair<int32_t, ObjectKey>> chances;
@@ -332,7 +324,7 @@ int32_t MissionSystemTargetBase::GetKindFunctions(MissionKindFunctions* out) con
 }
 
 GameObj* MissionSystemTargetBase::GetObjectiveSystem() const {
-  return FindMasterInTypeRange(GetObjectiveKey(), kSystems);
+  return FindMasterInTypeRange(GetObjectiveKey(), type_range::kSystems);
 }
 
 int32_t MissionExtraKeyBase::Read(io::istream& in) {
@@ -356,7 +348,7 @@ int32_t MissionCharacterTargetBase::GetKindFunctions(MissionKindFunctions* out) 
 }
 
 GameObj* MissionCharacterTargetBase::GetObjectiveCharacter() const {
-  return FindMasterInTypeRange(GetObjectiveKey(), kCharacters);
+  return FindMasterInTypeRange(GetObjectiveKey(), type_range::kPersons);
 }
 
 int32_t MissionObjectTargetBase::GetKindFunctions(MissionKindFunctions* out) const {

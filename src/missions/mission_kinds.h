@@ -12,6 +12,7 @@
 namespace qor {
 
 class DatRecord;
+class System;
 
 // What the members of a team are: the special-forces kind bits of their records, 0x10000 when a character
 // is among them, which sides were seen, and the one side of the team.
@@ -60,6 +61,8 @@ int32_t MissionOpposingSide(int32_t side);
 inline constexpr int32_t kMissionNoCompletion = -1;
 // A refusal of the mission domain, with the code a running mission finishes with.
 void RefuseMission(CheckResult* out, int32_t* code, int32_t reason, int32_t completion);
+// The object as a system; null for none or an object of another class.
+const System* AsSystem(const GameObj* object);
 
 // ---- target resolvers ----
 // The target is the objective itself.

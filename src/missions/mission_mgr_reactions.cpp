@@ -23,7 +23,6 @@ constexpr int32_t kBombardedCode = 9;
 constexpr int32_t kAssaultedCode = 10;
 
 constexpr TypeCodeRange kPlaces = type_range::kPlaces;
-constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kUnitsRolesFacilities{0x10, 0x40};
 constexpr TypeCodeRange kManufacturingFacilities{0x28, 0x2C};
 constexpr TypeCodeRange kTroopsAndSquadrons[] = {type_range::kRegiments, type_range::kSquadrons,
@@ -73,7 +72,7 @@ int32_t RecheckAtPlace(const GameObj& manager, ObjectKey place, const NotifyCont
 // A Velari training that had reached its task ends when its place is bombarded or assaulted.
 int32_t EndVelariTrainings(const GameObj& manager, ObjectKey system, int32_t flag, int32_t code,
                            const NotifyContext& ctx) {
-  if (!flag || !kSystems.Contains(system)) return 1;
+  if (!flag || !type_range::kSystems.Contains(system)) return 1;
   return EachMission<MissionVelariTrainingIterator>(manager, [&](Mission& mission) {
     if (!mission.IsTargetLocation(system) || !mission.IsPastPhase6() || mission.IsConcluded()) return 1;
     return mission.Finish(code, ctx);
@@ -165,12 +164,12 @@ int32_t MissionMgr::OnSystemUprisingChanged(ObjectKey key, int32_t, const Notify
 }
 
 int32_t MissionMgr::OnSystemBattlePendingChanged(ObjectKey key, int32_t flag, const NotifyContext& ctx) {
-  if (flag || !kSystems.Contains(key)) return 1;
+  if (flag || !type_range::kSystems.Contains(key)) return 1;
   return EvacuateStrandedRoles(key, ctx);
 }
 
 int32_t MissionMgr::OnSystemBlockadeChanged(ObjectKey key, int32_t, const NotifyContext& ctx) {
-  if (!kSystems.Contains(key)) return 1;
+  if (!type_range::kSystems.Contains(key)) return 1;
   return RecheckAtPlace<MissionResearchIterator>(*this, key, ctx);
 }
 

@@ -18,6 +18,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "data/rules/rules_mgr.h"
 #include "missions/mission_member_iterator.h"
+#include "missions/mission_phases.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
 #include "world/role.h"
@@ -28,8 +29,6 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t kBreakUpPhase = 11;
-constexpr int32_t kWaitPhase = 8;
 // A mission between these phases (inclusive) stirs or calms its target system.
 constexpr int32_t kFirstUnrestPhase = 8;
 constexpr int32_t kLastUnrestPhase = 10;
@@ -41,7 +40,6 @@ constexpr int32_t kTarvoInjuryReason = 10;
 // Places a role falls back to when nothing better takes it: the home systems of the two sides.
 constexpr ObjectKey kSide1Home = ObjectKey(0x92000121);
 constexpr ObjectKey kSide2Home = ObjectKey(0x90000109);
-constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kSpecialForces = type_range::kSpecialForces;
 // Passes of an evacuation beyond one per role found adrift: a guard, never reached by a sound game.
 constexpr int32_t kMaxEvacuationPasses = 64;
@@ -82,12 +80,6 @@ int32_t NoteFinished(Mission& mission, ObjectKey key, const NotifyContext& ctx) 
   ObjectKeyValueSet finished = mission.GetMissionMemberFinishedMissionSelectList();
   finished.InsertValue(key, 0);
   return mission.SetMissionMemberFinishedMissionSelectList(finished, ctx);
-}
-
-ObjectKey ParentKeyOf(const GameObj& object) {
-  ObjectKey key = ObjectKey::Null();
-  object.GetParentKey(&key);
-  return key;
 }
 
 }  // namespace
@@ -267,7 +259,7 @@ int32_t MissionMgr::UpdateSystemUnrest(Mission& mission, int32_t old_phase, int3
   if (kind != mission_kind::kIncite && kind != mission_kind::kSubdue) return 1;
   if (InUnrestPhases(old_phase) == InUnrestPhases(new_phase)) return 1;
   const ObjectKey place = mission.GetTargetLocationKey();
-  if (!kSystems.Contains(place)) return 1;
+  if (!type_range::kSystems.Contains(place)) return 1;
   System* system = FindSystem(place);
   if (system == nullptr) return 0;
 
@@ -275,12 +267,12 @@ int32_t MissionMgr::UpdateSystemUnrest(Mission& mission, int32_t old_phase, int3
   int32_t subdue = 0;
   bool any_incite = false;
   for (Mission* other : MissionInciteIterator::Usable(this).As<Mission>()) {
-    if (other->GetPhase() != kWaitPhase || other->GetTargetLocationKey() != place) continue;
+    if (other->GetPhase() != mission_phase::kWaiting || other->GetTargetLocationKey() != place) continue;
     incite += MissionScaled6144(other->AverageMemberLeadership());
     any_incite = true;
   }
   for (Mission* other : MissionSubdueIterator::Usable(this).As<Mission>()) {
-    if (other->GetPhase() != kWaitPhase || other->GetTargetLocationKey() != place) continue;
+    if (other->GetPhase() != mission_phase::kWaiting || other->GetTargetLocationKey() != place) continue;
     subdue += MissionScaledNegative6144(other->AverageMemberLeadership());
   }
   int32_t ok = system->SetInciteStrength(incite);
@@ -290,8 +282,8 @@ int32_t MissionMgr::UpdateSystemUnrest(Mission& mission, int32_t old_phase, int3
 
 int32_t MissionMgr::OnZelvothMissionPhase(Mission& mission, int32_t, int32_t new_phase, const NotifyContext& ctx) {
   if (mission.GetTypeKey() != mission_key::kZelvoth) return 1;
-  if (new_phase == kWaitPhase) return RunStoryChecks(ctx);
-  if (new_phase == kBreakUpPhase && mission.GetLastPhase() > 7) return SetTarvoZelvothRequired(0, ctx);
+  if (new_phase == mission_phase::kWaiting) return RunStoryChecks(ctx);
+  if (new_phase == mission_phase::kBreakUp && mission.GetLastPhase() > 7) return SetTarvoZelvothRequired(0, ctx);
   return 1;
 }
 
@@ -411,13 +403,13 @@ int32_t MissionMgr::FindReturnDestination(const Role& role, int32_t flag, Object
   role.GetLocationKey(&here);
   const ObjectKey completed_at = role.GetLocationAtMissionCompletionKey();
   ObjectKey start = role.GetControlKind() == 1 ? kSide1Home : kSide2Home;
-  if (kSystems.Contains(here)) {
+  if (type_range::kSystems.Contains(here)) {
     start = here;
-  } else if (kSystems.Contains(completed_at)) {
+  } else if (type_range::kSystems.Contains(completed_at)) {
     start = completed_at;
   }
   const ObjectKey preferred =
-      kSystems.Contains(completed_at) ? role.GetParentAtMissionCompletionKey() : ObjectKey::Null();
+      type_range::kSystems.Contains(completed_at) ? role.GetParentAtMissionCompletionKey() : ObjectKey::Null();
   CheckResult verdict;
   int32_t ok = rules->FindFallbackDestination(role, start, preferred, flag, 1, out, &verdict);
   if (ok && verdict.IsRefused()) *out = ObjectKey::Null();

@@ -17,6 +17,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "missions/mission_member_iterator.h"
 #include "missions/mission_mgr.h"
+#include "missions/mission_phases.h"
 #include "missions/system_target_missions.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
@@ -28,10 +29,7 @@ namespace qor {
 namespace {
 
 constexpr int32_t kSure = 100;
-constexpr int32_t kTaskFailed = 2;
-constexpr int32_t kTaskSucceeded = 3;
 constexpr int32_t kTrainingPhase = 8;
-constexpr int32_t kBreakUpPhase = 11;
 // A training counts once the team has gone past its arrival (phase 7).
 constexpr int32_t kLastPhaseBeforeTraining = 7;
 
@@ -134,7 +132,7 @@ int32_t CheckPickupMission(const MissionCheckArgs& args, CheckResult* out, int32
 // The member step of the kinds that cannot fail: the member succeeded without a roll.
 int32_t SucceedSurely(Mission& mission, int32_t* success, const NotifyContext& ctx) {
   *success = 1;
-  return mission.SetTaskStatus(kTaskSucceeded, ctx);
+  return mission.SetTaskStatus(task_status::kSucceeded, ctx);
 }
 
 }  // namespace
@@ -168,7 +166,7 @@ int32_t MissionPalace::ApplyMemberOutcome(Role& member, int32_t percent, int32_t
 
 int32_t MissionPalace::ApplyEffects(const NotifyContext& ctx) {
   if (GetTaskStatus() != 0) return 1;
-  int32_t ok = SetTaskStatus(kTaskFailed, ctx);
+  int32_t ok = SetTaskStatus(task_status::kFailed, ctx);
   MissionCharacterIterator members(this);
   for (Role* member = members.First(); member != nullptr; member = members.Next()) {
     ok = member->Capture(ObjectKey::Null(), ctx) && ok;
@@ -201,9 +199,9 @@ int32_t MissionBounty::ApplyMemberOutcome(Role& member, int32_t, int32_t* succes
   if (doskel->GetCaptured()) {
     ok = doskel->SetCanEscape(0, ctx) && ok;
     ok = doskel->SetCapturedByBountyHunters(1, ctx) && ok;
-    ok = SetTaskStatus(kTaskSucceeded, ctx) && ok;
+    ok = SetTaskStatus(task_status::kSucceeded, ctx) && ok;
   } else {
-    ok = SetTaskStatus(kTaskFailed, ctx) && ok;
+    ok = SetTaskStatus(task_status::kFailed, ctx) && ok;
   }
   return doskel->SetBountyAttack(0, ctx) && ok;
 }
@@ -229,14 +227,15 @@ int32_t ZelvothMission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, con
   int32_t ok = MissionStoryBase::OnPhaseChanged(old_phase, new_phase, ctx);
   if (!IsMaster()) return ok;
   if (new_phase == kTrainingPhase) return SetFirstTrainingDay(GetGameDay(), ctx) && ok;
-  if (new_phase != kBreakUpPhase || GetLastPhase() <= kLastPhaseBeforeTraining || GetFirstTrainingDay() == 0) {
+  if (new_phase != mission_phase::kBreakUp || GetLastPhase() <= kLastPhaseBeforeTraining ||
+      GetFirstTrainingDay() == 0) {
     return ok;
   }
   Tarvo* tarvo = FindTarvo();
   if (tarvo == nullptr) return 0;
   const int32_t vyre = tarvo->GetVyre();
   int32_t trained = vyre;
-  if (GetTaskStatus() == kTaskSucceeded) {
+  if (GetTaskStatus() == task_status::kSucceeded) {
     ok = ZelvothTrainingBoost(vyre, trained) && ok;
   } else {
     ok = ZelvothTrainingBoostScaled(vyre, GetGameDay() - GetFirstTrainingDay(), trained) && ok;
@@ -303,7 +302,7 @@ int32_t MissionPickup::ApplyMemberOutcome(Role& member, int32_t, int32_t* succes
     ok = AddMember(prisoner->GetKey(), 0, ctx) && ok;
     ok = prisoner->SetParentAtMissionCompletionKey(member.GetParentAtMissionCompletionKey(), ctx) && ok;
     *success = 1;
-    ok = SetTaskStatus(kTaskSucceeded, ctx) && ok;
+    ok = SetTaskStatus(task_status::kSucceeded, ctx) && ok;
   }
   return characters->SetPickupInProgress(0, ctx) && ok;
 }

@@ -12,6 +12,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "data/rules/rules_mgr.h"
 #include "missions/mission_mgr.h"
+#include "missions/mission_phases.h"
 #include "world/character.h"
 #include "world/story_character.h"
 #include "world/system.h"
@@ -20,18 +21,11 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t kWaitPhase = 8;
 // The final battle shows both sides the place it is fought at in this detail.
 constexpr int32_t kFinalBattleRevealDetail = 6;
 // Outcomes of the final battle; each is also the side the three are sent home for.
 constexpr int32_t kTarvoWins = 1;
 constexpr int32_t kTarvoLoses = 2;
-
-ObjectKey ParentKeyOf(const GameObj& object) {
-  ObjectKey key = ObjectKey::Null();
-  object.GetParentKey(&key);
-  return key;
-}
 
 // A story character's master that stands somewhere; null otherwise, which makes a check leave its flag.
 Character* PlacedCharacter(ObjectKey key) {
@@ -161,7 +155,7 @@ int32_t MissionMgr::CheckTarvoPalace(const NotifyContext& ctx) {
   if (training.GetTypeCode() != type_code::kZelvothMission) return 1;
   Mission* mission = FindMission(training);
   if (mission == nullptr) return 0;
-  return mission->GetPhase() == kWaitPhase ? mission->AbortIfWaiting(ctx) : 1;
+  return mission->GetPhase() == mission_phase::kWaiting ? mission->AbortIfWaiting(ctx) : 1;
 }
 
 int32_t MissionMgr::CheckImsaPalace(const NotifyContext& ctx) {

@@ -25,7 +25,6 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kCharacters = type_range::kPersons;
 constexpr TypeCodeRange kMajorCharacters{0x30, 0x38};
 constexpr TypeCodeRange kAllFacilities{0x20, 0x22};
 // The systems an espionage success may give away: every type, or only the first two.
@@ -43,14 +42,6 @@ constexpr int32_t kReconDetail = 8;
 constexpr ObjectKey kEmpireSeatSystem = ObjectKey(0x90000109);
 
 constexpr TypeKey kResearchKeys[] = {TypeKey(0x53000020), TypeKey(0x53000021), TypeKey(0x53000022)};
-
-bool IsIn(const GameObj* object, TypeCodeRange range) {
-  return object != nullptr && range.Contains(object->GetTypeCode());
-}
-
-const System* AsSystem(const GameObj* object) {
-  return IsIn(object, type_range::kSystems) ? dynamic_cast<const System*>(object) : nullptr;
-}
 
 // The system-target family's objective as a system, for the chance and outcome steps.
 System* ObjectiveSystemOf(const MissionSystemTargetBase& mission) {
@@ -499,7 +490,7 @@ int32_t MissionSubdue::ApplyMemberOutcome(Role& member, int32_t percent, int32_t
 int32_t MissionVelariTraining::FindTeacher(const ObjectKeyValueSet& team, ObjectKey* teacher) {
   *teacher = ObjectKey::Null();
   for (const auto& item : team.GetItems()) {
-    if (!kCharacters.Contains(item.first.GetTypeCode())) continue;
+    if (!type_range::kPersons.Contains(item.first.GetTypeCode())) continue;
     const Character* character = FindCharacter(item.first);
     if (character == nullptr) return 0;
     int32_t meets = 0;
@@ -528,7 +519,7 @@ int32_t CheckVelariTrainingMission(const MissionCheckArgs& args, CheckResult* ou
   const Character* teacher = FindCharacter(teacher_key);
   ok = EachOrderedMember(args, out, [&](ObjectKey key) {
     if (FindRole(key) == nullptr) return 0;
-    const Character* member = kCharacters.Contains(key.GetTypeCode()) ? FindCharacter(key) : nullptr;
+    const Character* member = type_range::kPersons.Contains(key.GetTypeCode()) ? FindCharacter(key) : nullptr;
     if (member == nullptr) return 1;
     if (member->GetVyre() == 0) {
       RefuseMission(out, code, kMissionNoVyre, kMissionNoCompletion);
@@ -567,7 +558,7 @@ int32_t MissionVelariTraining::RemoveMember(ObjectKey role_key, int32_t moving_b
 
 int32_t MissionVelariTraining::GetSuccessChance(const Role& member, int32_t* percent) {
   const Character* teacher = GetTeacher();
-  const auto* pupil = IsIn(&member, kCharacters) ? dynamic_cast<const Character*>(&member) : nullptr;
+  const auto* pupil = IsIn(&member, type_range::kPersons) ? dynamic_cast<const Character*>(&member) : nullptr;
   if (teacher == nullptr || pupil == nullptr) {
     *percent = 0;
     return 0;
@@ -581,7 +572,7 @@ int32_t MissionVelariTraining::ApplyMemberOutcome(Role& member, int32_t percent,
   if (!RollPercentChance(percent)) return 1;
   *success = 1;
   const Character* teacher = GetTeacher();
-  auto* pupil = IsIn(&member, kCharacters) ? dynamic_cast<Character*>(&member) : nullptr;
+  auto* pupil = IsIn(&member, type_range::kPersons) ? dynamic_cast<Character*>(&member) : nullptr;
   if (teacher == nullptr || pupil == nullptr) return 0;
   int32_t trained = pupil->GetVyre();
   RollVyreTrainingGain(pupil->GetVyre(), teacher->GetVyre(), trained);
