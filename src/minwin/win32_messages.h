@@ -57,6 +57,7 @@ inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_CTLCOLORBTN = 0x0135;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -93,6 +94,10 @@ inline constexpr WPARAM WA_CLICKACTIVE = 2;
 
 // WM_IME_SETCONTEXT's lParam: every part of the input-method interface shown.
 inline constexpr LPARAM ISC_SHOWUIALL = 0xC000000F;
+
+// A mouse message's lParam: the client x in the low word and y in the high word, each signed.
+inline int32_t LowSigned(LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+inline int32_t HighSigned(LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 
 // WM_SIZE's wParam.
 inline constexpr WPARAM SIZE_RESTORED = 0;

@@ -199,8 +199,6 @@ bool Inside(const ui::RECT& rect, int32_t x, int32_t y) {
 
 int32_t Count(ChildIterator walk) { return walk.Count(); }
 
-int32_t LowSigned(ui::LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
-int32_t HighSigned(ui::LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 
 bool ControlHeld() { return minwin::GetKeyState(minwin::VK_CONTROL) < 0; }
 
@@ -911,8 +909,8 @@ void SectorWindow::EndIndicatorDrag() {
 }
 
 ui::LRESULT SectorWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  const int32_t x = LowSigned(lParam);
-  const int32_t y = HighSigned(lParam);
+  const int32_t x = minwin::LowSigned(lParam);
+  const int32_t y = minwin::HighSigned(lParam);
   switch (message) {
     case minwin::WM_PAINT:
       PaintWindow();

@@ -20,16 +20,13 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kFixedStyle = 0x46000000;
-constexpr int32_t kBlackBrush = 4;
-constexpr int32_t kHollowBrush = 5;
-constexpr uint32_t kCtlColorButton = 0x135;
 
 }  // namespace
 
 GameWindowObject::GameWindowObject(HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                    QorWindow* parent, std::unique_ptr<DibBitmap> background, uint32_t extra_style)
     : QorWindow(module, "GAME_WINDOW_OBJECT", extra_style | kFixedStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0, 0),
       background_(std::move(background)) {}
 
 GameWindowObject::~GameWindowObject() {
@@ -67,8 +64,8 @@ LRESULT GameWindowObject::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPa
       return 0;
     case minwin::WM_ERASEBKGND:
       return 1;
-    case kCtlColorButton:
-      return static_cast<LRESULT>(minwin::GetStockObject(kHollowBrush));
+    case minwin::WM_CTLCOLORBTN:
+      return static_cast<LRESULT>(minwin::GetStockObject(minwin::NULL_BRUSH));
     case minwin::WM_PALETTECHANGED:
       minwin::InvalidateRect(Handle(), nullptr, 1);
       for (HWND child = minwin::GetWindow(Handle(), minwin::GW_CHILD); child != 0;

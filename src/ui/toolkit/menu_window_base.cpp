@@ -46,8 +46,6 @@ std::unique_ptr<DibBitmap> LoadImage(HMODULE module, uint16_t id) {
 
 int32_t ImageHeight(const DibBitmap* image) { return image != nullptr ? image->AbsHeight() : 0; }
 
-int32_t LowSigned(LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
-int32_t HighSigned(LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 
 }  // namespace
 
@@ -415,7 +413,7 @@ LRESULT MenuWindowBase::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPara
     }
     case minwin::WM_LBUTTONUP: {
       if (hot_ == nullptr) return 0;
-      if (OnHookedMouse(hot_, LowSigned(lParam), HighSigned(lParam), minwin::WM_LBUTTONUP) != 0) {
+      if (OnHookedMouse(hot_, minwin::LowSigned(lParam), minwin::HighSigned(lParam), minwin::WM_LBUTTONUP) != 0) {
         return QorGameWindow::WindowProc(message, wParam, lParam);
       }
       if (hot_ != nullptr && hot_->Submenu() == nullptr) PostChoice(*hot_);

@@ -15,8 +15,6 @@ namespace qor::ui {
 
 namespace {
 
-constexpr int32_t kNullBrush = 5;
-constexpr int32_t kWhitePen = 6;
 constexpr int32_t kXorPen = 7;
 constexpr WPARAM kLeftButtonHeld = 0x1;
 
@@ -35,8 +33,8 @@ PanelDragButton::~PanelDragButton() = default;
 
 HDC PanelDragButton::BeginFrameDraw(minwin::HGDIOBJ& pen, minwin::HGDIOBJ& brush, int32_t& rop) const {
   const HDC dc = minwin::GetWindowDC(Parent() != nullptr ? Parent()->Handle() : 0);
-  brush = minwin::SelectObject(dc, minwin::GetStockObject(kNullBrush));
-  pen = minwin::SelectObject(dc, minwin::GetStockObject(kWhitePen));
+  brush = minwin::SelectObject(dc, minwin::GetStockObject(minwin::NULL_BRUSH));
+  pen = minwin::SelectObject(dc, minwin::GetStockObject(minwin::WHITE_PEN));
   rop = minwin::SetROP2(dc, kXorPen);
   return dc;
 }

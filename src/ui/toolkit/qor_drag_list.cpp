@@ -26,21 +26,19 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kListStyle = 0x56010000;
-constexpr int32_t kBlackBrush = 4;
 constexpr uint16_t kGameCursorId = 1001;
 constexpr uint32_t kButtonDownNotice = 1038;
 constexpr int32_t kDragThresholdSquared = 25;
 
 const char* IntResource(uint16_t id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
 
-std::unique_ptr<DibBitmap> PieceOf(const DibBitmap* picture, int32_t x, int32_t y, int32_t width, int32_t height) {
+std::unique_ptr<DibBitmap> PieceOfLoaded(const DibBitmap* picture, int32_t x, int32_t y, int32_t width,
+                                         int32_t height) {
   if (picture == nullptr || !picture->IsLoaded()) return nullptr;
   auto piece = DibBitmap::ConstructBlankLike(width, height, picture);
   DibBitmap::CopyTo(picture, piece.get(), 0, 0, x, y, width, height);
   return piece;
 }
-
-bool Usable(const std::unique_ptr<DibBitmap>& bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
 // Leading characters that agree, the terminating zero counted when both texts end together.
 int32_t MatchScore(const std::string& name, const std::string& text, bool case_sensitive) {
@@ -114,7 +112,7 @@ int32_t DragImage::Show(minwin::POINT point) {
   const HDC dc = minwin::GetDC(host_);
   saved_ = DibBitmap::ConstructDibSectionLike(client.right, client.bottom, image_.get(), dc);
   work_ = DibBitmap::ConstructBlankLike(image_->Width(), image_->AbsHeight(), image_.get());
-  if (!Usable(saved_) || !Usable(work_)) {
+  if (!IsLoaded(saved_.get()) || !IsLoaded(work_.get())) {
     saved_.reset();
     work_.reset();
     minwin::ReleaseDC(host_, dc);
@@ -170,7 +168,7 @@ QorDragList::QorDragList(HMODULE module, int32_t x, int32_t y, int32_t width, in
                          const DibBitmap* parent_background, int32_t id, int32_t cell_width, int32_t cell_height,
                          int32_t line_step, int32_t direction, HCURSOR cursor)
     : QorWindow(module, "QorDragList", kListStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0, 0),
       items_(new QorListItemList(kSortById)),
       caller_cursor_(cursor),
       line_step_(line_step != 0 ? line_step : 10),
@@ -179,7 +177,7 @@ QorDragList::QorDragList(HMODULE module, int32_t x, int32_t y, int32_t width, in
       direction_(direction),
       drag_host_(parent != nullptr ? parent->Handle() : 0) {
   SetId(id);
-  background_ = PieceOf(parent_background, x, y, ClientWidth(), ClientHeight());
+  background_ = PieceOfLoaded(parent_background, x, y, ClientWidth(), ClientHeight());
   if (parent_background != nullptr && parent_background->IsLoaded()) {
     content_ = DibBitmap::ConstructBlankLike(ClientWidth(), ClientHeight(), parent_background);
     composite_ = DibBitmap::ConstructBlankLike(ClientWidth(), ClientHeight(), parent_background);
@@ -297,7 +295,7 @@ void QorDragList::LayoutItems() {
   if (grid && !column_fill && x != 0) y += cell_height_;
   content_width_ = std::max(client_width, x);
   content_height_ = y < client_height ? client_height : y + 5;
-  if (Usable(content_) && (content_->Width() < content_width_ || content_->AbsHeight() < content_height_)) {
+  if (IsLoaded(content_.get()) && (content_->Width() < content_width_ || content_->AbsHeight() < content_height_)) {
     content_ = DibBitmap::ConstructBlankLike(content_width_, content_height_, content_.get());
     // Blank until the next redraw.
     content_live_ = false;
@@ -334,7 +332,7 @@ void QorDragList::RedrawItems() {
   composed_from_ = 0;
   composed_to_ = 0;
   ComposeContent(ViewStart(), ViewStart() + ViewExtent());
-  if (Usable(drag_bitmap_)) {
+  if (IsLoaded(drag_bitmap_.get())) {
     DibBitmap::FillRect(drag_bitmap_.get(), 0, 0, drag_bitmap_->Width(), drag_bitmap_->AbsHeight(), fill_index_);
     if (items_ != nullptr) {
       for (const QorListItem* item : items_->AllItems()) {
@@ -359,12 +357,12 @@ int32_t QorDragList::ViewStart() const { return std::max(scroll_, 0); }
 int32_t QorDragList::ViewExtent() const { return Vertical() ? ClientHeight() : ClientWidth(); }
 
 DibBitmap* QorDragList::Content() const {
-  if (Usable(content_)) ComposeContent(0, Vertical() ? content_->AbsHeight() : content_->Width());
+  if (IsLoaded(content_.get())) ComposeContent(0, Vertical() ? content_->AbsHeight() : content_->Width());
   return content_.get();
 }
 
 void QorDragList::ComposeContent(int32_t from, int32_t to) const {
-  if (!content_live_ || !Usable(content_)) return;
+  if (!content_live_ || !IsLoaded(content_.get())) return;
   from = std::max(from, 0);
   to = std::min(to, Vertical() ? content_->AbsHeight() : content_->Width());
   if (from >= to) return;
@@ -576,13 +574,13 @@ RECT QorDragList::ItemTextRect(const QorListItem& item) {
 
 void QorDragList::Paint(HDC dc) {
   const HPALETTE palette = minwin::SelectPalette(dc, Toolkit().game_palette, 0);
-  if (Usable(composite_)) {
-    if (Usable(background_)) {
+  if (IsLoaded(composite_.get())) {
+    if (IsLoaded(background_.get())) {
       DibBitmap::CopyTo(background_.get(), composite_.get(), 0, 0, 0, 0, 0, 0);
     } else {
       DibBitmap::FillRect(composite_.get(), 0, 0, composite_->Width(), composite_->AbsHeight(), 0);
     }
-    if (Usable(content_)) {
+    if (IsLoaded(content_.get())) {
       ComposeContent(ViewStart(), ViewStart() + ViewExtent());
       DibBitmap::CopyTransparentRect(content_.get(), composite_.get(), 0, 0, fill_index_, Vertical() ? 0 : scroll_,
                                      Vertical() ? scroll_ : 0, ClientWidth(), ClientHeight());
@@ -821,7 +819,9 @@ LRESULT QorDragList::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) 
         drag_image_ =
             std::make_unique<DragImage>(QorApp::Current() != nullptr ? QorApp::Current()->Handle() : drag_host_);
       }
-      if (Usable(content_)) drag_bitmap_ = DibBitmap::ConstructBlankLike(ClientWidth(), ClientHeight(), content_.get());
+      if (IsLoaded(content_.get())) {
+        drag_bitmap_ = DibBitmap::ConstructBlankLike(ClientWidth(), ClientHeight(), content_.get());
+      }
       return 0;
     case minwin::WM_PAINT: {
       minwin::PAINTSTRUCT paint{};

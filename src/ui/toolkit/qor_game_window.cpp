@@ -25,12 +25,8 @@ namespace qor::ui {
 
 namespace {
 
-constexpr int32_t kHollowBrush = 5;
 constexpr uint32_t kVisibleStyle = 0x10000000;
 constexpr int32_t kDefaultOffscreenFont = 4;
-
-int32_t LowSigned(LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
-int32_t HighSigned(LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 
 }  // namespace
 
@@ -38,7 +34,7 @@ QorGameWindow::QorGameWindow(HMODULE module, int32_t x, int32_t y, int32_t width
                              int32_t text_slot, int32_t bitmap_slot, int32_t background_id, int32_t id,
                              uint32_t style, uint32_t dialog_flags, int32_t first_value, int32_t second_value)
     : QorWindow(module, "QorGameWindow", style, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kHollowBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::NULL_BRUSH)), nullptr, nullptr, 0, 0),
       text_slot_(text_slot),
       bitmap_slot_(bitmap_slot),
       background_id_(background_id),
@@ -151,14 +147,14 @@ LRESULT QorGameWindow::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam
       return 0;
     case minwin::WM_LBUTTONDOWN:
       if (dragging_ == 0 && (dialog_flags_ & kDialogMovable) != 0 && minwin::GetCapture() == 0) {
-        grab_x_ = LowSigned(lParam);
-        grab_y_ = HighSigned(lParam);
+        grab_x_ = minwin::LowSigned(lParam);
+        grab_y_ = minwin::HighSigned(lParam);
         dragging_ = 1;
         CaptureMouse(Handle());
       }
       return 0;
     case minwin::WM_MOUSEMOVE:
-      if ((wParam & 1) != 0 && dragging_ != 0) DragMove(LowSigned(lParam), HighSigned(lParam));
+      if ((wParam & 1) != 0 && dragging_ != 0) DragMove(minwin::LowSigned(lParam), minwin::HighSigned(lParam));
       return 0;
     case minwin::WM_LBUTTONUP:
       if (dragging_ != 0) EndDrag();

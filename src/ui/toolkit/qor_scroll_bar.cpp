@@ -26,7 +26,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kBarStyle = 0x56000000;
-constexpr int32_t kBlackBrush = 4;
 constexpr int32_t kArrowRepeat = 50;
 constexpr uint32_t kDragInterval = 50;
 constexpr uint32_t kPageInterval = 150;
@@ -139,7 +138,7 @@ QorScrollBar::QorScrollBar(HMODULE module, int32_t x, int32_t y, int32_t width, 
                            QorScrollable* scrollable, uint16_t slot, uint16_t record_id, int32_t total, int32_t start,
                            int32_t end, int32_t rectangular)
     : QorWindow(module, "Scroll Bar", kBarStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0, 0),
       scrollable_(scrollable),
       total_(total),
       start_(start),

@@ -31,14 +31,9 @@ namespace {
 constexpr uint32_t kBoxStyle = 0x52000000;
 constexpr uint32_t kDropDownStyle = 0x92000000;
 constexpr uint32_t kTopMost = 0x8;
-constexpr int32_t kBlackBrush = 4;
-constexpr int32_t kHollowBrush = 5;
-constexpr int32_t kWhitePen = 6;
 constexpr uint32_t kCaptureChanged = 0x215;
 constexpr uint32_t kListStates = kDragSingleSelection | kDragDisabled | kDragHoverHighlight;
 constexpr WPARAM kListSelectionChanged = (static_cast<WPARAM>(kNotifySelectionChanged) << 16) | kSelectionListId;
-
-bool Usable(const DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
 }  // namespace
 
@@ -65,10 +60,10 @@ QorSelectionBox::QorSelectionBox(HMODULE module, QorWindow* parent, int32_t x, i
                                  uint16_t arrow_pressed_id, uint16_t scroll_bar_slot, uint16_t scroll_bar_record_id,
                                  uint32_t sort_flags)
     : QorWindow(module, "QorSelectionBoxClass", kBoxStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0, 0),
       item_height(height),
       visible_rows(visible_rows),
-      outline_pen(static_cast<minwin::HPEN>(minwin::GetStockObject(kWhitePen))),
+      outline_pen(static_cast<minwin::HPEN>(minwin::GetStockObject(minwin::WHITE_PEN))),
       screen_rect{0, 0, minwin::GetSystemMetrics(minwin::SM_CXFULLSCREEN),
                   minwin::GetSystemMetrics(minwin::SM_CYFULLSCREEN)},
       arrow_normal_id_(arrow_normal_id),
@@ -78,7 +73,7 @@ QorSelectionBox::QorSelectionBox(HMODULE module, QorWindow* parent, int32_t x, i
       items_(sort_flags),
       sort_flags_(sort_flags),
       background_source_(background_source) {
-  if (Usable(background_source_)) {
+  if (IsLoaded(background_source_)) {
     const HWND parent_handle = parent != nullptr ? parent->Handle() : 0;
     const HDC dc = minwin::GetDC(parent_handle);
     face_ = DibBitmap::ConstructDibSectionLike(ClientWidth(), ClientHeight(), background_source_, dc);
@@ -224,7 +219,7 @@ int32_t QorSelectionBox::HandleKey(WPARAM key) {
 void QorSelectionBox::Paint() {
   minwin::PAINTSTRUCT paint{};
   const HDC dc = minwin::BeginPaint(Handle(), &paint);
-  if (Usable(face_.get())) {
+  if (IsLoaded(face_.get())) {
     const HPALETTE palette = Toolkit().game_palette;
     const HDC memory = minwin::CreateCompatibleDC(dc);
     const minwin::HGDIOBJ previous_bitmap = minwin::SelectObject(memory, face_->DibSectionHandle());
@@ -350,7 +345,7 @@ void QorSelectionDropDown::CaptureBackground() {
   const int32_t width = ClientWidth();
   const int32_t height = ClientHeight();
   captured_ = DibBitmap::ConstructDibSectionLike(width, height, box_->Face(), dc);
-  if (!Usable(captured_.get())) {
+  if (!IsLoaded(captured_.get())) {
     captured_.reset();
     minwin::ReleaseDC(Handle(), dc);
     return;
@@ -367,7 +362,7 @@ void QorSelectionDropDown::CaptureBackground() {
     DibBitmap::ApplyColourRemap(captured_.get(), 0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
     table.reset();
     captured_->SetRemapTable(nullptr);
-  } else if (Usable(tile)) {
+  } else if (IsLoaded(tile)) {
     // A tile that did not load has no size and would never advance, so only a loaded one is drawn; rows
     // step by its absolute height, whichever way its rows are stored.
     if (tile->AbsHeight() == height && tile->Width() > 0) {
@@ -381,7 +376,7 @@ void QorSelectionDropDown::CaptureBackground() {
     }
   }
   const minwin::HGDIOBJ previous_pen = minwin::SelectObject(memory, outline_pen_);
-  const minwin::HGDIOBJ previous_brush = minwin::SelectObject(memory, minwin::GetStockObject(kHollowBrush));
+  const minwin::HGDIOBJ previous_brush = minwin::SelectObject(memory, minwin::GetStockObject(minwin::NULL_BRUSH));
   minwin::Rectangle(memory, 0, 0, width - 1, height - 1);
   minwin::SelectObject(memory, previous_brush);
   minwin::SelectObject(memory, previous_pen);

@@ -19,7 +19,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kSliderStyle = 0x54000000;
-constexpr int32_t kBlackBrush = 4;
 constexpr WPARAM kLeftButtonAlone = 0x1;
 
 std::unique_ptr<DibBitmap> LoadPicture(HMODULE module, uint16_t id) {
@@ -52,7 +51,7 @@ QorSlider::QorSlider(std::unique_ptr<DibBitmap> track, HMODULE module, int32_t x
                      int32_t id, int32_t orientation, const DibBitmap* background, uint16_t knob_id, int32_t value,
                      int32_t maximum)
     : QorWindow(module, "slider", kSliderStyle, x, y, TrackWidth(track), TrackHeight(track), parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0, 0),
       position_x_(x),
       position_y_(y),
       orientation_(orientation),

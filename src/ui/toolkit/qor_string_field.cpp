@@ -23,9 +23,8 @@ namespace qor::ui {
 
 namespace {
 
-constexpr uint32_t kFieldStyle = 0x56000000;
-constexpr int32_t kHollowBrush = 5;
-constexpr uint32_t kMeasureFormat = 0xC24;
+constexpr uint32_t kStringFieldStyle = 0x56000000;
+constexpr uint32_t kSingleLineMeasure = 0xC24;
 constexpr uint32_t kDrawFormat = 0x824;
 
 // Letters for word selection: neither white space nor punctuation.
@@ -43,8 +42,8 @@ std::unique_ptr<DibBitmap> DrawingLike(const DibBitmap* model, int32_t width, in
 
 QorStringField::QorStringField(HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height, QorWindow* parent,
                                const DibBitmap* background_source, uint32_t extra_style)
-    : QorWindow(module, "QorStringField", extra_style | kFieldStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kHollowBrush)), nullptr, nullptr, 0, 0),
+    : QorWindow(module, "QorStringField", extra_style | kStringFieldStyle, x, y, width, height, parent, nullptr,
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::NULL_BRUSH)), nullptr, nullptr, 0, 0),
       background_source_(background_source),
       position_x_(x),
       position_y_(y) {
@@ -70,7 +69,7 @@ int32_t QorStringField::WidthOf(int32_t count) {
   const HDC dc = minwin::GetDC(window);
   SelectOwnFont(dc);
   RECT rect{0, 0, 0, 0};
-  minwin::DrawTextA(dc, text_.c_str(), std::min(count, Length()), &rect, kMeasureFormat);
+  minwin::DrawTextA(dc, text_.c_str(), std::min(count, Length()), &rect, kSingleLineMeasure);
   RestoreFont(dc);
   minwin::ReleaseDC(window, dc);
   return rect.right - rect.left;

@@ -23,7 +23,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kButtonStyle = 0x46000000;
-constexpr int32_t kBlackBrush = 4;
 
 std::unique_ptr<DibBitmap> LoadFace(HMODULE module, uint16_t id, uint8_t kind) {
   if (id == 0) return nullptr;
@@ -40,7 +39,7 @@ QorStrobeButton::QorStrobeButton(HMODULE module, int32_t x, int32_t y, int32_t w
                                  QorWindow* parent, int32_t id, uint16_t normal_id, uint16_t pressed_id,
                                  DibBitmap* background, int32_t repeat_period, bool rectangular)
     : QorWindow(module, "QorStrobeButton", kButtonStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0, 0),
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0, 0),
       background_(background),
       normal_id_(normal_id),
       pressed_id_(pressed_id),

@@ -15,7 +15,6 @@
 namespace qor::ui {
 namespace {
 
-constexpr uint32_t kCtlColorButton = 0x0135;
 
 HMODULE ModuleOf(const QorWindow* parent) { return parent != nullptr ? parent->Module() : nullptr; }
 
@@ -209,7 +208,7 @@ LRESULT BitmapStatusBar::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
       return 0;
     case minwin::WM_ERASEBKGND:
       return 1;
-    case kCtlColorButton:
+    case minwin::WM_CTLCOLORBTN:
       return static_cast<LRESULT>(minwin::GetStockObject(minwin::NULL_BRUSH));
     case minwin::WM_PALETTECHANGED:
       if (static_cast<minwin::HWND>(wParam) == Handle()) return 0;

@@ -24,10 +24,10 @@ namespace qor::ui {
 
 namespace {
 
-constexpr uint32_t kFieldStyle = 0x56000000;
+constexpr uint32_t kScrollFieldStyle = 0x56000000;
 constexpr int32_t kGreyBrush = 2;
 constexpr int32_t kDefaultFontSlot = 4;
-constexpr uint32_t kMeasureFormat = minwin::DT_WORDBREAK | minwin::DT_CALCRECT | minwin::DT_EDITCONTROL;
+constexpr uint32_t kWrappedMeasure = minwin::DT_WORDBREAK | minwin::DT_CALCRECT | minwin::DT_EDITCONTROL;
 // IDC_ARROW.
 const char* const kArrowCursor = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x7F00));
 
@@ -44,7 +44,7 @@ std::unique_ptr<DibBitmap> PieceOf(const DibBitmap* parent_bitmap, int32_t x, in
 
 TextScrollField::TextScrollField(HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                  QorWindow* parent, const DibBitmap* parent_bitmap, bool editing)
-    : QorWindow(module, "TextScrollField", kFieldStyle, x, y, width, height, parent, nullptr,
+    : QorWindow(module, "TextScrollField", kScrollFieldStyle, x, y, width, height, parent, nullptr,
                 static_cast<HBRUSH>(minwin::GetStockObject(kGreyBrush)), nullptr,
                 minwin::LoadCursorA(nullptr, kArrowCursor), 0, 0),
       background_(PieceOf(parent_bitmap, x, y, width, height)),
@@ -127,7 +127,7 @@ void TextScrollField::Relayout() {
   if (minwin::GetTextMetricsA(memory_dc_, &metrics_) == 0) metrics_ = minwin::TEXTMETRICA{};
   const int32_t client_height = ClientHeight();
   RECT rect{0, 0, ClientWidth(), client_height};
-  minwin::DrawTextA(memory_dc_, text.c_str(), static_cast<int32_t>(text.size()), &rect, kMeasureFormat);
+  minwin::DrawTextA(memory_dc_, text.c_str(), static_cast<int32_t>(text.size()), &rect, kWrappedMeasure);
   measure_rect_ = rect;
   wrap_width_ = ClientWidth();
   QorScrollBar* bar = VerticalBar();
@@ -139,13 +139,13 @@ void TextScrollField::Relayout() {
   ShowVerticalScrollBar();
   wrap_width_ -= bar->BarWidth();
   rect = RECT{0, 0, wrap_width_, client_height};
-  minwin::DrawTextA(memory_dc_, text.c_str(), static_cast<int32_t>(text.size()), &rect, kMeasureFormat);
+  minwin::DrawTextA(memory_dc_, text.c_str(), static_cast<int32_t>(text.size()), &rect, kWrappedMeasure);
   measure_rect_ = rect;
   SetVerticalRange(rect.bottom);
   int32_t before = 0;
   if (first_visible_ > 0) {
     RECT head{0, 0, wrap_width_, client_height};
-    minwin::DrawTextA(memory_dc_, text.c_str(), first_visible_, &head, kMeasureFormat);
+    minwin::DrawTextA(memory_dc_, text.c_str(), first_visible_, &head, kWrappedMeasure);
     before = head.bottom;
   }
   SetVerticalWindow(before, before + client_height);
