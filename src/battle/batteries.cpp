@@ -16,7 +16,6 @@ namespace {
 constexpr float kDamagePerPower = 3;
 constexpr float kBoltSpeed = 4500;
 constexpr float kIonBoltSpeed = 3750;
-constexpr float kMaxHitChance = 0.99f;
 constexpr float kFocusBonus = 0.15f;
 constexpr int32_t kScatterKeysPerUnit = 12;
 

@@ -71,8 +71,6 @@ bool PriorityInTable(const TargetPriority& priority) {
                      [](uint8_t category) { return category < kTargetCategoryCount; });
 }
 
-bool UnitOrNone(const World& world, int32_t unit) { return unit == -1 || world.ValidUnit(unit); }
-
 // Every field, selected or not: the command is logged and saved whole.
 bool ShipDoctrineInTables(const World& world, const ShipDoctrine& d) {
   return d.role <= kLastRole && d.range <= kLastRange && d.approach <= kLastApproach && d.facing <= kLastFacing &&

@@ -551,7 +551,6 @@ void WorldImage(C& c, W& w, Log&& log) {
 
 // ---- the checks a read world must pass ----
 
-bool UnitOrNone(const World& w, int32_t unit) { return unit == -1 || w.ValidUnit(unit); }
 bool GroupOrNone(const World& w, int32_t group) { return group == -1 || w.GroupAt(group) != nullptr; }
 bool CraftOrNone(const World& w, int32_t craft) {
   return craft == -1 || (craft >= 0 && static_cast<size_t>(craft) < w.fighters.size());

@@ -57,7 +57,6 @@ bool Is(const World& world, int32_t unit, UnitKind kind) {
   return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].kind == static_cast<uint8_t>(kind);
 }
 uint8_t SideOf(const World& world, int32_t unit) { return world.units[static_cast<size_t>(unit)].side; }
-const UnitClass& ClassOf(const World& world, int32_t unit) { return world.classes[static_cast<size_t>(unit)]; }
 bool RoleIs(const UnitClass& cls, ClassRole role) { return cls.role == static_cast<uint8_t>(role); }
 bool HasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || cls.hyperdriveBackup > 0; }
 int32_t UnitCount(const World& world) { return static_cast<int32_t>(world.units.size()); }

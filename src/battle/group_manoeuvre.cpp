@@ -14,7 +14,6 @@ namespace qor::battle {
 namespace {
 namespace gm {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSlotSpacing = 750;
 constexpr float kMoveSettleDistance = 750;
 constexpr float kCos70 = 0.34202015f;
@@ -40,12 +39,6 @@ bool CapitalShipInPlay(const World& world, int32_t unit) {
 }
 
 Point PositionOf(const World& world, int32_t unit) { return world.units[static_cast<size_t>(unit)].position; }
-const UnitClass& ClassOf(const World& world, int32_t unit) { return world.classes[static_cast<size_t>(unit)]; }
-
-Point MeanOf(Point sum, int count) {
-  const auto n = static_cast<float>(count);
-  return {sum.x / n, sum.y / n};
-}
 
 // The mean position of the members in play; the origin when none is.
 Point MeanPosition(const World& world, std::span<const int32_t> members) {
@@ -56,7 +49,7 @@ Point MeanPosition(const World& world, std::span<const int32_t> members) {
     sum = plane::Add(sum, PositionOf(world, unit));
     ++count;
   }
-  return count > 0 ? MeanOf(sum, count) : Point{};
+  return count > 0 ? plane::MeanOf(sum, count) : Point{};
 }
 
 float FirstMemberHeading(const World& world, std::span<const int32_t> members) {
@@ -133,7 +126,7 @@ void World::ManoeuvreGroup(int32_t group) {
   }
   // A pincer: the members on the left of the approach take the point on the left, the others the other.
   const Point z = gm::MeanPosition(*this, members);
-  const Point p = plane::Direction(r.heading + gm::kPi / 2);
+  const Point p = plane::Direction(r.heading + plane::kPi / 2);
   std::vector<float>& keys = scratch.steeringKeys;
   keys.clear();
   for (int32_t unit : members) keys.push_back(plane::Dot(plane::Sub(gm::PositionOf(*this, unit), z), p));
@@ -153,7 +146,7 @@ void World::AssignFormation(int32_t group, std::span<const int32_t> members, Poi
   Group* g = GroupAt(group);
   if (g == nullptr) return;
   float largest = 0;
-  for (int32_t unit : members) largest = std::max(largest, gm::ClassOf(*this, unit).radius);
+  for (int32_t unit : members) largest = std::max(largest, ClassOf(*this, unit).radius);
   const float b = members.empty() ? gm::kSlotSpacing : 2 * largest + gm::kSlotSpacing;
   const Point z = gm::MeanPosition(*this, members);
 
@@ -195,7 +188,7 @@ void World::AssignFormation(int32_t group, std::span<const int32_t> members, Poi
         t = -0.6f * std::fabs(fi - m) * b;
         break;
       case gm::kRing: {
-        const float theta = fi * 2 * gm::kPi / n;
+        const float theta = fi * 2 * plane::kPi / n;
         t = ringRadius * std::cos(theta);
         o = ringRadius * std::sin(theta);
         break;
@@ -273,7 +266,7 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
           const int32_t unit = ship.unit;
           if (!InPlay(unit) || units[static_cast<size_t>(unit)].side != side) continue;
           if (members.size() == 1 && members[0] == unit) continue;
-          const UnitClass& cls = gm::ClassOf(*this, unit);
+          const UnitClass& cls = ClassOf(*this, unit);
           const float value = cls.hullMax * (cls.role == 0 || cls.role == 1 ? 2.0f : 1.0f);
           if (value > best) {
             best = value;
@@ -360,12 +353,12 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
   bool any = false;
   for (int32_t unit : members) {
     if (!InPlay(unit)) continue;
-    const UnitClass& cls = gm::ClassOf(*this, unit);
+    const UnitClass& cls = ClassOf(*this, unit);
     closest = any ? std::min(closest, cls.closeRange) : cls.closeRange;
     optimal = any ? std::min(optimal, cls.optimalRange) : cls.optimalRange;
     any = true;
   }
-  for (int32_t unit : members) largestRadius = std::max(largestRadius, gm::ClassOf(*this, unit).radius);
+  for (int32_t unit : members) largestRadius = std::max(largestRadius, ClassOf(*this, unit).radius);
   float range = optimal;
   if (doctrine.range == gm::kClose) {
     range = closest;
@@ -376,11 +369,11 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
     for (const Ship& ship : ships) {
       if (!InPlay(ship.unit) || units[static_cast<size_t>(ship.unit)].side != targetSide) continue;
       if (plane::Distance(gm::PositionOf(*this, ship.unit), x) > gm::kStandoffNeighbourhood) continue;
-      longest = std::max(longest, gm::ClassOf(*this, ship.unit).longRange);
+      longest = std::max(longest, ClassOf(*this, ship.unit).longRange);
     }
     range = std::max(gm::kStandoffMargin + longest, optimal);
   }
-  goal.standoff = std::max(450.0f, range) + gm::ClassOf(*this, target).radius;
+  goal.standoff = std::max(450.0f, range) + ClassOf(*this, target).radius;
 
   Point d = plane::UnitTowards(x, centroid, gm::kEast);
   if (Group* g = GroupAt(group)) {
@@ -462,7 +455,7 @@ GroupGoal World::EscortGoal(uint8_t side, int32_t unit) const {
   }
   const Point threat = nearest >= 0 ? gm::PositionOf(*this, nearest) : FleetCentres(side).second;
   const Point n = plane::UnitTowards(e, threat, gm::kEast);
-  goal.position = plane::ClampToField(plane::Add(e, plane::Scale(n, gm::ClassOf(*this, unit).radius + gm::kEscortMargin)));
+  goal.position = plane::ClampToField(plane::Add(e, plane::Scale(n, ClassOf(*this, unit).radius + gm::kEscortMargin)));
   goal.heading = plane::Bearing(n);
   return goal;
 }
@@ -507,12 +500,12 @@ std::pair<Point, Point> World::FleetCentres(uint8_t side) const {
       ++squadronCount;
     }
   }
-  const Point ownCentre = ownCount > 0 ? gm::MeanOf(own, ownCount) : SideAnchor(side);
+  const Point ownCentre = ownCount > 0 ? plane::MeanOf(own, ownCount) : SideAnchor(side);
   Point enemyCentre = SideAnchor(OpponentOf(side));
   if (shipCount > 0) {
-    enemyCentre = gm::MeanOf(enemyShips, shipCount);
+    enemyCentre = plane::MeanOf(enemyShips, shipCount);
   } else if (squadronCount > 0) {
-    enemyCentre = gm::MeanOf(enemySquadrons, squadronCount);
+    enemyCentre = plane::MeanOf(enemySquadrons, squadronCount);
   }
   return {ownCentre, enemyCentre};
 }

@@ -18,6 +18,10 @@ inline constexpr float kPi = std::numbers::pi_v<float>;
 inline Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 inline Point Sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 inline Point Scale(Point a, float s) { return {a.x * s, a.y * s}; }
+// The mean of `count` points whose sum is `sum`; `count` is positive.
+inline Point MeanOf(Point sum, int32_t count) {
+  return {sum.x / static_cast<float>(count), sum.y / static_cast<float>(count)};
+}
 inline float Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 inline float LengthSquared(Point a) { return a.x * a.x + a.y * a.y; }
 inline float Length(Point a) { return std::sqrt(LengthSquared(a)); }

@@ -19,7 +19,6 @@ namespace qor::battle {
 namespace {
 namespace sm {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 constexpr float kGoalTolerance = 375;
 constexpr float kThrottleRamp = 2250;
@@ -38,7 +37,6 @@ constexpr uint8_t kPortArc = 2;
 constexpr uint8_t kStarboardArc = 3;
 
 enum Facing : uint8_t { kAuto = 0, kBowOn = 1, kBroadside = 2, kStrongestArc = 3 };
-using namespace activity;
 
 bool ShipInPlay(const World& world, int32_t unit) {
   return world.ShipOf(unit) != nullptr && world.InPlay(unit);
@@ -349,8 +347,8 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   candidates[count++] = g;
   for (const Threat& threat : list.Threats()) {
     candidates[count++] = threat.bearing;
-    candidates[count++] = WrapAngle(threat.bearing + sm::kPi / 2);
-    candidates[count++] = WrapAngle(threat.bearing - sm::kPi / 2);
+    candidates[count++] = WrapAngle(threat.bearing + plane::kPi / 2);
+    candidates[count++] = WrapAngle(threat.bearing - plane::kPi / 2);
   }
 
   const sm::CoverageTerms terms = sm::TermsOf(list.Threats(), eligible);
@@ -522,7 +520,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     }
     if (obstacle >= 0) {
       const float b = plane::Bearing(nearestRel);
-      const float a = nearestP < nearest ? std::asin(std::min(1.0f, nearestP / nearest)) : sm::kPi / 2;
+      const float a = nearestP < nearest ? std::asin(std::min(1.0f, nearestP / nearest)) : plane::kPi / 2;
       const float right = WrapAngle(b + a);
       const float left = WrapAngle(b - a);
       s.desiredHeading = std::fabs(WrapAngle(right - h0)) < std::fabs(WrapAngle(left - h0)) ? right : left;
@@ -537,28 +535,28 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   }
   if (s.withdrawing) {
     uint8_t reason = 0;
-    u.activity = CheckJump(unit, reason) ? sm::kWithdrawingCanJump : sm::kWithdrawingBlocked;
+    u.activity = CheckJump(unit, reason) ? activity::kWithdrawingCanJump : activity::kWithdrawingBlocked;
     u.jumpBlocker = reason;
     u.progress = s.spoolTotal < 1 ? 0.0f : static_cast<float>(s.spoolProgress) / static_cast<float>(s.spoolTotal);
   } else if (s.ionEngineTicks > 0) {
-    u.activity = sm::kIonDisabled;
+    u.activity = activity::kIonDisabled;
   } else if (firstIs(OrderKind::kTractor) && s.tractorTarget != -1) {
-    u.activity = sm::kTractoring;
+    u.activity = activity::kTractoring;
     u.activityTarget = s.tractorTarget;
   } else if (firstIs(OrderKind::kMove) && !aimed) {
-    u.activity = sm::kMoving;
+    u.activity = activity::kMoving;
   } else if (firstIs(OrderKind::kEscort) && !first->targets.empty() && !aimed) {
-    u.activity = sm::kEscorting;
+    u.activity = activity::kEscorting;
     u.activityTarget = first->targets[0];
   } else if (s.target >= 0) {
     u.activityTarget = s.target;
-    u.activity = coverage <= 0 && !aimed ? sm::kClosing : sm::kTargeting;
+    u.activity = coverage <= 0 && !aimed ? activity::kClosing : activity::kTargeting;
     const bool targetKnown = ValidUnit(s.target);
-    if (u.activity == sm::kClosing && targetKnown && doctrine.approach == 5 && orders.empty() &&
+    if (u.activity == activity::kClosing && targetKnown && doctrine.approach == 5 && orders.empty() &&
         SideHasBatteries(u.side) &&
         !InBatteryCover(u.side, units[static_cast<size_t>(s.target)].position,
                         classes[static_cast<size_t>(s.target)].radius)) {
-      u.activity = sm::kUnderTheGuns;
+      u.activity = activity::kUnderTheGuns;
     }
     u.firingArc = 255;
     if (targetKnown) {
@@ -572,14 +570,14 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
       }
     }
   } else if (firstIs(OrderKind::kHold)) {
-    u.activity = sm::kHolding;
+    u.activity = activity::kHolding;
   } else if (doctrine.role == 3 && goalTarget >= 0 && engaging == 0) {
-    u.activity = sm::kScreening;
+    u.activity = activity::kScreening;
     u.activityTarget = goalTarget;
   } else if (doctrine.role == 6 && (g == nullptr || !g->committed)) {
-    u.activity = sm::kHolding;
+    u.activity = activity::kHolding;
   } else {
-    u.activity = sm::kNoTarget;
+    u.activity = activity::kNoTarget;
     u.activityTarget = -1;
     u.holdRange = standoff;
   }

@@ -22,8 +22,7 @@ namespace qor::battle {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kEscortThreatReach = 4500;
+constexpr float kEscortEngageReach = 4500;
 constexpr float kEngageReach = 3750;
 constexpr int64_t kAvoidAfterHitTicks = 80;
 constexpr float kInterceptRadius = 13500;
@@ -50,9 +49,6 @@ constexpr float kRunOrbitClearance = 150;
 constexpr float kTopPriorityWeight = std::max(*std::max_element(std::begin(kPriorityWeights), std::end(kPriorityWeights)),
                                               kNoMatchWeight);
 
-using namespace activity;
-using namespace squadron_mission;
-
 enum Manoeuvre : uint8_t { kFormation = 0, kApproach = 1, kBreakAway = 3, kPursuit = 4 };
 
 constexpr uint8_t kReturnTorpedoesSpent = 0;
@@ -61,10 +57,10 @@ constexpr uint8_t kAvoidFighters = 1;
 
 // What a decision settles on.
 struct Choice {
-  uint8_t mission = kPatrol;
+  uint8_t mission = squadron_mission::kPatrol;
   int32_t target = -1;
   Point anchor;
-  uint8_t activity = kEscorting;
+  uint8_t activity = activity::kEscorting;
   uint8_t slot = 255;
   uint8_t category = 18;
   uint8_t ordered = 0;
@@ -73,8 +69,8 @@ struct Choice {
 // Aims the unit's attack at a target: a dogfight against a squadron, an attack run against anything else.
 void Attack(const World& world, Choice& choice, int32_t target) {
   const bool squadron = world.SquadronOf(target) != nullptr;
-  choice.mission = squadron ? kDogfight : kAttackRun;
-  choice.activity = squadron ? kIntercepting : kAttackRunOn;
+  choice.mission = squadron ? squadron_mission::kDogfight : squadron_mission::kAttackRun;
+  choice.activity = squadron ? activity::kIntercepting : activity::kAttackRunOn;
   choice.target = target;
   choice.anchor = world.units[static_cast<size_t>(target)].position;
 }
@@ -96,10 +92,6 @@ int32_t NearestEnemySquadron(const World& world, uint8_t side, Point from, float
   return best;
 }
 
-Point MeanOf(Point sum, int32_t count) {
-  return {sum.x / static_cast<float>(count), sum.y / static_cast<float>(count)};
-}
-
 // The mean position of the side's capital ships in play, or `fallback` when it has none.
 Point FleetMean(const World& world, uint8_t side, Point fallback) {
   Point sum;
@@ -109,7 +101,7 @@ Point FleetMean(const World& world, uint8_t side, Point fallback) {
     sum = plane::Add(sum, world.units[static_cast<size_t>(ship.unit)].position);
     ++count;
   }
-  return count > 0 ? MeanOf(sum, count) : fallback;
+  return count > 0 ? plane::MeanOf(sum, count) : fallback;
 }
 
 // How much a target's state draws a squadron: 1 at full strength, up to 1.5 for a wreck.
@@ -213,7 +205,7 @@ class DecisionFacts {
   // The mean position of the side's capital ships in play, or `fallback` when it has none.
   Point FleetMean(uint8_t side, Point fallback) const {
     if (side >= kSideCount) return qor::battle::FleetMean(world_, side, fallback);
-    return fleetCount_[side] > 0 ? MeanOf(fleetSum_[side], fleetCount_[side]) : fallback;
+    return fleetCount_[side] > 0 ? plane::MeanOf(fleetSum_[side], fleetCount_[side]) : fallback;
   }
 
   float HitPoints(int32_t unit) { return Standing(unit).hitPoints; }
@@ -343,8 +335,8 @@ bool HeadHome(const World& world, Squadron& squadron, bool forGood, Choice& choi
     home = world.units[static_cast<size_t>(best)].position;
   }
   squadron.dockForGood = forGood ? 1 : 0;
-  choice.mission = kReturn;
-  choice.activity = kReturning;
+  choice.mission = squadron_mission::kReturn;
+  choice.activity = activity::kReturning;
   choice.target = squadron.homeCarrier;
   choice.anchor = home;
   return true;
@@ -354,10 +346,10 @@ bool HeadHome(const World& world, Squadron& squadron, bool forGood, Choice& choi
 void EscortUnit(const World& world, DecisionFacts& facts, uint8_t side, int32_t escorted, Choice& choice,
                 bool ordered) {
   choice.anchor = world.units[static_cast<size_t>(escorted)].position;
-  choice.mission = kEscort;
-  choice.activity = kEscorting;
+  choice.mission = squadron_mission::kEscort;
+  choice.activity = activity::kEscorting;
   choice.target = escorted;
-  const int32_t threat = facts.NearestEnemySquadron(side, choice.anchor, kEscortThreatReach);
+  const int32_t threat = facts.NearestEnemySquadron(side, choice.anchor, kEscortEngageReach);
   if (threat == -1) return;
   if (ordered) choice.ordered = 1;
   Attack(world, choice, threat);
@@ -378,11 +370,11 @@ bool FollowOrders(const World& world, DecisionFacts& facts, uint8_t side, const 
       return true;
     case OrderKind::kMove:
       choice.anchor = {order.x, order.y};
-      choice.activity = kMoving;
+      choice.activity = activity::kMoving;
       return true;
     case OrderKind::kHold:
       choice.anchor = {order.x, order.y};
-      choice.activity = kHolding;
+      choice.activity = activity::kHolding;
       return true;
     case OrderKind::kEscort:
       if (!world.InPlay(first)) return false;
@@ -391,8 +383,8 @@ bool FollowOrders(const World& world, DecisionFacts& facts, uint8_t side, const 
     case OrderKind::kStationAttackRun:
       if (!world.InPlay(first)) return false;
       choice.ordered = 1;
-      choice.mission = kStationRun;
-      choice.activity = kStationRunOn;
+      choice.mission = squadron_mission::kStationRun;
+      choice.activity = activity::kStationRunOn;
       choice.target = first;
       choice.anchor = world.units[static_cast<size_t>(first)].position;
       return true;
@@ -466,7 +458,7 @@ void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron
   const Point dir = plane::UnitTowards(own, enemy, {1, 0});
   const bool patrolArea = doctrine.patrolRadius > 0;
   const Point patrol = patrolArea ? doctrine.patrolPoint : plane::Add(own, plane::Scale(dir, kPatrolOffset));
-  choice.activity = kPatrolling;
+  choice.activity = activity::kPatrolling;
   int32_t found = -1;
   uint8_t slot = 255;
   uint8_t category = 18;
@@ -503,10 +495,10 @@ void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron
     choice.category = category;
     return;
   }
-  choice.mission = kPatrol;
+  choice.mission = squadron_mission::kPatrol;
   choice.target = -1;
   choice.anchor = patrol;
-  choice.activity = kPatrolling;
+  choice.activity = activity::kPatrolling;
 }
 
 void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
@@ -537,7 +529,7 @@ void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
   squadron.mission = choice.mission;
   squadron.target = choice.target;
   squadron.anchor = choice.anchor;
-  if (squadron.withdrawing && squadron.spoolTotal > 0) choice.activity = kWithdrawingCanJump;
+  if (squadron.withdrawing && squadron.spoolTotal > 0) choice.activity = activity::kWithdrawingCanJump;
   Unit& u = world.units[static_cast<size_t>(unit)];
   u.activity = choice.activity;
   u.activityTarget = choice.target;
@@ -661,7 +653,7 @@ void World::DecideSquadrons() {
     if (!ValidUnit(squadron.unit)) continue;
     if (squadron.state == 0) {
       Unit& u = units[static_cast<size_t>(squadron.unit)];
-      u.activity = squadron.rearmTicks > 0 ? kRearming : kDocked;
+      u.activity = squadron.rearmTicks > 0 ? activity::kRearming : activity::kDocked;
       u.activityTarget = squadron.homeCarrier;
     } else if (squadron.state == 1) {
       if (!facts) facts.emplace(*this, scratch);
@@ -681,9 +673,9 @@ struct FormationFrame {
 };
 
 FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
-  const float orbit = q.mission == kEscort ? kEscortOrbit : kPatrolOrbit;
+  const float orbit = q.mission == squadron_mission::kEscort ? kEscortOrbit : kPatrolOrbit;
   const float theta = static_cast<float>(q.unit) + static_cast<float>(tick) * kTickSeconds * (0.7f * speed / orbit);
-  const float psi = theta + kPi / 2;
+  const float psi = theta + plane::kPi / 2;
   return {plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit)), std::cos(psi), std::sin(psi)};
 }
 
@@ -773,7 +765,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
           flight.speed);
     // The bearing is asked only within breaking range: most craft of a dogfight are farther.
     if (distance < kDogfightBreakRange &&
-        std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= kPi / 2) {
+        std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= plane::kPi / 2) {
       craft.manoeuvre = kBreakAway;
       craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
       craft.manoeuvreTicks = kDogfightBreakTicks;
@@ -816,7 +808,7 @@ void FlyHome(Flight& flight) {
 }
 
 // Each craft in at the station, then round it at twice the turn while the run lasts.
-void FlyStationRun(Flight& flight, Point targetAt, float targetRadius) {
+void FlyStationOrbit(Flight& flight, Point targetAt, float targetRadius) {
   // The orbit's turn limit, worked out for its first craft.
   std::optional<TurnLimit> orbitStep;
   const bool orbiting = flight.squadron.runTicks > 0;
@@ -856,9 +848,9 @@ void World::FlyFighters() {
     Flight flight{*this, directions, breaks, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
                   limits.speed};
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;
-    if (q.mission == kEscort && InPlay(q.target)) {
+    if (q.mission == squadron_mission::kEscort && InPlay(q.target)) {
       q.anchor = units[static_cast<size_t>(q.target)].position;
-    } else if (q.mission == kReturn) {
+    } else if (q.mission == squadron_mission::kReturn) {
       q.anchor = ValidUnit(q.homeCarrier) ? units[static_cast<size_t>(q.homeCarrier)].position : ReservePoint(side);
     }
     // The mission and its target stand for the whole squadron while its craft fly.
@@ -868,14 +860,14 @@ void World::FlyFighters() {
     const float targetRadius = UnitClassRadius(*this, q.target);
     if (result != 0) {
       FlyInFormation(flight, tick);
-    } else if (q.mission == kDogfight && enemy != nullptr) {
+    } else if (q.mission == squadron_mission::kDogfight && enemy != nullptr) {
       FlyDogfight(flight, *enemy, classes[static_cast<size_t>(q.target)].maxSpeed);
-    } else if (q.mission == kAttackRun && targetInPlay) {
+    } else if (q.mission == squadron_mission::kAttackRun && targetInPlay) {
       FlyAttackRun(flight, targetAt, targetRadius);
-    } else if (q.mission == kReturn) {
+    } else if (q.mission == squadron_mission::kReturn) {
       FlyHome(flight);
-    } else if (q.mission == kStationRun && targetInPlay) {
-      FlyStationRun(flight, targetAt, targetRadius);
+    } else if (q.mission == squadron_mission::kStationRun && targetInPlay) {
+      FlyStationOrbit(flight, targetAt, targetRadius);
     } else {
       FlyInFormation(flight, tick);
     }
@@ -916,7 +908,7 @@ void World::UpdateSquadronCentroids() {
       ++living;
     }
     if (living == 0) continue;
-    const Point centre = MeanOf(sum, living);
+    const Point centre = plane::MeanOf(sum, living);
     // A rounded square root never reverses an order, so the root of the largest square is the largest
     // distance: one root for the squadron instead of one a craft.
     float extentSquared = 0;

@@ -33,7 +33,6 @@ constexpr ShipWeaponRow kShipWeapons[] = {
     {0.6f, 6000, 12},  // laser
 };
 
-constexpr float kMaxHitChance = 0.99f;
 constexpr float kConcentrateFireBonus = 0.15f;
 constexpr float kMissSideStep = 60;
 

@@ -306,6 +306,8 @@ inline constexpr int32_t kNullbeamDelayTicks = 20;
 // A planetary battery rests this long after a shot, or after finding nothing to fire at.
 inline constexpr int32_t kRestAfterShot = 60;
 inline constexpr int32_t kRestWhenIdle = 10;
+// No shot is ever sure: a gun's or a battery's hit chance stops here.
+inline constexpr float kMaxHitChance = 0.99f;
 // The longest wait of a capital ship's gun: an ion cannon's reload.
 inline constexpr int32_t kLongestGunCooldown = 50;
 // The longest aftermath a battle may be given (far beyond any battle, so that the tick count stays within
@@ -834,6 +836,11 @@ inline float SquadronHullFraction(const Squadron& squadron) {
              ? std::clamp(static_cast<float>(squadron.alive) / static_cast<float>(squadron.fighterCount), 0.0f, 1.0f)
              : 0.0f;
 }
+
+// The class of a unit the caller knows to exist.
+inline const UnitClass& ClassOf(const World& world, int32_t unit) { return world.classes[static_cast<size_t>(unit)]; }
+// Whether a saved unit index names a unit or none (-1).
+inline bool UnitOrNone(const World& world, int32_t unit) { return unit == -1 || world.ValidUnit(unit); }
 
 inline const UnitClass* World::ClassIfAny(int32_t unit) const {
   return ValidUnit(unit) && HoldsIndex(classes, unit) ? &classes[static_cast<size_t>(unit)] : nullptr;
