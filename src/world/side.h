@@ -198,11 +198,10 @@ class Side : public GameObj {
   int32_t CreateOwnedParts();
   int32_t RecomputeDeficit(const NotifyContext& ctx);
   // Moves allocation of one facility kind (0x2C mines, 0x2D refineries) towards the requirement and
-  // stores the pair through `store`.
-  int32_t BalanceAllocation(uint32_t kind, MaintPair pair, int32_t required, PairSetter store,
-                            const NotifyContext& ctx);
-  // The side's mines or refineries that carry maintenance: Existing, Usable, not Suspended, in key order.
-  std::vector<ProductionFacility*> MaintenanceFacilities(uint32_t kind) const;
+  // stores the pair through `store`. `of_kind` holds the side's Existing facilities of that kind in key
+  // order; those Usable and not Suspended carry the shares.
+  int32_t BalanceAllocation(const std::vector<ProductionFacility*>& of_kind, MaintPair pair, int32_t required,
+                            PairSetter store, const NotifyContext& ctx);
   // The RdPoints hook of one line: advances the line while its points cover the next level.
   int32_t AdvanceResearch(const ResearchLine& line, const NotifyContext& ctx);
   // The invariants of the material lines over this side's waiting facilities.

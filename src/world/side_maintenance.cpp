@@ -54,14 +54,14 @@ const ProductionFacility* CarrierOfKind(const GameObj& unit) {
   return facility != nullptr && facility->GetUsable() && !facility->GetSuspended() ? facility : nullptr;
 }
 
-const ProductionFacility* CarrierOf(const GameObj& unit, uint32_t kind) {
-  return unit.GetTypeCode() == kind ? CarrierOfKind(unit) : nullptr;
-}
+// The side's Existing mines ([0]) and refineries ([1]) in key order, whether they carry maintenance or not:
+// the balancing that follows the totals picks its carriers from them instead of walking every unit again.
+using FacilitiesByKind = std::vector<ProductionFacility*>[2];
 
-MaintenanceTotals ComputeTotals(int32_t side) {
+MaintenanceTotals ComputeTotals(int32_t side, FacilitiesByKind* facilities = nullptr) {
   int64_t required = 0;
   int64_t sums[2][2] = {};  // [mines, refineries][capacity, allocated]
-  ForEachUnitOfSide(side, [&](const GameObj& unit) {
+  ForEachUnitOfSide(side, [&](GameObj& unit) {
     required += MaintenanceCost(unit);
     // The type code is asked once: a unit is of one kind at most.
     const uint32_t code = unit.GetTypeCode();
@@ -69,7 +69,11 @@ MaintenanceTotals ComputeTotals(int32_t side) {
                      : code == type_code::kProductionFacilityType2D ? 1
                                                                     : -1;
     if (kind < 0) return;
-    if (const ProductionFacility* facility = CarrierOfKind(unit)) {
+    auto* facility =
+        ExactOrDynamicCast<ProductionFacility, ProductionFacilityType2C, ProductionFacilityType2D>(&unit);
+    if (facility == nullptr) return;
+    if (facilities != nullptr) (*facilities)[kind].push_back(facility);
+    if (CarrierOfKind(*facility) != nullptr) {
       sums[kind][0] += facility->GetCapacity();
       sums[kind][1] += facility->GetAllocated();
     }
@@ -85,39 +89,39 @@ int32_t FirstBelow(MaintPair pair, int32_t required) { return pair.capacity < re
 
 }  // namespace
 
-std::vector<ProductionFacility*> Side::MaintenanceFacilities(uint32_t kind) const {
-  std::vector<ProductionFacility*> facilities;
-  ForEachUnitOfSide(GetControlKind(), [&](GameObj& unit) {
-    if (CarrierOf(unit, kind) != nullptr) facilities.push_back(static_cast<ProductionFacility*>(&unit));
-  });
-  return facilities;
-}
-
 int32_t Side::RecomputeMaintenance(const NotifyContext& ctx) {
   if (IsView()) return 0;
-  const MaintenanceTotals totals = ComputeTotals(GetControlKind());
+  FacilitiesByKind facilities;
+  const MaintenanceTotals totals = ComputeTotals(GetControlKind(), &facilities);
   if (!SetMineMaintState(totals.mines, ctx) || !SetRefineryMaintState(totals.refineries, ctx) ||
       !SetMaintRequired(totals.required, ctx) || !SetRefineryMaintRequired(totals.required, ctx)) {
     return 0;
   }
-  if (!BalanceAllocation(type_code::kProductionFacilityType2C, mine_maint_state_, maint_required_,
-                         &Side::SetMineMaintState, ctx)) {
+  if (!BalanceAllocation(facilities[0], mine_maint_state_, maint_required_, &Side::SetMineMaintState, ctx)) {
     return 0;
   }
-  return BalanceAllocation(type_code::kProductionFacilityType2D, refinery_maint_state_, refinery_maint_required_,
+  return BalanceAllocation(facilities[1], refinery_maint_state_, refinery_maint_required_,
                            &Side::SetRefineryMaintState, ctx);
 }
 
 // Shares move in passes over the facilities so that the allocation spreads over them instead of filling
 // the first one; a pass is repeated while some facility could still move.
-int32_t Side::BalanceAllocation(uint32_t kind, MaintPair pair, int32_t required, PairSetter store,
-                                const NotifyContext& ctx) {
+int32_t Side::BalanceAllocation(const std::vector<ProductionFacility*>& of_kind, MaintPair pair, int32_t required,
+                                PairSetter store, const NotifyContext& ctx) {
   const int64_t delta =
       std::min(int64_t{pair.capacity} - pair.allocated, int64_t{required} - pair.allocated);
   if (delta == 0) return 1;
   const bool grow = delta > 0;
   int64_t left = grow ? delta : -delta;
-  const std::vector<ProductionFacility*> facilities = MaintenanceFacilities(kind);
+  // The carriers as they stand now: the stores and the shares moved since the walk may have changed a
+  // facility's flags (though none of them makes a unit Existing or moves it to this side).
+  const int32_t side = GetControlKind();
+  std::vector<ProductionFacility*> facilities;
+  for (ProductionFacility* facility : of_kind) {
+    if (facility->GetControlKind() == side && facility->GetExisting() && CarrierOfKind(*facility) != nullptr) {
+      facilities.push_back(facility);
+    }
+  }
   bool again = true;
   while (left > 0 && again) {
     again = false;
