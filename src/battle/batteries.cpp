@@ -28,7 +28,7 @@ float Height(const World& world, int32_t unit) {
 // An ion bolt is wasted on a ship whose shields are down and whose engines the ions already hold.
 bool WorthIonFire(const Ship& ship) { return ship.shields > 0 || ship.ionEngineTicks == 0; }
 
-bool FocusRunning(const SideState& state) { return state.signalTicks[kConcentrateSignal] > 0; }
+bool FocusRunning(const SideState& state) { return state.InEffect(kConcentrateSignal); }
 
 }  // namespace
 

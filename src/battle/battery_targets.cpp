@@ -838,7 +838,7 @@ void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uin
   uint32_t matchFacts = 0;
   float match = 0;
   const SideState& state = world.sides[side & 1];
-  const bool focusing = state.signalTicks[kConcentrateSignal] > 0;
+  const bool focusing = state.InEffect(kConcentrateSignal);
   const int32_t target = ship->target;
   for (size_t k = from; k < candidates_.size(); ++k) {
     if (!Listed(candidates_[k])) continue;

@@ -503,7 +503,6 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
   // 9. Fleet signals.
   const SideState& state = world.sides[side];
   if (pace_ == 0 || state.signalsLeft == 0 || state.command <= 0) return;
-  const auto inEffect = [&state](size_t signal) { return state.signalTicks[signal] > 0; };
   const auto signal = [&](size_t which, int32_t target) {
     out.push_back(MakeCommand(world, side, CommandKind::kSignal, SignalOrder{static_cast<uint8_t>(which), target}));
   };
@@ -513,7 +512,7 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
     });
   };
   if (s.withdrawing || ownShipsInPlay([](const Ship& ship) { return ship.withdrawing != 0; })) {
-    if (!inEffect(kJumpSignal)) signal(kJumpSignal, -1);
+    if (!state.InEffect(kJumpSignal)) signal(kJumpSignal, -1);
     return;
   }
   int64_t waiting = 0;
@@ -525,17 +524,17 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
     const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(squadron.unit);
     if (doctrine.mission != flight_mission::kHoldInHangar && doctrine.launchRule == 0) waiting += squadron.alive;
   }
-  if (waiting > 0 && !inEffect(kScrambleSignal)) {
+  if (waiting > 0 && !state.InEffect(kScrambleSignal)) {
     signal(kScrambleSignal, -1);
     return;
   }
-  if (!inEffect(kHoldTheLineSignal) && s.h >= s.e && ownShipsInPlay([&world](const Ship& ship) {
+  if (!state.InEffect(kHoldTheLineSignal) && s.h >= s.e && ownShipsInPlay([&world](const Ship& ship) {
         return ship.withdrawing == 0 && world.HullFraction(ship.unit) < 0.6f;
       })) {
     signal(kHoldTheLineSignal, -1);
     return;
   }
-  if (inEffect(kConcentrateSignal)) return;
+  if (state.InEffect(kConcentrateSignal)) return;
   // The fleet's ships, each with its damage rates wherever the target is, worked out once for every enemy.
   fleetFire_.clear();
   for (const Ship& ship : world.ships) {

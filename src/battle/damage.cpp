@@ -232,8 +232,8 @@ void World::HitSystem(int32_t unit, int system) {
 
 void World::RunDamageControl() {
   // Nothing damage control does changes a side's signals.
-  const std::array<bool, kSideCount> holdsTheLine = {sides[0].signalTicks[kHoldTheLineSignal] >= 1,
-                                                     sides[1].signalTicks[kHoldTheLineSignal] >= 1};
+  const std::array<bool, kSideCount> holdsTheLine = {sides[0].InEffect(kHoldTheLineSignal),
+                                                     sides[1].InEffect(kHoldTheLineSignal)};
   const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t i = walk[n];

@@ -126,7 +126,7 @@ bool CountDownLaunch(bool scramble, int32_t& timer) {
 
 // Whether the side's scramble signal is up.
 bool Scrambling(const World& world, int side) {
-  return world.sides[SideIndex(side) & 1].signalTicks[kScrambleSignal] > 0;
+  return world.sides[SideIndex(side) & 1].InEffect(kScrambleSignal);
 }
 
 }  // namespace

@@ -595,7 +595,7 @@ void World::DecideGroupTargets(int32_t index) {
          head->kind == static_cast<uint8_t>(OrderKind::kAttack))) {
       chosen = head->targets.front();
       unit.targetOrdered = 1;
-    } else if (side.signalTicks[kConcentrateSignal] > 0 && InPlay(side.focusTarget) &&
+    } else if (side.InEffect(kConcentrateSignal) && InPlay(side.focusTarget) &&
                plane::Distance(unit.position, units[static_cast<size_t>(side.focusTarget)].position) <= kFocusReach) {
       chosen = side.focusTarget;
       unit.targetOrdered = 1;

@@ -290,7 +290,7 @@ void World::FireShipBatteries() {
         chance = 0.75f * (1 - CommanderBonus(t, 0.25f)) * Ratio(Agility(u), Agility(t));
       }
       const SideState& side = sides[static_cast<size_t>(shooter.side & 1)];
-      if (side.signalTicks[kConcentrateSignal] >= 1 && side.focusTarget == t) chance += kConcentrateFireBonus;
+      if (side.InEffect(kConcentrateSignal) && side.focusTarget == t) chance += kConcentrateFireBonus;
       chance = std::min(chance, kMaxHitChance);
       const bool hit = RandomFraction() < chance;
 

@@ -101,7 +101,7 @@ int32_t SpoolTicks(const World& world, int32_t unit) {
            world.units[static_cast<size_t>(s.unit)].inPlay != 0;
   });
   if (stationInPlay) seconds *= 3;
-  if (world.sides[side].signalTicks[kJumpSignal] > 0) seconds *= 0.6f;
+  if (world.sides[side].InEffect(kJumpSignal)) seconds *= 0.6f;
   const double ticks = std::floor(static_cast<double>(seconds) * kTicksPerSecond + 0.5);
   // A rating far beyond any class must not overflow the tick count.
   return ticks >= 2 ? static_cast<int32_t>(std::min(ticks, 2147483647.0)) : 1;
@@ -147,7 +147,7 @@ void World::UpdateWithdrawals() {
     const int32_t unit = ships[s].unit;
     if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
     const int side = SideIndex(units[static_cast<size_t>(unit)].side) & 1;
-    if (ships[s].withdrawing == 0 && sides[side].signalTicks[kHoldTheLineSignal] <= 0 &&
+    if (ships[s].withdrawing == 0 && !sides[side].InEffect(kHoldTheLineSignal) &&
         RuleStartsWithdrawal(*this, unit, ships[s])) {
       BeginWithdrawal(*this, unit);
     }

@@ -330,6 +330,8 @@ struct SideState {
   int32_t signalRecharge = 0;
   int32_t focusTarget = -1;
   std::array<int32_t, kSignalCount> signalTicks{};
+  // Whether a signal given is still in effect: its ticks have not run out.
+  bool InEffect(size_t signal) const { return signalTicks[signal] > 0; }
   uint8_t reservedFlag = 0;
   float lastSideHull = 0;
   float strength = 0;
