@@ -617,9 +617,7 @@ class ReadySieve {
       // Within the longest range the longest battery's range test passes anyway.
       if (battery.range < longest_) {
         if (!gapKnown) {
-          const float dx = from_.x - centre.x;
-          const float dy = from_.y - centre.y;
-          gap = std::sqrt(dx * dx + dy * dy) - reach_.radius[k];
+          gap = plane::Distance(from_, centre) - reach_.radius[k];
           gapKnown = true;
         }
         if (ship ? !(gap <= battery.range) : gap > battery.range) continue;
