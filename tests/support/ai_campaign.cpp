@@ -1,6 +1,7 @@
 // Two computers playing one campaign of two classic AI sides in lockstep.
 #include "support/ai_campaign.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -141,24 +142,43 @@ int32_t PlayingSide(const GameObj* object) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::array<TypeCodeRange, 2> kDeedRanges{type_range::kCapitalShips, type_range::kRegiments};
+
+// Adds the range's masters whose keys `known` lacks to it, calling `fresh` for each of them.
+template <class Fresh>
+void NoteNewKeys(TypeCodeRange range, std::vector<uint32_t>& known, Fresh fresh) {
+  std::vector<uint32_t> added;
+  for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
+       object = NextObjectInTypeRange(object, range, 1)) {
+    const uint32_t key = object->GetKey().Value();
+    if (std::binary_search(known.begin(), known.end(), key)) continue;
+    added.push_back(key);
+    fresh(*object);
+  }
+  if (added.empty()) return;
+  std::sort(added.begin(), added.end());
+  std::vector<uint32_t> merged(known.size() + added.size());
+  std::merge(known.begin(), known.end(), added.begin(), added.end(), merged.begin());
+  known.swap(merged);
+}
+
+}  // namespace
+
 void CampaignDeeds::Start() {
-  known_.clear();
-  for (TypeCodeRange range : {type_range::kCapitalShips, type_range::kRegiments}) {
-    for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
-         object = NextObjectInTypeRange(object, range, 1)) {
-      known_.insert(object->GetKey());
-    }
+  for (size_t at = 0; at < kDeedRanges.size(); ++at) {
+    known_[at].clear();
+    NoteNewKeys(kDeedRanges[at], known_[at], [](const GameObj&) {});
   }
 }
 
 void CampaignDeeds::NoteDay() {
-  for (auto [range, count] : {std::pair{type_range::kCapitalShips, &capital_ships_built},
-                              std::pair{type_range::kRegiments, &regiments_trained}}) {
-    for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
-         object = NextObjectInTypeRange(object, range, 1)) {
-      const int32_t side = PlayingSide(object);
-      if (known_.insert(object->GetKey()).second && side != 0) ++(*count)[size_t(side - 1)];
-    }
+  std::array<int32_t, 2>* const counts[2] = {&capital_ships_built, &regiments_trained};
+  for (size_t at = 0; at < kDeedRanges.size(); ++at) {
+    NoteNewKeys(kDeedRanges[at], known_[at], [&](const GameObj& object) {
+      if (const int32_t side = PlayingSide(&object); side != 0) ++(*counts[at])[size_t(side - 1)];
+    });
   }
   for (GameObj* mission = FirstMasterInTypeRange(type_range::kMissions); mission != nullptr;
        mission = NextObjectInTypeRange(mission, type_range::kMissions, 1)) {

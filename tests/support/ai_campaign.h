@@ -75,7 +75,9 @@ class CampaignDeeds {
   std::array<std::set<uint32_t>, 2> mission_kinds;
 
  private:
-  std::set<ObjectKey> known_;
+  // The keys seen so far of the capital ships ([0]) and regiments ([1]), sorted: a day's note looks each
+  // of some thousands of objects up, which in a tree of keys took a twentieth of a long campaign's time.
+  std::array<std::vector<uint32_t>, 2> known_;
 };
 
 // What a running game comes to: its day, victory word, state checksum, the campaign tree's saved form

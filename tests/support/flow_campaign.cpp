@@ -2,6 +2,7 @@
 #include "support/flow_campaign.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -117,11 +118,16 @@ int32_t FlowCampaign::HolderOf(ObjectKey system) const {
 
 void FlowCampaign::CountChangesOfHands() {
   CampaignScope scope(campaign());
+  // The systems come in key order, as the map keeps them: the entry after the last one is the hint that
+  // finds the next at once, and a known system makes no node (emplace would make one to find that out).
+  auto hint = holders_.begin();
   for (GameObj* system = FirstSystem<GameObj>(); system != nullptr;
        system = NextObjectInTypeRange(system, type_range::kSystems, 1)) {
     const int32_t holder = system->GetDestroyed() ? 0 : system->GetControlKind();
-    const auto [kept, fresh] = holders_.emplace(system->GetKey(), holder);
-    if (!fresh && kept->second != holder) {
+    const size_t before = holders_.size();
+    const auto kept = holders_.try_emplace(hint, system->GetKey(), holder);
+    hint = std::next(kept);
+    if (holders_.size() == before && kept->second != holder) {
       ++systems_changed_hands_;
       const auto battle = battle_days_.find(system->GetKey());
       changes_.push_back({Day(), system->GetKey(), kept->second, holder,
