@@ -183,6 +183,8 @@ int32_t LinkPlayer::ObserveMessage(SidedMessage& message) {
 }
 
 void LinkPlayer::Poll() {
+  // Mostly nothing waits: the drivers poll every call, and unoptimised, an empty message costs calls too.
+  if (end_.Waiting() == 0) return;
   std::unique_ptr<MessageBase> message = end_.Receive();
   if (message == nullptr) return;
   auto* session = dynamic_cast<GameSession*>(&Link());
