@@ -150,10 +150,20 @@ constexpr std::array<TypeCodeRange, 2> kDeedRanges{type_range::kCapitalShips, ty
 template <class Fresh>
 void NoteNewKeys(TypeCodeRange range, std::vector<uint32_t>& known, Fresh fresh) {
   std::vector<uint32_t> added;
+  // The walk is in key order, as the list is: each key's place lies past the last one's, so one pass
+  // over both finds them all (a key out of order would only start the search over).
+  const uint32_t* const keys = known.data();
+  const size_t count = known.size();
+  size_t at = 0;
   for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
        object = NextObjectInTypeRange(object, range, 1)) {
     const uint32_t key = object->GetKey().Value();
-    if (std::binary_search(known.begin(), known.end(), key)) continue;
+    if (at > 0 && keys[at - 1] >= key) at = 0;
+    while (at < count && keys[at] < key) ++at;
+    if (at < count && keys[at] == key) {
+      ++at;
+      continue;
+    }
     added.push_back(key);
     fresh(*object);
   }

@@ -75,8 +75,8 @@ class CampaignDeeds {
   std::array<std::set<uint32_t>, 2> mission_kinds;
 
  private:
-  // The keys seen so far of the capital ships ([0]) and regiments ([1]), sorted: a day's note looks each
-  // of some thousands of objects up, which in a tree of keys took a twentieth of a long campaign's time.
+  // The keys seen so far of the capital ships ([0]) and regiments ([1]), sorted: a day's note looks up
+  // every one of them, which in a tree of keys took a twentieth of the long flow campaign's time.
   std::array<std::vector<uint32_t>, 2> known_;
 };
 
