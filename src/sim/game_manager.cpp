@@ -303,7 +303,8 @@ int32_t GameManager::StateChecksum(Crc32& crc) const {
   if (type_queue_ != nullptr) type_queue_->Checksum(crc);
   if (root_ == nullptr) return 1;
 #ifndef NDEBUG
-  if (checksums_summed_++ % kKeptRunCheckPeriod == 0) return AddCheckedCampaignTreeToCrc(*root_, crc);
+  // Not the first sum of a game: a new or loaded tree keeps no runs yet, so there the two sums are one.
+  if (++checksums_summed_ % kKeptRunCheckPeriod == 0) return AddCheckedCampaignTreeToCrc(*root_, crc);
 #endif
   return AddCampaignTreeToCrc(*root_, crc);
 }
@@ -710,6 +711,8 @@ int32_t GameManager::Load(io::istream& in, std::string* failure,
     fresh->root_ = std::move(root);
     // The game that ran before goes with the fresh manager's old members.
     SwapWith(*fresh);
+    // The loaded tree keeps no runs: the checked sums count from here, as for a new game.
+    checksums_summed_ = 0;
     // No comparison until this computer has a checksum of the loaded game.
     ResetSyncState();
   } else if (failure != nullptr) {
