@@ -2,6 +2,7 @@
 #include "support/hd_artwork_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -56,21 +57,23 @@ std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& dib, bool own_k
   const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
   const size_t offset = header + 4 * size_t{colours};
   if (dib.size() < offset + stride * static_cast<size_t>(rows)) return {};
-  const auto pixel = [&](int32_t x, int32_t y) {
-    const int32_t stored = height < 0 ? y : rows - 1 - y;
-    return dib[offset + static_cast<size_t>(stored) * stride + static_cast<size_t>(x)];
-  };
   const uint8_t key = dib[offset];
   QhdSpec spec{own_key, static_cast<uint32_t>(width), static_cast<uint32_t>(rows), 4, ResourceHash(dib), {}};
-  spec.pixels.reserve(static_cast<size_t>(16) * static_cast<size_t>(width) * static_cast<size_t>(rows));
-  for (int32_t y = 0; y < 4 * rows; ++y) {
-    for (int32_t x = 0; x < 4 * width; ++x) {
-      uint8_t value = pixel(x / 4, y / 4);
-      if (value != key && x % 4 == 3 && y % 4 == 3) {
-        value = static_cast<uint8_t>(value + 1 < static_cast<int32_t>(colours) ? value + 1 : value - 1);
-        if (value == key) value = pixel(x / 4, y / 4);
-      }
-      spec.pixels.push_back(value);
+  // Row by row, not pixel by pixel: each source row becomes four equal rows, the last with its marks.
+  const size_t wide = 4 * static_cast<size_t>(width);
+  spec.pixels.resize(4 * wide * static_cast<size_t>(rows));
+  for (int32_t y = 0; y < rows; ++y) {
+    const int32_t stored = height < 0 ? y : rows - 1 - y;
+    const uint8_t* source = &dib[offset + static_cast<size_t>(stored) * stride];
+    uint8_t* plain = &spec.pixels[4 * wide * static_cast<size_t>(y)];
+    for (int32_t x = 0; x < width; ++x) std::memset(plain + 4 * static_cast<size_t>(x), source[x], 4);
+    for (size_t copy = 1; copy < 4; ++copy) std::memcpy(plain + copy * wide, plain, wide);
+    uint8_t* marked = plain + 3 * wide;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t value = source[x];
+      if (value == key) continue;
+      const auto lighter = static_cast<uint8_t>(value + 1 < static_cast<int32_t>(colours) ? value + 1 : value - 1);
+      marked[4 * static_cast<size_t>(x) + 3] = lighter == key ? value : lighter;
     }
   }
   return QhdFile(spec);
