@@ -115,7 +115,9 @@ TEST_F(ReviewTest, TheLiveReviewWritesItsShotsInOrderAtTheAskedSizeAndReopensThe
   const std::filesystem::path folder = dir.path() / "shots" / "live";
   ScopedEnvironment demo("QOR_SPACE_BATTLE_DEMO", "fabricated");
   ScopedEnvironment review("QOR_SPACE_BATTLE_REVIEW_DIR", folder.string().c_str());
-  ScopedEnvironment size("QOR_SPACE_BATTLE_REVIEW_SIZE", "1280x720");
+  // The script takes the same shots in the same order at any size asked for; at 640x360 its frames have a
+  // quarter of the pixels of 1280x720.
+  ScopedEnvironment size("QOR_SPACE_BATTLE_REVIEW_SIZE", "640x360");
   ScopedEnvironment skip("QOR_SPACE_BATTLE_REVIEW_SKIP_HUD", "1");
   testing::internal::CaptureStdout();
   const StartupClaim claim = RunSpaceBattleDemo(presentation_);
@@ -145,8 +147,8 @@ TEST_F(ReviewTest, TheLiveReviewWritesItsShotsInOrderAtTheAskedSizeAndReopensThe
   for (const std::string& name : files) {
     const std::optional<test::ColourPicture> picture = test::ReadColourPng((folder / name).string());
     ASSERT_TRUE(picture.has_value()) << name;
-    EXPECT_EQ(picture->width, 1280) << name;
-    EXPECT_EQ(picture->height, 720) << name;
+    EXPECT_EQ(picture->width, 640) << name;
+    EXPECT_EQ(picture->height, 360) << name;
   }
   // One statistics line after the opening and one before the reopening; a missing moment is said, not failed.
   const std::vector<std::string> lines = test::OutputLines(out);
