@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -165,7 +166,21 @@ TEST_F(CaptureTest, AScaleOneScreenIsWrittenAsFourTimesEnlargedBlocksOfItsPalett
   EXPECT_EQ(bmp.bytes[28] | bmp.bytes[29] << 8, 24);
   EXPECT_EQ(bmp.U32(30), 0u) << "uncompressed";
   int mismatches = 0;
+  // A row is compared whole against the one expected and only a row that differs pixel by pixel: five
+  // million calls under the sanitizers took most of the case.
+  std::vector<uint8_t> expected(3 * 2560);
+  const bool laid_out = bmp.rows == 1920 && bmp.stride == expected.size();
   for (int32_t y = 0; y < 1920; ++y) {
+    // Four rows a screen row, four pixels a screen pixel, blue first.
+    if (y % 4 == 0) {
+      uint8_t* out = expected.data();
+      for (int32_t x = 0; x < 640; ++x) {
+        const uint32_t colour = colors_[LogicalIndex(x, y / 4)];
+        for (int32_t i = 0; i < 12; ++i) *out++ = static_cast<uint8_t>(colour >> (8 * (i % 3)));
+      }
+    }
+    const size_t row = 54 + static_cast<size_t>(bmp.rows - 1 - y) * bmp.stride;
+    if (laid_out && std::memcmp(bmp.bytes.data() + row, expected.data(), expected.size()) == 0) continue;
     for (int32_t x = 0; x < 2560; ++x) {
       if (bmp.Pixel(x, y) != (colors_[LogicalIndex(x / 4, y / 4)] & 0xFFFFFFu) && ++mismatches < 5) {
         ADD_FAILURE() << "pixel " << x << "," << y;
