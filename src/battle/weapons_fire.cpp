@@ -321,8 +321,10 @@ void World::FireShipBatteries() {
 
 void World::FireFighters() {
   const CraftDirections::View directions = scratch.craftDirections.Open();
-  for (size_t s = 0; s < squadrons.size(); ++s) {
-    const Squadron& squadron = squadrons[s];
+  // Only squadrons in space fire: those the flight kept in the battle this tick, in list order.
+  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const Squadron& squadron = squadrons[walk[n]];
     if (squadron.state != 1 || !ValidUnit(squadron.unit)) continue;
     const int32_t unit = squadron.unit;
     const int32_t t = squadron.target;
