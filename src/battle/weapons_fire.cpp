@@ -321,6 +321,9 @@ void World::FireShipBatteries() {
 
 void World::FireFighters() {
   const CraftDirections::View directions = scratch.craftDirections.Open();
+  // Firing adds shots and no craft, so the craft stay where they are in the list: read from here rather
+  // than from the list again after every call a craft may make.
+  Fighter* const craftAt = fighters.data();
   // Only squadrons in space fire: those the flight kept in the battle this tick, in list order.
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
   for (size_t n = 0; n < walk.Count(); ++n) {
@@ -335,7 +338,7 @@ void World::FireFighters() {
     const auto end = static_cast<int64_t>(run.end);
     if (!hasTarget) {
       for (int64_t f = first; f < end; ++f) {
-        Fighter& craft = fighters[static_cast<size_t>(f)];
+        Fighter& craft = craftAt[f];
         if (!craft.alive) continue;
         CountDownGuns(craft);
       }
@@ -359,7 +362,7 @@ void World::FireFighters() {
     const Point targetPosition = units[static_cast<size_t>(t)].position;
     const float targetRadius = classes[static_cast<size_t>(t)].radius;
     for (int64_t f = first; f < end; ++f) {
-      Fighter& craft = fighters[static_cast<size_t>(f)];
+      Fighter& craft = craftAt[f];
       if (!craft.alive) continue;
       CountDownGuns(craft);
       const auto fighter = static_cast<int32_t>(f);
@@ -367,7 +370,7 @@ void World::FireFighters() {
         // Most craft are reloading: that is asked before the prey, whose record lies elsewhere.
         const int32_t x = craft.targetFighter;
         if (craft.gunCooldown != 0 || cls.dogfightDamage <= 0 || !prey.Has(x)) continue;
-        const Point quarry = fighters[static_cast<size_t>(x)].position;
+        const Point quarry = craftAt[x].position;
         if (Distance(craft.position, quarry) > cls.laserRange ||
             !ConeTest(craft, directions.Of(static_cast<size_t>(f), craft.heading), quarry)
                  .Within(kGunConeLimit, kGunCone)) {
@@ -376,7 +379,7 @@ void World::FireFighters() {
         bonuses();
         const float chance = own * 0.6f * Ratio(agility, Agility(t)) * theirs;
         FireFighterBolt(unit, fighter, t, x, 2, 0.5f * cls.dogfightDamage, chance, kLaserBoltSpeed);
-        fighters[static_cast<size_t>(f)].gunCooldown = kFighterGunReloadTicks;
+        craft.gunCooldown = kFighterGunReloadTicks;
         continue;
       }
       if (craft.manoeuvre != 1) continue;
@@ -398,9 +401,8 @@ void World::FireFighters() {
           FireFighterBolt(unit, fighter, t, -1, static_cast<uint8_t>(WeaponKind::kTorpedo), kTorpedoDamage,
                           own * 0.9f * theirs, kTorpedoSpeed);
         }
-        Fighter& salvoCraft = fighters[static_cast<size_t>(f)];
-        salvoCraft.torpedoes = static_cast<int16_t>(salvoCraft.torpedoes - salvo);
-        salvoCraft.torpedoCooldown = kTorpedoReloadTicks;
+        craft.torpedoes = static_cast<int16_t>(craft.torpedoes - salvo);
+        craft.torpedoCooldown = kTorpedoReloadTicks;
       }
       if (!gunsReady || !cone.Within(kGunConeLimit, kGunCone)) continue;
       bonuses();
@@ -414,7 +416,7 @@ void World::FireFighters() {
         FireFighterBolt(unit, fighter, t, -1, 1, 0.5f * cls.ionDamage, chance, kIonBoltSpeed);
         fired = true;
       }
-      if (fired) fighters[static_cast<size_t>(f)].gunCooldown = kFighterGunReloadTicks;
+      if (fired) craft.gunCooldown = kFighterGunReloadTicks;
     }
   }
 }
