@@ -490,8 +490,9 @@ TEST(BattleTick, EveryCraftRemembersWhereItStoodAsTheTickBegan) {
   EXPECT_GT(leftSpace, 0);
 }
 
-// What a world keeps from tick to tick (the units and ships still in the battle, the settled craft places)
-// only spares walks: a world copied before every tick, which counts afresh each time, runs the same battle.
+// What a world keeps from tick to tick (the units, ships and squadrons still in the battle, the settled craft
+// places) only spares walks: a world copied before every tick, which counts afresh each time, runs the same
+// battle, its craft flying, placed and firing alike once squadrons have left the walks.
 TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTick) {
   World kept = WorldOfSetup(test::GeneratedBattle(8, 10, 6, 4, true, 11));
   World fresh = kept;
@@ -506,6 +507,7 @@ TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTic
   }
   EXPECT_LT(kept.scratch.unitsInBattle.places.size(), kept.units.size());
   EXPECT_LT(kept.scratch.shipsInBattle.places.size(), kept.ships.size());
+  EXPECT_LT(kept.scratch.squadronsInBattle.places.size(), kept.squadrons.size());
 }
 
 TEST(BattleTick, RemembersPositionsAndRunsTheAftermathToItsEnd) {
