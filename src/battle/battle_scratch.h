@@ -176,6 +176,9 @@ struct BattleScratch {
 
   // The one grid of the ships in play: built for the ships' decisions, then again for the pushes apart.
   ShipGrid grid;
+  // Per ship the direction of the heading it last moved along, kept as the craft's are: a ship holding its
+  // course moves along the very vector it did last tick, without its sine and cosine worked out again.
+  CraftDirections shipDirections;
   // Ships near a deciding ship; near a ship being pushed, and near where the push left it.
   std::vector<int32_t> nearShips;
   std::vector<int32_t> pushNear;

@@ -591,6 +591,8 @@ void World::MoveShips() {
   ShipGrid& grid = scratch.grid;
   bool pairsHold = grid.PairsFoundFor(*this);
   // Turn, speed up or brake, and move.
+  scratch.shipDirections.Fit(ships.size());
+  const CraftDirections::View directions = scratch.shipDirections.Open();
   for (size_t n = 0; n < walk.Count(); ++n) {
     Ship& ship = ships[walk[n]];
     if (!InPlay(ship.unit)) continue;
@@ -603,7 +605,7 @@ void World::MoveShips() {
     // Ships brake twice as fast as they accelerate.
     const float a = std::max(1.0f, cls.acceleration) * kTickSeconds;
     ship.speed = ship.speed < top ? std::min(ship.speed + a, top) : std::max(ship.speed - 2 * a, top);
-    u.velocity = plane::Scale(plane::Direction(u.heading), ship.speed);
+    u.velocity = plane::Scale(directions.OfListed(walk[n], u.heading), ship.speed);
     u.position = plane::Add(u.position, plane::Scale(u.velocity, kTickSeconds));
     pairsHold = pairsHold && grid.StillPaired(static_cast<int32_t>(walk[n]), u.position, cls.radius);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -503,6 +504,58 @@ TEST(ShipMotion, ShipsTurnAtTheirRateAccelerateAndBrakeTwiceAsFast) {
   EXPECT_FLOAT_EQ(m.S(ship).speed, std::max(0.0f, top - 2.0f));
   for (int k = 0; k < 400; ++k) m.world.MoveShips();
   EXPECT_EQ(m.S(ship).speed, 0);
+}
+
+// A ship moves along the direction of its heading as it stands after the turn, worked out afresh or kept
+// from a tick it held the same heading: bit for bit the same, whether the ship holds its course, turns, is
+// set on another heading between ticks or on a zero of the other sign.
+TEST(ShipMotion, AShipMovesAlongTheDirectionOfItsHeadingWhetherItHoldsTurnsOrIsSetAnew) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  m.Place(ship, 0, 5000, 0.5f);
+  m.S(ship).speed = 4;
+  m.S(ship).desiredSpeed = 4;
+  const auto movesAlongItsHeading = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const Point along = plane::Scale(plane::Direction(m.U(ship).heading), m.S(ship).speed);
+    EXPECT_EQ(std::bit_cast<uint64_t>(m.U(ship).velocity), std::bit_cast<uint64_t>(along));
+  };
+  m.S(ship).desiredHeading = 0.5f;
+  for (int k = 0; k < 3; ++k) {
+    m.world.MoveShips();
+    movesAlongItsHeading("holding its course");
+  }
+  m.S(ship).desiredHeading = -2.0f;
+  for (int k = 0; k < 3; ++k) {
+    m.world.MoveShips();
+    movesAlongItsHeading("turning");
+  }
+  m.U(ship).heading = 1.25f;
+  m.S(ship).desiredHeading = 1.25f;
+  m.world.MoveShips();
+  movesAlongItsHeading("set on another heading");
+  for (const float zero : {0.0f, -0.0f, 0.0f}) {
+    m.U(ship).heading = zero;
+    m.S(ship).desiredHeading = zero;
+    m.world.MoveShips();
+    movesAlongItsHeading(std::signbit(zero) ? "on a zero below" : "on a zero above");
+  }
+  // Across a battle under way, every ship in play after every tick.
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(12, 10, 8, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  int64_t checked = 0;
+  for (int k = 0; k < 600 && !battle->IsFinished(); ++k) {
+    battle->Step();
+    const World& world = battle->GetWorld();
+    for (const Ship& s : world.ships) {
+      if (!world.InPlay(s.unit)) continue;
+      const Unit& u = world.units[static_cast<size_t>(s.unit)];
+      const Point along = plane::Scale(plane::Direction(u.heading), s.speed);
+      ASSERT_EQ(std::bit_cast<uint64_t>(u.velocity), std::bit_cast<uint64_t>(along)) << "tick " << world.tick;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST(ShipSeparation, CoincidentShipsSeparateAlongTheTurnOfTheirListPositions) {
