@@ -116,12 +116,20 @@ const std::array<float, kCompassHeadings>& CompassHeadings() {
   return headings;
 }
 
-// Per unit, 1 for a capital ship in play.
+// Per unit, 1 for a capital ship in play (InPlay and ShipOf).
 void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
   out.resize(world.units.size());
-  for (size_t k = 0; k < out.size(); ++k) {
-    const auto unit = static_cast<int32_t>(k);
-    out[k] = world.InPlay(unit) && world.ShipOf(unit) != nullptr ? 1 : 0;
+  // The tables in locals: a store to a byte mark could otherwise stand for a store to any of them, and each
+  // unit would read them again.
+  const Unit* const unitAt = world.units.data();
+  const size_t shipCount = world.ships.size();
+  uint8_t* const marks = out.data();
+  const size_t count = out.size();
+  for (size_t k = 0; k < count; ++k) {
+    const Unit& u = unitAt[k];
+    const bool ship = u.kind == static_cast<uint8_t>(UnitKind::kShip) && u.slot >= 0 &&
+                      static_cast<size_t>(u.slot) < shipCount;
+    marks[k] = u.inPlay != 0 && ship ? 1 : 0;
   }
 }
 
