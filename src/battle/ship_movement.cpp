@@ -253,11 +253,12 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
 
 FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const ReachList& listed) const {
   if (!ValidUnit(unit)) return {};
-  return ChooseFacingFrom(unit, facing, sm::SightOf(units[static_cast<size_t>(unit)].position, goal), listed);
+  return ChooseFacingFrom(unit, facing, sm::SightOf(units[static_cast<size_t>(unit)].position, goal), listed,
+                          TurnRate(unit));
 }
 
 FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight,
-                                     const ReachList& listed) const {
+                                     const ReachList& listed, float turnRate) const {
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return {};
   const Unit& u = units[static_cast<size_t>(unit)];
@@ -333,7 +334,7 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
 
   const float norm = std::max(0.001f, total * cls.bestArcFirepower);
   const float closeness = std::min(1.0f, d / 3750);
-  const float turn = std::max(0.01f, TurnRate(unit));
+  const float turn = std::max(0.01f, turnRate);
 
   bool eligible[kArcCount] = {true, true, true, true};
   if (facing == sm::kBowOn) {
@@ -455,8 +456,11 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
       facingRule = false;
     }
   }
+  // The facing choice weighs the turn rate and the speed below takes the top speed: worked out together,
+  // as nothing between changes what they stand on.
+  const MotionLimits limits = MotionLimitsOf(unit);
   if (facingRule) {
-    const FacingChoice choice = ChooseFacingFrom(unit, doctrine.facing, sight, GroupShipTargets(u.group));
+    const FacingChoice choice = ChooseFacingFrom(unit, doctrine.facing, sight, GroupShipTargets(u.group), limits.turnRate);
     s.desiredHeading = choice.heading;
     coverage = choice.coverage;
     if (choice.bearingOf >= 0 && choice.bearingOf == s.target) {
@@ -467,7 +471,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   }
 
   // 4. The speed.
-  float top = EffectiveSpeed(unit);
+  float top = limits.speed;
   if (g != nullptr && !independent && !sm::StrikeSteering(doctrine)) {
     // Keep station: slow down when ahead of the slot, speed up when behind it.
     const GroupSteering& keepers = GroupKeepers(u.group);

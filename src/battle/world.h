@@ -762,8 +762,9 @@ struct World {
     float bearing = 0;
     float distance = 0;
   };
-  // The same with the sight of the goal from the ship already worked out.
-  FacingChoice ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight, const ReachList& listed) const;
+  // The same with the sight of the goal from the ship and its TurnRate already worked out.
+  FacingChoice ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight, const ReachList& listed,
+                                float turnRate) const;
 
   // Hangars (hangars.cpp). The point a side's reserve squadrons launch from and dock at.
   Point ReservePoint(int side) const;
