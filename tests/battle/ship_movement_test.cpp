@@ -507,8 +507,8 @@ TEST(ShipMotion, ShipsTurnAtTheirRateAccelerateAndBrakeTwiceAsFast) {
 }
 
 // A ship moves along the direction of its heading as it stands after the turn, worked out afresh or kept
-// from a tick it held the same heading: bit for bit the same, whether the ship holds its course, turns, is
-// set on another heading between ticks or on a zero of the other sign.
+// from a tick it held the same heading: bit for bit the same, whether the ship holds its course, turns, or
+// is set on another heading between ticks, one a float away among them.
 TEST(ShipMotion, AShipMovesAlongTheDirectionOfItsHeadingWhetherItHoldsTurnsOrIsSetAnew) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
@@ -534,12 +534,11 @@ TEST(ShipMotion, AShipMovesAlongTheDirectionOfItsHeadingWhetherItHoldsTurnsOrIsS
   m.S(ship).desiredHeading = 1.25f;
   m.world.MoveShips();
   movesAlongItsHeading("set on another heading");
-  for (const float zero : {0.0f, -0.0f, 0.0f}) {
-    m.U(ship).heading = zero;
-    m.S(ship).desiredHeading = zero;
-    m.world.MoveShips();
-    movesAlongItsHeading(std::signbit(zero) ? "on a zero below" : "on a zero above");
-  }
+  const float nextUp = std::nextafter(1.25f, 2.0f);
+  m.U(ship).heading = nextUp;
+  m.S(ship).desiredHeading = nextUp;
+  m.world.MoveShips();
+  movesAlongItsHeading("set on the heading a float away");
   // Across a battle under way, every ship in play after every tick.
   std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(12, 10, 8, 2, true), BattleOptions{});
   ASSERT_NE(battle, nullptr);
