@@ -54,8 +54,9 @@ PowerFactors ShipPowerFactors(const Ship& ship) {
 
 namespace {
 
-// WeaponFactor of a ship, its record and its class (none for a unit without one) at hand.
-float ShipWeaponFactor(const Ship& ship, const UnitClass* cls) {
+// WeaponFactor of a ship, its record and its class (none for a unit without one) at hand. Inlined: the
+// side totals ask it of every ship each tick.
+[[gnu::always_inline]] inline float ShipWeaponFactor(const Ship& ship, const UnitClass* cls) {
   return CriticalFactor(ship.critWeapon) * (0.35f + 0.65f * ClassHullFraction(ship.hull, cls)) *
          ShipPowerFactors(ship).weapon;
 }
@@ -64,6 +65,8 @@ float ShipWeaponFactor(const Ship& ship, const UnitClass* cls) {
 // local, not behind a capture: the side totals ask it of every squadron every tick.
 float LiveCraftHitPoints(const Fighter* craft, CraftRun run) {
   float sum = 0;
+  // Unrolled: at a dozen craft a run the loop's own count and test weigh as much as the sums.
+#pragma GCC unroll 4
   for (size_t at = run.first; at < run.end; ++at) {
     if (craft[at].alive != 0) sum += craft[at].hull + craft[at].shields;
   }
@@ -354,41 +357,40 @@ std::array<float, kSideCount> World::SideStrengths() const {
   const TableAt<Squadron> squadronTable(squadrons);
   const TableAt<Station> stationTable(stations);
   const Fighter* const craft = fighters.data();
-  const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
-  for (size_t i = 0; i < walk.Count(); ++i) {
-    const size_t u = walk[i];
+  const size_t craftCount = fighters.size();
+  UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
     const Unit& unit = unitAt[u];
     const uint8_t side = unit.side;
-    if (side >= kSideCount || GoneFromBattle(unit)) continue;
+    if (side >= kSideCount || GoneFromBattle(unit)) return;
     const UnitClass& cls = classAt[u];
     // Each kind's record looked up once for whether it takes part, its fire and its hit points (HitPoints
     // of a unit without its record is 0).
     switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip: {
-        if (unit.inPlay == 0) continue;
+        if (unit.inPlay == 0) return;
         const Ship* ship = shipTable.AtSlot(unit);
         fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*ship, &cls) : 1.0f);
         hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
-        break;
+        return;
       }
       case UnitKind::kSquadron: {
         const Squadron* squadron = squadronTable.AtSlot(unit);
-        if (!SquadronTakesPart(unit, squadron)) continue;
+        if (!SquadronTakesPart(unit, squadron)) return;
         fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
-        hits[side] += squadron != nullptr ? LiveCraftHitPoints(craft, CraftRunOf(*this, *squadron)) : 0.0f;
-        break;
+        hits[side] += squadron != nullptr ? LiveCraftHitPoints(craft, CraftRunOf(*squadron, craftCount)) : 0.0f;
+        return;
       }
       case UnitKind::kStation: {
-        if (unit.inPlay == 0) continue;
+        if (unit.inPlay == 0) return;
         fire[side] += cls.firepower;
         const Station* station = stationTable.AtSlot(unit);
         hits[side] += station != nullptr ? station->hull : 0.0f;
-        break;
+        return;
       }
       default:
-        continue;
+        return;
     }
-  }
+  });
   std::array<float, kSideCount> strength{};
   for (size_t side = 0; side < strength.size(); ++side) strength[side] = std::sqrt(std::max(0.0f, fire[side] * hits[side]));
   return strength;
@@ -406,37 +408,38 @@ std::array<float, kSideCount> World::SideHulls() const {
   const TableAt<Squadron> squadronTable(squadrons);
   const TableAt<Station> stationTable(stations);
   const Fighter* const craft = fighters.data();
-  const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
-  for (size_t i = 0; i < walk.Count(); ++i) {
-    const Unit& unit = unitAt[walk[i]];
+  const size_t craftCount = fighters.size();
+  UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
+    const Unit& unit = unitAt[u];
     const uint8_t side = unit.side;
-    if (side >= kSideCount || GoneFromBattle(unit)) continue;
+    if (side >= kSideCount || GoneFromBattle(unit)) return;
     float& sum = hull[side];
     switch (static_cast<UnitKind>(unit.kind)) {
       case UnitKind::kShip:
-        if (unit.inPlay == 0) continue;
+        if (unit.inPlay == 0) return;
         if (const Ship* ship = shipTable.AtSlot(unit)) sum += ship->hull;
-        break;
+        return;
       case UnitKind::kSquadron: {
         const Squadron* squadron = squadronTable.AtSlot(unit);
-        if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) continue;
+        if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) return;
         // The running total in a local while the craft are added, the same additions in the same order.
         float total = sum;
-        const CraftRun run = CraftRunOf(*this, *squadron);
+        const CraftRun run = CraftRunOf(*squadron, craftCount);
+#pragma GCC unroll 4
         for (size_t at = run.first; at < run.end; ++at) {
           if (craft[at].alive != 0) total += craft[at].hull;
         }
         sum = total;
-        break;
+        return;
       }
       case UnitKind::kStation:
-        if (unit.inPlay == 0) continue;
+        if (unit.inPlay == 0) return;
         if (const Station* station = stationTable.AtSlot(unit)) sum += station->hull;
-        break;
+        return;
       default:
-        continue;
+        return;
     }
-  }
+  });
   return hull;
 }
 

@@ -19,10 +19,15 @@ struct CraftRun {
   size_t end = 0;
 };
 
-inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
+// The run among `craftCount` craft; a walk over many squadrons reads the count once.
+inline CraftRun CraftRunOf(const Squadron& squadron, size_t craftCount) {
   const int64_t first = std::max(squadron.firstFighter, 0);
-  const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), world.fighters.size());
+  const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), static_cast<int64_t>(craftCount));
   return {static_cast<size_t>(first), static_cast<size_t>(std::max(first, end))};
+}
+
+inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
+  return CraftRunOf(squadron, world.fighters.size());
 }
 
 // The squadrons, by place in the world's list, that may be docked or in space: those kept by the last

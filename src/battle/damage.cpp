@@ -234,15 +234,20 @@ void World::RunDamageControl() {
   // Nothing damage control does changes a side's signals.
   const std::array<bool, kSideCount> holdsTheLine = {sides[0].InEffect(kHoldTheLineSignal),
                                                      sides[1].InEffect(kHoldTheLineSignal)};
-  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
-  for (size_t n = 0; n < walk.Count(); ++n) {
-    const size_t i = walk[n];
-    const int32_t unit = ships[i].unit;
-    if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
-    const UnitClass& cls = classes[static_cast<size_t>(unit)];
-    const uint8_t side = units[static_cast<size_t>(unit)].side;
-    const uint8_t power = EffectiveShipField<&ShipDoctrine::power>(unit);
-    Ship& ship = ships[i];
+  // The lists in locals: no list grows or moves here, and a write to a ship's byte fields would otherwise
+  // have the compiler read them again for the next ship.
+  Ship* const shipAt = ships.data();
+  const Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  const UnitClass* const classAt = classes.data();
+  ShipsMaybeInBattle().ForEach([&](size_t i) __attribute__((always_inline)) {
+    Ship& ship = shipAt[i];
+    const int32_t unit = ship.unit;
+    if (static_cast<size_t>(unit) >= unitCount || unitAt[unit].inPlay == 0) return;
+    const Unit& u = unitAt[unit];
+    const UnitClass& cls = classAt[unit];
+    const uint8_t side = u.side;
+    const uint8_t power = EffectiveShipField<&ShipDoctrine::power>(u);
     if (power == ship.power) {
       if (ship.powerTransition > 0) --ship.powerTransition;
     } else {
@@ -268,14 +273,14 @@ void World::RunDamageControl() {
     }
 
     ship.repairCountdown -= holdsTheLine[side & 1] ? 2 : 1;
-    if (ship.repairCountdown > 0) continue;
+    if (ship.repairCountdown > 0) return;
     ship.repairCountdown = kRepairIntervalTicks;
     const int64_t chance =
         cls.repairChance >= 1 ? static_cast<int64_t>(std::floor(std::min(cls.repairChance, 1000.0f))) : 0;
-    if (ScaledDraw(NextRandom(), 100) >= chance) continue;
+    if (ScaledDraw(NextRandom(), 100) >= chance) return;
     int64_t total = 0;
     for (int k = 0; k < kRepairableSystems; ++k) total += std::max(SystemLevel(ship, k), 0);
-    if (total <= 0) continue;
+    if (total <= 0) return;
     int64_t pick = ScaledDraw(NextRandom(), total);
     for (int k = 0; k < kRepairableSystems; ++k) {
       int32_t& level = SystemLevel(ship, k);
@@ -286,7 +291,7 @@ void World::RunDamageControl() {
         break;
       }
     }
-  }
+  });
 }
 
 }  // namespace qor::battle

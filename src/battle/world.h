@@ -31,6 +31,15 @@ class PlacesMaybeInBattle {
       : kept_(useKept), list_(kept.data()), count_(useKept ? kept.size() : count) {}
   size_t Count() const { return count_; }
   size_t operator[](size_t i) const { return kept_ ? static_cast<size_t>(list_[i]) : i; }
+  // fn(place) for each place in order; a walk that does little per place saves the choice of list at each.
+  template <class Fn>
+  void ForEach(Fn&& fn) const {
+    if (kept_) {
+      for (size_t i = 0; i < count_; ++i) fn(static_cast<size_t>(list_[i]));
+    } else {
+      for (size_t i = 0; i < count_; ++i) fn(i);
+    }
+  }
 
  private:
   bool kept_;
@@ -503,6 +512,9 @@ struct World {
   // without making the whole doctrine: the passes over every ship each tick ask one field of it.
   template <auto Member>
   auto EffectiveShipField(int32_t unit) const;
+  // The same of a unit at hand.
+  template <auto Member>
+  auto EffectiveShipField(const Unit& u) const;
   FlightDoctrine EffectiveFlightDoctrine(int32_t unit) const;
   // The unit's own orders, else its group's; empty for a bad index.
   const std::vector<UnitOrder>& EffectiveOrders(int32_t unit) const;
@@ -823,7 +835,13 @@ auto World::EffectiveShipField(int32_t unit) const {
   constexpr uint32_t bit = FieldBitOf(Member);
   static_assert(bit != 0, "a member of ShipDoctrine that is one of its fields");
   if (!ValidUnit(unit)) return ShipDoctrine{}.*Member;
-  const Unit& u = units[static_cast<size_t>(unit)];
+  return EffectiveShipField<Member>(units[static_cast<size_t>(unit)]);
+}
+
+template <auto Member>
+auto World::EffectiveShipField(const Unit& u) const {
+  constexpr uint32_t bit = FieldBitOf(Member);
+  static_assert(bit != 0, "a member of ShipDoctrine that is one of its fields");
   if ((u.overrideMask & bit) != 0) return u.shipDoctrine.*Member;
   if (const Group* group = GroupAt(u.group)) return group->shipDoctrine.*Member;
   return ShipDoctrine{}.*Member;
