@@ -593,18 +593,26 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
   // A hull at or above both thresholds stays whatever the ship's role and rule: most ships are passed over
   // on that alone, every tick.
   const float anyThreshold = std::max(kTransportWithdrawThreshold, kProfiles[profile_].withdrawThreshold);
-  const PlacesMaybeInBattle walk = world.ShipsMaybeInBattle();
-  for (size_t n = 0; n < walk.Count(); ++n) {
-    const Ship& ship = world.ships[walk[n]];
+  // The lists in locals: a command pushed on `out` could be the world's for all the compiler knows, which
+  // would have it read them again for each ship. Nothing here changes the world.
+  const Ship* const shipAt = world.ships.data();
+  const Unit* const unitAt = world.units.data();
+  const size_t unitCount = world.units.size();
+  world.ShipsMaybeInBattle().ForEach([&](size_t at) __attribute__((always_inline)) {
+    const Ship& ship = shipAt[at];
     const int32_t unit = ship.unit;
-    if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !world.InPlay(unit) || ship.withdrawing != 0) continue;
-    const float hull = world.HullFraction(unit);
-    if (hull >= anyThreshold || world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit) != WithdrawRule::kOnOrder) {
-      continue;
+    if (static_cast<size_t>(unit) >= unitCount) return;
+    const Unit& u = unitAt[unit];
+    if (u.side != side || u.inPlay == 0 || ship.withdrawing != 0) return;
+    // The unit's own record is this ship (it always is once the battle is set up): its hull at hand.
+    const bool own = u.kind == static_cast<uint8_t>(UnitKind::kShip) && u.slot == static_cast<int32_t>(at);
+    const float hull = own ? ClassHullFraction(ship.hull, world.ClassIfAny(unit)) : world.HullFraction(unit);
+    if (hull >= anyThreshold || world.EffectiveShipField<&ShipDoctrine::withdrawal>(u) != WithdrawRule::kOnOrder) {
+      return;
     }
     const float threshold =
         RoleIs(ClassOf(world, unit), ClassRole::kTransport) ? kTransportWithdrawThreshold : kProfiles[profile_].withdrawThreshold;
-    if (hull >= threshold) continue;
+    if (hull >= threshold) return;
     auto found = std::find_if(withdrawCandidates_.begin(), withdrawCandidates_.end(),
                               [unit](const Candidate& c) { return c.unit == unit; });
     if (found == withdrawCandidates_.end()) {
@@ -612,9 +620,9 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
       found = withdrawCandidates_.end() - 1;
     }
     const bool squadronsOut = RecallSquadrons(world, side, unit, out);
-    if (squadronsOut && world.tick - found->firstTick < kWaitForSquadronsTicks && !AboutToDie(world, unit)) continue;
+    if (squadronsOut && world.tick - found->firstTick < kWaitForSquadronsTicks && !AboutToDie(world, unit)) return;
     IssueUnitCommand(world, side, unit, CommandKind::kWithdraw, std::monostate{}, out);
-  }
+  });
 }
 
 void DefaultCommander::SaveState(std::vector<uint8_t>& out) const {
