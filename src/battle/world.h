@@ -32,6 +32,7 @@ class PlacesMaybeInBattle {
   size_t Count() const { return count_; }
   size_t operator[](size_t i) const { return kept_ ? static_cast<size_t>(list_[i]) : i; }
   // fn(place) for each place in order; a walk that does little per place saves the choice of list at each.
+  // The hot walks mark fn always_inline: GCC leaves a long body out of line, a call for every place.
   template <class Fn>
   void ForEach(Fn&& fn) const {
     if (kept_) {
