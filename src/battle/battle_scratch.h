@@ -35,9 +35,10 @@ struct FireRate {
   float rate = 0;
 };
 
-// The direction of each craft's heading as last worked out, with the heading it was worked out for: the
-// flight works it out for every craft it steers, and the passes after it ask it again of the same heading.
-class CraftDirections {
+// The direction of each craft's (or ship's) heading as last worked out, with the heading it was worked out
+// for: the flight works it out for every craft it steers, and the passes after it ask it again of the same
+// heading; a ship holding its course asks it of last tick's.
+class HeadingDirections {
   // Side by side, so that a craft's lookup reads one place. A fresh entry holds the direction of a heading
   // of +0, which answers for that heading as well as any, so a lookup only compares the heading.
   struct Kept {
@@ -65,7 +66,7 @@ class CraftDirections {
     }
 
    private:
-    friend class CraftDirections;
+    friend class HeadingDirections;
     View(Kept* kept, size_t count) : kept_(kept), count_(count) {}
     Kept* kept_;
     size_t count_;
@@ -178,7 +179,7 @@ struct BattleScratch {
   ShipGrid grid;
   // Per ship the direction of the heading it last moved along, kept as the craft's are: a ship holding its
   // course moves along the very vector it did last tick, without its sine and cosine worked out again.
-  CraftDirections shipDirections;
+  HeadingDirections shipDirections;
   // Ships near a deciding ship; near a ship being pushed, and near where the push left it.
   std::vector<int32_t> nearShips;
   std::vector<int32_t> pushNear;
@@ -278,7 +279,7 @@ struct BattleScratch {
   // A station attack run's flight, walked over a copy because losses change it.
   std::vector<int32_t> runMembers;
   // Per craft, the direction of its heading; per squadron, the tangent of its turn limit.
-  CraftDirections craftDirections;
+  HeadingDirections craftDirections;
   std::vector<KeptTangent> turnTangents;
   // Per unit, its hit points and status for the task forces, then the squadrons, deciding this tick; per side, the ships
   // (2 side) and squadrons (2 side + 1) of the other side in play.
@@ -287,7 +288,7 @@ struct BattleScratch {
   // Per side, the other sides' squadrons in space while the squadrons decide, in list order.
   std::array<std::vector<SquadronSpread>, 2> enemySquadronsInSpace;
   // Per craft, the direction of the heading it last broke away in.
-  CraftDirections breakDirections;
+  HeadingDirections breakDirections;
   // Per side the groups whose lists the batteries' pass has gathered.
   ListOwners reachOwners;
   // Per squadron, 1 once its craft's last places were copied while it was out of space: they stay so until

@@ -604,7 +604,7 @@ void World::MoveShips() {
   bool pairsHold = grid.PairsFoundFor(*this);
   // Turn, speed up or brake, and move.
   scratch.shipDirections.Fit(ships.size());
-  const CraftDirections::View directions = scratch.shipDirections.Open();
+  const HeadingDirections::View directions = scratch.shipDirections.Open();
   for (size_t n = 0; n < walk.Count(); ++n) {
     Ship& ship = ships[walk[n]];
     if (!InPlay(ship.unit)) continue;

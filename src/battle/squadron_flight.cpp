@@ -593,8 +593,8 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
 
 // One tick of a craft's flight: turn toward the aim, `to` from the craft, by at most the limit, then fly on
 // at `speed`.
-[[gnu::always_inline]] inline void SteerAlong(const CraftDirections::View& directions, size_t k, Fighter& craft, Point to,
-                                             const TurnLimit& limit, float speed) {
+[[gnu::always_inline]] inline void SteerAlong(const HeadingDirections::View& directions, size_t k, Fighter& craft,
+                                             Point to, const TurnLimit& limit, float speed) {
   float turn = 0;
   if (!BeyondTurnLimit(directions.OfListed(k, craft.heading), to, limit, turn)) {
     turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
@@ -605,13 +605,13 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
 }
 
 // The same toward the point `aim`.
-[[gnu::always_inline]] inline void Steer(const CraftDirections::View& directions, size_t k, Fighter& craft, Point aim,
+[[gnu::always_inline]] inline void Steer(const HeadingDirections::View& directions, size_t k, Fighter& craft, Point aim,
                                         const TurnLimit& limit, float speed) {
   SteerAlong(directions, k, craft, plane::Sub(aim, craft.position), limit, speed);
 }
 
 // The craft's heading holds while it breaks away, so its direction is kept with the craft's others.
-Point BreakAim(const CraftDirections::View& breaks, size_t k, const Fighter& craft) {
+Point BreakAim(const HeadingDirections::View& breaks, size_t k, const Fighter& craft) {
   return plane::Add(craft.position, plane::Scale(breaks.OfListed(k, craft.breakHeading), kBreakAimDistance));
 }
 
@@ -683,9 +683,9 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
 struct Flight {
   World& world;
   // Fitted to the world's craft, so every craft of a run (and any craft it chases) is listed in both.
-  CraftDirections::View directions;
+  HeadingDirections::View directions;
   // Per craft, the direction it breaks away in.
-  CraftDirections::View breaks;
+  HeadingDirections::View breaks;
   const Squadron& squadron;
   CraftRun run;
   TurnLimit step;
@@ -831,9 +831,9 @@ void FlyStationOrbit(Flight& flight, Point targetAt, float targetRadius) {
 
 void World::FlyFighters() {
   scratch.craftDirections.Fit(fighters.size());
-  const CraftDirections::View directions = scratch.craftDirections.Open();
+  const HeadingDirections::View directions = scratch.craftDirections.Open();
   scratch.breakDirections.Fit(fighters.size());
-  const CraftDirections::View breaks = scratch.breakDirections.Open();
+  const HeadingDirections::View breaks = scratch.breakDirections.Open();
   // A squadron's turn limit comes from its class alone, so its tangent is worked out once.
   std::vector<KeptTangent>& tangents = scratch.turnTangents;
   if (tangents.size() != squadrons.size()) tangents.assign(squadrons.size(), KeptTangent{});
@@ -876,7 +876,7 @@ void World::FlyFighters() {
 
 void World::UpdateSquadronCentroids() {
   scratch.craftDirections.Fit(fighters.size());
-  const CraftDirections::View directions = scratch.craftDirections.Open();
+  const HeadingDirections::View directions = scratch.craftDirections.Open();
   const Fighter* const craftAt = fighters.data();
   for (Squadron& squadron : squadrons) {
     // Only a docked squadron and one in space are placed: the destroyed and jumped ones (late in a battle,

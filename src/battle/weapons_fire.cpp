@@ -320,7 +320,7 @@ void World::FireShipBatteries() {
 }
 
 void World::FireFighters() {
-  const CraftDirections::View directions = scratch.craftDirections.Open();
+  const HeadingDirections::View directions = scratch.craftDirections.Open();
   // Firing adds shots and no craft, so the craft stay where they are in the list: read from here rather
   // than from the list again after every call a craft may make.
   Fighter* const craftAt = fighters.data();

@@ -686,18 +686,18 @@ TEST(CraftRows, CraftFlyInRowsOfFourNinetyApartEachRowNinetyBehindTheLast) {
   EXPECT_TRUE(std::signbit(CraftRowSlot({-0.0f, -0.0f}, 3, 1, 0).x));
 }
 
-TEST(CraftDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
+TEST(HeadingDirections, EveryLookupAnswersTheDirectionOfTheHeadingAsked) {
   // A fresh entry holds the direction of +0, which must not answer for -0 (whose sine is -0) or any other.
   const float headings[] = {0.0f, -0.0f, plane::kPi, -plane::kPi / 2, 1e-40f, 0.0f};
   const auto bits = [](Point p) { return std::make_pair(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y)); };
-  CraftDirections fresh;
+  HeadingDirections fresh;
   fresh.Fit(std::size(headings));
-  CraftDirections reused;
+  HeadingDirections reused;
   reused.Fit(1);
   // The flight's lookup for craft known to be listed keeps its own entries the same way.
-  CraftDirections listed;
+  HeadingDirections listed;
   listed.Fit(2);
-  const CraftDirections::View view = listed.Open();
+  const HeadingDirections::View view = listed.Open();
   for (size_t k = 0; k < std::size(headings); ++k) {
     SCOPED_TRACE(k);
     const Point expected = plane::Direction(headings[k]);
