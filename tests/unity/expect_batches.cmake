@@ -33,6 +33,7 @@ set(cases
   "one default constant in both|apart|namespace {|const NotifyContext kCtx@|} ~ namespace {|const NotifyContext kCtx@|}"
   "constants of a template type|apart|constexpr std::array<int, 2> kTable[2] = {1, 2}@ ~ constexpr std::array<int, 2> kTable[2] = {3, 4}@"
   "static functions|apart|static bool Ready(const Thing& thing) { ~ static void Ready() {"
+  "variables of one name, a comment after one|apart|std::vector<int> g_posted@  // (index, code) ~ std::vector<Posted> g_posted@"
   "a declaration over two lines|apart|std::vector<int> Listed(int first,|                        int second) { ~ int Listed() {"
   "types of one name|apart|struct Fixture { ~ class Fixture : public ::testing::Test {"
   "enum classes of one name|apart|enum class Kind : int { kA }@ ~ enum class Kind { kB }@"
