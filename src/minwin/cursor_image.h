@@ -27,5 +27,7 @@ bool DecodeIconBitmap(const uint8_t* data, uint64_t size, bool use_mask, CursorI
 // icon; null when none can be decoded. Records live as long as the installed module cache.
 HCURSOR LoadCursorA(HINSTANCE module, const char* name);
 HICON LoadIconA(HINSTANCE module, const char* name);
+// The arrow's standard-cursor name (Win32's MAKEINTRESOURCE(32512)), for LoadCursorA.
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x7F00));
 
 }  // namespace qor::minwin

@@ -30,7 +30,6 @@ using namespace lobby;
 
 constexpr uint32_t kLobbyStyle = 0x54000000u;  // child | visible | clip-siblings
 constexpr int32_t kBlackBrush = 4;
-const char* const kArrowCursor = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x7F00));
 constexpr uint32_t kMouseWheel = 0x020A;
 constexpr uint32_t kEnter = 13;
 constexpr uint32_t kEscape = 27;
@@ -57,7 +56,7 @@ LanLobbyWindow::LanLobbyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t
                                ui::QorWindow* parent, LanLobbyOptions options)
     : ui::QorWindow(module, "LAN_LOBBY_WINDOW", kLobbyStyle, x, y, width, height, parent, nullptr,
                     static_cast<ui::HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr,
-                    minwin::LoadCursorA(nullptr, kArrowCursor), 0, 0),
+                    minwin::LoadCursorA(nullptr, minwin::IDC_ARROW), 0, 0),
       options_(std::move(options)) {
   SetId(kLobbyChildId);
   titleFont_ = MakeFont(22, 700);

@@ -28,8 +28,6 @@ constexpr uint32_t kScrollFieldStyle = 0x56000000;
 constexpr int32_t kGreyBrush = 2;
 constexpr int32_t kDefaultFontSlot = 4;
 constexpr uint32_t kWrappedMeasure = minwin::DT_WORDBREAK | minwin::DT_CALCRECT | minwin::DT_EDITCONTROL;
-// IDC_ARROW.
-const char* const kArrowCursor = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x7F00));
 
 bool Separates(char c) { return c == '\n' || c == ' ' || c == '\t'; }
 
@@ -46,7 +44,7 @@ TextScrollField::TextScrollField(HMODULE module, int32_t x, int32_t y, int32_t w
                                  QorWindow* parent, const DibBitmap* parent_bitmap, bool editing)
     : QorWindow(module, "TextScrollField", kScrollFieldStyle, x, y, width, height, parent, nullptr,
                 static_cast<HBRUSH>(minwin::GetStockObject(kGreyBrush)), nullptr,
-                minwin::LoadCursorA(nullptr, kArrowCursor), 0, 0),
+                minwin::LoadCursorA(nullptr, minwin::IDC_ARROW), 0, 0),
       background_(PieceOf(parent_bitmap, x, y, width, height)),
       font_(QorApp::GetFont(kDefaultFontSlot)) {
   EnableCaret(editing);

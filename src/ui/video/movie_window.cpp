@@ -22,7 +22,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kMovieWindowStyle = 0x40000000;  // WS_CHILD
-constexpr minwin::INT kBlackBrush = 4;
 constexpr int32_t kCaptionBitmapSlot = 12;
 constexpr uint16_t kCaptionBitmapId = 11061;
 constexpr uint32_t kCaptionColour = 0x02FFFFFF;
@@ -85,7 +84,7 @@ const char* MovieFileAssetName(int32_t movie_id) {
 MovieWindow::MovieWindow(int32_t movie_id, MovieCompletion completion, HMODULE module, int32_t x, int32_t y,
                          int32_t width, int32_t height, QorWindow* parent, const char* caption)
     : QorWindow(module, "MOVIE_WINDOW", kMovieWindowStyle, x, y, width, height, parent, nullptr,
-                static_cast<minwin::HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr, nullptr, 0,
+                static_cast<minwin::HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr, nullptr, 0,
                 kKeepCallerCursor),
       done_code_(kMovieDoneCode),
       movie_id_(movie_id),

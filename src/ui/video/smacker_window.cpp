@@ -22,8 +22,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kSmackerWindowStyle = 0x50000000;  // WS_CHILD | WS_VISIBLE
-constexpr minwin::INT kBlackBrush = 4;
-constexpr uintptr_t kArrowCursor = 0x7F00;
 constexpr minwin::UINT kNoMoveShow = 0x42;  // SWP_NOMOVE | SWP_SHOWWINDOW
 
 bool KeyHeld(minwin::INT key) { return (static_cast<uint16_t>(minwin::GetKeyState(key)) & 0x8000) != 0; }
@@ -33,8 +31,8 @@ bool KeyHeld(minwin::INT key) { return (static_cast<uint16_t>(minwin::GetKeyStat
 SmackerWindow::SmackerWindow(const char* path, HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                              QorWindow* parent, int32_t autoplay, int32_t open_flags)
     : QorWindow(module, "Smacker Window", kSmackerWindowStyle, x, y, width, height, parent, nullptr,
-                static_cast<minwin::HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr,
-                minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(kArrowCursor)), 0, kKeepCallerCursor),
+                static_cast<minwin::HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr,
+                minwin::LoadCursorA(nullptr, minwin::IDC_ARROW), 0, kKeepCallerCursor),
       path_(path != nullptr ? path : ""),
       autoplay_(autoplay),
       open_flags_(open_flags) {

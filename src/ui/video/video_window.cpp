@@ -17,8 +17,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kVideoWindowStyle = 0x50000000;
-constexpr minwin::INT kBlackBrush = 4;
-constexpr uintptr_t kArrowCursor = 0x7F00;
 
 constexpr minwin::UINT kMciOpen = 0x803;
 constexpr minwin::UINT kMciClose = 0x804;
@@ -72,8 +70,8 @@ void CloseDeviceNamed(const char* name) {
 VideoWindow::VideoWindow(const char* path, HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                          QorWindow* parent, int32_t autoplay)
     : QorWindow(module, "Video Window", kVideoWindowStyle, x, y, width, height, parent, nullptr,
-                static_cast<minwin::HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr,
-                minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(kArrowCursor)), 0, kKeepCallerCursor),
+                static_cast<minwin::HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr,
+                minwin::LoadCursorA(nullptr, minwin::IDC_ARROW), 0, kKeepCallerCursor),
       path_(path != nullptr ? path : ""),
       autoplay_(autoplay) {}
 
