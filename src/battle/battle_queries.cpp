@@ -41,6 +41,17 @@ bool CarriesTorpedoes(const World& world, const Squadron& squadron) {
 // The part of an ion gun's damage that reaches a ship: all of it while the shields are up.
 float IonShare(const Ship* target) { return target != nullptr && target->shields > 0 ? 1.0f : 0.5f; }
 
+// HitChance in two steps: what a green crew loses at full range is the class's alone, so a walk of a
+// class's guns works it out once.
+float CrewLoss(const UnitClass& cls) {
+  const float quality = cls.crewQuality / 100;
+  return quality > 1 ? 0.0f : (1 - std::max(0.0f, quality)) * 0.25f;
+}
+float HitChanceWith(float crewLoss, float distance, float range) {
+  const float reach = range > 0 ? std::clamp(distance / range, 0.0f, 1.0f) : 1.0f;
+  return std::clamp(0.92f - crewLoss * reach, 0.05f, 0.99f);
+}
+
 }  // namespace
 
 PowerFactors PowerRow(uint8_t setting) { return setting < kPowerSettingCount ? kPowerRows[setting] : kPowerRows[0]; }
@@ -225,10 +236,7 @@ bool World::CheckJump(int32_t unit, uint8_t& reason) const {
 }
 
 float World::HitChance(const UnitClass& cls, float distance, float range) {
-  const float quality = cls.crewQuality / 100;
-  const float reach = range > 0 ? std::clamp(distance / range, 0.0f, 1.0f) : 1.0f;
-  const float loss = quality > 1 ? 0.0f : (1 - std::max(0.0f, quality)) * 0.25f;
-  return std::clamp(0.92f - loss * reach, 0.05f, 0.99f);
+  return HitChanceWith(CrewLoss(cls), distance, range);
 }
 
 float World::RangeFactor(float distance, float range) {
@@ -288,6 +296,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
     // asked once.
     const float craftShare = targetSquadron != nullptr ? agilityShare(0.75f) : 0.0f;
     const float ionShare = IonShare(targetShip);
+    const float crewLoss = CrewLoss(cls);
     float arcs[kArcCount] = {0, 0, 0, 0};
     for (int w = 0; w < weaponCount; ++w) {
       const ClassWeapon& weapon = cls.weapons[w];
@@ -296,7 +305,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
         add = weapon.damageVsFighters * craftShare;
       } else {
         const float ion = weapon.weaponKind == 1 ? ionShare : 1.0f;
-        add = ion * weapon.damageVsShips * HitChance(cls, weapon.range * 0.5f, weapon.range);
+        add = ion * weapon.damageVsShips * HitChanceWith(crewLoss, weapon.range * 0.5f, weapon.range);
       }
       arcs[weapon.arc % kArcCount] += add;
     }
@@ -307,6 +316,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
   const float reach = std::max(0.0f, plane::Distance(from.position, to.position) - targetRadius);
   const float bearing =
       WrapAngle(std::atan2(to.position.y - from.position.y, to.position.x - from.position.x) - from.heading);
+  const float crewLoss = CrewLoss(cls);
   float sum = 0;
   for (int w = 0; w < weaponCount; ++w) {
     const ClassWeapon& weapon = cls.weapons[w];
@@ -315,7 +325,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
       sum += weapon.damageVsFighters * agilityShare(0.75f) * (1 - CommanderBonus(target, 0.25f));
     } else {
       const float ion = weapon.weaponKind == 1 ? IonShare(targetShip) : 1.0f;
-      sum += ion * weapon.damageVsShips * HitChance(cls, reach, weapon.range);
+      sum += ion * weapon.damageVsShips * HitChanceWith(crewLoss, reach, weapon.range);
     }
   }
   return sum * WeaponFactor(attacker);
