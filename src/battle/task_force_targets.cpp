@@ -112,7 +112,10 @@ void World::BuildGroupTargets(int32_t index) {
     plain.clear();
     EntryRateSlots& slots = kept != nullptr ? kept->slots : scratch.plainSlots;
     slots.Reset(units.size());
-    for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+    // A unit gone from the battle is never in play again: the walk passes over those still in it.
+    const PlacesMaybeInBattle walk = UnitsMaybeInBattle();
+    for (size_t n = 0; n < walk.Count(); ++n) {
+      const auto u = static_cast<int32_t>(walk[n]);
       const Unit& unit = units[static_cast<size_t>(u)];
       const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
                              unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);

@@ -492,7 +492,8 @@ TEST(BattleTick, EveryCraftRemembersWhereItStoodAsTheTickBegan) {
 
 // What a world keeps from tick to tick (the units, ships and squadrons still in the battle, the settled craft
 // places) only spares walks: a world copied before every tick, which counts afresh each time, runs the same
-// battle, its craft flying, placed and firing alike once squadrons have left the walks.
+// battle, its craft flying, placed and firing alike and its task forces listing the same targets once units
+// have left the walks.
 TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTick) {
   World kept = WorldOfSetup(test::GeneratedBattle(8, 10, 6, 4, true, 11));
   World fresh = kept;
@@ -502,7 +503,8 @@ TEST(BattleTick, AWorldKeepingItsCountsAcrossTicksRunsAsOneCountingAfreshEachTic
     copy.Tick();
     fresh = copy;
     ASSERT_TRUE(kept.units == fresh.units && kept.ships == fresh.ships && kept.squadrons == fresh.squadrons &&
-                kept.fighters == fresh.fighters && kept.sides == fresh.sides && kept.rngState == fresh.rngState)
+                kept.fighters == fresh.fighters && kept.groups == fresh.groups && kept.sides == fresh.sides &&
+                kept.rngState == fresh.rngState)
         << "tick " << kept.tick;
   }
   EXPECT_LT(kept.scratch.unitsInBattle.places.size(), kept.units.size());
