@@ -27,6 +27,7 @@
 #include "minwin/window_lifetime.h"
 #include "missions/game_classes.h"
 #include "os/calendar_clock.h"
+#include "os/win32_resources.h"
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
 #include "sim/object_change_events.h"
@@ -49,7 +50,6 @@ namespace {
 constexpr int64_t kTickIntervalNanoseconds = 250000000;
 constexpr minwin::WPARAM kF8Key = 0x77;
 constexpr minwin::WPARAM kF9Key = 0x78;
-constexpr int32_t kStockBlackBrush = 4;
 
 struct WindowFrame {
   uint32_t style;
@@ -62,8 +62,6 @@ WindowFrame FrameFor(int32_t start_flags) {
   return {kWindowedStyle, 640 + 2 * minwin::GetSystemMetrics(minwin::SM_CXBORDER),
           480 + minwin::GetSystemMetrics(minwin::SM_CYCAPTION) + 2 * minwin::GetSystemMetrics(minwin::SM_CYBORDER)};
 }
-
-const char* IntResource(uintptr_t id) { return reinterpret_cast<const char*>(id); }
 
 // The registry value a start-up value names, under the key another start-up value names; 0 when missing.
 int32_t ReadOptionWord(ui::StartupAssetId name) {
@@ -94,8 +92,8 @@ QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t s
                                            ui::AppResources* resources)
     : ui::QorApp(instance, ui::StartupText(ui::StartupAssetId::kAppClassName), FrameFor(start_flags).style, 0,
                  0, FrameFor(start_flags).width, FrameFor(start_flags).height, "",
-                 static_cast<minwin::HBRUSH>(minwin::GetStockObject(kStockBlackBrush)),
-                 minwin::LoadIconA(instance, IntResource(1000)), nullptr, 0, 0, resources),
+                 static_cast<minwin::HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)),
+                 minwin::LoadIconA(instance, os::MakeIntResource(1000)), nullptr, 0, 0, resources),
       command_line_(std::move(command_line)),
       direct_draw_(direct_draw),
       host_(host),
@@ -103,7 +101,7 @@ QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t s
       clock_(&os::MonotonicNanoseconds) {
   tick_stamp_ = clock_();
   if (ui::ToolkitState* toolkit = ui::CurrentToolkitState(); toolkit != nullptr) {
-    toolkit->app_cursor = minwin::LoadCursorA(instance, IntResource(1001));
+    toolkit->app_cursor = minwin::LoadCursorA(instance, os::MakeIntResource(1001));
   }
   const std::optional<std::string> dll_folder = ui::ReadDllLocation();
   const std::string folder = dll_folder.value_or("");

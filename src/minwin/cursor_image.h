@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "minwin/win32_types.h"
+#include "os/win32_resources.h"
 
 namespace qor::minwin {
 
@@ -28,6 +29,6 @@ bool DecodeIconBitmap(const uint8_t* data, uint64_t size, bool use_mask, CursorI
 HCURSOR LoadCursorA(HINSTANCE module, const char* name);
 HICON LoadIconA(HINSTANCE module, const char* name);
 // The arrow's standard-cursor name (Win32's MAKEINTRESOURCE(32512)), for LoadCursorA.
-inline const char* const IDC_ARROW = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x7F00));
+inline const char* const IDC_ARROW = os::MakeIntResource(0x7F00);
 
 }  // namespace qor::minwin

@@ -29,7 +29,6 @@ namespace {
 using namespace lobby;
 
 constexpr uint32_t kLobbyStyle = 0x54000000u;  // child | visible | clip-siblings
-constexpr int32_t kBlackBrush = 4;
 constexpr uint32_t kMouseWheel = 0x020A;
 constexpr uint32_t kEnter = 13;
 constexpr uint32_t kEscape = 27;
@@ -55,7 +54,7 @@ ui::HFONT MakeFont(int32_t height, int32_t weight) {
 LanLobbyWindow::LanLobbyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                ui::QorWindow* parent, LanLobbyOptions options)
     : ui::QorWindow(module, "LAN_LOBBY_WINDOW", kLobbyStyle, x, y, width, height, parent, nullptr,
-                    static_cast<ui::HBRUSH>(minwin::GetStockObject(kBlackBrush)), nullptr,
+                    static_cast<ui::HBRUSH>(minwin::GetStockObject(minwin::BLACK_BRUSH)), nullptr,
                     minwin::LoadCursorA(nullptr, minwin::IDC_ARROW), 0, 0),
       options_(std::move(options)) {
   SetId(kLobbyChildId);

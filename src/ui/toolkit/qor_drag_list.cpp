@@ -18,6 +18,7 @@
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_paint.h"
+#include "os/win32_resources.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -29,8 +30,6 @@ constexpr uint32_t kListStyle = 0x56010000;
 constexpr uint16_t kGameCursorId = 1001;
 constexpr uint32_t kButtonDownNotice = 1038;
 constexpr int32_t kDragThresholdSquared = 25;
-
-const char* IntResource(uint16_t id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
 
 std::unique_ptr<DibBitmap> PieceOfLoaded(const DibBitmap* picture, int32_t x, int32_t y, int32_t width,
                                          int32_t height) {
@@ -184,9 +183,9 @@ QorDragList::QorDragList(HMODULE module, int32_t x, int32_t y, int32_t width, in
   }
   drag_cursor_ = caller_cursor_;
   if (drag_cursor_ == nullptr && QorApp::Current() != nullptr) {
-    drag_cursor_ = minwin::LoadCursorA(QorApp::Current()->Module(), IntResource(kGameCursorId));
+    drag_cursor_ = minwin::LoadCursorA(QorApp::Current()->Module(), os::MakeIntResource(kGameCursorId));
   }
-  if (drag_cursor_ == nullptr) drag_cursor_ = minwin::LoadCursorA(nullptr, IntResource(0x7F00));
+  if (drag_cursor_ == nullptr) drag_cursor_ = minwin::LoadCursorA(nullptr, minwin::IDC_ARROW);
 }
 
 QorDragList::~QorDragList() {

@@ -25,7 +25,6 @@ namespace qor::ui {
 namespace {
 
 constexpr uint32_t kScrollFieldStyle = 0x56000000;
-constexpr int32_t kGreyBrush = 2;
 constexpr int32_t kDefaultFontSlot = 4;
 constexpr uint32_t kWrappedMeasure = minwin::DT_WORDBREAK | minwin::DT_CALCRECT | minwin::DT_EDITCONTROL;
 
@@ -43,7 +42,7 @@ std::unique_ptr<DibBitmap> PieceOf(const DibBitmap* parent_bitmap, int32_t x, in
 TextScrollField::TextScrollField(HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
                                  QorWindow* parent, const DibBitmap* parent_bitmap, bool editing)
     : QorWindow(module, "TextScrollField", kScrollFieldStyle, x, y, width, height, parent, nullptr,
-                static_cast<HBRUSH>(minwin::GetStockObject(kGreyBrush)), nullptr,
+                static_cast<HBRUSH>(minwin::GetStockObject(minwin::GRAY_BRUSH)), nullptr,
                 minwin::LoadCursorA(nullptr, minwin::IDC_ARROW), 0, 0),
       background_(PieceOf(parent_bitmap, x, y, width, height)),
       font_(QorApp::GetFont(kDefaultFontSlot)) {
