@@ -2,6 +2,7 @@
 // again; the second written form must equal the first.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,15 +48,18 @@ std::vector<uint8_t> FuzzWritten(const T& thing, const FuzzForm<T>& form) {
 }
 
 // Everything left in the stream, for a form whose reader takes bytes or text rather than a stream.
+// Read straight into the vector's storage: a chunk copied over from char to uint8_t is a loop a byte at a
+// time in the unoptimised test build, a tenth of a battle-state round.
 inline std::vector<uint8_t> FuzzStreamRest(io::istream& in) {
+  constexpr size_t kChunk = 4096;
   std::vector<uint8_t> bytes;
-  char chunk[4096];
   while (true) {
-    in.read(chunk, static_cast<int>(sizeof chunk));
-    const int got = in.gcount();
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < static_cast<int>(sizeof chunk)) break;
+    const size_t had = bytes.size();
+    bytes.resize(had + kChunk);
+    in.read(bytes.data() + had, static_cast<int>(kChunk));
+    const int got = std::max(in.gcount(), 0);
+    bytes.resize(had + static_cast<size_t>(got));
+    if (got < static_cast<int>(kChunk)) break;
   }
   return bytes;
 }
