@@ -6,8 +6,10 @@
 // picks), run over whatever loaded.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/base/campaign.h"
@@ -45,14 +47,23 @@ struct Release {
         qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData()), qor::test::SyntheticDiskNames::kAsNamed);
     if (!fixture->ok()) qor::test::FuzzFault();
     for (uint16_t id : qor::test::DataFileFuzzSlots()) originals.push_back(ReadFile(fixture->DiskPath(id)));
+    // The game runs in its install folder, where a loader finds each file under its relative name at the
+    // first look. From the replay's own folder every file of every input was first looked for there in
+    // vain, a read of the folder each: a third of the replay's CPU.
+    std::error_code ec;
+    run_from = std::filesystem::current_path(ec);
+    std::filesystem::current_path(fixture->root(), ec);
   }
   ~Release() {
+    std::error_code ec;
+    if (!run_from.empty()) std::filesystem::current_path(run_from, ec);
     qor::CampaignScope scope(campaign);
     fixture.reset();
   }
   qor::Campaign campaign;
   std::unique_ptr<qor::test::SyntheticReleaseFixture> fixture;
   std::vector<std::vector<uint8_t>> originals;
+  std::filesystem::path run_from;
 };
 
 void ProbeTypes() {
