@@ -46,7 +46,9 @@ os::HMODULE FakeResources::AddModule(const std::string& name) {
 }
 
 void FakeResources::AddResource(os::HMODULE module, uint16_t id, uint16_t type, std::vector<uint8_t> bytes) {
-  resources_[Key{Resolve(module), id, type}] = std::move(bytes);
+  std::vector<uint8_t>& stored = resources_[Key{Resolve(module), id, type}];
+  stored = std::move(bytes);
+  handles_.insert(reinterpret_cast<os::HRSRC>(&stored));
 }
 
 void FakeResources::AddText(os::HMODULE module, uint16_t id, const std::string& text) {
@@ -56,7 +58,10 @@ void FakeResources::AddText(os::HMODULE module, uint16_t id, const std::string& 
 }
 
 void FakeResources::RemoveResource(os::HMODULE module, uint16_t id, uint16_t type) {
-  resources_.erase(Key{Resolve(module), id, type});
+  const auto found = resources_.find(Key{Resolve(module), id, type});
+  if (found == resources_.end()) return;
+  handles_.erase(reinterpret_cast<os::HRSRC>(&found->second));
+  resources_.erase(found);
 }
 
 os::HMODULE FakeResources::GetModuleHandleA(const char* module_name) {
@@ -78,9 +83,8 @@ os::HRSRC FakeResources::FindResourceA(os::HMODULE module, const char* name, con
 }
 
 const std::vector<uint8_t>* FakeResources::Bytes(os::HRSRC resource) const {
-  for (const auto& [key, bytes] : resources_)
-    if (reinterpret_cast<os::HRSRC>(const_cast<std::vector<uint8_t>*>(&bytes)) == resource) return &bytes;
-  return nullptr;
+  if (!handles_.contains(resource)) return nullptr;
+  return reinterpret_cast<const std::vector<uint8_t>*>(resource);
 }
 
 os::HGLOBAL FakeResources::LoadResource(os::HMODULE, os::HRSRC resource) {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <map>
 #include <string>
-#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "os/win32_registry.h"
@@ -40,7 +40,18 @@ class FakeResources : public os::ResourceBackend {
   struct Module {
     std::string name;
   };
-  using Key = std::tuple<os::HMODULE, uint16_t, uint16_t>;
+  // The module, then the id and type in one word: one comparison a step of a lookup, where a tuple's
+  // ordering is several calls deep in the unoptimised test build (every data file a loader opens looks
+  // up its name text).
+  struct Key {
+    Key(os::HMODULE module, uint16_t id, uint16_t type)
+        : module(reinterpret_cast<uintptr_t>(module)), id_type(uint32_t{id} << 16 | type) {}
+    friend bool operator<(const Key& a, const Key& b) {
+      return a.module != b.module ? a.module < b.module : a.id_type < b.id_type;
+    }
+    uintptr_t module;
+    uint32_t id_type;
+  };
 
   os::HMODULE Resolve(os::HMODULE module) const { return module != nullptr ? module : default_module_; }
   const std::vector<uint8_t>* Bytes(os::HRSRC resource) const;
@@ -48,6 +59,10 @@ class FakeResources : public os::ResourceBackend {
   std::deque<Module> modules_;  // a deque keeps the addresses that serve as handles
   os::HMODULE default_module_ = nullptr;
   std::map<Key, std::vector<uint8_t>> resources_;
+  // The handles FindResourceA gives (each resource's bytes, which a map node keeps in place): a loader
+  // asks for a resource's bytes and size by handle for every data file it opens, where a walk of every
+  // resource found the handle.
+  std::unordered_set<os::HRSRC> handles_;
 };
 
 // The registry as the platform presents it: one key, the product's key under HKEY_LOCAL_MACHINE, holding
