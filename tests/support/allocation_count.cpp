@@ -28,11 +28,17 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 namespace {
 void CountAllocation(const volatile void*, std::size_t) { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 void IgnoreFree(const volatile void*) {}
-const int g_hooks_installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+// Installed at the first question, not at start-up: every test program and fuzz replay links this file,
+// and in the few that never ask, the hooks were a call more on every allocation and free (some 2% of an
+// allocation-heavy replay). The counts are only ever compared before and after a piece of work.
+int HooksInstalled() {
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+  return installed;
+}
 }  // namespace
 #else
 namespace {
-const int g_hooks_installed = 1;
+int HooksInstalled() { return 1; }
 }  // namespace
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -45,8 +51,11 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace qor::test {
 
-int64_t AllocationsSoFar() { return g_allocations.load(std::memory_order_relaxed); }
+int64_t AllocationsSoFar() {
+  HooksInstalled();
+  return g_allocations.load(std::memory_order_relaxed);
+}
 
-bool AllocationCountingWorks() { return g_hooks_installed != 0; }
+bool AllocationCountingWorks() { return HooksInstalled() != 0; }
 
 }  // namespace qor::test

@@ -1,5 +1,6 @@
 // Counts every allocation the program makes, so a test or a benchmark can tell how many a piece of work
-// costs. A program that calls these counts all of its allocations from its start.
+// costs. Under the address sanitizer the count starts at the first call of either (compare counts, never
+// read one alone); otherwise it counts every allocation from the program's start.
 #pragma once
 
 #include <cstdint>
