@@ -119,9 +119,12 @@ int main(int argc, char** argv) {
 
   std::mt19937 rng(seed);
   long done = 0;
+  // Kept from round to round: a saved game copied into fresh storage every round met new pages each time,
+  // as the sanitizer holds freed blocks back from reuse. The target sees only the exact copy.
+  std::vector<uint8_t> bytes;
   for (; done < rounds; ++done) {
     if (budget > 0 && std::clock() >= deadline) break;
-    std::vector<uint8_t> bytes = corpus[rng() % corpus.size()].bytes;
+    bytes = corpus[rng() % corpus.size()].bytes;
     int steps = 1 + int(rng() % 4);
     for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
     RunOnExactCopy(*target, bytes);
