@@ -85,6 +85,50 @@ class HeadingDirections {
   std::vector<Kept> kept_;
 };
 
+// Per ship its turn rate and top speed as last worked out, with all they were worked out from: ships move
+// every tick, and a ship's engines, power, ion and tractor state, class and side's command change seldom.
+class KeptMotionLimits {
+ public:
+  // What a ship's limits stand on: the ship's unit, speed damage, power settings, side, class kind (a
+  // ship's or not), ion and tractor state, and its class's speed and agility.
+  struct Key {
+    int32_t unit = -1;
+    int32_t critSpeed = 0;
+    uint32_t settings = 0;
+    uint32_t tractorPull = 0;
+    uint32_t maxSpeed = 0;
+    uint32_t agility = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Limits {
+    float turnRate = 0;
+    float speed = 0;
+  };
+
+  // Keeps room for `count` ships under the sides' command ratings given; a change of either forgets every
+  // ship's limits.
+  void Fit(size_t count, uint64_t commands) {
+    if (kept_.size() == count && commands_ == commands) return;
+    kept_.assign(count, Kept{});
+    commands_ = commands;
+  }
+  // The limits kept for the ship at `place` (below the count fitted) when worked out from `key`, else null.
+  const Limits* Find(size_t place, const Key& key) const {
+    const Kept& kept = kept_[place];
+    return kept.key == key ? &kept.limits : nullptr;
+  }
+  void Keep(size_t place, const Key& key, Limits limits) { kept_[place] = {key, limits}; }
+
+ private:
+  // A fresh entry's unit of -1 matches no ship's key.
+  struct Kept {
+    Key key;
+    Limits limits;
+  };
+  std::vector<Kept> kept_;
+  uint64_t commands_ = 0;
+};
+
 // An entry of a task force's target list as far as it is the same for every group of the side with the
 // same priority sparing the same ships: the entry with its weight before the finish-off rule, its
 // priority weight, and what the members' damage rates ask of the target.
@@ -180,6 +224,8 @@ struct BattleScratch {
   // Per ship the direction of the heading it last moved along, kept as the craft's are: a ship holding its
   // course moves along the very vector it did last tick, without its sine and cosine worked out again.
   HeadingDirections shipDirections;
+  // Per ship its motion limits, kept while nothing they stand on changes.
+  KeptMotionLimits shipMotion;
   // Ships near a deciding ship; near a ship being pushed, and near where the push left it.
   std::vector<int32_t> nearShips;
   std::vector<int32_t> pushNear;

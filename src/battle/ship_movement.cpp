@@ -3,6 +3,7 @@
 // and out of the battle station and the planet.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -153,6 +154,26 @@ void GatherShipTargets(const World& world, const Group& group, std::span<const u
   }
   out.count = count;
   out.boxHolds = false;
+}
+
+// What the ship's motion limits stand on besides the sides' command ratings (see KeptMotionLimits).
+KeptMotionLimits::Key MotionKeyOf(const Ship& ship, const Unit& u, const UnitClass& cls) {
+  const uint32_t settings = uint32_t{ship.power} | uint32_t{ship.previousPower} << 8 | uint32_t{u.side} << 16 |
+                            static_cast<uint32_t>(ship.powerTransition > 0) << 24 |
+                            static_cast<uint32_t>(ship.ionEngineTicks > 0) << 25 |
+                            static_cast<uint32_t>(cls.kind == static_cast<uint8_t>(UnitKind::kShip)) << 26;
+  return {ship.unit,
+          ship.critSpeed,
+          settings,
+          std::bit_cast<uint32_t>(ship.tractorPull),
+          std::bit_cast<uint32_t>(cls.maxSpeed),
+          std::bit_cast<uint32_t>(cls.agility)};
+}
+
+// The sides' command ratings as one value, for KeptMotionLimits::Fit.
+uint64_t CommandsOf(const World& world) {
+  return uint64_t{std::bit_cast<uint32_t>(world.sides[0].command)} << 32 |
+         std::bit_cast<uint32_t>(world.sides[1].command);
 }
 
 }  // namespace sm
@@ -605,12 +626,21 @@ void World::MoveShips() {
   // Turn, speed up or brake, and move.
   scratch.shipDirections.Fit(ships.size());
   const HeadingDirections::View directions = scratch.shipDirections.Open();
+  KeptMotionLimits& keptLimits = scratch.shipMotion;
+  keptLimits.Fit(ships.size(), sm::CommandsOf(*this));
   for (size_t n = 0; n < walk.Count(); ++n) {
     Ship& ship = ships[walk[n]];
     if (!InPlay(ship.unit)) continue;
     Unit& u = units[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
-    const MotionLimits limits = ShipMotionLimits(ship.unit, ship);
+    const KeptMotionLimits::Key key = sm::MotionKeyOf(ship, u, cls);
+    MotionLimits limits;
+    if (const KeptMotionLimits::Limits* kept = keptLimits.Find(walk[n], key)) {
+      limits = {kept->turnRate, kept->speed};
+    } else {
+      limits = ShipMotionLimits(ship.unit, ship);
+      keptLimits.Keep(walk[n], key, {limits.turnRate, limits.speed});
+    }
     const float step = limits.turnRate * kTickSeconds;
     u.heading = WrapAngle(u.heading + std::clamp(WrapAngle(ship.desiredHeading - u.heading), -step, step));
     const float top = std::min(limits.speed, ship.desiredSpeed);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "battle/battle.h"
@@ -555,6 +556,50 @@ TEST(ShipMotion, AShipMovesAlongTheDirectionOfItsHeadingWhetherItHoldsTurnsOrIsS
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// A ship's turn rate and top speed are kept from tick to tick: each change to what they stand on, made
+// between two moves, shows in the very next move as the limits worked out afresh give it.
+TEST(ShipMotion, EachChangeToWhatAShipsLimitsStandOnShowsInItsNextMove) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+  // Fast enough to reach any top speed in one move, from above it.
+  cls.acceleration = 1e9f;
+  const auto movesAtItsLimits = [&](const char* after) {
+    SCOPED_TRACE(after);
+    m.Place(ship, 0, 5000, 0);
+    m.S(ship).speed = 1e6f;
+    m.S(ship).desiredSpeed = 1e6f;
+    m.S(ship).desiredHeading = 3.0f;
+    const World::MotionLimits fresh = m.world.MotionLimitsOf(ship);
+    m.world.MoveShips();
+    EXPECT_EQ(m.S(ship).speed, fresh.speed);
+    EXPECT_EQ(m.U(ship).heading, fresh.turnRate * kTickSeconds);
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"nothing", [] {}},
+      {"a power setting", [&] { m.S(ship).power = 3; }},
+      {"a power change-over", [&] {
+         m.S(ship).previousPower = 1;
+         m.S(ship).powerTransition = 5;
+       }},
+      {"the setting changed over from", [&] { m.S(ship).previousPower = 2; }},
+      {"the change-over done", [&] { m.S(ship).powerTransition = 0; }},
+      {"engine damage", [&] { m.S(ship).critSpeed = 2; }},
+      {"a weak tractor pull", [&] { m.S(ship).tractorPull = cls.maxSpeed / 400; }},
+      {"a pull that holds the ship", [&] { m.S(ship).tractorPull = cls.maxSpeed; }},
+      {"the pull let go", [&] { m.S(ship).tractorPull = 0; }},
+      {"an ion hit on the engines", [&] { m.S(ship).ionEngineTicks = 3; }},
+      {"the ion hit worn off", [&] { m.S(ship).ionEngineTicks = 0; }},
+      {"the class's speed", [&] { cls.maxSpeed *= 1.5f; }},
+      {"the class's agility", [&] { cls.agility += 1; }},
+      {"its side's command", [&] { m.world.sides[m.U(ship).side & 1].command = 0.75f; }},
+  };
+  for (const auto& [after, change] : changes) {
+    change();
+    movesAtItsLimits(after);
+  }
 }
 
 TEST(ShipSeparation, CoincidentShipsSeparateAlongTheTurnOfTheirListPositions) {
