@@ -231,20 +231,27 @@ const GroupSteering& World::GroupKeepers(int32_t group) {
   return shared;
 }
 
-bool ThreatList::Add(int32_t target, float weight) {
+bool ThreatList::Add(int32_t target, float weight, uint8_t arcs) {
   if (count_ == kCapacity || !sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
   const UnitClass& own = world_.classes[static_cast<size_t>(unit_)];
   const Point from = world_.units[static_cast<size_t>(unit_)].position;
   const Point at = world_.units[static_cast<size_t>(target)].position;
   const float gap = plane::Distance(from, at) - world_.classes[static_cast<size_t>(target)].radius;
   if (gap > own.longRange + sm::kThreatReachMargin) return false;
+  return AddWithin(target, weight, gap, arcs);
+}
+
+bool ThreatList::AddWithin(int32_t target, float weight, float gap, uint8_t arcs) {
+  if (count_ == kCapacity) return false;
+  const UnitClass& own = world_.classes[static_cast<size_t>(unit_)];
+  const Point from = world_.units[static_cast<size_t>(unit_)].position;
   Threat threat;
-  threat.bearing = plane::BearingTo(from, at);
+  threat.bearing = plane::BearingTo(from, world_.units[static_cast<size_t>(target)].position);
   threat.weight = weight;
   const int count = std::clamp(own.weaponCount, 0, kMaxClassWeapons);
   for (int k = 0; k < count; ++k) {
     const ClassWeapon& weapon = own.weapons[static_cast<size_t>(k)];
-    if (weapon.arc >= kArcCount) continue;
+    if (weapon.arc >= kArcCount || (arcs >> weapon.arc & 1) == 0) continue;
     // Whole within range, half within the falloff beyond it, else nothing: a gap within range is within
     // the falloff too (adding the margin never rounds below the range), so the two tests count halves.
     // Counted without a branch, as a ship's guns mostly mix the three cases.
@@ -285,6 +292,22 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   const Unit& u = units[static_cast<size_t>(unit)];
   const UnitClass& cls = classes[static_cast<size_t>(unit)];
 
+  // The arcs the facing weighs: the threats' values at the others are not asked.
+  bool eligible[kArcCount] = {true, true, true, true};
+  if (facing == sm::kBowOn) {
+    eligible[1] = eligible[2] = eligible[3] = false;
+  } else if (facing == sm::kBroadside) {
+    eligible[0] = eligible[1] = false;
+  } else if (facing == sm::kStrongestArc) {
+    uint8_t strongestArc = 0;
+    for (uint8_t arc = 1; arc < kArcCount; ++arc) {
+      if (cls.arcFirepower[arc] > cls.arcFirepower[strongestArc]) strongestArc = arc;
+    }
+    for (uint8_t arc = 0; arc < kArcCount; ++arc) eligible[arc] = arc == strongestArc;
+  }
+  uint8_t arcs = 0;
+  for (uint8_t arc = 0; arc < kArcCount; ++arc) arcs |= static_cast<uint8_t>(eligible[arc] ? 1u << arc : 0u);
+
   ThreatList list(*this, unit);
   // The unit weighed first, when it is weighed at all: its bearing is handed back with the choice.
   int32_t firstWeighed = -1;
@@ -301,17 +324,20 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
         strongest = other.unit;
       }
     }
-    if (list.Add(strongest, 1)) firstWeighed = strongest;
+    if (list.Add(strongest, 1, arcs)) firstWeighed = strongest;
   } else {
-    if (list.Add(ship->target, 1)) firstWeighed = ship->target;
+    if (list.Add(ship->target, 1, arcs)) firstWeighed = ship->target;
     if (const Group* g = GroupAt(u.group)) {
       // Only the ships in play of the list can be added, and most lie beyond the ship's reach: the same gap
       // test the threat list makes, made here first, passes over them without the list's other checks.
       // The test is made a stretch of the list at a time in one straight loop, which the compiler makes of
-      // vector square roots (rounding as the single ones do); the ships passing are then offered in order.
+      // vector square roots (rounding as the single ones do); the ships passing are then added in order at
+      // the gaps found, which are the threat list's own, the columns standing for the targets where they
+      // are now.
       const float threatReach = cls.longRange + sm::kThreatReachMargin;
       constexpr size_t kStretch = 32;
       std::array<int32_t, kStretch> near;
+      std::array<float, kStretch> gaps;
       int added = 0;
       for (size_t first = 0; first < listed.size() && added < sm::kSecondaryThreats; first += kStretch) {
         const size_t count = std::min(kStretch, listed.size() - first);
@@ -323,6 +349,7 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
           const float dx = u.position.x - xs[k];
           const float dy = u.position.y - ys[k];
           const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
+          gaps[k] = gap;
           near[k] = isShip[k] & static_cast<int32_t>(!(gap > threatReach));
         }
         for (size_t k = 0; k < count && added < sm::kSecondaryThreats; ++k) {
@@ -334,7 +361,7 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
           const auto at = static_cast<size_t>(listed.at[first + k]);
           if (near[k] == 0 || at >= g->targets.size()) continue;
           const int32_t target = g->targets[at].unit;
-          if (target != ship->target && list.Add(target, sm::kSecondaryThreatWeight)) ++added;
+          if (target != ship->target && list.AddWithin(target, sm::kSecondaryThreatWeight, gaps[k], arcs)) ++added;
         }
       }
     }
@@ -356,19 +383,6 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   const float norm = std::max(0.001f, total * cls.bestArcFirepower);
   const float closeness = std::min(1.0f, d / 3750);
   const float turn = std::max(0.01f, turnRate);
-
-  bool eligible[kArcCount] = {true, true, true, true};
-  if (facing == sm::kBowOn) {
-    eligible[1] = eligible[2] = eligible[3] = false;
-  } else if (facing == sm::kBroadside) {
-    eligible[0] = eligible[1] = false;
-  } else if (facing == sm::kStrongestArc) {
-    uint8_t strongestArc = 0;
-    for (uint8_t arc = 1; arc < kArcCount; ++arc) {
-      if (cls.arcFirepower[arc] > cls.arcFirepower[strongestArc]) strongestArc = arc;
-    }
-    for (uint8_t arc = 0; arc < kArcCount; ++arc) eligible[arc] = arc == strongestArc;
-  }
 
   // The present heading, the goal's bearing, each threat's bearing and its two beams, then the compass.
   std::array<float, 2 + 3 * ThreatList::kCapacity> candidates{};

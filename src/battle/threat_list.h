@@ -26,9 +26,16 @@ class ThreatList {
 
   ThreatList(const World& world, int32_t unit) : world_(world), unit_(unit) {}
 
+  // Every arc, for Add.
+  static constexpr uint8_t kEveryArc = (1u << kArcCount) - 1;
+
   // Appends `target` unless the list is full, it is not a capital ship in play or it lies beyond the ship's
-  // longest reach plus 4500; true when it was appended.
-  bool Add(int32_t target, float weight);
+  // longest reach plus 4500; true when it was appended. Only the guns of `arcs` (a bit per arc) are counted:
+  // the others' values stay 0, for a caller that weighs those arcs alone.
+  bool Add(int32_t target, float weight, uint8_t arcs = kEveryArc);
+  // The same for a capital ship in play that the caller found within that reach, at `gap` (its distance
+  // less its radius, as Add works it out).
+  bool AddWithin(int32_t target, float weight, float gap, uint8_t arcs);
   void Clear() { count_ = 0; }
   std::span<const Threat> Threats() const { return {threats_.data(), count_}; }
   float TotalWeight() const;

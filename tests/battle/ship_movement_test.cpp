@@ -275,6 +275,15 @@ TEST(ShipFacing, AGunCountsWhollyWithinItsRangeHalfWithinTheFalloffBeyondAndNotA
     ThreatList list(m.world, ship);
     ASSERT_TRUE(list.Add(enemy, 1));
     EXPECT_EQ(list.Threats()[0].arcValue, (std::array<float, 4>{0, 0, c.port, c.starboard}));
+    // The port arc alone leaves the starboard gun out; the gap handed in by a caller that found it counts
+    // as the list's own.
+    ThreatList port(m.world, ship);
+    ASSERT_TRUE(port.Add(enemy, 1, 1u << 2));
+    EXPECT_EQ(port.Threats()[0].arcValue, (std::array<float, 4>{0, 0, c.port, 0}));
+    ThreatList given(m.world, ship);
+    ASSERT_TRUE(given.AddWithin(enemy, 1, c.gap, ThreatList::kEveryArc));
+    EXPECT_EQ(given.Threats()[0].arcValue, list.Threats()[0].arcValue);
+    EXPECT_EQ(given.Threats()[0].bearing, list.Threats()[0].bearing);
   }
 }
 
