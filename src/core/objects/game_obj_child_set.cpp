@@ -2,6 +2,7 @@
 #include "core/objects/game_obj_child_set.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "core/objects/game_obj.h"
 #include "core/base/save_stream.h"
@@ -9,6 +10,9 @@
 namespace qor {
 
 namespace {
+
+// Moved as plain bytes when a slot opens or closes.
+static_assert(std::is_trivially_copyable_v<GameObjChildSet::Item>);
 
 ObjectKey KeyOf(const GameObj& child, uint32_t instance) { return ObjectKey::Make(child.GetTypeCode(), instance); }
 
@@ -23,16 +27,62 @@ GameObjChildSet::GameObjChildSet() = default;
 GameObjChildSet::~GameObjChildSet() { Clear(); }
 
 GameObjChildSet::const_iterator GameObjChildSet::LowerBound(ObjectKey key) const {
-  return std::lower_bound(items_.begin(), items_.end(), key, EntryKeyBelow);
+  const Items items = GetItems();
+  return std::lower_bound(items.begin(), items.end(), key, EntryKeyBelow);
 }
 
 GameObjChildSet::const_iterator GameObjChildSet::UpperBound(ObjectKey key) const {
-  return std::upper_bound(items_.begin(), items_.end(), key, KeyBelowEntry);
+  const Items items = GetItems();
+  return std::upper_bound(items.begin(), items.end(), key, KeyBelowEntry);
 }
 
-GameObjChildSet::Items::iterator GameObjChildSet::FindEntry(ObjectKey key) {
-  auto it = std::lower_bound(items_.begin(), items_.end(), key, EntryKeyBelow);
-  return it != items_.end() && it->first == key ? it : items_.end();
+std::size_t GameObjChildSet::FindEntry(ObjectKey key) const {
+  const Items items = GetItems();
+  const auto it = std::lower_bound(items.begin(), items.end(), key, EntryKeyBelow);
+  return it != items.end() && it->first == key ? static_cast<std::size_t>(it - items.begin()) : count_;
+}
+
+void GameObjChildSet::Reserve(std::size_t count) {
+  // A set read back fills from its first entry on: the room goes after the entries.
+  if (count > buffer_.size() - head_) Regrow(std::max(count, count_ + 1), 0);
+}
+
+void GameObjChildSet::Regrow(std::size_t capacity, std::size_t head) {
+  std::vector<Item> grown(capacity);
+  std::copy_n(buffer_.data() + head_, count_, grown.data() + head);
+  buffer_.swap(grown);
+  head_ = head;
+}
+
+GameObjChildSet::Item& GameObjChildSet::OpenAt(std::size_t index) {
+  const std::size_t after = count_ - index;
+  // The shorter side moves, into the room at its end; with no room there, the array doubles with the
+  // room shared between both ends.
+  const bool front = index < after;
+  if (front ? head_ == 0 : head_ + count_ == buffer_.size()) {
+    const std::size_t capacity = std::max<std::size_t>(8, 2 * count_ + 2);
+    Regrow(capacity, (capacity - count_) / 2);
+  }
+  Item* const first = buffer_.data() + head_;
+  if (front) {
+    std::copy_n(first, index, first - 1);
+    --head_;
+  } else {
+    std::copy_backward(first + index, first + count_, first + count_ + 1);
+  }
+  ++count_;
+  return buffer_[head_ + index];
+}
+
+void GameObjChildSet::EraseAt(std::size_t index) {
+  Item* const first = buffer_.data() + head_;
+  if (index < count_ - 1 - index) {
+    std::copy_backward(first, first + index, first + index + 1);
+    ++head_;
+  } else {
+    std::copy(first + index + 1, first + count_, first + index);
+  }
+  --count_;
 }
 
 uint32_t GameObjChildSet::Insert(GameObj* child) {
@@ -43,11 +93,12 @@ uint32_t GameObjChildSet::Insert(GameObj* child) {
   const ObjectKey key = KeyOf(*child, instance);
   // Children mostly arrive in key order (new instance numbers, a saved tree read back): the end is
   // checked first.
-  auto at = items_.empty() || items_.back().first < key
-                ? items_.end()
-                : std::lower_bound(items_.begin(), items_.end(), key, EntryKeyBelow);
-  if (at != items_.end() && at->first == key) return 0;
-  items_.emplace(at, key, std::unique_ptr<GameObj>(child));
+  const Items items = GetItems();
+  const auto at = items.empty() || items.back().first < key
+                      ? items.end()
+                      : std::lower_bound(items.begin(), items.end(), key, EntryKeyBelow);
+  if (at != items.end() && at->first == key) return 0;
+  OpenAt(static_cast<std::size_t>(at - items.begin())) = Item{key, Child(child)};
   child->SetId(static_cast<int32_t>(instance));
   child->MarkChanged();
   if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
@@ -56,29 +107,31 @@ uint32_t GameObjChildSet::Insert(GameObj* child) {
 
 void GameObjChildSet::Remove(GameObj* child) {
   if (child == nullptr) return;
-  auto it = FindEntry(child->GetKey());
-  if (it == items_.end() || it->second.get() != child) return;
-  it->second.release();
-  items_.erase(it);
+  const std::size_t index = FindEntry(child->GetKey());
+  if (index == count_ || buffer_[head_ + index].second.get() != child) return;
+  EraseAt(index);
 }
 
 int GameObjChildSet::RemoveByKey(GameObj* child) {
   if (child == nullptr) return 0;
-  auto it = FindEntry(child->GetKey());
-  if (it == items_.end()) return 0;
+  const std::size_t index = FindEntry(child->GetKey());
+  if (index == count_) return 0;
   // Whatever sits under the key leaves the set without being deleted: its
   // owner is whoever asked for the removal.
-  it->second.release();
-  items_.erase(it);
+  EraseAt(index);
   return 1;
 }
 
 void GameObjChildSet::Clear() {
   // Detached first so a child's destructor never sees a half-cleared set.
-  Items detached = std::move(items_);
-  items_.clear();
+  std::vector<Item> detached;
+  detached.swap(buffer_);
+  const std::size_t head = head_;
+  const std::size_t count = count_;
+  head_ = 0;
+  count_ = 0;
   next_free_instance_ = 1;
-  detached.clear();
+  for (std::size_t i = 0; i < count; ++i) delete detached[head + i].second.get();
 }
 
 int GameObjChildSet::ResetForRead(io::istream& in) {
@@ -88,17 +141,17 @@ int GameObjChildSet::ResetForRead(io::istream& in) {
 }
 
 GameObj* GameObjChildSet::FirstInTypeRange(TypeCodeRange range) const {
-  auto it = UpperBound(ObjectKey(range.lo << 24));
-  if (it == items_.end() || it->second->GetTypeCode() >= range.hi) return nullptr;
+  const auto it = UpperBound(ObjectKey(range.lo << 24));
+  if (it == GetItems().end() || it->second->GetTypeCode() >= range.hi) return nullptr;
   return it->second.get();
 }
 
 GameObj* GameObjChildSet::Find(ObjectKey key) const {
   // A tree being read asks for each child before filing it, and its children come in key order: a key
   // past the last one is answered without the search.
-  if (items_.empty() || items_.back().first < key) return nullptr;
-  auto it = LowerBound(key);
-  return it != items_.end() && it->first == key ? it->second.get() : nullptr;
+  if (count_ == 0 || buffer_[head_ + count_ - 1].first < key) return nullptr;
+  const std::size_t index = FindEntry(key);
+  return index != count_ ? buffer_[head_ + index].second.get() : nullptr;
 }
 
 }  // namespace qor

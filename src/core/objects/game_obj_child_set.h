@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,14 +22,34 @@ class GameObj;
 // the set deletes them. Children without an instance number are numbered from
 // the next free instance number on insertion.
 // The entries are one key-sorted array: the whole-state checksum walks every
-// set every step, and a contiguous walk costs far less than a tree's. An
-// insertion or removal moves the later entries, so a walk over GetItems() must
-// not change the set; walks that do go by key (ChildIterator, ForEachChild).
+// set every step, and a contiguous walk costs far less than a tree's. The array
+// keeps room at both ends, and an insertion or removal moves the entries on
+// whichever side of it is shorter: a new copy is filed under its view's side
+// root, hundreds of children of higher type codes, just before it is moved to
+// its place. Either side may move, so a walk over GetItems() must not change the
+// set; walks that do go by key (ChildIterator, ForEachChild).
 class GameObjChildSet {
  public:
-  using Item = std::pair<ObjectKey, std::unique_ptr<GameObj>>;
-  using Items = std::vector<Item>;
-  using const_iterator = Items::const_iterator;
+  // The set's hold on one child, which the set deletes: an entry is two plain words, moved as bytes.
+  class Child {
+   public:
+    Child() = default;
+    GameObj* get() const { return child_; }
+    GameObj* operator->() const { return child_; }
+    GameObj& operator*() const { return *child_; }
+    explicit operator bool() const { return child_ != nullptr; }
+
+   private:
+    friend class GameObjChildSet;
+    explicit Child(GameObj* child) : child_(child) {}
+    GameObj* child_ = nullptr;
+  };
+  struct Item {
+    ObjectKey first;
+    Child second;
+  };
+  using Items = std::span<const Item>;
+  using const_iterator = Items::iterator;
 
   GameObjChildSet();
   GameObjChildSet(const GameObjChildSet&) = delete;
@@ -51,7 +72,7 @@ class GameObjChildSet {
   // Deletes every child and restarts numbering at 1.
   void Clear();
   // Room for `count` children in all, so that a set read back in key order grows its array once.
-  void Reserve(std::size_t count) { items_.reserve(count); }
+  void Reserve(std::size_t count);
 
   // The first child in key order above lo << 24, when its type code is below hi; else null.
   GameObj* FirstInTypeRange(TypeCodeRange range) const;
@@ -63,17 +84,26 @@ class GameObjChildSet {
   int32_t GetVersion() const { return version_; }
   void SetVersion(int32_t version) { version_ = version; }
   uint32_t GetNextFreeInstance() const { return next_free_instance_; }
-  std::size_t Size() const { return items_.size(); }
-  bool Empty() const { return items_.empty(); }
-  // Children in key order.
-  const Items& GetItems() const { return items_; }
+  std::size_t Size() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  // Children in key order; valid until the set changes.
+  Items GetItems() const { return Items(buffer_.data() + head_, count_); }
 
  private:
-  Items::iterator FindEntry(ObjectKey key);
+  // The index in the array (from its first entry) of the entry under `key`; Size() when there is none.
+  std::size_t FindEntry(ObjectKey key) const;
+  // Opens a slot at `index` (0..Size()) and answers it.
+  Item& OpenAt(std::size_t index);
+  void EraseAt(std::size_t index);
+  // A new buffer of `capacity` (at least Size() + 1) with the entries at `head`.
+  void Regrow(std::size_t capacity, std::size_t head);
 
   int32_t version_ = 1;
-  Items items_;
   uint32_t next_free_instance_ = 1;
+  // The entries are buffer_[head_, head_ + count_); the rest is room.
+  std::vector<Item> buffer_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
 };
 
 }  // namespace qor

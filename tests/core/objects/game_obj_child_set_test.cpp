@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -110,6 +111,45 @@ TEST(GameObjChildSetTest, KeepsKeyOrderWhateverTheOrderOfInsertionAndRemoval) {
   EXPECT_EQ(set.Insert(numbered), 10u);
   EXPECT_EQ(set.Find(ObjectKey::Make(0x08, 10)), numbered);
   EXPECT_EQ(KeysOf(set), (std::vector<uint32_t>{0x08000002u, 0x08000003u, 0x0800000Au, 0x14000009u, 0x90000002u}));
+}
+
+// A large set filed at both ends, as a side root is (units before hundreds of systems, systems after), and
+// emptied from both: every entry stays in key order and is found, and what is left is deleted with the set.
+TEST(GameObjChildSetTest, ALargeSetFiledAndEmptiedAtBothEndsStaysInKeyOrder) {
+  int deleted = 0;
+  std::vector<uint32_t> expected;
+  {
+    GameObjChildSet set;
+    std::vector<TestObj*> filed;
+    for (int32_t i = 1; i <= 300; ++i) {
+      filed.push_back(new TestObj(0x90, 1000 - i, &deleted));  // each a new first entry of the systems
+      ASSERT_EQ(set.Insert(filed.back()), static_cast<uint32_t>(1000 - i));
+      filed.push_back(new TestObj(0x14, i, &deleted));  // each a new last entry of the units
+      ASSERT_EQ(set.Insert(filed.back()), static_cast<uint32_t>(i));
+      if (i % 3 == 0) {
+        // The first unit and the last system leave again.
+        const ObjectKey first_unit = set.GetItems().front().first;
+        auto* unit = static_cast<TestObj*>(set.Find(first_unit));
+        set.Remove(unit);
+        delete unit;
+        auto* system = static_cast<TestObj*>(set.GetItems().back().second.get());
+        ASSERT_EQ(set.RemoveByKey(system), 1);
+        delete system;
+      }
+    }
+    for (const auto& [key, child] : set.GetItems()) {
+      EXPECT_EQ(set.Find(key), child.get()) << std::hex << key.Value();
+      expected.push_back(key.Value());
+    }
+    EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+    EXPECT_EQ(set.Size(), 400u);
+    // Units 1..100 left, one for every third filed, and so did systems 999 down to 900.
+    EXPECT_EQ(expected.front(), ObjectKey::Make(0x14, 101).Value());
+    EXPECT_EQ(expected.back(), ObjectKey::Make(0x90, 899).Value());
+    EXPECT_EQ(set.Find(ObjectKey::Make(0x14, 100)), nullptr);
+    EXPECT_EQ(set.Find(ObjectKey::Make(0x90, 900)), nullptr);
+  }
+  EXPECT_EQ(deleted, 600);
 }
 
 TEST(GameObjChildSetTest, RefusesAFiledKeyButNotTheSameInstanceOfAnotherType) {
