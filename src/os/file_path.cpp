@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qor::os {
@@ -66,17 +67,35 @@ std::string ResolveDataPath(std::string_view path) {
     joined += parts[i];
     if (i + 1 < parts.size() || trailing) joined += '/';
   }
-  if (Exists(joined)) return joined;
+  if (parts.empty() || Exists(joined)) return joined;
 
+  // A path resolves only through folders that are there, so the components present as written are those
+  // of the longest prefix that exists: it is looked for from the end, where a miss mostly lies (a data
+  // file asked for in capitals, in a folder that is there as written), one look each instead of one for
+  // every folder from the top.
   std::string result = absolute ? "/" : "";
+  size_t kept = parts.size() - 1;
+  for (; kept > 0; --kept) {
+    std::string prefix = result;
+    for (size_t i = 0; i < kept; ++i) {
+      prefix += parts[i];
+      if (i + 1 < kept) prefix += '/';
+    }
+    if (Exists(prefix)) {
+      result = std::move(prefix) + '/';
+      break;
+    }
+  }
+  // The component after the prefix was looked at on the way (the whole path too, unless it ends in '/').
+  const bool next_missing = kept + 1 < parts.size() || !trailing;
   bool matching = true;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = kept; i < parts.size(); ++i) {
     std::string_view part = parts[i];
     std::string chosen(part);
     if (matching && part != "." && part != "..") {
       std::string folder = result.empty() ? "." : result;
       std::string candidate = result + chosen;
-      if (!Exists(candidate)) {
+      if ((i == kept && next_missing) || !Exists(candidate)) {
         if (auto found = FindEntryIgnoringCase(folder, part))
           chosen = *found;
         else

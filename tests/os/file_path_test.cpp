@@ -32,6 +32,7 @@ TEST_F(FilePathTest, MatchesEveryComponentIgnoringCaseAndTurnsBackslashes) {
       {"\\DATA\\\\RULES\\.\\TABLE13.DAT", "/Data/rules/./Table13.dat"},
       {"\\Data\\\\rules\\..\\rules\\.\\Table13.dat", "/Data/rules/../rules/./Table13.dat"},
       {"\\Data\\rules\\", "/Data/rules/"},
+      {"\\Data\\RULES\\table13.dat", "/Data/rules/Table13.dat"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveDataPath(root_ + c.input), root_ + c.expected) << c.input;
 }
@@ -39,6 +40,9 @@ TEST_F(FilePathTest, MatchesEveryComponentIgnoringCaseAndTurnsBackslashes) {
 TEST_F(FilePathTest, KeepsTheUnfoundRestAsWritten) {
   EXPECT_EQ(ResolveDataPath(root_ + "\\DATA\\MISSING\\TABLE13.DAT"), root_ + "/Data/MISSING/TABLE13.DAT");
   EXPECT_EQ(ResolveDataPath(root_ + "\\data\\rules\\NOPE.DAT"), root_ + "/Data/rules/NOPE.DAT");
+  // A file is no folder: what is asked for inside it stays as written.
+  EXPECT_EQ(ResolveDataPath(root_ + "/Data/rules/Table13.dat/X"), root_ + "/Data/rules/Table13.dat/X");
+  EXPECT_EQ(ResolveDataPath(root_ + "/data/RULES/table13.dat/X/"), root_ + "/Data/rules/Table13.dat/X/");
 }
 
 TEST_F(FilePathTest, PrefersTheExactNameThenTheFirstInByteOrder) {
