@@ -11,6 +11,7 @@
 #include "campaign/new_game_setup_stages.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
+#include "core/objects/master_walk.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
@@ -202,10 +203,9 @@ int32_t PopulateSide(GameRoot& root, int32_t side, const NotifyContext& ctx) {
     if (left < 0) break;
 
     std::vector<System*> systems;
-    for (GameObj* object = FirstMasterInTypeRange(type_range::kSystems); object != nullptr;
-         object = NextInTypeRange(object, type_range::kSystems, 1)) {
-      if (object->GetControlKind() == side) systems.push_back(static_cast<System*>(object));
-    }
+    ForEachMasterInTypeRange(type_range::kSystems, [&systems, side](GameObj& object) {
+      if (object.GetControlKind() == side) systems.push_back(static_cast<System*>(&object));
+    });
     const int32_t pick = RollUpTo(static_cast<int32_t>(systems.size()) - 1);
     if (pick < 0 || static_cast<size_t>(pick) >= systems.size()) {
       ok = 0;

@@ -10,6 +10,7 @@
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
+#include "core/objects/master_walk.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
@@ -155,18 +156,17 @@ void NoteNewKeys(TypeCodeRange range, std::vector<uint32_t>& known, Fresh fresh)
   const uint32_t* const keys = known.data();
   const size_t count = known.size();
   size_t at = 0;
-  for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
-       object = NextObjectInTypeRange(object, range, 1)) {
-    const uint32_t key = object->GetKey().Value();
+  ForEachMasterInTypeRange(range, [&](GameObj& object) {
+    const uint32_t key = object.GetKey().Value();
     if (at > 0 && keys[at - 1] >= key) at = 0;
     while (at < count && keys[at] < key) ++at;
     if (at < count && keys[at] == key) {
       ++at;
-      continue;
+      return;
     }
     added.push_back(key);
-    fresh(*object);
-  }
+    fresh(object);
+  });
   if (added.empty()) return;
   std::sort(added.begin(), added.end());
   std::vector<uint32_t> merged(known.size() + added.size());
@@ -190,13 +190,12 @@ void CampaignDeeds::NoteDay() {
       if (const int32_t side = PlayingSide(&object); side != 0) ++(*counts[at])[size_t(side - 1)];
     });
   }
-  for (GameObj* mission = FirstMasterInTypeRange(type_range::kMissions); mission != nullptr;
-       mission = NextObjectInTypeRange(mission, type_range::kMissions, 1)) {
-    const int32_t side = PlayingSide(mission);
-    if (side != 0 && mission->GetTypeCode() != kTravelMission) {
-      mission_kinds[size_t(side - 1)].insert(mission->GetTypeCode());
+  ForEachMasterInTypeRange(type_range::kMissions, [this](GameObj& mission) {
+    const int32_t side = PlayingSide(&mission);
+    if (side != 0 && mission.GetTypeCode() != kTravelMission) {
+      mission_kinds[size_t(side - 1)].insert(mission.GetTypeCode());
     }
-  }
+  });
 }
 
 int32_t SettlePendingBattles(DriverGame& game) {

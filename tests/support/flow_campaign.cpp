@@ -15,6 +15,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/master_walk.h"
 #include "core/objects/typed_lookup.h"
 #include "flow/battle_engine.h"
 #include "sim/campaign_game.h"
@@ -121,20 +122,20 @@ void FlowCampaign::CountChangesOfHands() {
   // The systems come in key order, as the map keeps them: the entry after the last one is the hint that
   // finds the next at once, and a known system makes no node (emplace would make one to find that out).
   auto hint = holders_.begin();
-  for (GameObj* system = FirstSystem<GameObj>(); system != nullptr;
-       system = NextObjectInTypeRange(system, type_range::kSystems, 1)) {
-    const int32_t holder = system->GetDestroyed() ? 0 : system->GetControlKind();
+  const int32_t day = Day();
+  ForEachMasterInTypeRange(type_range::kSystems, [&](GameObj& system) {
+    const int32_t holder = system.GetDestroyed() ? 0 : system.GetControlKind();
     const size_t before = holders_.size();
-    const auto kept = holders_.try_emplace(hint, system->GetKey(), holder);
+    const auto kept = holders_.try_emplace(hint, system.GetKey(), holder);
     hint = std::next(kept);
     if (holders_.size() == before && kept->second != holder) {
       ++systems_changed_hands_;
-      const auto battle = battle_days_.find(system->GetKey());
-      changes_.push_back({Day(), system->GetKey(), kept->second, holder,
+      const auto battle = battle_days_.find(system.GetKey());
+      changes_.push_back({day, system.GetKey(), kept->second, holder,
                           battle != battle_days_.end() ? battle->second : 0});
       kept->second = holder;
     }
-  }
+  });
 }
 
 int32_t FlowCampaign::RunDay() {
