@@ -158,7 +158,7 @@ TEST_F(WorldReplicaCaptureTest, TheFiveHundredThousandAndFirstRecordFailsTheCapt
   Bytes out;
   out.reserve(net::kMaxWorldReplicaSize);
   EXPECT_EQ(CaptureError(out), "");
-  EXPECT_EQ(Parts(out).records.size(), net::kMaxWorldReplicaRecords);
+  EXPECT_EQ(ReplicaRecordCount(out), net::kMaxWorldReplicaRecords);
   add(1);
   EXPECT_EQ(CaptureError(out), "World replica object count exceeds limit");
   EXPECT_TRUE(out.empty());

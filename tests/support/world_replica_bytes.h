@@ -33,9 +33,11 @@ struct ReplicaParts {
   }
 };
 
-// A well-formed replica's parts (as a capture writes it); false for anything else.
-inline bool SplitReplica(net::ByteSpan bytes, ReplicaParts& out) {
-  out = ReplicaParts();
+// Walks a well-formed replica (as a capture writes it): its header words into `out` (records and trailing
+// bytes left alone), then each record in turn to `visit` with its payload's bytes, in place. False for anything
+// else.
+template <typename Visit>
+bool WalkReplica(net::ByteSpan bytes, ReplicaParts& out, size_t& end, Visit visit) {
   size_t cursor = 4;
   if (bytes.size() < net::kWorldReplicaHeaderSize) return false;
   std::memcpy(out.magic, bytes.data(), 4);
@@ -45,8 +47,7 @@ inline bool SplitReplica(net::ByteSpan bytes, ReplicaParts& out) {
   }
   uint32_t count = 0;
   if (!net::ReadU32(bytes, cursor, count)) return false;
-  // Room for every record the bytes can hold at once: the tests of the record limit split half a million.
-  out.records.reserve(std::min<size_t>(count, (bytes.size() - cursor) / net::kReplicaObjectHeaderSize));
+  out.count = count;
   for (uint32_t i = 0; i < count; ++i) {
     net::ReplicaObjectRecord record;
     uint32_t length = 0;
@@ -57,11 +58,42 @@ inline bool SplitReplica(net::ByteSpan bytes, ReplicaParts& out) {
         !net::ReadBytes(bytes, cursor, length, payload)) {
       return false;
     }
+    visit(std::move(record), payload);
+  }
+  end = cursor;
+  return true;
+}
+
+// A well-formed replica's parts (as a capture writes it); false for anything else.
+inline bool SplitReplica(net::ByteSpan bytes, ReplicaParts& out) {
+  out = ReplicaParts();
+  size_t end = 0;
+  const bool split = WalkReplica(bytes, out, end, [&](net::ReplicaObjectRecord&& record, net::ByteSpan payload) {
+    // Room for every record the bytes can hold at once: the tests of the record limit split half a million.
+    if (out.records.empty()) {
+      out.records.reserve(
+          std::min<size_t>(*out.count, (bytes.size() - net::kWorldReplicaHeaderSize) / net::kReplicaObjectHeaderSize));
+    }
     record.payload.assign(payload.begin(), payload.end());
     out.records.push_back(std::move(record));
-  }
-  out.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(cursor), bytes.end());
+  });
+  out.count.reset();  // a split replica's count is its records'
+  if (!split) return false;
+  out.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
   return true;
+}
+
+// The number of records of a well-formed replica with no bytes after its last record, walked as SplitReplica
+// walks it but copying no payload: half a million records split cost as many payloads made and freed.
+inline std::optional<size_t> ReplicaRecordCount(net::ByteSpan bytes) {
+  ReplicaParts header;
+  size_t end = 0;
+  size_t records = 0;
+  if (!WalkReplica(bytes, header, end, [&](net::ReplicaObjectRecord&&, net::ByteSpan) { ++records; }) ||
+      end != bytes.size()) {
+    return std::nullopt;
+  }
+  return records;
 }
 
 inline net::Bytes JoinReplica(const ReplicaParts& parts) {
