@@ -11,6 +11,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
+#include "core/objects/master_walk.h"
 #include "core/objects/object_factory.h"
 #include "core/base/object_key_set.h"
 #include "core/objects/object_type_db.h"
@@ -404,6 +405,34 @@ TEST_F(ObjectRegistryTest, TheOnePassVisitMeetsWhatTheStepwiseWalkMeets) {
   int32_t visits = 0;
   registry.VisitTypeRange(type_range::kFleets, 3, [&](GameObj&) { ++visits; });
   EXPECT_EQ(visits, 0);
+}
+
+// The masters' one-pass walk meets the masters the stepwise walk meets, parked ones passed over at the
+// start and later, and an incomplete first entry still ends it.
+TEST_F(ObjectRegistryTest, TheMastersOnePassWalkMeetsWhatTheStepwiseWalkMeetsParkedCopiesPassedOver) {
+  auto masters = [](TypeCodeRange range) {
+    std::vector<uint32_t> keys;
+    ForEachMasterInTypeRange(range, [&](GameObj& master) {
+      EXPECT_EQ(master.GetViewIndex(), kMasterView);
+      keys.push_back(master.GetKey().Value());
+    });
+    return keys;
+  };
+  Add(0x90, 100, Place::kUnderSideRoot);
+  Add(0x90, 101, Place::kUnderGameRoot);
+  Add(0x90, 102, Place::kUnderSideRoot);
+  Add(0x90, 103, Place::kUnderGameRoot, 2);  // incomplete: no Empire view
+  Add(0x90, 104, Place::kUnderGameRoot);
+  Add(0x92, 150, Place::kUnderGameRoot);
+  Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
+  const TypeCodeRange ranges[] = {type_range::kSystems, {0x91, 0x93}, type_range::kFleets, {0x08, 0x93}, {0xFB, 0xFF}};
+  for (const TypeCodeRange range : ranges) EXPECT_EQ(masters(range), Walk(range, kMasterView, 1)) << std::hex << range.lo;
+  EXPECT_EQ(masters(type_range::kSystems), (std::vector<uint32_t>{0x90000065, 0x90000068, 0x92000096}));
+
+  Add(0x70, 10, Place::kUnderGameRoot, 2);  // an incomplete first entry ends both walks
+  Add(0x70, 11, Place::kUnderGameRoot);
+  EXPECT_EQ(masters({0x70, 0x71}), std::vector<uint32_t>{});
+  EXPECT_EQ(Walk({0x70, 0x71}, kMasterView, 1), std::vector<uint32_t>{});
 }
 
 // The quick look sees every filed copy of its view in the range, incomplete entries too, and none outside.
