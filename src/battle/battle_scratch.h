@@ -209,14 +209,20 @@ struct KeptPlaces {
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
-  // A world given another's state counts its craft places, units and squadrons in the battle afresh, as a
-  // copy does.
+  // A world given another's state counts its craft places, units and squadrons in the battle afresh, and
+  // compares its groups' lists afresh, as a copy does.
   BattleScratch& operator=(const BattleScratch&) {
     craftPlacesSettled.clear();
     unitsInBattle.counted = 0;
     shipsInBattle.counted = 0;
     squadronsInBattle.counted = 0;
+    ForgetListMatches();
     return *this;
+  }
+  // For a world whose groups' lists were replaced other than by their decisions.
+  void ForgetListMatches() {
+    targetsOwners.Forget();
+    reachOwners.Forget();
   }
 
   // The one grid of the ships in play: built for the ships' decisions, then again for the pushes apart.

@@ -654,6 +654,8 @@ void ReserveWorkingLists(World& world) {
   for (ReachList& reach : s.groupReach) reach.Reserve(units);
   s.groupReachFilled.reserve(world.groups.size());
   s.groupReachOwner.reserve(world.groups.size());
+  s.reachOwners.Reserve(world.groups.size());
+  s.targetsOwners.Reserve(world.groups.size());
   s.groupSteering.resize(world.groups.size());
   for (GroupSteering& steering : s.groupSteering) steering.targets.Reserve(units);
   s.shipInPlay.reserve(units);

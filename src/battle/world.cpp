@@ -87,14 +87,36 @@ void World::SeedRandom(uint32_t seedValue) {
   rngIncrement = kSeedIncrement;
 }
 
+bool ListOwners::Gathered(size_t side, int32_t owner) const {
+  for (size_t k = 1; k <= std::min(count_[side], kKept); ++k) {
+    if (owners_[side][(count_[side] - k) % kKept] == owner) return true;
+  }
+  return false;
+}
+
 int32_t ListOwners::Find(const World& world, int32_t group) {
   const Group& g = world.groups[static_cast<size_t>(group)];
-  std::array<int32_t, kKept>& owners = owners_[g.side & 1];
-  size_t& count = count_[g.side & 1];
+  const size_t side = g.side & 1;
+  if (matched_.size() < world.groups.size()) matched_.resize(world.groups.size());
+  Match& match = matched_[static_cast<size_t>(group)];
+  // The gathered groups' lists differ from one another, so a gathered group whose list still matches is the
+  // one the search below would find.
+  if (match.owner >= 0 && static_cast<size_t>(match.owner) < world.groups.size() && match.decision == g.nextDecisionTick &&
+      match.ownerDecision == world.groups[static_cast<size_t>(match.owner)].nextDecisionTick &&
+      Gathered(side, match.owner)) {
+    return match.owner;
+  }
+  std::array<int32_t, kKept>& owners = owners_[side];
+  size_t& count = count_[side];
   for (size_t k = 1; k <= std::min(count, kKept); ++k) {
     const int32_t owner = owners[(count - k) % kKept];
-    if (SameUnitsInOrder(world.groups[static_cast<size_t>(owner)].targets, g.targets)) return owner;
+    const Group& found = world.groups[static_cast<size_t>(owner)];
+    if (SameUnitsInOrder(found.targets, g.targets)) {
+      match = {owner, g.nextDecisionTick, found.nextDecisionTick};
+      return owner;
+    }
   }
+  match.owner = -1;
   owners[count % kKept] = group;
   ++count;
   return group;

@@ -9,10 +9,13 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/battle_state.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
@@ -859,6 +862,77 @@ TEST(ReachEntries, AListsUnitsBeyondTheTableAreLeftOutAndTheRestKeepTheirPlaces)
   EXPECT_EQ(reach.ship[0], 0);
   EXPECT_EQ(reach.x[1], 10);
   EXPECT_EQ(reach.ship[1], 1);
+}
+
+// The owners a pass finds for every group, in group order, with `owners` kept from earlier passes.
+std::vector<int32_t> OwnersOfAPass(const World& world, ListOwners& owners) {
+  owners.Clear();
+  std::vector<int32_t> found;
+  for (size_t g = 0; g < world.groups.size(); ++g) found.push_back(owners.Find(world, static_cast<int32_t>(g)));
+  return found;
+}
+
+// Three groups of a side listing the same two units, the third's list the first's.
+World ThreeGroupsOfOneList() {
+  World world;
+  world.groups.resize(3);
+  for (Group& group : world.groups) group.targets = {TargetEntry{.unit = 4}, TargetEntry{.unit = 7}};
+  return world;
+}
+
+// Kept from pass to pass, the owners are those a search of the pass's lists finds: a group's decision,
+// which rebuilds its list, is seen, and so is a list written otherwise once the kept matches are forgotten.
+TEST(ListOwners, KeptMatchesGiveWayWhenAListIsRebuiltOrReplaced) {
+  World world = ThreeGroupsOfOneList();
+  ListOwners kept;
+  EXPECT_EQ(OwnersOfAPass(world, kept), (std::vector<int32_t>{0, 0, 0}));
+  // The second group decides: its list comes in another order.
+  world.groups[1].targets = {TargetEntry{.unit = 7}, TargetEntry{.unit = 4}};
+  world.groups[1].nextDecisionTick += kGroupDecisionTicks;
+  EXPECT_EQ(OwnersOfAPass(world, kept), (std::vector<int32_t>{0, 1, 0}));
+  // The first decides and comes to the second's order.
+  world.groups[0].targets = world.groups[1].targets;
+  world.groups[0].nextDecisionTick += kGroupDecisionTicks;
+  EXPECT_EQ(OwnersOfAPass(world, kept), (std::vector<int32_t>{0, 0, 2}));
+  // Lists read in without a decision: the kept matches are forgotten.
+  world.groups[0].targets = world.groups[2].targets;
+  kept.Forget();
+  EXPECT_EQ(OwnersOfAPass(world, kept), (std::vector<int32_t>{0, 1, 0}));
+}
+
+// Across a battle, with its task forces deciding every few ticks, the owners kept from pass to pass are
+// those a fresh search finds at every tick; and so after a saved state is read in over lists that were
+// changed without a decision.
+TEST(ListOwners, KeptOwnersAgreeWithAFreshSearchAtEveryTickOfABattleAndAfterAStateReadIn) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(16, 12, 8, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  ListOwners kept;
+  int shared = 0;
+  std::vector<uint8_t> saved;
+  World altered = battle->GetWorld();
+  for (int k = 0; k < 400 && !battle->IsFinished(); ++k) {
+    battle->Step();
+    const World& world = battle->GetWorld();
+    ListOwners fresh;
+    const std::vector<int32_t> found = OwnersOfAPass(world, kept);
+    ASSERT_EQ(found, OwnersOfAPass(world, fresh)) << "tick " << world.tick;
+    for (size_t g = 0; g < found.size(); ++g) shared += found[g] != static_cast<int32_t>(g) ? 1 : 0;
+    if (k == 300) {
+      altered = world;
+      saved = test::SavedBattleBytes(world);
+    }
+  }
+  EXPECT_GT(shared, 0);
+  // Every list emptied, so that each group matches its side's first; the state read in brings them back.
+  for (Group& group : altered.groups) group.targets.clear();
+  ListOwners& owners = altered.scratch.reachOwners;
+  OwnersOfAPass(altered, owners);
+  const std::vector<int32_t> emptied = OwnersOfAPass(altered, owners);
+  ASSERT_TRUE(ReadWorldState(altered, saved, nullptr));
+  ListOwners fresh;
+  const std::vector<int32_t> found = OwnersOfAPass(altered, fresh);
+  EXPECT_NE(found, emptied);
+  EXPECT_EQ(OwnersOfAPass(altered, owners), found);
 }
 
 }  // namespace
