@@ -257,35 +257,46 @@ namespace {
 // far less than the margin a ship's reach is widened by.
 constexpr float kBoxBound = 1e6f;
 
-bool WithinBoxBound(float x, float y) { return std::fabs(x) <= kBoxBound && std::fabs(y) <= kBoxBound; }
+// Both tests are made, without a branch between them.
+bool WithinBoxBound(float x, float y) {
+  const bool across = std::fabs(x) <= kBoxBound;
+  const bool along = std::fabs(y) <= kBoxBound;
+  return across & along;
+}
 
 }  // namespace
 
 ReachEntry UnitReachEntry(bool ship, Point centre, float radius, bool inSpace) {
   constexpr float kMost = std::numeric_limits<float>::max();
   const float arcRadius = ship ? 0.0f : inSpace ? radius : std::numeric_limits<float>::infinity();
-  return {ship ? 1 : 0, centre, radius, ship, WithinBoxBound(centre.x, centre.y) && std::fabs(radius) <= kMost,
-          arcRadius};
+  const bool finite = std::fabs(radius) <= kMost;
+  const bool boxable = WithinBoxBound(centre.x, centre.y) & finite;
+  return {ship ? 1 : 0, centre, radius, ship, boxable, arcRadius};
 }
 
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
   const size_t count = world.units.size();
   out.resize(count);
   // Only an entry in play is read past its `at`: the others keep whatever they held. The unit's kind
-  // record is found as ShipOf and SquadronOf find it, from the table read once: an entry written could
-  // otherwise be the world's table for all the compiler knows.
+  // record is found as ShipOf and SquadronOf find it, from the tables read once: an entry written could
+  // otherwise be the world's tables for all the compiler knows.
   ReachEntry* entries = out.data();
   const Unit* units = world.units.data();
   const UnitClass* classes = world.classes.data();
+  const Squadron* squadrons = world.squadrons.data();
+  const size_t shipCount = world.ships.size();
+  const size_t squadronCount = world.squadrons.size();
   for (size_t k = 0; k < count; ++k) {
     const Unit& unit = units[k];
     ReachEntry& entry = entries[k];
     entry.at = -1;
     if (unit.inPlay == 0) continue;
-    if (unit.kind == static_cast<uint8_t>(UnitKind::kShip) && HoldsIndex(world.ships, unit.slot)) {
+    // A slot below 0 comes out beyond the table too.
+    const auto slot = static_cast<size_t>(unit.slot);
+    if (unit.kind == static_cast<uint8_t>(UnitKind::kShip) && slot < shipCount) {
       entry = UnitReachEntry(true, unit.position, classes[k].radius);
-    } else if (unit.kind == static_cast<uint8_t>(UnitKind::kSquadron) && HoldsIndex(world.squadrons, unit.slot)) {
-      const Squadron& squadron = world.squadrons[static_cast<size_t>(unit.slot)];
+    } else if (unit.kind == static_cast<uint8_t>(UnitKind::kSquadron) && slot < squadronCount) {
+      const Squadron& squadron = squadrons[slot];
       entry = UnitReachEntry(false, squadron.centroid, squadron.radius, squadron.state == 1);
     }
   }
