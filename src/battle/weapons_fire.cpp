@@ -201,7 +201,10 @@ void World::FireShipBatteries() {
   OpenReach();
   int32_t reachGroup = -1;
   const ReachList* reach = nullptr;
-  for (size_t i = 0; i < ships.size(); ++i) {
+  // Firing adds no ship: the ships not gone from the battle when last counted, in list order.
+  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    const size_t i = walk[n];
     const int32_t u = ships[i].unit;
     if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
     const UnitClass& cls = classes[static_cast<size_t>(u)];
