@@ -816,8 +816,6 @@ void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int3
   candidates_ = candidates;
 }
 
-bool BatteryTargets::Listed(int32_t at) const { return at >= 0 && static_cast<size_t>(at) < group_->targets.size(); }
-
 void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked) {
   const Ship* ship = world.ShipOf(unit_);
   if (ship == nullptr || group_ == nullptr) return;
@@ -849,9 +847,19 @@ void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uin
   const SideState& state = world.sides[side & 1];
   const bool focusing = state.InEffect(kConcentrateSignal);
   const int32_t target = ship->target;
+  // The list and the world's tables are read once for the walk: a view written could otherwise be any of
+  // them for all the compiler knows. A squadron is told as SquadronOf tells it.
+  const TargetEntry* const listed = group_->targets.data();
+  const size_t listedCount = group_->targets.size();
+  const Unit* const units = world.units.data();
+  const UnitClass* const classes = world.classes.data();
+  const size_t unitCount = world.units.size();
+  const size_t squadronCount = world.squadrons.size();
   for (size_t k = from; k < candidates_.size(); ++k) {
-    if (!Listed(candidates_[k])) continue;
-    const TargetEntry& entry = group_->targets[static_cast<size_t>(candidates_[k])];
+    // A place below 0 comes out beyond the list too, as a unit below 0 does beyond the table.
+    const auto at = static_cast<size_t>(candidates_[k]);
+    if (at >= listedCount) continue;
+    const TargetEntry& entry = listed[at];
     if (!matchKnown || entry.facts != matchFacts) {
       match = PriorityWeight(doctrine.priority, entry.facts);
       matchFacts = entry.facts;
@@ -860,9 +868,11 @@ void BatteryTargets::Weigh(const World& world, const ShipDoctrine& doctrine, uin
     View& view = views_.emplace_back();
     view.place = k;
     view.unit = entry.unit;
-    view.squadron = world.SquadronOf(entry.unit) != nullptr;
+    const auto u = static_cast<size_t>(entry.unit);
+    view.squadron = u < unitCount && units[u].kind == static_cast<uint8_t>(UnitKind::kSquadron) &&
+                    static_cast<size_t>(units[u].slot) < squadronCount;
     if (view.squadron) {
-      const float theirs = world.Agility(entry.unit);
+      const float theirs = world.ClassAgility(classes[u], units[u].side);
       view.agilityRatio = theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f;
     } else if (ion) {
       view.shieldsDown = world.ShieldFraction(entry.unit) <= 0;

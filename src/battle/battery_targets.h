@@ -163,8 +163,6 @@ class BatteryTargets {
     bool ordered = false;
     bool focus = false;
   };
-  // Whether a candidate's place lies within the group's list: one beyond it is passed over.
-  bool Listed(int32_t at) const;
 
   int32_t unit_ = -1;
   const Group* group_ = nullptr;
