@@ -161,7 +161,9 @@ ShipWeaponRow ShipWeaponOf(uint8_t kind) { return kind < std::size(kShipWeapons)
 int32_t RetargetDelay(float crewQuality) {
   if (crewQuality > 100) return 5;
   const float quality = std::clamp(crewQuality / 100, 0.0f, 1.0f);
-  return std::max(1, static_cast<int32_t>(std::floor((1 - 0.5f * quality) * 10 + 0.5f)));
+  // Rounded half up: the value is at least five and a half, where truncating is taking the floor, which
+  // without the processor's rounding instruction is a long sequence.
+  return std::max(1, static_cast<int32_t>((1 - 0.5f * quality) * 10 + 0.5f));
 }
 
 void World::OpenReach() {

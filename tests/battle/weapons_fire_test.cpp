@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -126,6 +127,17 @@ TEST_F(Gunnery, AWeaponWithoutATargetLooksAgainAfterTheDelayOfItsCrew) {
   EXPECT_EQ(RetargetDelay(0), 10);
   EXPECT_EQ(RetargetDelay(100), 5);
   EXPECT_EQ(RetargetDelay(101), 5);
+}
+
+// The crew's delay is ten ticks less up to half for its quality, rounded half up, over every quality from
+// below none to past the best in small steps, the halves among them.
+TEST(RetargetDelay, TheDelayIsTenLessHalfForTheCrewsQualityRoundedHalfUp) {
+  for (int step = -640; step <= 7040; ++step) {
+    const float crew = static_cast<float>(step) / 64;
+    const float quality = std::clamp(crew / 100, 0.0f, 1.0f);
+    const float delay = crew > 100 ? 5.0f : std::floor((1 - 0.5f * quality) * 10 + 0.5f);
+    ASSERT_EQ(RetargetDelay(crew), static_cast<int32_t>(delay)) << "crew quality " << crew;
+  }
 }
 
 // Each fitted battery still reloading counts down one a tick, whether the ship has anything in reach or
