@@ -116,7 +116,19 @@ void ObjectRegistry::FreeEntry(ObjectEntry* entry) {
   }
 }
 
+void ObjectRegistry::SortUnsortedRows() const {
+  for (uint32_t row = 0; row < kRowCount && unsorted_rows_ != 0; ++row) {
+    if (!row_unsorted_[row]) continue;
+    Row& slots = rows_[row];
+    // The keys are unique: the order is the same whatever the sort.
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.first < b.first; });
+    row_unsorted_[row] = false;
+    --unsorted_rows_;
+  }
+}
+
 ObjectRegistry::Iterator ObjectRegistry::UpperBound(ObjectKey key) const {
+  SortRows();
   const uint32_t row = key.GetTypeCode();
   const Row& slots = rows_[row];
   const auto at = std::upper_bound(slots.begin(), slots.end(), key, KeyBelowSlot);
@@ -124,6 +136,7 @@ ObjectRegistry::Iterator ObjectRegistry::UpperBound(ObjectKey key) const {
 }
 
 ObjectRegistry::Iterator ObjectRegistry::Find(ObjectKey key) const {
+  SortRows();
   const uint32_t row = key.GetTypeCode();
   const Row& slots = rows_[row];
   const ObjectEntry* entry = FindEntry(key);
@@ -174,12 +187,25 @@ uint32_t ObjectRegistry::InsertEntry(ObjectEntry* entry) {
   if (instance == 0) instance = next_free_instance_;
   if (instance == 0) return 0;
   const ObjectKey key = KeyOf(static_cast<uint32_t>(entry->GetTypeCode()), instance);
-  Row& slots = rows_[key.GetTypeCode()];
+  const uint32_t row = key.GetTypeCode();
+  Row& slots = rows_[row];
   // A new object's number is the highest yet, so it mostly goes at the end: looked at before searching.
   auto at = slots.end();
-  if (!slots.empty() && !(slots.back().first < key)) {
-    at = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
-    if (at != slots.end() && at->first == key) return 0;
+  if (!slots.empty() && (row_unsorted_[row] || !(slots.back().first < key))) {
+    // While every filed entry is in the instance index (unindexed_ is 0), the index alone tells whether the
+    // key is filed: a new one joins the end, its row sorted before it is next searched or walked.
+    if (unindexed_ == 0 && instance < kIndexedInstances) {
+      const ObjectEntry* indexed = instance < by_instance_.size() ? by_instance_[instance] : nullptr;
+      if (indexed != nullptr && static_cast<uint32_t>(indexed->type_code_) == row) return 0;
+      if (!row_unsorted_[row]) {
+        row_unsorted_[row] = true;
+        ++unsorted_rows_;
+      }
+    } else {
+      SortRows();
+      at = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
+      if (at != slots.end() && at->first == key) return 0;
+    }
   }
   entry->SetId(static_cast<int32_t>(instance));
   entry->row_hint_ = static_cast<uint32_t>(at - slots.begin());
@@ -219,6 +245,7 @@ int32_t ObjectRegistry::Register(GameObj* object) {
 int32_t ObjectRegistry::Unregister(GameObj* object) {
   if (object == nullptr) return 0;
   const ObjectKey key = object->GetKey();
+  SortRows();
   Row& slots = rows_[key.GetTypeCode()];
   const auto found = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
   if (found == slots.end() || found->first != key) return 0;
@@ -241,6 +268,7 @@ ObjectEntry* ObjectRegistry::FindEntry(ObjectKey key) const {
     if (indexed != nullptr && static_cast<uint32_t>(indexed->type_code_) == key.GetTypeCode()) return indexed;
   }
   if (unindexed_ == 0) return nullptr;
+  SortRows();
   const Row& slots = rows_[key.GetTypeCode()];
   const auto found = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
   return found == slots.end() || found->first != key ? nullptr : found->second;

@@ -72,7 +72,9 @@ class ObjectEntry {
 // object it reads, and a lookup by binary search over a short contiguous row touches a few cache lines
 // where a descent through scattered tree nodes misses on nearly every level. New objects take the next
 // free instance number, so they join the end of their row. Walks still go in key order: type code, then
-// instance number.
+// instance number. A load files its objects in tree order, not key order: while the instance index alone
+// can tell that a key is new, such an entry joins the end of its row and the row is sorted before the next
+// lookup that needs its order, where filing each in its place moved half the row every time.
 class ObjectRegistry {
  public:
   // A key and its entry, which the registry owns. Plain words, so that filing in the middle of a row moves
@@ -244,7 +246,10 @@ class ObjectRegistry {
 
   int32_t GetStatus() const { return status_; }
   uint32_t GetNextFreeInstance() const { return next_free_instance_; }
-  Entries GetEntries() const { return Entries(&rows_, &count_); }
+  Entries GetEntries() const {
+    SortRows();
+    return Entries(&rows_, &count_);
+  }
 
  private:
   // The first entry whose key is above `key`, and the entry filed under `key` (End() when none is).
@@ -264,8 +269,18 @@ class ObjectRegistry {
   void IndexEntry(ObjectEntry* entry);
   void UnindexEntry(const ObjectEntry* entry);
 
+  // Puts the rows whose late entries were appended (see InsertEntry) back in key order: every walk and
+  // every search of a row starts here. Entries are only moved, so a const lookup may do it.
+  void SortRows() const {
+    if (unsorted_rows_ != 0) SortUnsortedRows();
+  }
+  void SortUnsortedRows() const;
+
   int32_t status_ = 1;
-  Rows rows_;
+  mutable Rows rows_;
+  // Rows holding entries appended out of key order, and how many there are.
+  mutable std::array<bool, kRowCount> row_unsorted_{};
+  mutable uint32_t unsorted_rows_ = 0;
   size_t count_ = 0;
   std::vector<ObjectEntry*> by_instance_;
   size_t unindexed_ = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -509,6 +510,61 @@ TEST_F(ObjectRegistryTest, KeysThatShareAnInstanceNumberOrCarryAHighOneAreEachFo
   for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(second.at[v]), 1) << v;
   EXPECT_EQ(FindObject(second.key()), nullptr);
   EXPECT_EQ(FindObject(third.key()), third.master());
+}
+
+// A load files its objects in tree order, not key order: between the filings every walk, lookup, refusal
+// of a filed key and unfiling sees the entries as if each had been filed in its place, also where a shared
+// instance number keeps an entry out of the instance index.
+TEST_F(ObjectRegistryTest, EntriesFiledOutOfKeyOrderAreWalkedFoundAndRefusedInKeyOrder) {
+  ObjectRegistry& registry = *CurrentObjectRegistry();
+  std::vector<uint32_t> filed;
+  std::vector<Copies> copies;
+  auto sorted = [&filed] {
+    std::vector<uint32_t> keys = filed;
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  auto visited = [&registry] {
+    std::vector<uint32_t> keys;
+    registry.VisitTypeRange(type_range::kSystems, 0, [&keys](GameObj& o) { keys.push_back(o.GetKey().Value()); });
+    return keys;
+  };
+  for (int32_t i = 0; i < 64; ++i) {
+    const int32_t instance = 100 + (i * 37) % 64;
+    copies.push_back(Add(0x90, instance, Place::kUnderGameRoot));
+    filed.push_back(ObjectKey::Make(0x90, instance).Value());
+    if (i % 16 == 15) {
+      EXPECT_EQ(Walk(type_range::kSystems, 0, 1), sorted()) << i;
+      EXPECT_EQ(visited(), sorted()) << i;
+    }
+    ObjectEntry again(static_cast<uint32_t>(instance), 0x90);
+    EXPECT_EQ(registry.InsertEntry(&again), 0u) << i;
+  }
+  for (const Copies& c : copies) {
+    for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(FindObjectCopy(c.key(), v), c.at[v]);
+  }
+  // Unfiled from the middle, then more filed below the lowest key.
+  for (int32_t v = 0; v < 3; ++v) ASSERT_EQ(UnregisterObject(copies[5].at[v]), 1);
+  filed.erase(std::find(filed.begin(), filed.end(), copies[5].key().Value()));
+  for (int32_t instance : {90, 70, 80}) {
+    Add(0x90, instance, Place::kUnderGameRoot);
+    filed.push_back(ObjectKey::Make(0x90, instance).Value());
+  }
+  EXPECT_EQ(Walk(type_range::kSystems, 0, 1), sorted());
+  // A number the systems hold keeps a mine out of the index: later mines are searched for in their row.
+  std::vector<uint32_t> mines;
+  for (int32_t instance : {120, 400, 300, 350}) {
+    Add(0x92, instance, Place::kUnderGameRoot);
+    mines.push_back(ObjectKey::Make(0x92, instance).Value());
+    ObjectEntry again(static_cast<uint32_t>(instance), 0x92);
+    EXPECT_EQ(registry.InsertEntry(&again), 0u) << instance;
+  }
+  std::sort(mines.begin(), mines.end());
+  EXPECT_EQ(Walk(TypeCodeRange{0x92, 0x93}, 2, 1), mines);
+  std::vector<uint32_t> all = sorted();
+  all.insert(all.end(), mines.begin(), mines.end());
+  EXPECT_EQ(Walk(type_range::kSystems, 1, 1), all);
+  EXPECT_EQ(ValidateObjectRegistry(), 1);
 }
 
 // A walk goes on from where its entry stands now, also after entries were filed and unfiled before it.
