@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -51,6 +52,144 @@ float SquaredBeyond(float range) {
 }
 
 
+// The most craft NearestCraftInArc walks as a run: one bit each in its masks.
+constexpr size_t kMostCraft = 64;
+
+// What a battery on a ship looks at craft with: where the ship stands, the battery's range, a bound that
+// the squared distance of a craft out of range passes (SquaredBeyond), and its arc's axis.
+struct CraftSight {
+  Point from;
+  float range = 0;
+  float beyond = 0;
+  Point axis;
+};
+
+// The craft of a run that NearestCraftInArc's first walk leaves open, bit k for the run's k-th: live, in
+// range and not clearly beyond the arc; per open craft its distance, and those clearly within the arc.
+struct OpenCraft {
+  // Only the places of `open` are ever read, each written first: the table needs no clearing.
+  std::array<float, kMostCraft> distances;
+  uint64_t open = 0;
+  uint64_t within = 0;
+
+  // The walk's step at the run's live craft `k` at `position`, whose squared distance does not pass the
+  // sight's bound: false when its distance is not a number.
+  [[gnu::always_inline]] bool Take(size_t k, float squared, Point position, const CraftSight& sight) {
+    const float distance = std::sqrt(squared);
+    if (std::isnan(distance)) return false;
+    if (distance > sight.range) return true;
+    const plane::AngleSide side = plane::kArcReachLimit.Compare(sight.axis, plane::Sub(position, sight.from));
+    if (side == plane::AngleSide::kBeyond) return true;
+    distances[k] = distance;
+    open |= uint64_t{1} << k;
+    within |= side == plane::AngleSide::kWithin ? uint64_t{1} << k : 0;
+    return true;
+  }
+};
+
+#if QOR_WIDE_VECTORS
+// kArcReachLimit.Compare(axis, v) for the four `v` whose coordinates are `vx` and `vy`, in the same doubles
+// and the same order of operations: the bits of those clearly within the limit and of those clearly
+// beyond it.
+[[gnu::target("avx2"), gnu::always_inline]] inline void CompareArcFour(__m256d axisX, __m256d axisY, __m128 vx,
+                                                                      __m128 vy, uint32_t& within,
+                                                                      uint32_t& beyond) {
+  const __m256d x = _mm256_cvtps_pd(vx);
+  const __m256d y = _mm256_cvtps_pd(vy);
+  const __m256d dot = _mm256_add_pd(_mm256_mul_pd(axisX, x), _mm256_mul_pd(axisY, y));
+  const __m256d cross = _mm256_sub_pd(_mm256_mul_pd(axisX, y), _mm256_mul_pd(axisY, x));
+  const __m256d dot2 = _mm256_mul_pd(dot, dot);
+  const __m256d length2 = _mm256_add_pd(dot2, _mm256_mul_pd(cross, cross));
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d inner = _mm256_set1_pd(plane::kArcReachLimit.Inner());
+  const __m256d outer = _mm256_set1_pd(plane::kArcReachLimit.Outer());
+  const __m256d in = _mm256_and_pd(_mm256_cmp_pd(dot, zero, _CMP_GT_OQ),
+                                   _mm256_cmp_pd(dot2, _mm256_mul_pd(length2, inner), _CMP_GT_OQ));
+  const __m256d out = _mm256_or_pd(_mm256_cmp_pd(dot, zero, _CMP_LT_OQ),
+                                   _mm256_and_pd(_mm256_cmp_pd(dot2, _mm256_mul_pd(length2, outer), _CMP_LT_OQ),
+                                                 _mm256_cmp_pd(length2, zero, _CMP_GT_OQ)));
+  within = static_cast<uint32_t>(_mm256_movemask_pd(in));
+  beyond = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_andnot_pd(in, out)));
+}
+
+// OpenCraftOf eight craft at a time (see kWideVectors): the lanes gather the craft's places and liveness
+// and make Take's tests, each rounding as the single one does. A distance that is not a number fails the
+// walk wherever it lies among the craft taken, so any such lane fails it at once.
+[[gnu::target("avx2")]] bool OpenCraftWide(const Fighter* craftOf, size_t count, const CraftSight& sight,
+                                           OpenCraft& out) {
+  static_assert(sizeof(Fighter) % 4 == 0 && offsetof(Fighter, position) % 4 == 0);
+  static_assert(kMostCraft % 8 == 0, "a run's last eight lanes fit the distances");
+  constexpr size_t kAliveWord = offsetof(Fighter, alive) / 4 * 4;
+  constexpr int kAliveShift = static_cast<int>(offsetof(Fighter, alive) % 4 * 8);
+  const auto* bytes = reinterpret_cast<const char*>(craftOf);
+  const auto* xs = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, x));
+  const auto* ys = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, y));
+  const auto* aliveWords = reinterpret_cast<const int*>(bytes + kAliveWord);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i stride = _mm256_set1_epi32(static_cast<int>(sizeof(Fighter)));
+  const __m256 fromX = _mm256_set1_ps(sight.from.x);
+  const __m256 fromY = _mm256_set1_ps(sight.from.y);
+  const __m256 beyond = _mm256_set1_ps(sight.beyond);
+  const __m256 range = _mm256_set1_ps(sight.range);
+  const __m256d axisX = _mm256_set1_pd(sight.axis.x);
+  const __m256d axisY = _mm256_set1_pd(sight.axis.y);
+  for (size_t k = 0; k < count; k += 8) {
+    const auto first = static_cast<int>(k);
+    // The lanes past the run's end read nothing.
+    const __m256i held = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count) - first), lanes);
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), lanes), stride);
+    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), xs, offsets, _mm256_castsi256_ps(held), 1);
+    const __m256 y = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), ys, offsets, _mm256_castsi256_ps(held), 1);
+    const __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), aliveWords, offsets, held, 1);
+    const __m256i alive = _mm256_and_si256(_mm256_srli_epi32(words, kAliveShift), _mm256_set1_epi32(0xff));
+    const __m256i live = _mm256_andnot_si256(_mm256_cmpeq_epi32(alive, _mm256_setzero_si256()), held);
+    const __m256 dx = _mm256_sub_ps(fromX, x);
+    const __m256 dy = _mm256_sub_ps(fromY, y);
+    const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const auto taken = static_cast<uint32_t>(
+        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(squared, beyond, _CMP_NGT_UQ), _mm256_castsi256_ps(live))));
+    if (taken == 0) continue;
+    const __m256 distance = _mm256_sqrt_ps(squared);
+    if ((static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(distance, distance, _CMP_UNORD_Q))) & taken) != 0) {
+      return false;
+    }
+    const uint32_t inRange = taken & static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(distance, range, _CMP_NGT_UQ)));
+    if (inRange == 0) continue;
+    const __m256 vx = _mm256_sub_ps(x, fromX);
+    const __m256 vy = _mm256_sub_ps(y, fromY);
+    uint32_t lowWithin = 0;
+    uint32_t lowBeyond = 0;
+    uint32_t highWithin = 0;
+    uint32_t highBeyond = 0;
+    CompareArcFour(axisX, axisY, _mm256_castps256_ps128(vx), _mm256_castps256_ps128(vy), lowWithin, lowBeyond);
+    CompareArcFour(axisX, axisY, _mm256_extractf128_ps(vx, 1), _mm256_extractf128_ps(vy, 1), highWithin, highBeyond);
+    const uint32_t open = inRange & ~(lowBeyond | highBeyond << 4);
+    if (open == 0) continue;
+    _mm256_storeu_ps(out.distances.data() + k, distance);
+    out.open |= uint64_t{open} << k;
+    out.within |= uint64_t{open & (lowWithin | highWithin << 4)} << k;
+  }
+  return true;
+}
+#endif
+
+// The first walk of NearestCraftInArc over the run's `count` craft from `craftOf`: false when a distance
+// is not a number.
+[[gnu::always_inline]] inline bool OpenCraftOf(const Fighter* craftOf, size_t count, const CraftSight& sight,
+                                               OpenCraft& out) {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) return OpenCraftWide(craftOf, count, sight, out);
+#endif
+  for (size_t k = 0; k < count; ++k) {
+    const Fighter& fighter = craftOf[k];
+    if (!fighter.alive) continue;
+    const float squared = plane::DistanceSquared(sight.from, fighter.position);
+    if (squared > sight.beyond) continue;
+    if (!out.Take(k, squared, fighter.position, sight)) return false;
+  }
+  return true;
+}
+
 // The nearest live craft of the run within the battery's range and arc, first in run order among equally
 // near ones, as a walk testing every craft would find it. A craft in range is dropped at once when it lies
 // clearly beyond the arc; the arc tangent settling one too near an edge is asked nearest first, so a
@@ -59,35 +198,18 @@ float SquaredBeyond(float range) {
 // out of the batteries' candidate walk, each costs more than the call saves.
 [[gnu::always_inline]] inline bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from,
                                                      Point heading, CraftRun run, int32_t& craft) {
-  constexpr size_t kMostCraft = 64;
   if (run.end - run.first > kMostCraft) return false;
-  // Only the places of `open` are ever read, each written first: the table needs no clearing.
-  std::array<float, kMostCraft> distances;
-  uint64_t open = 0;
-  // Most craft walked lie out of range: one whose squared distance passes this bound has a square root
-  // beyond the range and is passed over without it.
-  const float beyond = SquaredBeyond(weapon.range);
-  // InArcAlong's test, with the arc's axis worked out once for the walk; `within` marks the open craft
-  // clearly within the arc.
-  const Point axis = plane::ArcAxis(weapon.arc, heading);
-  uint64_t within = 0;
+  // Most craft walked lie out of range: one whose squared distance passes the sight's bound has a square
+  // root beyond the range and is passed over without it. InArcAlong's test is made with the arc's axis
+  // worked out once for the walk.
+  const CraftSight sight{from.position, weapon.range, SquaredBeyond(weapon.range), plane::ArcAxis(weapon.arc, heading)};
+  OpenCraft found;
   // Walked by place in the run, from the run's first craft (an empty run may start past the list).
   const size_t count = run.end - run.first;
   const Fighter* craftOf = count > 0 ? world.fighters.data() + run.first : nullptr;
-  for (size_t k = 0; k < count; ++k) {
-    const Fighter& fighter = craftOf[k];
-    if (!fighter.alive) continue;
-    const float squared = plane::DistanceSquared(from.position, fighter.position);
-    if (squared > beyond) continue;
-    const float distance = std::sqrt(squared);
-    if (std::isnan(distance)) return false;
-    if (distance > weapon.range) continue;
-    const plane::AngleSide side = plane::kArcReachLimit.Compare(axis, plane::Sub(fighter.position, from.position));
-    if (side == plane::AngleSide::kBeyond) continue;
-    distances[k] = distance;
-    open |= uint64_t{1} << k;
-    within |= side == plane::AngleSide::kWithin ? uint64_t{1} << k : 0;
-  }
+  if (!OpenCraftOf(craftOf, count, sight, found)) return false;
+  const std::array<float, kMostCraft>& distances = found.distances;
+  uint64_t open = found.open;
   craft = -1;
   while (open != 0) {
     auto best = static_cast<size_t>(std::countr_zero(open));
@@ -95,7 +217,8 @@ float SquaredBeyond(float range) {
       const auto at = static_cast<size_t>(std::countr_zero(rest));
       if (distances[at] < distances[best]) best = at;
     }
-    if ((within >> best & 1) != 0 || InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
+    if ((found.within >> best & 1) != 0 ||
+        InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
       craft = static_cast<int32_t>(run.first + best);
       return true;
     }

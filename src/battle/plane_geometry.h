@@ -77,6 +77,9 @@ class AngleLimit {
     if (dot < 0 || (dot2 < length2 * outer_ && length2 > 0)) return AngleSide::kBeyond;
     return AngleSide::kUnsure;
   }
+  // The squared cosines Compare weighs against, for a walk making its test many at a time.
+  constexpr double Inner() const { return inner_; }
+  constexpr double Outer() const { return outer_; }
 
  private:
   static constexpr double Squared(double x) { return x * x; }

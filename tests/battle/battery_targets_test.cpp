@@ -11,12 +11,14 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "battle/battle.h"
 #include "battle/battle_state.h"
 #include "battle/plane_geometry.h"
+#include "battle/target_scoring.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -316,6 +318,70 @@ TEST_F(TaskForceTargets, ACraftAtTheEdgeOfRangeIsReachedExactlyWhenItsDistanceIs
         EXPECT_EQ(InBatteryReach(world_, battery, 0, squadron, craft), within);
         EXPECT_EQ(craft, within ? static_cast<int32_t>(first) : -1);
       }
+    }
+  }
+}
+
+// The nearest live craft of a squadron within the battery's range and arc, first in run order among
+// equally near ones, found the plain way: every craft's distance and bearing worked out.
+int32_t NearestCraftInReach(const World& world, int battery, int32_t shooter, int32_t squadron) {
+  const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
+  const Unit& from = world.units[static_cast<size_t>(shooter)];
+  const Squadron& flight = *world.SquadronOf(squadron);
+  int32_t best = -1;
+  float nearest = 0;
+  for (int32_t k = flight.firstFighter; k < flight.firstFighter + flight.fighterCount; ++k) {
+    const Fighter& craft = world.fighters[static_cast<size_t>(k)];
+    if (!craft.alive) continue;
+    const float distance = plane::Distance(from.position, craft.position);
+    if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, craft.position))) continue;
+    if (best == -1 || distance < nearest) {
+      best = k;
+      nearest = distance;
+    }
+  }
+  return best;
+}
+
+// Squadrons of as many craft as a run of the walk holds and of counts either side of its steps of eight,
+// their craft strewn about the ship (some dead, some twinned, some right at the range or the arc's edge,
+// one at a place that is not a number): the craft a battery reaches is the one the plain search finds.
+TEST_F(TaskForceTargets, TheCraftABatteryReachesIsTheNearestInRangeAndArcWhereverTheSquadronsCraftLie) {
+  constexpr uint32_t kSeed = 20261220;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  std::mt19937 draws(kSeed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (const int32_t size : {1, 7, 8, 9, 12, 16, 17, 63, 64}) {
+    int32_t squadron = -1;
+    int battery = -1;
+    ASSERT_NO_FATAL_FAILURE(SquadronBeforeAForeBattery(size, squadron, battery));
+    const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+    const auto first = static_cast<size_t>(world_.SquadronOf(squadron)->firstFighter);
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(testing::Message() << size << " craft, round " << round);
+      const float heading = 2 * std::numbers::pi_v<float> * unit(draws);
+      Place(0, 100 * unit(draws), -100 * unit(draws), heading);
+      const Point ship = world_.units[0].position;
+      for (size_t k = 0; k < static_cast<size_t>(size); ++k) {
+        Fighter& craft = world_.fighters[first + k];
+        craft.alive = unit(draws) < 0.8f ? 1 : 0;
+        const float pick = unit(draws);
+        float bearing = heading + 2 * std::numbers::pi_v<float> * unit(draws);
+        float distance = 1.3f * range * unit(draws);
+        if (pick < 0.15f) bearing = heading + (unit(draws) < 0.5f ? kArcReach : -kArcReach);
+        if (pick > 0.85f) distance = range * (unit(draws) < 0.5f ? 1.0f : 0.99999994f);
+        craft.position = plane::Add(ship, plane::Scale(plane::Direction(bearing), distance));
+        if (k > 0 && unit(draws) < 0.1f) craft.position = world_.fighters[first + k - 1].position;
+      }
+      if (round == 39) {
+        Fighter& lost = world_.fighters[first + static_cast<size_t>(size) / 2];
+        lost.alive = 1;
+        lost.position.x = std::nanf("");
+      }
+      int32_t craft = -2;
+      const int32_t expected = NearestCraftInReach(world_, battery, 0, squadron);
+      EXPECT_EQ(InBatteryReach(world_, battery, 0, squadron, craft), expected != -1);
+      EXPECT_EQ(craft, expected);
     }
   }
 }
