@@ -461,12 +461,14 @@ struct EntryBox {
   }
 };
 
-// GatherReachEntries' walk of the list, writing the columns through pointers of their own (so that no
-// entry written makes the list or the table be read again); with `kBoxed` the box grows on the way.
-// Answers the count listed; `plain` is left 0 if any entry is not boxable.
+// GatherReachEntries' walk of the list's entries from `first`, listed from place `count` of the columns,
+// writing the columns through pointers of their own (so that no entry written makes the list or the table
+// be read again); with `kBoxed` the box grows on the way. Answers the count listed then; `plain` is left 0
+// if any entry is not boxable.
 template <bool kBoxed>
 [[gnu::always_inline]] inline size_t ListReachEntries(std::span<const TargetEntry> list, std::span<const ReachEntry> units,
-                                                      ReachList& out, int32_t& plain, EntryBox& box) {
+                                                      ReachList& out, int32_t& plain, EntryBox& box,
+                                                      size_t first = 0, size_t count = 0) {
   const TargetEntry* __restrict targets = list.data();
   const ReachEntry* __restrict table = units.data();
   const size_t tableSize = units.size();
@@ -476,8 +478,7 @@ template <bool kBoxed>
   float* __restrict radii = out.radius.data();
   int32_t* __restrict ships = out.ship.data();
   float* __restrict arcRadii = out.arcRadius.data();
-  size_t count = 0;
-  for (size_t at = 0; at < list.size(); ++at) {
+  for (size_t at = first; at < list.size(); ++at) {
     // A unit below 0 comes out beyond the table too.
     const auto target = static_cast<size_t>(targets[at].unit);
     if (target >= tableSize) continue;
@@ -497,6 +498,72 @@ template <bool kBoxed>
 }
 
 #if QOR_WIDE_VECTORS
+// ListReachEntries<false> eight entries at a time (see kWideVectors): where all eight name units of the
+// table in play, their columns are gathered from the table and written at once; any other eight, and the
+// last few, are listed one by one. Lists mostly hold units in play.
+[[gnu::target("avx2")]] size_t ListReachEntriesWide(std::span<const TargetEntry> list,
+                                                    std::span<const ReachEntry> units, ReachList& out,
+                                                    int32_t& plain) {
+  static_assert(sizeof(TargetEntry) % 4 == 0 && offsetof(TargetEntry, unit) % 4 == 0);
+  static_assert(offsetof(ReachEntry, ship) / 4 == offsetof(ReachEntry, boxable) / 4);
+  constexpr size_t kKindsWord = offsetof(ReachEntry, ship) / 4 * 4;
+  constexpr int kShipShift = static_cast<int>(offsetof(ReachEntry, ship) % 4 * 8);
+  constexpr int kBoxableShift = static_cast<int>(offsetof(ReachEntry, boxable) % 4 * 8);
+  EntryBox unused;
+  // The lanes' offsets into the table are ints: a table too long for them is listed one by one.
+  if (units.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) / sizeof(ReachEntry)) {
+    return ListReachEntries<false>(list, units, out, plain, unused);
+  }
+  const auto* targetUnits = reinterpret_cast<const int*>(reinterpret_cast<const char*>(list.data()) +
+                                                         offsetof(TargetEntry, unit));
+  const char* table = reinterpret_cast<const char*>(units.data());
+  const auto* tableAt = reinterpret_cast<const int*>(table + offsetof(ReachEntry, at));
+  const auto* tableX = reinterpret_cast<const float*>(table + offsetof(ReachEntry, centre) + offsetof(Point, x));
+  const auto* tableY = reinterpret_cast<const float*>(table + offsetof(ReachEntry, centre) + offsetof(Point, y));
+  const auto* tableRadius = reinterpret_cast<const float*>(table + offsetof(ReachEntry, radius));
+  const auto* tableKinds = reinterpret_cast<const int*>(table + kKindsWord);
+  const auto* tableArcRadius = reinterpret_cast<const float*>(table + offsetof(ReachEntry, arcRadius));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i tableSize = _mm256_set1_epi32(static_cast<int>(units.size()));
+  const __m256i entryStride = _mm256_set1_epi32(static_cast<int>(sizeof(TargetEntry)));
+  const __m256i unitStride = _mm256_set1_epi32(static_cast<int>(sizeof(ReachEntry)));
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i none = _mm256_setzero_si256();
+  __m256i unboxable = none;
+  size_t count = 0;
+  size_t at = 0;
+  for (; at + 8 <= list.size(); at += 8) {
+    const __m256i place = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at)), lanes);
+    const __m256i unit = _mm256_i32gather_epi32(targetUnits, _mm256_mullo_epi32(place, entryStride), 1);
+    // Eight holding a unit below 0 or beyond the table, or one out of play, are listed one by one.
+    const auto oneByOne = [&] { count = ListReachEntries<false>(list.first(at + 8), units, out, plain, unused, at, count); };
+    const __m256i inTable = _mm256_andnot_si256(_mm256_cmpgt_epi32(none, unit), _mm256_cmpgt_epi32(tableSize, unit));
+    if (_mm256_movemask_epi8(inTable) != -1) {
+      oneByOne();
+      continue;
+    }
+    const __m256i offsets = _mm256_mullo_epi32(unit, unitStride);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_i32gather_epi32(tableAt, offsets, 1))) != 0) {
+      oneByOne();
+      continue;
+    }
+    const __m256i kinds = _mm256_i32gather_epi32(tableKinds, offsets, 1);
+    const __m256i ship = _mm256_and_si256(_mm256_srli_epi32(kinds, kShipShift), byte);
+    const __m256i boxable = _mm256_and_si256(_mm256_srli_epi32(kinds, kBoxableShift), byte);
+    unboxable = _mm256_or_si256(unboxable, _mm256_cmpeq_epi32(boxable, none));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.at.data() + count), place);
+    _mm256_storeu_ps(out.x.data() + count, _mm256_i32gather_ps(tableX, offsets, 1));
+    _mm256_storeu_ps(out.y.data() + count, _mm256_i32gather_ps(tableY, offsets, 1));
+    _mm256_storeu_ps(out.radius.data() + count, _mm256_i32gather_ps(tableRadius, offsets, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.ship.data() + count),
+                        _mm256_andnot_si256(_mm256_cmpeq_epi32(ship, none), _mm256_set1_epi32(1)));
+    _mm256_storeu_ps(out.arcRadius.data() + count, _mm256_i32gather_ps(tableArcRadius, offsets, 1));
+    count += 8;
+  }
+  if (_mm256_testz_si256(unboxable, unboxable) == 0) plain = 0;
+  return ListReachEntries<false>(list, units, out, plain, unused, at, count);
+}
+
 // The box of the first `count` entries of the columns, eight at a time (see kWideVectors). Read only where
 // every entry is boxable: then the minima and maxima are those of the walk whatever their order, but for
 // the sign of a zero, which no comparison with the box tells apart.
@@ -544,7 +611,7 @@ void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, R
   size_t count = 0;
 #if QOR_WIDE_VECTORS
   if (kWideVectors) {
-    count = ListReachEntries<false>(group.targets, units, out, plain, box);
+    count = ListReachEntriesWide(group.targets, units, out, plain);
     if (plain != 0) box = WideEntryBox(out, count);
   } else {
     count = ListReachEntries<true>(group.targets, units, out, plain, box);

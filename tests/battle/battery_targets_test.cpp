@@ -914,6 +914,49 @@ TEST_F(TaskForceTargets, EveryShipAReadyBatteryReachesIsAPassCandidateRightUpToI
 
 // A list's units that the table does not hold (none, or one at or past its end) are left out, the others kept
 // in list order with their places in the list.
+// Lists of many lengths (gathered several entries at a time, the rest one by one) naming ships, squadrons
+// in and out of space and a unit out of play, with a unit below 0, beyond the table or out of play at the
+// start, inside or at the end: the columns hold the units in play in list order, as listed one by one.
+TEST(ReachEntries, AListsColumnsAreItsUnitsInPlayInOrderWhereverTheOthersFall) {
+  std::vector<ReachEntry> units;
+  for (int k = 0; k < 29; ++k) {
+    const float step = static_cast<float>(k);
+    units.push_back(UnitReachEntry(k % 3 == 0, {3 * step - 40, 70 - 2 * step}, 5 + step, k % 4 != 1));
+  }
+  units[13].at = -1;
+  const auto unitCount = static_cast<int32_t>(units.size());
+  for (const size_t length : {size_t{8}, size_t{9}, size_t{16}, size_t{23}, size_t{40}}) {
+    for (const int32_t odd : {-1, unitCount, 13}) {
+      for (const size_t where : {size_t{0}, length / 2, length - 1, length}) {
+        SCOPED_TRACE(testing::Message() << length << " entries, unit " << odd << " at " << where);
+        Group group;
+        for (size_t k = 0; k < length; ++k) {
+          const auto unit = static_cast<int32_t>((5 * k + 2) % units.size());
+          group.targets.push_back(TargetEntry{.unit = k == where ? odd : unit == 13 ? 14 : unit});
+        }
+        ReachList reach;
+        GatherReachEntries(group, units, reach);
+        size_t listed = 0;
+        for (size_t k = 0; k < length; ++k) {
+          const int32_t unit = group.targets[k].unit;
+          if (unit < 0 || unit >= unitCount || units[static_cast<size_t>(unit)].at < 0) continue;
+          const ReachEntry& entry = units[static_cast<size_t>(unit)];
+          ASSERT_LT(listed, reach.size());
+          EXPECT_EQ(reach.at[listed], static_cast<int32_t>(k));
+          EXPECT_EQ(reach.x[listed], entry.centre.x);
+          EXPECT_EQ(reach.y[listed], entry.centre.y);
+          EXPECT_EQ(reach.radius[listed], entry.radius);
+          EXPECT_EQ(reach.ship[listed], entry.ship ? 1 : 0);
+          EXPECT_EQ(reach.arcRadius[listed], entry.arcRadius);
+          ++listed;
+        }
+        EXPECT_EQ(reach.size(), listed);
+        EXPECT_TRUE(reach.boxHolds);
+      }
+    }
+  }
+}
+
 TEST(ReachEntries, AListsUnitsBeyondTheTableAreLeftOutAndTheRestKeepTheirPlaces) {
   Group list;
   list.targets = {TargetEntry{.unit = 1}, TargetEntry{.unit = 2}, TargetEntry{.unit = -1}, TargetEntry{.unit = 0},
