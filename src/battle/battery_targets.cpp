@@ -867,7 +867,14 @@ class ReadySieve {
 // ClearOfArc tells it.
 [[gnu::target("avx2")]] size_t ListReadyWide(Point from, const ReachList& reach, size_t count, const ReadySieve& sieve,
                                              int32_t* __restrict out) {
+  // The columns are read from locals: the sieve's set-up on the way could otherwise have moved them for all
+  // the compiler knows.
   const int32_t* __restrict places = reach.at.data();
+  const float* __restrict xs = reach.x.data();
+  const float* __restrict ys = reach.y.data();
+  const float* __restrict radii = reach.radius.data();
+  const int32_t* __restrict ships = reach.ship.data();
+  const float* __restrict arcRadii = reach.arcRadius.data();
   const __m256 fromX = _mm256_set1_ps(from.x);
   const __m256 fromY = _mm256_set1_ps(from.y);
   const __m256 longest8 = _mm256_set1_ps(sieve.Longest());
@@ -881,15 +888,17 @@ class ReadySieve {
   size_t batteries = 0;
   bool prepared = false;
   size_t kept = 0;
+  // The lanes past the last entry (the columns' slack) are dropped: those of the last eight from `full`.
+  const size_t full = count / 8 * 8;
+  const uint32_t lastLanes = (uint32_t{1} << (count - full)) - 1;
   for (size_t k = 0; k < count; k += 8) {
-    // The lanes past the last entry (the columns' slack) are dropped.
-    const uint32_t lanes8 = k + 8 <= count ? 0xffu : (uint32_t{1} << (count - k)) - 1;
-    const __m256 cx = _mm256_loadu_ps(reach.x.data() + k);
-    const __m256 cy = _mm256_loadu_ps(reach.y.data() + k);
+    const uint32_t lanes8 = k < full ? 0xffu : lastLanes;
+    const __m256 cx = _mm256_loadu_ps(xs + k);
+    const __m256 cy = _mm256_loadu_ps(ys + k);
     const __m256 dx = _mm256_sub_ps(fromX, cx);
     const __m256 dy = _mm256_sub_ps(fromY, cy);
     const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-    const __m256 gap = _mm256_sub_ps(_mm256_sqrt_ps(squared), _mm256_loadu_ps(reach.radius.data() + k));
+    const __m256 gap = _mm256_sub_ps(_mm256_sqrt_ps(squared), _mm256_loadu_ps(radii + k));
     uint32_t passed = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(gap, longest8, _CMP_LE_OQ))) & lanes8;
     if (passed == 0) continue;
     if (!prepared) {
@@ -908,7 +917,7 @@ class ReadySieve {
     }
     const __m256 x = _mm256_sub_ps(cx, fromX);
     const __m256 y = _mm256_sub_ps(cy, fromY);
-    const __m256 arcRadius = _mm256_loadu_ps(reach.arcRadius.data() + k);
+    const __m256 arcRadius = _mm256_loadu_ps(arcRadii + k);
     const __m256 slack = _mm256_mul_ps(
         _mm256_set1_ps(1e-5f),
         _mm256_add_ps(_mm256_add_ps(_mm256_and_ps(x, signless), _mm256_and_ps(y, signless)),
@@ -916,7 +925,7 @@ class ReadySieve {
     const __m256 clearBy = _mm256_add_ps(
         _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.01f), arcRadius), _mm256_set1_ps(1)), slack);
     const __m256 ship = _mm256_castsi256_ps(
-        _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(reach.ship.data() + k)),
+        _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ships + k)),
                            _mm256_setzero_si256()));
     __m256 may = _mm256_setzero_ps();
     for (size_t b = 0; b < batteries; ++b) {
