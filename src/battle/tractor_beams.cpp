@@ -47,8 +47,16 @@ int32_t HeaviestSpooling(const World& world, int32_t holder) {
 
 void World::UpdateTractorBeams() {
   for (Ship& ship : ships) ship.tractorPull = 0;
+  const UnitClass* const classAt = classes.data();
+  const size_t classCount = classes.size();
   for (Ship& holder : ships) {
     const int32_t h = holder.unit;
+    // A ship fitted with no beam and holding nothing has nothing to keep, drop or pull, in play or not: most
+    // ships are passed over here before their unit is looked up.
+    if (holder.tractorTarget == -1 && static_cast<size_t>(h) < classCount &&
+        !(classAt[static_cast<size_t>(h)].tractorPower > 0)) {
+      continue;
+    }
     if (!InPlay(h)) {
       holder.tractorTarget = -1;
       continue;
