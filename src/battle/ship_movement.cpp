@@ -642,18 +642,28 @@ void World::MoveShips() {
   const HeadingDirections::View directions = scratch.shipDirections.Open();
   KeptMotionLimits& keptLimits = scratch.shipMotion;
   keptLimits.Fit(ships.size(), sm::CommandsOf(*this));
+  // The tables in locals: no table grows or moves here, and a store to a ship's or a unit's fields could
+  // otherwise stand for a store to the tables' own bounds, read again at every ship and pair.
+  Ship* const shipAt = ships.data();
+  Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  const UnitClass* const classAt = classes.data();
+  const auto inPlay = [unitAt, unitCount](int32_t unit) {
+    return static_cast<size_t>(unit) < unitCount && unitAt[static_cast<size_t>(unit)].inPlay != 0;
+  };
   for (size_t n = 0; n < walk.Count(); ++n) {
-    Ship& ship = ships[walk[n]];
-    if (!InPlay(ship.unit)) continue;
-    Unit& u = units[static_cast<size_t>(ship.unit)];
-    const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
+    const size_t place = walk[n];
+    Ship& ship = shipAt[place];
+    if (!inPlay(ship.unit)) continue;
+    Unit& u = unitAt[static_cast<size_t>(ship.unit)];
+    const UnitClass& cls = classAt[static_cast<size_t>(ship.unit)];
     const KeptMotionLimits::Key key = sm::MotionKeyOf(ship, u, cls);
     MotionLimits limits;
-    if (const KeptMotionLimits::Limits* kept = keptLimits.Find(walk[n], key)) {
+    if (const KeptMotionLimits::Limits* kept = keptLimits.Find(place, key)) {
       limits = {kept->turnRate, kept->speed};
     } else {
       limits = ShipMotionLimits(ship.unit, ship);
-      keptLimits.Keep(walk[n], key, {limits.turnRate, limits.speed});
+      keptLimits.Keep(place, key, {limits.turnRate, limits.speed});
     }
     const float step = limits.turnRate * kTickSeconds;
     u.heading = WrapAngle(u.heading + std::clamp(WrapAngle(ship.desiredHeading - u.heading), -step, step));
@@ -661,9 +671,9 @@ void World::MoveShips() {
     // Ships brake twice as fast as they accelerate.
     const float a = std::max(1.0f, cls.acceleration) * kTickSeconds;
     ship.speed = ship.speed < top ? std::min(ship.speed + a, top) : std::max(ship.speed - 2 * a, top);
-    u.velocity = plane::Scale(directions.OfListed(walk[n], u.heading), ship.speed);
+    u.velocity = plane::Scale(directions.OfListed(place, u.heading), ship.speed);
     u.position = plane::Add(u.position, plane::Scale(u.velocity, kTickSeconds));
-    pairsHold = pairsHold && grid.StillPaired(static_cast<int32_t>(walk[n]), u.position, cls.radius);
+    pairsHold = pairsHold && grid.StillPaired(static_cast<int32_t>(place), u.position, cls.radius);
   }
 
   // Push overlapping hulls apart, pair by pair in ship order. The pairs that may touch are found from where
@@ -681,17 +691,18 @@ void World::MoveShips() {
     for (size_t m = 0; m < done; ++m) grid.Remove(static_cast<int32_t>(walk[m]));
     gridOpen = true;
   };
+  const Point planet = planetCentre;
   std::vector<int32_t>& near = scratch.pushNear;
   std::vector<int32_t>& again = scratch.pushAgain;
   for (size_t place = 0; place < walk.Count(); ++place) {
     const size_t i = walk[place];
-    const int32_t ui = ships[i].unit;
-    if (!InPlay(ui)) continue;
+    const int32_t ui = shipAt[i].unit;
+    if (!inPlay(ui)) continue;
     const auto si = static_cast<int32_t>(i);
     if (!paired && !gridOpen) openGrid(place);
     if (gridOpen) grid.Remove(si);
-    Unit& a = units[static_cast<size_t>(ui)];
-    const float ri = classes[static_cast<size_t>(ui)].radius;
+    Unit& a = unitAt[static_cast<size_t>(ui)];
+    const float ri = classAt[static_cast<size_t>(ui)].radius;
     // A ship pushed during its own pairs may come to touch ships it was not near at first: the grid's
     // search reaches a margin beyond touching, and is made again from where the ship stands once it has
     // been pushed farther than that margin. Pushes that far are rare, so the margin is kept small: a wider
@@ -717,9 +728,10 @@ void World::MoveShips() {
     for (size_t at = 0; at < later.size(); ++at) {
       const int32_t j = later[at];
       // The kept pairs may name a ship gone out of play since; the grid holds only ships in play.
-      if (!InPlay(ships[static_cast<size_t>(j)].unit)) continue;
-      Unit& b = units[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)];
-      const float rj = classes[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)].radius;
+      const int32_t uj = shipAt[static_cast<size_t>(j)].unit;
+      if (!inPlay(uj)) continue;
+      Unit& b = unitAt[static_cast<size_t>(uj)];
+      const float rj = classAt[static_cast<size_t>(uj)].radius;
       const float m = ri + rj + sm::kHullClearance;
       const Point delta = plane::Sub(b.position, a.position);
       if (plane::LengthSquared(delta) < m * m) {
@@ -770,16 +782,16 @@ void World::MoveShips() {
     }
     // Out of the battle stations, then out of the planet, then inside the field.
     for (const Station& station : stations) {
-      if (!InPlay(station.unit)) continue;
-      const Point centre = units[static_cast<size_t>(station.unit)].position;
-      const float keep = classes[static_cast<size_t>(station.unit)].radius + ri + sm::kHullClearance;
+      if (!inPlay(station.unit)) continue;
+      const Point centre = unitAt[static_cast<size_t>(station.unit)].position;
+      const float keep = classAt[static_cast<size_t>(station.unit)].radius + ri + sm::kHullClearance;
       if (plane::Distance(a.position, centre) < keep) {
         a.position = plane::Add(centre, plane::Scale(plane::UnitTowards(centre, a.position, {1, 0}, 0.0f), keep));
       }
     }
     const float clear = ri + kPlanetRadius;
-    if (plane::Distance(a.position, planetCentre) < clear) {
-      a.position = plane::Add(planetCentre, plane::Scale(plane::UnitTowards(planetCentre, a.position, {1, 0}, 0.0f), clear));
+    if (plane::Distance(a.position, planet) < clear) {
+      a.position = plane::Add(planet, plane::Scale(plane::UnitTowards(planet, a.position, {1, 0}, 0.0f), clear));
     }
     a.position = plane::ClampToField(a.position);
   }
