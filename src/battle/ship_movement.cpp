@@ -117,6 +117,41 @@ const std::array<float, kCompassHeadings>& CompassHeadings() {
   return headings;
 }
 
+// Per compass point, the most coverage a heading there can have, for terms that are all finite and not
+// negative. A term adds only at headings within kArcFadeEnd (3.33 compass steps) of its threat's bearing
+// less its arc's direction: it is counted at every point within 3.4 steps of that, which leaves room for
+// the rounding of Coverage's angles, and the sums, in double, keep room above for the rounding of its own.
+// A bearing not within a turn of zero, whose rounding is not so bounded, counts at every point.
+std::array<float, kCompassHeadings> CompassReach(const CoverageTerms& terms) {
+  constexpr double kStep = 2 * std::numbers::pi / kCompassHeadings;
+  constexpr double kReachSteps = 3.4;
+  constexpr int kPoints = kCompassHeadings;
+  std::array<double, kCompassHeadings> sums{};
+  for (size_t k = 0; k < terms.terms; ++k) {
+    const float bearing = terms.bearing[terms.threat[k]];
+    const double weighted = terms.weighted[k];
+    if (!(std::fabs(bearing) <= 2 * kTwoPi)) {
+      for (double& sum : sums) sum += weighted;
+      continue;
+    }
+    // Whole turns added keep the edges above zero, where a conversion to int takes the floor.
+    const double centre =
+        (static_cast<double>(bearing) - static_cast<double>(terms.arcDirection[k])) / kStep + 3 * kPoints;
+    const double low = centre - kReachSteps;
+    auto first = static_cast<int>(low);
+    if (first < low) ++first;
+    const auto last = static_cast<int>(centre + kReachSteps);
+    auto point = static_cast<size_t>(first % kPoints);
+    for (int at = first; at <= last; ++at) {
+      sums[point] += weighted;
+      point = point + 1 == sums.size() ? 0 : point + 1;
+    }
+  }
+  std::array<float, kCompassHeadings> reach;
+  for (size_t k = 0; k < reach.size(); ++k) reach[k] = static_cast<float>(sums[k] * (1 + 1e-5));
+  return reach;
+}
+
 // Per unit, 1 for a capital ship in play (InPlay and ShipOf).
 void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
   out.resize(world.units.size());
@@ -403,22 +438,30 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   // The pull toward the goal is at most this (a cosine is never above 1), which settles most headings
   // without their cosine.
   const float mostToGoal = 0.6f * closeness;
-  // Inline at both walks: a call a heading cost as much as the bounds that settle most of them.
-  const auto weigh = [&](float h) __attribute__((always_inline)) {
+  // Inline at both walks: a call a heading cost as much as the bounds that settle most of them. `most` is
+  // the most share of fire the heading can take, -1 for no bound; a heading that can take none takes
+  // none (its coverage is a sum of zeros, and a zero over the norm), so its arcs are not weighed.
+  const auto weigh = [&](float h, float most) __attribute__((always_inline)) {
     const float turning = 0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
-    if (mostShare >= 0 && !(mostToGoal + mostShare - turning > bestScore)) return;
+    if (most >= 0 && !(mostToGoal + most - turning > bestScore)) return;
     const float toGoal = mostToGoal * std::cos(WrapAngle(g - h));
-    if (mostShare >= 0 && !(toGoal + mostShare - turning > bestScore)) return;
-    const float cov = sm::Coverage(terms, h);
-    const float score = toGoal + cov / norm - turning;
+    if (most >= 0 && !(toGoal + most - turning > bestScore)) return;
+    const float share = most == 0 ? 0.0f : sm::Coverage(terms, h) / norm;
+    const float score = toGoal + share - turning;
     if (score > bestScore) {
       bestScore = score;
       best.heading = h;
-      best.coverage = cov / norm;
+      best.coverage = share;
     }
   };
-  for (const float h : std::span<const float>(candidates.data(), count)) weigh(h);
-  for (const float h : sm::CompassHeadings()) weigh(h);
+  for (const float h : std::span<const float>(candidates.data(), count)) weigh(h, mostShare);
+  const std::array<float, sm::kCompassHeadings>& compass = sm::CompassHeadings();
+  if (mostShare > 0) {
+    const std::array<float, sm::kCompassHeadings> reach = sm::CompassReach(terms);
+    for (size_t k = 0; k < compass.size(); ++k) weigh(compass[k], std::min(mostShare, reach[k] / norm));
+  } else {
+    for (const float h : compass) weigh(h, mostShare);
+  }
   return best;
 }
 

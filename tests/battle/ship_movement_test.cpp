@@ -247,6 +247,43 @@ TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   EXPECT_EQ(m.world.ChooseFacing(ship, 0, {3000, 5000}).coverage, 0);
 }
 
+// A compass point whose only share of fire is a sliver at the edge of an arc's fade, 48.5 degrees off the
+// threat, still takes it. The ship heads 1.5 degrees short of the point, where the arc has faded out;
+// turning costs 0.03 a degree-and-a-half at the slowest rate, the sliver is worth a tenth of the arc's 0.83,
+// so only the point gains, and swinging farther onto the threat costs more than its whole share. For each
+// arc, with the threat on either side.
+TEST(ShipFacing, ACompassPointTakingFireOnlyAtTheEdgeOfAnArcsFadeIsCreditedWithIt) {
+  struct Case {
+    uint8_t arc;
+    float side;
+  };
+  const Case cases[] = {{0, 1}, {0, -1}, {1, 1}, {2, -1}, {3, 1}};
+  const float point = plane::kPi / 6;  // the third compass point
+  const float edge = 48.5f * plane::kPi / 180;
+  const float nudge = 1.5f * plane::kPi / 180;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "arc " << static_cast<int>(c.arc) << " side " << c.side);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    const int32_t enemy = m.units[1];
+    UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+    cls.weaponCount = 1;
+    cls.weapons[0] = ClassWeapon{c.arc, 0, 1, 5000, 10, 0};
+    cls.arcFirepower = {};
+    cls.arcFirepower[c.arc] = 10;
+    cls.bestArcFirepower = 12.05f;
+    cls.longRange = 5000;
+    m.world.MoveToGroup(ship, -1);
+    m.Place(ship, 0, 0, point - c.side * nudge);
+    const float bearing = point + ArcDirection(c.arc) + c.side * edge;
+    m.Place(enemy, 3000 * std::cos(bearing), 3000 * std::sin(bearing));
+    m.S(ship).target = enemy;
+    const FacingChoice choice = m.world.ChooseFacingFrom(ship, 0, {0, 0}, ReachList{}, 0.01f);
+    EXPECT_NEAR(choice.heading, point, 1e-6f);
+    EXPECT_NEAR(choice.coverage, 0.1f * 10 / 12.05f, 1e-3f);
+  }
+}
+
 // Each gap lies on or just past an edge: a gun's range, or the falloff of 1,500 beyond it.
 TEST(ShipFacing, AGunCountsWhollyWithinItsRangeHalfWithinTheFalloffBeyondAndNotAtAllFarther) {
   struct Case {
