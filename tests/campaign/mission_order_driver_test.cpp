@@ -35,11 +35,15 @@ const GameSettings kSettings(1, 0, 7, 4711);
 constexpr int32_t kMissionOrderDriverMaxSteps = 400;
 
 // The campaign data with the travel kind as the only mission kind: either side may order it, characters
-// and special forces go, any objective side; the team waits one day at its target.
+// and special forces go, any objective side; the team waits one day at its target. Loaded once for the
+// process: the data does not change, and each case starts a game of its own from it.
 std::shared_ptr<const StaticData> TravelData() {
-  test::CampaignData data;
-  data.seed_list_lines[1711] = "Travel,1,0x41,3101,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n";
-  return test::LoadSyntheticStaticData(data);
+  static const std::shared_ptr<const StaticData> loaded = [] {
+    test::CampaignData data;
+    data.seed_list_lines[1711] = "Travel,1,0x41,3101,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n";
+    return test::LoadSyntheticStaticData(data);
+  }();
+  return loaded;
 }
 
 // A side-1 character standing at a system, and another side-1 system for it to travel to.

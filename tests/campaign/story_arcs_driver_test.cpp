@@ -48,7 +48,7 @@ constexpr const char* kStoryKindWords = "1,1,15,65536,1,0,0,0,0,0,2,0,0,0,0,1,1,
 constexpr const char* kTrainingKindWords = "1,1,15,65536,100,0,0,0,0,0,2,0,0,0,0,1,1,1,1,1,1,1";
 
 // The campaign data with the travel kind, the story kinds and the bounty hunters.
-std::shared_ptr<const StaticData> StoryData() {
+std::shared_ptr<const StaticData> LoadStoryData() {
   test::CampaignData data;
   std::string kinds = "Travel,1,0x41,3101,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n"
                       "Return,2,0x42,3106,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n";
@@ -70,6 +70,12 @@ std::shared_ptr<const StaticData> StoryData() {
       "Commandos,1,0x3C,3001,1,1,6,1,1,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,0x0F\n"
       "Bounty hunters,9,0x3C,3002,0,1,6,1,1,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,0x0F\n";
   return test::LoadSyntheticStaticData(data);
+}
+
+// Loaded once for the process: the data does not change, and each case starts a game of its own from it.
+std::shared_ptr<const StaticData> StoryData() {
+  static const std::shared_ptr<const StaticData> data = LoadStoryData();
+  return data;
 }
 
 class StoryArcsDriverTest : public ::testing::Test {
