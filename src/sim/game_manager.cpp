@@ -295,18 +295,28 @@ int32_t AddCheckedCampaignTreeToCrc(const GameRoot& root, Crc32& crc) {
 }  // namespace
 #endif
 
-int32_t GameManager::StateChecksum(Crc32& crc) const {
-  const auto values = counters_.Values();
+namespace {
+
+// The counters, the three queues and the tree; `checked` sums the tree whole beside its kept runs as well.
+int32_t AddStateToCrc(const GameCounters& counters, const TimerQueue* timers, const CommandQueue* commands,
+                      const TypeQueue* types, const GameRoot* root, Crc32& crc, [[maybe_unused]] bool checked) {
+  const auto values = counters.Values();
   for (int32_t i = 0; i < GameCounters::kChecksummed; ++i) crc.AddUInt32(static_cast<uint32_t>(values[i]));
-  if (timer_queue_ != nullptr) timer_queue_->Checksum(crc);
-  if (command_queue_ != nullptr) command_queue_->Checksum(crc);
-  if (type_queue_ != nullptr) type_queue_->Checksum(crc);
-  if (root_ == nullptr) return 1;
+  if (timers != nullptr) timers->Checksum(crc);
+  if (commands != nullptr) commands->Checksum(crc);
+  if (types != nullptr) types->Checksum(crc);
+  if (root == nullptr) return 1;
 #ifndef NDEBUG
-  // Not the first sum of a game: a new or loaded tree keeps no runs yet, so there the two sums are one.
-  if (++checksums_summed_ % kKeptRunCheckPeriod == 0) return AddCheckedCampaignTreeToCrc(*root_, crc);
+  if (checked) return AddCheckedCampaignTreeToCrc(*root, crc);
 #endif
-  return AddCampaignTreeToCrc(*root_, crc);
+  return AddCampaignTreeToCrc(*root, crc);
+}
+
+}  // namespace
+
+int32_t GameManager::StateChecksum(Crc32& crc) const {
+  return AddStateToCrc(counters_, timer_queue_.get(), command_queue_.get(), type_queue_.get(), root_.get(), crc,
+                       false);
 }
 
 uint32_t GameManager::StaticDataChecksumRegister() {
@@ -336,7 +346,15 @@ int32_t GameManager::RecomputeChecksum() {
   own_checksum_.SetChecksumStep(step);
   own_checksum_.SetVersion(counters_.version);
   Crc32 state;
-  StateChecksum(state);
+  // The step's own sums are the ones checked, on the same steps whatever else sums the state between them
+  // (a test's sums after each day would take every fourth check off the steps and onto state that the
+  // step's sum had just summed). Not the first sum of a game: a new or loaded tree keeps no runs yet, so
+  // there the two sums are one.
+  bool checked = false;
+#ifndef NDEBUG
+  checked = ++checksums_summed_ % kKeptRunCheckPeriod == 0;
+#endif
+  AddStateToCrc(counters_, timer_queue_.get(), command_queue_.get(), type_queue_.get(), root_.get(), state, checked);
   own_checksum_.StateChecksum().SetRegister(state.GetRegister());
   own_checksum_.StaticChecksum().SetRegister(StaticDataChecksumRegister());
   if (counters_.first_checksum_step == 0) counters_.first_checksum_step = step;

@@ -266,7 +266,7 @@ class GameManager {
   int32_t LoadTail(io::istream& in);
   void ResetSyncState();
 
-  // A checked build sums the tree whole beside the kept runs on every this many checksums.
+  // A checked build sums the tree whole beside the kept runs on every this many of the step's checksums.
   static constexpr uint32_t kKeptRunCheckPeriod = 4;
 
   GameCounters counters_;

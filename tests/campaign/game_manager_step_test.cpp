@@ -655,13 +655,18 @@ TEST_F(ManagedGameTest, TheKeptChecksumFollowsEveryStepAndACheckedBuildStopsAtAn
 #ifdef NDEBUG
   GTEST_SKIP() << "the check runs in checked builds";
 #else
-  // Into the record past its marking getter: the kept run stands for the old value until a check.
+  // Into the record past its marking getter: the kept run stands for the old value until a check, which
+  // comes with the step's own checksums (a step whose checksum is skipped would sum nothing here).
+  GameManager& manager = game->manager();
+  ASSERT_NE(manager.Counters().step % GameManager::kChecksumSkipPeriod, 0);
   const_cast<SystemData*>(system->GetSystemData())->SetInciteLoyaltyShift(system->GetInciteLoyaltyShift() + 3);
   EXPECT_DEATH(
       {
-        for (int32_t i = 0; i < 8; ++i) game->StateChecksumNow();
+        for (int32_t i = 0; i < 8; ++i) manager.RecomputeChecksum();
       },
       "a kept run is stale");
+  // A sum taken between the steps is the kept one alone, however many are taken: it does not stop.
+  for (int32_t i = 0; i < 8; ++i) game->StateChecksumNow();
 #endif
 }
 
