@@ -40,7 +40,11 @@ bool RefuseInput(const BattleSetup& setup, const BattleOptions& options, std::st
 
 }  // namespace
 
-Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {}
+Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
+  // Only the battle's own passes and commands write its world from now on, and those that change a craft
+  // forget its squadron's kept sums.
+  world_->scratch.craftSums.Enable();
+}
 
 Battle::~Battle() {
   commanders_[1].reset();

@@ -59,6 +59,7 @@ void World::UpdateCommandState() {
     for (int32_t& ticks : state.signalTicks) ticks = std::max(ticks - 1, 0);
   }
   KeepUnitsInBattle();
+  KeepCraftSums();
   const std::array<float, kSideCount> strength = SideStrengths();
   for (size_t side = 0; side < strength.size(); ++side) sides[side].strength = strength[side];
 }
@@ -154,6 +155,7 @@ void World::DestroyUnit(int32_t unit) {
   } else if (Squadron* squadron = SquadronOf(unit)) {
     squadron->state = 2;
     squadron->alive = 0;
+    ForgetCraftSums(*squadron);
     const CraftRun run = CraftRunOf(*this, *squadron);
     for (size_t k = run.first; k < run.end; ++k) fighters[k].alive = 0;
     LogEvent(u.side, unit, EventNameOf{unit}, " lost");

@@ -72,21 +72,9 @@ namespace {
          ShipPowerFactors(ship).weapon;
 }
 
-// The hulls and shields of the live craft of a squadron's run of `craft`, in run order. The sum stays in a
-// local, not behind a capture: the side totals ask it of every squadron every tick.
-float LiveCraftHitPoints(const Fighter* craft, CraftRun run) {
-  float sum = 0;
-  // Unrolled: at a dozen craft a run the loop's own count and test weigh as much as the sums.
-#pragma GCC unroll 4
-  for (size_t at = run.first; at < run.end; ++at) {
-    if (craft[at].alive != 0) sum += craft[at].hull + craft[at].shields;
-  }
-  return sum;
-}
-
 // HitPoints of a squadron.
 float SquadronHitPoints(const World& world, const Squadron& squadron) {
-  return LiveCraftHitPoints(world.fighters.data(), CraftRunOf(world, squadron));
+  return CraftSumsOf(world, static_cast<size_t>(&squadron - world.squadrons.data())).hitPoints;
 }
 
 // A unit out of play whose state is no longer 0 takes part in nothing: the walks pass the destroyed and the
@@ -368,6 +356,7 @@ std::array<float, kSideCount> World::SideStrengths() const {
   const TableAt<Station> stationTable(stations);
   const Fighter* const craft = fighters.data();
   const size_t craftCount = fighters.size();
+  const KeptCraftSums& kept = scratch.craftSums;
   UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
     const Unit& unit = unitAt[u];
     const uint8_t side = unit.side;
@@ -387,7 +376,13 @@ std::array<float, kSideCount> World::SideStrengths() const {
         const Squadron* squadron = squadronTable.AtSlot(unit);
         if (!SquadronTakesPart(unit, squadron)) return;
         fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
-        hits[side] += squadron != nullptr ? LiveCraftHitPoints(craft, CraftRunOf(*squadron, craftCount)) : 0.0f;
+        // Its craft's sum as kept while they stand, else added up now.
+        float craftHits = 0;
+        if (squadron != nullptr) {
+          const KeptCraftSums::Sums* sums = kept.Find(static_cast<size_t>(squadron - squadronTable.data));
+          craftHits = sums != nullptr ? sums->hitPoints : AddUpCraft(craft, CraftRunOf(*squadron, craftCount)).hitPoints;
+        }
+        hits[side] += craftHits;
         return;
       }
       case UnitKind::kStation: {

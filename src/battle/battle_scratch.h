@@ -129,6 +129,44 @@ class KeptMotionLimits {
   uint64_t commands_ = 0;
 };
 
+// Per squadron, sums over its live craft in run order as last added up, kept while none of its craft's
+// hulls, shields or lives changes: the passes that change them forget the squadron's sums. Only a world no
+// one else writes keeps them: a Battle's, which hands its world out read-only, not one a test writes into.
+class KeptCraftSums {
+ public:
+  struct Sums {
+    float hitPoints = 0;  // hull and shields, as HitPoints adds them
+    float shields = 0;
+  };
+
+  void Enable() { enabled_ = true; }
+  bool Enabled() const { return enabled_; }
+  // Room for `count` squadrons; a change of count forgets every sum.
+  void Fit(size_t count) {
+    if (kept_.size() != count) kept_.assign(count, Kept{});
+  }
+  void Forget(size_t place) {
+    if (place < kept_.size()) kept_[place].known = false;
+  }
+  void ForgetAll() { kept_.assign(kept_.size(), Kept{}); }
+  // The sums kept for the squadron at `place`, else null.
+  const Sums* Find(size_t place) const {
+    return enabled_ && place < kept_.size() && kept_[place].known ? &kept_[place].sums : nullptr;
+  }
+  bool Known(size_t place) const { return Find(place) != nullptr; }
+  void Keep(size_t place, Sums sums) {
+    if (enabled_ && place < kept_.size()) kept_[place] = {sums, true};
+  }
+
+ private:
+  struct Kept {
+    Sums sums;
+    bool known = false;
+  };
+  std::vector<Kept> kept_;
+  bool enabled_ = false;
+};
+
 // An entry of a task force's target list as far as it is the same for every group of the side with the
 // same priority sparing the same ships: the entry with its weight before the finish-off rule, its
 // priority weight, and what the members' damage rates ask of the target.
@@ -209,13 +247,14 @@ struct KeptPlaces {
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
-  // A world given another's state counts its craft places, units and squadrons in the battle afresh, and
-  // compares its groups' lists afresh, as a copy does.
+  // A world given another's state counts its craft places, units and squadrons in the battle afresh, adds up
+  // its craft afresh, and compares its groups' lists afresh, as a copy does.
   BattleScratch& operator=(const BattleScratch&) {
     craftPlacesSettled.clear();
     unitsInBattle.counted = 0;
     shipsInBattle.counted = 0;
     squadronsInBattle.counted = 0;
+    craftSums.ForgetAll();
     ForgetListMatches();
     return *this;
   }
@@ -356,6 +395,8 @@ struct BattleScratch {
   // The squadrons, by place in the world's list, neither destroyed nor jumped when the flight last counted
   // them: neither ever comes back, so the list holds every squadron docked or in space.
   KeptPlaces squadronsInBattle;
+  // Per squadron, its craft's sums while they stand.
+  KeptCraftSums craftSums;
 };
 
 }  // namespace qor::battle

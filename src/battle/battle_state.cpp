@@ -1037,8 +1037,9 @@ bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consum
   if (check != BattleStateCheckWord(world)) return refuse("the saved battle belongs to another set-up");
   reader.SetVersion(version);
   ReadWorldImage(reader, world);
-  // The groups' lists were read in, not decided.
+  // The groups' lists were read in, not decided, and the craft too.
   world.scratch.ForgetListMatches();
+  world.scratch.craftSums.ForgetAll();
   if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
   if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");
   if (std::string out = OutOfRange(world); !out.empty()) return refuse(std::move(out));

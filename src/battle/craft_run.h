@@ -30,6 +30,25 @@ inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
   return CraftRunOf(squadron, world.fighters.size());
 }
 
+// The hulls and shields, and the shields alone, of the live craft of a squadron's run, in run order.
+inline KeptCraftSums::Sums AddUpCraft(const Fighter* craft, CraftRun run) {
+  KeptCraftSums::Sums sums;
+  // Unrolled: at a dozen craft a run the loop's own count and test weigh as much as the sums.
+#pragma GCC unroll 4
+  for (size_t at = run.first; at < run.end; ++at) {
+    if (craft[at].alive == 0) continue;
+    sums.hitPoints += craft[at].hull + craft[at].shields;
+    sums.shields += craft[at].shields;
+  }
+  return sums;
+}
+
+// AddUpCraft of the squadron at `place` in the world's list, as kept while its craft stand.
+inline KeptCraftSums::Sums CraftSumsOf(const World& world, size_t place) {
+  if (const KeptCraftSums::Sums* kept = world.scratch.craftSums.Find(place)) return *kept;
+  return AddUpCraft(world.fighters.data(), CraftRunOf(world, world.squadrons[place]));
+}
+
 // The squadrons, by place in the world's list, that may be docked or in space: those kept by the last
 // KeepSquadronsInBattle, or every one before the first.
 inline PlacesMaybeInBattle SquadronsMaybeInBattle(const World& world) {

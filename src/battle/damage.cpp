@@ -87,6 +87,7 @@ void World::DamageFighter(int32_t unit, int32_t fighter, float amount) {
   Fighter& craft = fighters[static_cast<size_t>(fighter)];
   if (!craft.alive) return;
   squadron->lastHitTick = static_cast<int32_t>(tick);
+  ForgetCraftSums(*squadron);
   const float absorbed = std::clamp(amount, 0.0f, std::max(craft.shields, 0.0f));
   craft.shields -= absorbed;
   craft.hull -= amount - absorbed;

@@ -189,6 +189,7 @@ void World::RunHangars() {
     if (squadron.state == 0 && squadron.rearmTicks > 0) {
       if (--squadron.rearmTicks == 0) {
         const UnitClass& cls = classes[static_cast<size_t>(squadron.unit)];
+        ForgetCraftSums(squadron);
         ForEachCraft(*this, squadron, [&cls](Fighter& craft, int32_t) {
           if (!craft.alive) return;
           craft.torpedoes = static_cast<int16_t>(std::clamp<int32_t>(cls.torpedoes, INT16_MIN, INT16_MAX));

@@ -460,15 +460,7 @@ UnitStanding World::FreshStanding(int32_t unit) const {
   const Squadron* squadron = SquadronOf(unit);
   if (squadron == nullptr) return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
   // One walk of the craft adds up both sums, each in run order as HitPoints and ShieldFraction do.
-  float hitPoints = 0;
-  float shields = 0;
-  const CraftRun run = CraftRunOf(*this, *squadron);
-  for (size_t k = run.first; k < run.end; ++k) {
-    const Fighter& craft = fighters[k];
-    if (!craft.alive) continue;
-    hitPoints += craft.hull + craft.shields;
-    shields += craft.shields;
-  }
+  const auto [hitPoints, shields] = CraftSumsOf(*this, static_cast<size_t>(squadron - squadrons.data()));
   const UnitClass* unitClass =
       static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
   const bool shieldsKept = unitClass != nullptr && unitClass->fighterShields > 0 && squadron->alive > 0;
@@ -476,6 +468,16 @@ UnitStanding World::FreshStanding(int32_t unit) const {
   const uint32_t status =
       StatusBitsFrom(unitClass, fraction, SquadronHullFraction(*squadron), squadron->withdrawing != 0, false);
   return UnitStanding{hitPoints, status, 1};
+}
+
+void World::KeepCraftSums() {
+  KeptCraftSums& kept = scratch.craftSums;
+  if (!kept.Enabled()) return;
+  kept.Fit(squadrons.size());
+  const Fighter* const craft = fighters.data();
+  SquadronsMaybeInBattle(*this).ForEach([&](size_t at) {
+    if (!kept.Known(at)) kept.Keep(at, AddUpCraft(craft, CraftRunOf(*this, squadrons[at])));
+  });
 }
 
 float World::FreshFireAt(int32_t ship, int32_t target) {

@@ -595,6 +595,12 @@ struct World {
   // Both sides' strength and hull in one walk of the units.
   std::array<float, kSideCount> SideStrengths() const;
   std::array<float, kSideCount> SideHulls() const;
+  // Adds up the craft of the squadrons that may be in the battle whose sums were forgotten, where the world
+  // keeps them; and forgets a squadron's, for a pass that changes a craft's hull, shields or life.
+  void KeepCraftSums();
+  void ForgetCraftSums(const Squadron& squadron) {
+    scratch.craftSums.Forget(static_cast<size_t>(&squadron - squadrons.data()));
+  }
   // Drops the units gone from the battle since the last call from the lists of units and of ships the
   // passes walk (made afresh on the first call, or when the units are not those they were made for).
   void KeepUnitsInBattle();

@@ -329,6 +329,41 @@ TEST(SideTotals, AWorldUnderWayAddsUpAsAFullWalkDoes) {
   expectFullWalkTotals(later, early);
 }
 
+// A battle's world keeps each squadron's craft sums from tick to tick; the craft hit, lost, rearmed and
+// launched as the battle goes must leave every answer that reads them as a copy, which keeps none, gives.
+TEST(SideTotals, ASquadronsKeptCraftSumsAnswerAsTheCraftAddedUpNow) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(6, 8, 6, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  size_t keptAnswers = 0;
+  size_t rearmed = 0;
+  for (int step = 0; step < 3000 && world.result == 0; ++step) {
+    // The squadrons out fighting are called home once their craft have been hit, to rearm aboard.
+    if (step == 300) {
+      for (const Squadron& squadron : world.squadrons) {
+        if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
+        const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
+        battle->SubmitCommand(test::CommandOf(CommandKind::kDock, side, {squadron.unit}));
+      }
+    }
+    for (const Squadron& squadron : world.squadrons) rearmed += squadron.state == 0 && squadron.rearmTicks == 1 ? 1 : 0;
+    battle->Step();
+    const World copy = world;
+    SCOPED_TRACE(world.tick);
+    for (size_t at = 0; at < world.squadrons.size(); ++at) {
+      const int32_t unit = world.squadrons[at].unit;
+      keptAnswers += world.scratch.craftSums.Known(at) ? 1 : 0;
+      EXPECT_EQ(std::bit_cast<uint32_t>(world.HitPoints(unit)), std::bit_cast<uint32_t>(copy.HitPoints(unit)));
+      const UnitStanding kept = world.FreshStanding(unit);
+      const UnitStanding fresh = copy.FreshStanding(unit);
+      EXPECT_EQ(std::bit_cast<uint32_t>(kept.hitPoints), std::bit_cast<uint32_t>(fresh.hitPoints));
+      EXPECT_EQ(kept.status, fresh.status);
+    }
+  }
+  EXPECT_GT(keptAnswers, 0u);
+  EXPECT_GT(rearmed, 0u);
+}
+
 TEST_F(BattleQueriesTest, BatteriesHitLessOftenFartherFromTheSurface) {
   EXPECT_FLOAT_EQ(World::BatteryHitChance(-10), 0.92f);
   EXPECT_FLOAT_EQ(World::BatteryHitChance(7500), 0.92f - 0.0625f);
