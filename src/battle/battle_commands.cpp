@@ -610,16 +610,22 @@ void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point refere
 }
 
 void World::UpdateOrders() {
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (units[i].orders.empty()) continue;
-    PruneOrders(*this, units[i].orders, units[i].position);
-    if (!units[i].orders.empty() && units[i].orders.front().kind == static_cast<uint8_t>(OrderKind::kWithdraw) &&
-        units[i].inPlay) {
+  // The lists in locals: pruning and withdrawing add no unit or group, and most have no orders, which a
+  // walk reading the list's start and length again after each call would pay for at every unit.
+  Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  for (size_t i = 0; i < unitCount; ++i) {
+    Unit& unit = unitAt[i];
+    if (unit.orders.empty()) continue;
+    PruneOrders(*this, unit.orders, unit.position);
+    if (!unit.orders.empty() && unit.orders.front().kind == static_cast<uint8_t>(OrderKind::kWithdraw) && unit.inPlay) {
       BeginWithdrawal(*this, static_cast<int32_t>(i));
     }
   }
-  for (size_t g = 0; g < groups.size(); ++g) {
-    if (groups[g].orders.empty()) continue;
+  Group* const groupAt = groups.data();
+  const size_t groupCount = groups.size();
+  for (size_t g = 0; g < groupCount; ++g) {
+    if (groupAt[g].orders.empty()) continue;
     PruneOrders(*this, groups[g].orders, GroupCentre(*this, groups[g]));
     if (groups[g].orders.empty() || groups[g].orders.front().kind != static_cast<uint8_t>(OrderKind::kWithdraw)) {
       continue;

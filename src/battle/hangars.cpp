@@ -154,24 +154,34 @@ void World::RunHangars() {
   std::vector<uint8_t>& holdsDocked = scratch.holdsDocked;
   docked.clear();
   holdsDocked.assign(units.size(), 0);
+  // The lists in locals: no pass here adds a unit, ship or squadron, and a store to the lists filled here
+  // or to a ship's timer would otherwise have the walks read the world's lists again at every entry.
+  Squadron* const squadronAt = squadrons.data();
+  Ship* const shipAt = ships.data();
+  const Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  const UnitClass* const classAt = classes.data();
+  uint8_t* const holds = holdsDocked.data();
   const PlacesMaybeInBattle squadronWalk = SquadronsMaybeInBattle(*this);
-  for (size_t n = 0; n < squadronWalk.Count(); ++n) {
-    const size_t k = squadronWalk[n];
-    if (squadrons[k].state != 0) continue;
+  squadronWalk.ForEach([&](size_t k) {
+    const Squadron& squadron = squadronAt[k];
+    if (squadron.state != 0) return;
     docked.push_back(static_cast<int32_t>(k));
-    if (ValidUnit(squadrons[k].homeCarrier)) holdsDocked[static_cast<size_t>(squadrons[k].homeCarrier)] = 1;
-  }
+    if (static_cast<size_t>(squadron.homeCarrier) < unitCount) holds[squadron.homeCarrier] = 1;
+  });
   // Launching changes no side's signals: each side's scramble is read once for all its carriers.
   const std::array<bool, kSideCount> scrambling = {Scrambling(*this, 0), Scrambling(*this, 1)};
-  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
-  for (size_t n = 0; n < walk.Count(); ++n) {
-    Ship& ship = ships[walk[n]];
-    if (!InPlay(ship.unit) || classes[static_cast<size_t>(ship.unit)].hangarCapacity <= 0) continue;
-    const uint8_t side = units[static_cast<size_t>(ship.unit)].side;
-    if (CountDownLaunch(scrambling[side & 1], ship.launchTimer) && holdsDocked[static_cast<size_t>(ship.unit)] != 0) {
-      LaunchFromHangar(ship.unit, side, ship.launchTimer, docked);
+  ShipsMaybeInBattle().ForEach([&](size_t s) __attribute__((always_inline)) {
+    Ship& ship = shipAt[s];
+    const int32_t unit = ship.unit;
+    if (static_cast<size_t>(unit) >= unitCount || unitAt[unit].inPlay == 0 || classAt[unit].hangarCapacity <= 0) {
+      return;
     }
-  }
+    const uint8_t side = unitAt[unit].side;
+    if (CountDownLaunch(scrambling[side & 1], ship.launchTimer) && holds[unit] != 0) {
+      LaunchFromHangar(unit, side, ship.launchTimer, docked);
+    }
+  });
   for (Station& station : stations) {
     if (!InPlay(station.unit)) continue;
     const uint8_t side = units[static_cast<size_t>(station.unit)].side;
@@ -183,12 +193,12 @@ void World::RunHangars() {
   }
 
   // Only docked squadrons rearm and squadrons in space dock: the others are passed over first.
-  for (size_t n = 0; n < squadronWalk.Count(); ++n) {
-    Squadron& squadron = squadrons[squadronWalk[n]];
-    if (squadron.state > 1 || !ValidUnit(squadron.unit)) continue;
+  squadronWalk.ForEach([&](size_t k) {
+    Squadron& squadron = squadronAt[k];
+    if (squadron.state > 1 || static_cast<size_t>(squadron.unit) >= unitCount) return;
     if (squadron.state == 0 && squadron.rearmTicks > 0) {
       if (--squadron.rearmTicks == 0) {
-        const UnitClass& cls = classes[static_cast<size_t>(squadron.unit)];
+        const UnitClass& cls = classAt[squadron.unit];
         ForgetCraftSums(squadron);
         ForEachCraft(*this, squadron, [&cls](Fighter& craft, int32_t) {
           if (!craft.alive) return;
@@ -199,7 +209,7 @@ void World::RunHangars() {
     } else if (squadron.state == 1 && squadron.mission == squadron_mission::kReturn) {
       TryDock(*this, squadron);
     }
-  }
+  });
 }
 
 bool World::LaunchDue(uint8_t side, int32_t& timer) const { return CountDownLaunch(Scrambling(*this, side), timer); }

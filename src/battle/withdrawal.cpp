@@ -2,6 +2,7 @@
 #include "battle/withdrawal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "battle/world.h"
@@ -14,10 +15,10 @@ constexpr int32_t kStationSpoolTicks = 2400;
 
 bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || cls.hyperdriveBackup > 0; }
 
-// Whether the doctrine's rule sends the ship away by itself now.
-bool RuleStartsWithdrawal(const World& world, int32_t unit, const Ship& ship) {
+// Whether the doctrine's rule sends the ship away by itself now; `unit` is a valid unit, `u` its record.
+bool RuleStartsWithdrawal(const World& world, int32_t unit, const Unit& u, const Ship& ship) {
   // The hull is asked only under a rule that weighs it: most ships withdraw on order alone.
-  switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(unit)) {
+  switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(u)) {
     case WithdrawRule::kHullBelow25:
       return world.HullFraction(unit) < 0.25f;
     case WithdrawRule::kHullBelow50:
@@ -141,18 +142,24 @@ void AdvanceSpool(World& world, int32_t unit, int32_t& progress, int32_t total) 
 }
 
 void World::UpdateWithdrawals() {
-  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
-  for (size_t n = 0; n < walk.Count(); ++n) {
-    const size_t s = walk[n];
-    const int32_t unit = ships[s].unit;
-    if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
-    const int side = SideIndex(units[static_cast<size_t>(unit)].side) & 1;
-    if (ships[s].withdrawing == 0 && !sides[side].InEffect(kHoldTheLineSignal) &&
-        RuleStartsWithdrawal(*this, unit, ships[s])) {
+  // Starting a withdrawal or a jump changes no side's signals, and adds no ship or unit: the signal is read
+  // once a side and the lists are held in locals for the walk, which most ships pass through untouched.
+  const std::array<bool, kSideCount> holdsTheLine = {sides[0].InEffect(kHoldTheLineSignal),
+                                                     sides[1].InEffect(kHoldTheLineSignal)};
+  Ship* const shipAt = ships.data();
+  const Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  ShipsMaybeInBattle().ForEach([&](size_t s) __attribute__((always_inline)) {
+    Ship& ship = shipAt[s];
+    const int32_t unit = ship.unit;
+    if (static_cast<size_t>(unit) >= unitCount || unitAt[unit].inPlay == 0) return;
+    const int side = SideIndex(unitAt[unit].side) & 1;
+    if (ship.withdrawing == 0 && !holdsTheLine[static_cast<size_t>(side)] &&
+        RuleStartsWithdrawal(*this, unit, unitAt[unit], ship)) {
       BeginWithdrawal(*this, unit);
     }
-    if (ships[s].withdrawing == 1) AdvanceSpool(*this, unit, ships[s].spoolProgress, ships[s].spoolTotal);
-  }
+    if (ship.withdrawing == 1) AdvanceSpool(*this, unit, ship.spoolProgress, ship.spoolTotal);
+  });
   for (Squadron& squadron : squadrons) {
     if (squadron.withdrawing == 1 && squadron.spoolTotal > 0 &&
         squadron.state == static_cast<uint8_t>(SquadronState::kInSpace) && ValidUnit(squadron.unit)) {
