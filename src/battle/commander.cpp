@@ -598,15 +598,19 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
   const Ship* const shipAt = world.ships.data();
   const Unit* const unitAt = world.units.data();
   const size_t unitCount = world.units.size();
+  const UnitClass* const classAt = world.classes.data();
+  const size_t classCount = world.classes.size();
   world.ShipsMaybeInBattle().ForEach([&](size_t at) __attribute__((always_inline)) {
     const Ship& ship = shipAt[at];
     const int32_t unit = ship.unit;
     if (static_cast<size_t>(unit) >= unitCount) return;
     const Unit& u = unitAt[unit];
     if (u.side != side || u.inPlay == 0 || ship.withdrawing != 0) return;
-    // The unit's own record is this ship (it always is once the battle is set up): its hull at hand.
+    // The unit's own record is this ship (it always is once the battle is set up): its hull and class at
+    // hand, the class none past the table as ClassIfAny has it.
     const bool own = u.kind == static_cast<uint8_t>(UnitKind::kShip) && u.slot == static_cast<int32_t>(at);
-    const float hull = own ? ClassHullFraction(ship.hull, world.ClassIfAny(unit)) : world.HullFraction(unit);
+    const UnitClass* cls = static_cast<size_t>(unit) < classCount ? classAt + unit : nullptr;
+    const float hull = own ? ClassHullFraction(ship.hull, cls) : world.HullFraction(unit);
     if (hull >= anyThreshold || world.EffectiveShipField<&ShipDoctrine::withdrawal>(u) != WithdrawRule::kOnOrder) {
       return;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "battle/craft_run.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -16,7 +17,9 @@ constexpr int32_t kStationSpoolTicks = 2400;
 bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || cls.hyperdriveBackup > 0; }
 
 // Whether the doctrine's rule sends the ship away by itself now; `unit` is a valid unit, `u` its record.
-bool RuleStartsWithdrawal(const World& world, int32_t unit, const Unit& u, const Ship& ship) {
+// Inline: the withdrawals' pass asks it of every ship in play each tick.
+[[gnu::always_inline]] inline bool RuleStartsWithdrawal(const World& world, int32_t unit, const Unit& u,
+                                                        const Ship& ship) {
   // The hull is asked only under a rule that weighs it: most ships withdraw on order alone.
   switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(u)) {
     case WithdrawRule::kHullBelow25:
@@ -160,12 +163,15 @@ void World::UpdateWithdrawals() {
     }
     if (ship.withdrawing == 1) AdvanceSpool(*this, unit, ship.spoolProgress, ship.spoolTotal);
   });
-  for (Squadron& squadron : squadrons) {
+  // Only a squadron in space spools: those destroyed or jumped are passed over first.
+  Squadron* const squadronAt = squadrons.data();
+  SquadronsMaybeInBattle(*this).ForEach([&](size_t at) {
+    Squadron& squadron = squadronAt[at];
     if (squadron.withdrawing == 1 && squadron.spoolTotal > 0 &&
         squadron.state == static_cast<uint8_t>(SquadronState::kInSpace) && ValidUnit(squadron.unit)) {
       AdvanceSpool(*this, squadron.unit, squadron.spoolProgress, squadron.spoolTotal);
     }
-  }
+  });
   for (Station& station : stations) {
     if (station.withdrawing == 1 && InPlay(station.unit)) {
       AdvanceSpool(*this, station.unit, station.spoolProgress, station.spoolTotal);
