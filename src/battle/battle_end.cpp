@@ -146,6 +146,7 @@ void World::DestroyUnit(int32_t unit) {
   if (u.state == static_cast<uint8_t>(UnitState::kDestroyed)) return;
   const bool wasInPlay = u.inPlay != 0;
   u.state = static_cast<uint8_t>(UnitState::kDestroyed);
+  ++scratch.unitsGoneSinceCount;
   u.inPlay = 0;
   u.orders.clear();
   const float classRadius = static_cast<size_t>(unit) < classes.size() ? classes[static_cast<size_t>(unit)].radius : 0;

@@ -392,6 +392,10 @@ struct BattleScratch {
   // still in the battle.
   KeptPlaces unitsInBattle;
   KeptPlaces shipsInBattle;
+  // How many units went from the battle (destroyed or jumped) since those lists were last counted: while
+  // none did, counting them again would drop nothing. A unit a test writes gone stays listed until the next
+  // count, as one gone within a tick does, which every walk passes over.
+  size_t unitsGoneSinceCount = 0;
   // The squadrons, by place in the world's list, neither destroyed nor jumped when the flight last counted
   // them: neither ever comes back, so the list holds every squadron docked or in space.
   KeptPlaces squadronsInBattle;

@@ -120,6 +120,7 @@ void AdvanceSpool(World& world, int32_t unit, int32_t& progress, int32_t total) 
   Unit& u = world.units[static_cast<size_t>(unit)];
   u.state = static_cast<uint8_t>(UnitState::kWithdrew);
   u.inPlay = 0;
+  ++world.scratch.unitsGoneSinceCount;
   ClearOrders(u.orders);
   world.sides[SideIndex(u.side) & 1].withdrew = 1;
   world.AddMarker(kJumpMarker, u.position, 2 * world.classes[static_cast<size_t>(unit)].radius, unit);
@@ -139,6 +140,7 @@ void AdvanceSpool(World& world, int32_t unit, int32_t& progress, int32_t total) 
     if (aboard.state != static_cast<uint8_t>(UnitState::kInBattle)) continue;
     squadron.state = static_cast<uint8_t>(SquadronState::kJumped);
     aboard.state = static_cast<uint8_t>(UnitState::kWithdrew);
+    ++world.scratch.unitsGoneSinceCount;
   }
   // The squadrons it launched find another home.
   world.RehomeSquadrons(unit);

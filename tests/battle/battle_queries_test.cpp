@@ -364,6 +364,51 @@ TEST(SideTotals, ASquadronsKeptCraftSumsAnswerAsTheCraftAddedUpNow) {
   EXPECT_GT(rearmed, 0u);
 }
 
+// The lists of units and ships still in the battle are counted again only once a unit has gone: after each
+// tick they must hold every unit still in it and none of those that had gone, destroyed or jumped, before it.
+TEST(SideTotals, TheListsOfUnitsInTheBattleDropEveryUnitGoneBeforeTheTick) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(6, 8, 6, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  const auto gone = [&world](int32_t unit) {
+    const Unit& u = world.units[static_cast<size_t>(unit)];
+    return u.inPlay == 0 && u.state != 0;
+  };
+  std::array<size_t, 3> goneBy{};  // by unit state: in battle, withdrew, destroyed
+  for (int step = 0; step < 4000 && world.result == 0; ++step) {
+    // Each side sends its ships with squadrons aboard away, so that ships and squadrons jump too.
+    if (step == 50) {
+      for (const Ship& ship : world.ships) {
+        const uint8_t side = world.units[static_cast<size_t>(ship.unit)].side;
+        const bool carrier = std::any_of(world.squadrons.begin(), world.squadrons.end(), [&ship](const Squadron& q) {
+          return q.homeCarrier == ship.unit;
+        });
+        if (carrier) battle->SubmitCommand(test::CommandOf(CommandKind::kWithdraw, side, {ship.unit}));
+      }
+    }
+    std::vector<uint8_t> goneBefore(world.units.size());
+    for (size_t u = 0; u < world.units.size(); ++u) goneBefore[u] = gone(static_cast<int32_t>(u)) ? 1 : 0;
+    battle->Step();
+    SCOPED_TRACE(world.tick);
+    std::vector<uint8_t> listed(world.units.size());
+    for (int32_t u : world.scratch.unitsInBattle.places) {
+      listed[static_cast<size_t>(u)] = 1;
+      EXPECT_EQ(goneBefore[static_cast<size_t>(u)], 0) << "unit " << u;
+    }
+    for (size_t u = 0; u < world.units.size(); ++u) {
+      if (!gone(static_cast<int32_t>(u))) EXPECT_EQ(listed[u], 1) << "unit " << u;
+    }
+    for (int32_t s : world.scratch.shipsInBattle.places) {
+      EXPECT_EQ(goneBefore[static_cast<size_t>(world.ships[static_cast<size_t>(s)].unit)], 0) << "ship " << s;
+    }
+  }
+  for (size_t u = 0; u < world.units.size(); ++u) {
+    if (gone(static_cast<int32_t>(u))) ++goneBy[std::min<size_t>(world.units[u].state, 2)];
+  }
+  EXPECT_GT(goneBy[1], 0u);
+  EXPECT_GT(goneBy[2], 0u);
+}
+
 TEST_F(BattleQueriesTest, BatteriesHitLessOftenFartherFromTheSurface) {
   EXPECT_FLOAT_EQ(World::BatteryHitChance(-10), 0.92f);
   EXPECT_FLOAT_EQ(World::BatteryHitChance(7500), 0.92f - 0.0625f);
