@@ -244,7 +244,7 @@ void World::RunDamageControl() {
   ShipsMaybeInBattle().ForEach([&](size_t i) __attribute__((always_inline)) {
     Ship& ship = shipAt[i];
     const int32_t unit = ship.unit;
-    if (static_cast<size_t>(unit) >= unitCount || unitAt[unit].inPlay == 0) return;
+    if (!InPlayAt(unitAt, unitCount, unit)) return;
     const Unit& u = unitAt[unit];
     const UnitClass& cls = classAt[unit];
     const uint8_t side = u.side;

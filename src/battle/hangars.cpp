@@ -174,9 +174,7 @@ void World::RunHangars() {
   ShipsMaybeInBattle().ForEach([&](size_t s) __attribute__((always_inline)) {
     Ship& ship = shipAt[s];
     const int32_t unit = ship.unit;
-    if (static_cast<size_t>(unit) >= unitCount || unitAt[unit].inPlay == 0 || classAt[unit].hangarCapacity <= 0) {
-      return;
-    }
+    if (!InPlayAt(unitAt, unitCount, unit) || classAt[unit].hangarCapacity <= 0) return;
     const uint8_t side = unitAt[unit].side;
     if (CountDownLaunch(scrambling[side & 1], ship.launchTimer) && holds[unit] != 0) {
       LaunchFromHangar(unit, side, ship.launchTimer, docked);

@@ -691,9 +691,7 @@ void World::MoveShips() {
   Unit* const unitAt = units.data();
   const size_t unitCount = units.size();
   const UnitClass* const classAt = classes.data();
-  const auto inPlay = [unitAt, unitCount](int32_t unit) {
-    return static_cast<size_t>(unit) < unitCount && unitAt[static_cast<size_t>(unit)].inPlay != 0;
-  };
+  const auto inPlay = [unitAt, unitCount](int32_t unit) { return InPlayAt(unitAt, unitCount, unit); };
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t place = walk[n];
     Ship& ship = shipAt[place];

@@ -157,7 +157,7 @@ void World::UpdateWithdrawals() {
   ShipsMaybeInBattle().ForEach([&](size_t s) __attribute__((always_inline)) {
     Ship& ship = shipAt[s];
     const int32_t unit = ship.unit;
-    if (static_cast<size_t>(unit) >= unitCount || unitAt[unit].inPlay == 0) return;
+    if (!InPlayAt(unitAt, unitCount, unit)) return;
     const int side = SideIndex(unitAt[unit].side) & 1;
     if (ship.withdrawing == 0 && !holdsTheLine[static_cast<size_t>(side)] &&
         RuleStartsWithdrawal(*this, unit, unitAt[unit], ship)) {

@@ -420,6 +420,12 @@ inline constexpr uint64_t kInitialRngState = 0x853c49e6748fea9bULL;
 inline constexpr uint64_t kInitialRngIncrement = 0xda3e39cb94b95bdbULL;
 
 // The whole state of one battle. Records refer to each other by index, -1 meaning none.
+// InPlay over a unit table whose start and length a walk holds in locals: a pass that writes records would
+// otherwise have the compiler read the table's bounds again at every entry.
+inline bool InPlayAt(const Unit* units, size_t count, int32_t unit) {
+  return static_cast<size_t>(unit) < count && units[static_cast<size_t>(unit)].inPlay != 0;
+}
+
 struct World {
   // Setup copy.
   std::string systemName;
@@ -477,7 +483,7 @@ struct World {
   // so one comparison tells both, and a walk over the units knows its answer already.
   bool ValidUnit(int32_t unit) const { return static_cast<size_t>(unit) < units.size(); }
   // A valid unit that is still fighting: not destroyed, withdrawn or docked.
-  bool InPlay(int32_t unit) const { return ValidUnit(unit) && units[static_cast<size_t>(unit)].inPlay != 0; }
+  bool InPlay(int32_t unit) const { return InPlayAt(units.data(), units.size(), unit); }
   bool TakesPart(int32_t unit) const;
   // TakesPart of a squadron's unit with its record at hand (none when it has none).
   bool SquadronTakesPart(const Unit& u, const Squadron* squadron) const;
