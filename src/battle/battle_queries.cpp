@@ -357,9 +357,6 @@ std::array<float, kSideCount> World::SideStrengths() const {
   const TableAt<Ship> shipTable(ships);
   const TableAt<Squadron> squadronTable(squadrons);
   const TableAt<Station> stationTable(stations);
-  const Fighter* const craft = fighters.data();
-  const size_t craftCount = fighters.size();
-  const KeptCraftSums& kept = scratch.craftSums;
   UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
     const Unit& unit = unitAt[u];
     const uint8_t side = unit.side;
@@ -380,12 +377,9 @@ std::array<float, kSideCount> World::SideStrengths() const {
         if (!SquadronTakesPart(unit, squadron)) return;
         fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
         // Its craft's sum as kept while they stand, else added up now.
-        float craftHits = 0;
-        if (squadron != nullptr) {
-          const KeptCraftSums::Sums* sums = kept.Find(static_cast<size_t>(squadron - squadronTable.data));
-          craftHits = sums != nullptr ? sums->hitPoints : AddUpCraft(craft, CraftRunOf(*squadron, craftCount)).hitPoints;
-        }
-        hits[side] += craftHits;
+        hits[side] += squadron != nullptr
+                          ? CraftSumsOf(*this, static_cast<size_t>(squadron - squadronTable.data)).hitPoints
+                          : 0.0f;
         return;
       }
       case UnitKind::kStation: {
