@@ -44,6 +44,7 @@ void BM_BattleTick(benchmark::State& state) {
   std::unique_ptr<Battle> battle = UnderWay(state.range(0));
   if (battle == nullptr) return state.SkipWithError("no battle");
   double worst = 0;
+  int64_t worstTick = 0;
   int64_t ticks = 0;
   const int64_t before = qor::test::AllocationsSoFar();
   for (auto _ : state) {
@@ -52,13 +53,20 @@ void BM_BattleTick(benchmark::State& state) {
       battle = UnderWay(state.range(0));
       state.ResumeTiming();
     }
+    const int64_t tick = battle->CurrentTick();
     const auto start = std::chrono::steady_clock::now();
     battle->Step();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    worst = std::max(worst, seconds);
+    if (seconds > worst) {
+      worst = seconds;
+      worstTick = tick;
+    }
     ++ticks;
   }
   state.counters["worst_tick_us"] = worst * 1e6;
+  // The battle tick the worst was, to tell a tick every task force and ship decides on (their turns fall
+  // together once a command has moved them all to the same tick) from a stall of the machine.
+  state.counters["worst_tick_at"] = static_cast<double>(worstTick);
   // Restarts allocate too: read this figure from runs that stayed within one battle.
   state.counters["allocs_per_tick"] =
       benchmark::Counter(static_cast<double>(qor::test::AllocationsSoFar() - before) / static_cast<double>(std::max<int64_t>(ticks, 1)));
