@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
@@ -288,6 +289,9 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
     const float craftShare = targetSquadron != nullptr ? agilityShare(0.75f) : 0.0f;
     const float ionShare = IonShare(targetShip);
     const float crewLoss = CrewLoss(cls);
+    // Half a finite range from the smallest whose half is a normal number up is exact, and so is its
+    // quotient by the range: the reach there is a half, and the hit chance the crew's alone.
+    const float halfRangeHit = HitChanceWith(crewLoss, 0.5f, 1.0f);
     float arcs[kArcCount] = {0, 0, 0, 0};
     for (int w = 0; w < weaponCount; ++w) {
       const ClassWeapon& weapon = cls.weapons[w];
@@ -296,7 +300,10 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
         add = weapon.damageVsFighters * craftShare;
       } else {
         const float ion = weapon.weaponKind == 1 ? ionShare : 1.0f;
-        add = ion * weapon.damageVsShips * HitChanceWith(crewLoss, weapon.range * 0.5f, weapon.range);
+        const bool plainHalf = weapon.range >= 2 * std::numeric_limits<float>::min() &&
+                               weapon.range <= std::numeric_limits<float>::max();
+        add = ion * weapon.damageVsShips *
+              (plainHalf ? halfRangeHit : HitChanceWith(crewLoss, weapon.range * 0.5f, weapon.range));
       }
       arcs[weapon.arc % kArcCount] += add;
     }

@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,35 @@ TEST_F(BattleQueriesTest, IonGunsDoHalfAgainstLoweredShieldsAndHeavyGunsDoNot) {
   const float arclance = world_.DamageRate(2, 1, true);
   ShipAt(1).shields = 500;
   EXPECT_FLOAT_EQ(world_.DamageRate(2, 1, true), arclance);
+}
+
+// The best arc's rate takes each gun's hit chance at half its range: the crew's alone for an ordinary
+// range, and for any other the chance as worked out from the range, bit for bit.
+TEST_F(BattleQueriesTest, TheBestArcsRateTakesEachGunsHitChanceAtHalfItsRangeWhateverTheRange) {
+  Build({BattleShip(0), BattleShip(1)});
+  constexpr float kMin = std::numeric_limits<float>::min();
+  const struct {
+    const char* what;
+    float range;
+  } cases[] = {
+      {"an ordinary range", 5000},
+      {"the largest finite range", std::numeric_limits<float>::max()},
+      {"the smallest range whose half is a normal number", 2 * kMin},
+      {"the smallest normal range", kMin},
+      {"a range whose half rounds", 3 * std::numeric_limits<float>::denorm_min()},
+      {"no range", 0},
+      {"a range below 0", -5000},
+      {"an endless range", std::numeric_limits<float>::infinity()},
+      {"a range that is not a number", std::numeric_limits<float>::quiet_NaN()},
+  };
+  UnitClass& cls = world_.classes[0];
+  cls.weaponCount = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cls.weapons[0] = ClassWeapon{0, 0, 1, c.range, 10, 0};
+    const float want = 10 * World::HitChance(cls, c.range * 0.5f, c.range) * world_.WeaponFactor(0);
+    EXPECT_EQ(std::bit_cast<uint32_t>(world_.DamageRate(0, 1, true)), std::bit_cast<uint32_t>(want));
+  }
 }
 
 TEST_F(BattleQueriesTest, TorpedoesHitFourTimesHarderOnceShieldsAreDown) {
