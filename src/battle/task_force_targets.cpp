@@ -449,10 +449,15 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
 void World::DecideGroupTargets(int32_t index) {
   Group* group = GroupAt(index);
   if (group == nullptr) return;
+  // The unit table in locals for the walks' in-play tests: nothing here adds a unit, and the writes to the
+  // ships' records would otherwise have its bounds read again at every test.
+  const Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  const auto inPlay = [unitAt, unitCount](int32_t unit) { return InPlayAt(unitAt, unitCount, unit); };
   std::vector<int32_t>& members = scratch.targetMembers;
   members.clear();
   for (int32_t member : group->members) {
-    if (InPlay(member) && ShipOf(member) != nullptr) members.push_back(member);
+    if (inPlay(member) && ShipOf(member) != nullptr) members.push_back(member);
   }
   std::vector<float>& guns = scratch.guns;
   guns.assign(units.size(), 0.0f);
@@ -467,12 +472,14 @@ void World::DecideGroupTargets(int32_t index) {
   });
 
   // The ships of each side in play, in ship order: no ship leaves play while the task forces of a tick
-  // decide.
+  // decide. A ship gone from the battle is out of play for good: the walk passes over those still in it.
   if (!scratch.fireRatesOpen || !scratch.sideShipsKept) {
     for (std::vector<int32_t>& list : scratch.sideShips) list.clear();
-    for (size_t s = 0; s < ships.size(); ++s) {
-      if (!InPlay(ships[s].unit)) continue;
-      const uint8_t side = units[static_cast<size_t>(ships[s].unit)].side;
+    const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+    for (size_t n = 0; n < walk.Count(); ++n) {
+      const size_t s = walk[n];
+      if (!inPlay(ships[s].unit)) continue;
+      const uint8_t side = unitAt[static_cast<size_t>(ships[s].unit)].side;
       if (side < scratch.sideShips.size()) scratch.sideShips[side].push_back(static_cast<int32_t>(s));
     }
     scratch.sideShipsKept = scratch.fireRatesOpen;
@@ -486,7 +493,7 @@ void World::DecideGroupTargets(int32_t index) {
   assigned.assign(units.size(), 0.0f);
   for (const int32_t s : sideShips) {
     const Ship& ship = ships[static_cast<size_t>(s)];
-    if (units[static_cast<size_t>(ship.unit)].group == index || !InPlay(ship.target)) continue;
+    if (unitAt[static_cast<size_t>(ship.unit)].group == index || !inPlay(ship.target)) continue;
     assigned[static_cast<size_t>(ship.target)] += SteadyFireAt(s, ship.target);
   }
 
@@ -542,7 +549,7 @@ void World::DecideGroupTargets(int32_t index) {
     for (size_t at = 0; at < count; ++at) {
       const int32_t target = group->targets[at].unit;
       EntryView& view = views[at];
-      view.inPlay = InPlay(target);
+      view.inPlay = inPlay(target);
       const Squadron* squadron = SquadronOf(target);
       if (view.inPlay) {
         const Unit& unit = units[static_cast<size_t>(target)];
@@ -700,7 +707,7 @@ void World::DecideGroupTargets(int32_t index) {
       }
       chosen = distribution == kAuto && uncovered != -1 ? uncovered : any;
     }
-    if (InPlay(chosen)) {
+    if (inPlay(chosen)) {
       ship.target = chosen;
       assigned[static_cast<size_t>(chosen)] += SteadyFireAt(static_cast<int32_t>(&ship - ships.data()), chosen);
     } else {
@@ -712,7 +719,7 @@ void World::DecideGroupTargets(int32_t index) {
   sideCounts.assign(units.size(), 0);
   for (const int32_t s : sideShips) {
     const int32_t target = ships[static_cast<size_t>(s)].target;
-    if (InPlay(target)) ++sideCounts[static_cast<size_t>(target)];
+    if (inPlay(target)) ++sideCounts[static_cast<size_t>(target)];
   }
   std::vector<int32_t>& groupCounts = scratch.groupCounts;
   groupCounts.assign(units.size(), 0);
