@@ -281,7 +281,10 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
            0.35f;
   }
 
-  if (ShipOf(attacker) == nullptr) return 0;
+  const Ship* attackerShip = ShipOf(attacker);
+  if (attackerShip == nullptr) return 0;
+  // WeaponFactor(attacker), the ship's record and class at hand.
+  const float weaponFactor = ShipWeaponFactor(*attackerShip, &cls);
   const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   if (ignoreGeometry) {
     // The best arc at half range, wherever the target is. What the target asks of every gun alike is
@@ -307,7 +310,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
       }
       arcs[weapon.arc % kArcCount] += add;
     }
-    return *std::max_element(arcs, arcs + kArcCount) * WeaponFactor(attacker);
+    return *std::max_element(arcs, arcs + kArcCount) * weaponFactor;
   }
 
   const float targetRadius = targetSquadron != nullptr ? targetSquadron->radius : targetClass.radius;
@@ -326,7 +329,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
       sum += ion * weapon.damageVsShips * HitChanceWith(crewLoss, reach, weapon.range);
     }
   }
-  return sum * WeaponFactor(attacker);
+  return sum * weaponFactor;
 }
 
 float World::HitPoints(int32_t unit) const {

@@ -70,9 +70,14 @@ TEST_F(BattleQueriesTest, IonGunsDoHalfAgainstLoweredShieldsAndHeavyGunsDoNot) {
 }
 
 // The best arc's rate takes each gun's hit chance at half its range: the crew's alone for an ordinary
-// range, and for any other the chance as worked out from the range, bit for bit.
+// range, and for any other the chance as worked out from the range, bit for bit; and the ship's weapon
+// factor as it is now, here of a damaged ship with its power on the guns.
 TEST_F(BattleQueriesTest, TheBestArcsRateTakesEachGunsHitChanceAtHalfItsRangeWhateverTheRange) {
   Build({BattleShip(0), BattleShip(1)});
+  ShipAt(0).power = 1;
+  ShipAt(0).critWeapon = 1;
+  ShipAt(0).hull *= 0.5f;
+  ASSERT_NE(world_.WeaponFactor(0), 1);
   constexpr float kMin = std::numeric_limits<float>::min();
   const struct {
     const char* what;
