@@ -95,7 +95,9 @@ uint32_t CountDownBatteries(std::array<int32_t, kShipBatteries>& cooldowns, int 
   static_assert(kShipBatteries % 4 == 0 && kMaxClassWeapons <= kShipBatteries);
   uint32_t ready = 0;
   const __m128i fitted = _mm_set1_epi32(count);
-  for (size_t k = 0; k < kShipBatteries; k += 4) {
+  // Fours wholly past the fitted count would leave their countdowns as they are and add no ready bit.
+  const size_t walked = std::min(static_cast<size_t>(count), static_cast<size_t>(kShipBatteries));
+  for (size_t k = 0; k < walked; k += 4) {
     const auto at = static_cast<int32_t>(k);
     const __m128i within = _mm_cmpgt_epi32(fitted, _mm_setr_epi32(at, at + 1, at + 2, at + 3));
     auto* place = reinterpret_cast<__m128i*>(cooldowns.data() + k);
