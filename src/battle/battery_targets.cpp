@@ -803,8 +803,8 @@ struct ReadyBattery {
 // tested as the battery's reach tests it. The batteries are looked up at the first entry asked about.
 class ReadySieve {
  public:
-  ReadySieve(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, float longest)
-      : world_(world), unit_(unit), reach_(reach), ready_(ready), longest_(longest) {}
+  ReadySieve(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, float longest, Point heading)
+      : world_(world), unit_(unit), reach_(reach), ready_(ready), longest_(longest), heading_(heading) {}
 
   bool operator()(size_t k) const {
     Prepare();
@@ -834,11 +834,10 @@ class ReadySieve {
     prepared_ = true;
     const Unit& self = world_.units[static_cast<size_t>(unit_)];
     from_ = self.position;
-    const Point heading = plane::Direction(self.heading);
     const UnitClass& cls = world_.classes[static_cast<size_t>(unit_)];
     for (uint32_t left = ready_; left != 0; left &= left - 1) {
       const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(std::countr_zero(left))];
-      const ArcEdges edges = WideArcEdges(plane::ArcAxis(weapon.arc, heading));
+      const ArcEdges edges = WideArcEdges(plane::ArcAxis(weapon.arc, heading_));
       batteries_[count_++] = {edges.leftX,  edges.leftY,           edges.rightX,
                               edges.rightY, weapon.range,          weapon.damageVsShips > 0,
                               !(weapon.damageVsFighters <= 0)};
@@ -853,6 +852,7 @@ class ReadySieve {
   const ReachList& reach_;
   uint32_t ready_;
   float longest_;
+  Point heading_;
   mutable bool prepared_ = false;
   mutable Point from_;
   mutable size_t count_ = 0;
@@ -951,6 +951,13 @@ class ReadySieve {
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
                              std::vector<int32_t>& room) {
   if (world.ShipOf(unit) == nullptr) return 0;
+  const Point heading = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
+  return GatherReadyCandidates(world, unit, reach, ready, heading, room);
+}
+
+size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
+                             std::vector<int32_t>& room) {
+  if (world.ShipOf(unit) == nullptr) return 0;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
   ready &= FittedBatteries(cls);
   float longest = 0;
@@ -960,7 +967,7 @@ size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& 
   const Point from = world.units[static_cast<size_t>(unit)].position;
   if (!MayReachBox(from, reach, longest)) return 0;
   if (room.size() < reach.size()) room.resize(reach.size());
-  const ReadySieve sieve(world, unit, reach, ready, longest);
+  const ReadySieve sieve(world, unit, reach, ready, longest, heading);
 #if QOR_WIDE_VECTORS
   if (kWideVectors && reach.boxHolds && WithinBoxBound(from.x, from.y)) {
     return ListReadyWide(from, reach, reach.size(), sieve, room.data());
@@ -1002,6 +1009,13 @@ void BatteryTargets::Fill(const World& world, int32_t unit, std::span<const int3
 
 void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int32_t> candidates,
                           const ShipDoctrine& doctrine) {
+  const Point heading =
+      world.ShipOf(unit) != nullptr ? plane::Direction(world.units[static_cast<size_t>(unit)].heading) : Point{};
+  Open(world, unit, candidates, doctrine, heading);
+}
+
+void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int32_t> candidates,
+                          const ShipDoctrine& doctrine, Point heading) {
   unit_ = unit;
   candidates_ = {};
   views_.clear();
@@ -1009,7 +1023,7 @@ void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int3
   shieldsKnown_ = false;
   followShieldsDown_ = doctrine.followTargetShieldsDown == 1;
   if (world.ShipOf(unit) == nullptr) return;
-  heading_ = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
+  heading_ = heading;
   group_ = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
   if (group_ == nullptr) return;
   candidates_ = candidates;

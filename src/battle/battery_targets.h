@@ -125,6 +125,9 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
 // the first places of `room`, which grows to the list's length and never shrinks; answers how many.
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
                              std::vector<int32_t>& room);
+// The same with `heading`, the direction of the ship's heading (plane::Direction of it), at hand.
+size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
+                             std::vector<int32_t>& room);
 // ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
 class BatteryTargets {
@@ -140,6 +143,9 @@ class BatteryTargets {
   // first one reached by any of the batteries `asked` that Reaches looked at: Choose is then asked only of
   // those batteries, with the extents rule Reaches had.
   void Open(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
+  // The same with `heading`, the direction of the ship's heading (plane::Direction of it), at hand.
+  void Open(const World& world, int32_t unit, std::span<const int32_t> candidates, const ShipDoctrine& doctrine,
+            Point heading);
   void Weigh(const World& world, const ShipDoctrine& doctrine, uint32_t asked);
   // Whether battery `battery` reaches the ship's own target as Choose follows it, or any candidate: when
   // it does not, Choose answers -1 whatever the scores, and nothing need be weighed for it. The reach is

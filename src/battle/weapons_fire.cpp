@@ -203,6 +203,7 @@ void World::FireShipBatteries() {
   // mostly come one after another: the last group's list is kept at hand (the lists stay put once the first
   // is filled).
   OpenReach();
+  const HeadingDirections::View directions = scratch.shipDirections.Open();
   int32_t reachGroup = -1;
   const ReachList* reach = nullptr;
   // Firing adds no ship: the ships not gone from the battle when last counted, in list order.
@@ -226,7 +227,10 @@ void World::FireShipBatteries() {
       reach = &GroupReach(group);
       reachGroup = group;
     }
-    const size_t found = GatherReadyCandidates(*this, u, *reach, ready, scratch.batteryCandidates);
+    // The direction each ship moved along this tick is kept for its heading (one turned since is worked out
+    // afresh): the reach tests take it from there.
+    const Point heading = directions.Of(i, units[static_cast<size_t>(u)].heading);
+    const size_t found = GatherReadyCandidates(*this, u, *reach, ready, heading, scratch.batteryCandidates);
     const std::span<const int32_t> candidates(scratch.batteryCandidates.data(), found);
     // With no candidate a battery can only fire at the ship's own target it follows. Without that either,
     // as without power, each ready battery looks again after the crew's delay: the ship's power and
@@ -251,7 +255,7 @@ void World::FireShipBatteries() {
     // down: most reach nothing, and for those there is nothing to weigh or choose.
     uint32_t reaching = 0;
     BatteryTargets& targets = scratch.batteryTargets;
-    targets.Open(*this, u, candidates, doctrine);
+    targets.Open(*this, u, candidates, doctrine, heading);
     for (uint32_t left = ready; left != 0; left &= left - 1) {
       const int k = std::countr_zero(left);
       if (targets.Reaches(*this, k, kExtentsHold)) reaching |= uint32_t{1} << k;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -466,6 +467,44 @@ TEST(BatteriesPass, EachShipChoosesFromItsOwnTaskForcesListWhicheverTaskForceThe
   for (size_t k = 0; k < shooters.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(world.ShipOf(shooters[k])->batteryTarget[0], expected[groupOf[k]]);
+  }
+}
+
+// The pass takes a ship's heading direction from those kept as the ships moved: whether one is kept for
+// its heading, for the heading it turned from, or none is, the ship's fore battery sees along its heading
+// as it stands, and fires at the enemy there rather than the one its old heading faced.
+TEST(BatteriesPass, AShipSeesAlongItsHeadingAsItStandsWhateverDirectionIsKeptForIt) {
+  constexpr float kAstern = std::numbers::pi_v<float>;
+  struct Case {
+    const char* what;
+    bool kept;
+    float keptHeading;
+  };
+  const Case cases[] = {{"kept for its heading", true, kAstern},
+                        {"kept for the heading it turned from", true, 0},
+                        {"none kept", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BattleSetupBuilder builder;
+    const int32_t shooter = builder.AddShip(0);
+    const int32_t east = builder.AddShip(1);
+    const int32_t west = builder.AddShip(1);
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    const int32_t group = world.AddGroup(0, false, "Task Force 1");
+    world.MoveToGroup(shooter, group);
+    const auto entry = [](int32_t unit) { return TargetEntry{.unit = unit, .score = 1, .weight = 1}; };
+    world.groups[static_cast<size_t>(group)].targets = {entry(east), entry(west)};
+    test::ArmWithOneForeBattery(world, shooter, {0, 0}, kAstern);
+    world.units[static_cast<size_t>(east)].position = {1000, 0};
+    world.units[static_cast<size_t>(west)].position = {-1000, 0};
+    if (c.kept) {
+      world.scratch.shipDirections.Fit(world.ships.size());
+      const auto place = static_cast<size_t>(world.ShipOf(shooter) - world.ships.data());
+      world.scratch.shipDirections.Open().Of(place, c.keptHeading);
+    }
+    world.FireShipBatteries();
+    EXPECT_EQ(world.ShipOf(shooter)->batteryTarget[0], west);
   }
 }
 
