@@ -57,8 +57,9 @@ class HeadingDirections {
       return OfListed(craft, heading);
     }
     // The same for a craft known to lie below the count fitted, as every craft of the list it was fitted
-    // to does: the flight asks this several times a craft.
-    Point OfListed(size_t craft, float heading) const {
+    // to does: the flight asks this several times a craft. The answer is the kept entry itself, read where
+    // it lies rather than copied out, so it holds only until the craft's next lookup.
+    const Point& OfListed(size_t craft, float heading) const {
       Kept& kept = kept_[craft];
       const uint32_t bits = std::bit_cast<uint32_t>(heading);
       if (kept.headingBits != bits) kept = {bits, plane::Direction(heading)};

@@ -696,7 +696,8 @@ struct Flight {
   template <class Fly>
   void ForEachLiving(Fly&& fly) {
     Fighter* const craft = world.fighters.data();
-    for (size_t k = run.first; k < run.end; ++k) {
+    const size_t end = run.end;
+    for (size_t k = run.first; k < end; ++k) {
       if (!craft[k].alive) continue;
       if (fly(k, craft[k], static_cast<uint32_t>(k - run.first))) craft[k].position = plane::ClampToField(craft[k].position);
     }
@@ -707,6 +708,10 @@ struct Flight {
 void FlyInFormation(Flight& flight, int64_t tick) {
   const FormationFrame frame = FormationFrameOf(flight.squadron, tick, flight.speed);
   const float slowed = 0.75f * flight.speed;
+  // Held here for the walk: the flight's own fields would be read again after every sine and arc tangent.
+  const float speed = flight.speed;
+  const TurnLimit step = flight.step;
+  const HeadingDirections::View directions = flight.directions;
   flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
     const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
     craft.manoeuvre = kFormation;
@@ -715,7 +720,7 @@ void FlyInFormation(Flight& flight, int64_t tick) {
     // (exact in a float): the next float above it, 2^-8 higher, has a root beyond half a step of 225. The
     // way to the slot is the way from it turned round exactly, so its square is the distance's.
     const bool near = plane::LengthSquared(to) <= kSlotNear * kSlotNear;
-    SteerAlong(flight.directions, k, craft, to, flight.step, near ? slowed : flight.speed);
+    SteerAlong(directions, k, craft, to, step, near ? slowed : speed);
     return true;
   });
 }
