@@ -62,7 +62,10 @@ class HeadingDirections {
     const Point& OfListed(size_t craft, float heading) const {
       Kept& kept = kept_[craft];
       const uint32_t bits = std::bit_cast<uint32_t>(heading);
-      if (kept.headingBits != bits) kept = {bits, plane::Direction(heading)};
+      if (kept.headingBits != bits) {
+        kept.headingBits = bits;
+        plane::WriteDirection(heading, kept.direction);
+      }
       return kept.direction;
     }
 

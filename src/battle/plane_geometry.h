@@ -32,17 +32,21 @@ inline float DistanceSquared(Point a, Point b) { return LengthSquared(Sub(a, b))
 // The angle of a vector counter-clockwise from the x axis.
 inline float Bearing(Point v) { return std::atan2(v.y, v.x); }
 inline float BearingTo(Point from, Point to) { return Bearing(Sub(to, from)); }
-// The unit vector at an angle. glibc's sincosf gives the very values of its cosf and sinf for every float
-// in one call; the compiler pairs the two calls by itself only where it sees them side by side.
-inline Point Direction(float angle) {
+// The unit vector at an angle, written into `out`: a list that keeps directions has them put straight into
+// its entry rather than through a copy. glibc's sincosf gives the very values of its cosf and sinf for every
+// float in one call; the compiler pairs the two calls by itself only where it sees them side by side.
+inline void WriteDirection(float angle, Point& out) {
 #if defined(__GLIBC__)
-  float sine;
-  float cosine;
-  ::sincosf(angle, &sine, &cosine);
-  return {cosine, sine};
+  ::sincosf(angle, &out.y, &out.x);
 #else
-  return {std::cos(angle), std::sin(angle)};
+  out = {std::cos(angle), std::sin(angle)};
 #endif
+}
+// The unit vector at an angle.
+inline Point Direction(float angle) {
+  Point direction;
+  WriteDirection(angle, direction);
+  return direction;
 }
 // The unit vector from `from` toward `to`; `fallback` when the two lie within `tiny` of each other.
 inline Point UnitTowards(Point from, Point to, Point fallback, float tiny = 1e-6f) {
