@@ -370,9 +370,10 @@ class MissionKindsTest : public MissionSelectionWindowTest {
   static bool Shows(const ui::QorListItem& item, uint32_t id) {
     const ui::DibBitmap* cell = item.NormalBitmap();
     if (cell == nullptr) return false;
+    const uint8_t grey = test::ObjectPictureLevel(static_cast<uint16_t>(id));
     for (int32_t y = 0; y < cell->AbsHeight(); ++y) {
       for (int32_t x = 0; x < cell->Width(); ++x) {
-        if (cell->PixelAt(x, y) == test::ObjectPictureLevel(static_cast<uint16_t>(id))) return true;
+        if (cell->PixelAt(x, y) == grey) return true;
       }
     }
     return false;
