@@ -34,6 +34,15 @@ bool DibSizeAccepted(LONG width, LONG height) {
   return int64_t{width} * (height < 0 ? -int64_t{height} : int64_t{height}) <= kMaxBitmapPixels;
 }
 
+// The translation of DIB rows of these colours into the DC's, or null for none: a cached one while a GDI is
+// installed (the art of a screen shares a few palettes, and each search of the nearest colours costs 256
+// look-ups), else built into `own`.
+const uint8_t* DibTranslation(const std::array<uint32_t, 256>& colors, int32_t count, const Dc& dc,
+                              std::array<uint8_t, 256>& own) {
+  if (GdiState* gdi = CurrentGdi()) return CachedColorTranslation(colors.data(), count, dc, gdi->dib_translation);
+  return BuildColorTranslation(colors.data(), count, dc, own) ? own.data() : nullptr;
+}
+
 }  // namespace
 
 bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height, const Dc* source,
@@ -134,8 +143,8 @@ INT SetDIBitsCore(Dc& dc, INT x, INT y, INT width, INT height, INT source_x, INT
   }
   std::array<uint32_t, 256> colors{};
   const int32_t count = ReadDibColors(*info, colors);
-  std::array<uint8_t, 256> table{};
-  const bool translates = BuildColorTranslation(colors.data(), count, dc, table);
+  std::array<uint8_t, 256> own{};
+  const uint8_t* table = DibTranslation(colors, count, dc, own);
   const int64_t stride = (int64_t{header.biWidth} + 3) & ~int64_t{3};
   const int64_t dib_rows = header.biHeight < 0 ? -int64_t{header.biHeight} : int64_t{header.biHeight};
   const bool top_down = header.biHeight <= 0;
@@ -154,7 +163,7 @@ INT SetDIBitsCore(Dc& dc, INT x, INT y, INT width, INT height, INT source_x, INT
       for (int32_t column = piece.left; column < piece.right; ++column) {
         const int64_t from = column - surface_x + source_x;
         if (from < 0 || from >= header.biWidth) continue;
-        out[column] = translates ? table[line[from]] : line[from];
+        out[column] = table != nullptr ? table[line[from]] : line[from];
       }
     }
   });
@@ -208,8 +217,8 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
       info->bmiHeader.biBitCount == 8 && info->bmiHeader.biWidth > 0 && info->bmiHeader.biHeight != INT32_MIN) {
     std::array<uint32_t, 256> colors{};
     const int32_t count = mwgdi::ReadDibColors(*info, colors);
-    std::array<uint8_t, 256> table{};
-    const bool translates = mwgdi::BuildColorTranslation(colors.data(), count, *dc, table);
+    std::array<uint8_t, 256> own{};
+    const uint8_t* table = mwgdi::DibTranslation(colors, count, *dc, own);
     const LONG info_height = info->bmiHeader.biHeight;
     const int64_t info_rows = info_height < 0 ? -int64_t{info_height} : int64_t{info_height};
     const int64_t copy_rows = std::min<int64_t>(bitmap->height, info_rows);
@@ -219,7 +228,12 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     for (int64_t i = 0; i < copy_rows; ++i) {
       const uint8_t* from = bytes + (info_height <= 0 ? i : info_rows - 1 - i) * stride;
       uint8_t* to = bitmap->pixels.get() + i * bitmap->pitch;
-      for (int64_t c = 0; c < copy_columns; ++c) to[c] = translates ? table[from[c]] : from[c];
+      if (copy_columns <= 0) continue;
+      if (table != nullptr) {
+        mwgdi::TranslateRow(from, to, static_cast<size_t>(copy_columns), table);
+      } else {
+        std::memcpy(to, from, static_cast<size_t>(copy_columns));
+      }
     }
   }
   return mwgdi::HandleOf(mwgdi::Adopt(std::move(bitmap)));

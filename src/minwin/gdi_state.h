@@ -34,6 +34,9 @@ class GdiState {
   // --- Palettes and blits ---
   SystemPalette system_palette;
   ColorTranslationCache translation;
+  // The bitmaps made and set from DIB rows: one palette's art after another, apart from the blits between
+  // tables that come in turn with them.
+  ColorTranslationCache dib_translation;
   std::vector<uint8_t> blit_buffer;  // the source rectangle of a blit, reused between calls
   // Its high-resolution copy, kept for the same reason: a fresh one of megabytes a blit costs page faults.
   std::vector<uint8_t> high_res_blit_buffer;

@@ -275,9 +275,14 @@ bool SameTable(const std::vector<uint32_t>& kept, const uint32_t* table, size_t 
 
 const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination) {
   GdiState* gdi = CurrentGdi();
+  if (gdi == nullptr) return nullptr;
+  return CachedColorTranslation(source, source_count, destination, gdi->translation);
+}
+
+const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination,
+                                      ColorTranslationCache& cache) {
   const uint32_t* table = destination.ColorTable();
-  if (gdi == nullptr || table == nullptr || source == table) return nullptr;
-  ColorTranslationCache& cache = gdi->translation;
+  if (table == nullptr || source == table) return nullptr;
   const auto m = static_cast<size_t>(std::clamp(source_count, 0, 256));
   const bool has_table = destination.color_table != nullptr;
   const auto n = static_cast<size_t>(has_table ? std::clamp(destination.color_count, 0, 256) : 256);

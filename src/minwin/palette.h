@@ -86,8 +86,10 @@ UINT RealizeIntoSystemPalette(Dc& dc);
 // identity (out untouched when the tables are one in memory).
 bool BuildColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination,
                            std::array<uint8_t, 256>& out);
-// The same through the GDI's cache: the translation table, or null for the identity.
+// The same through a cache (by default the GDI's blits' one): the translation table, or null for the identity.
 const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination);
+const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination,
+                                      ColorTranslationCache& cache);
 // Writes each of the `count` values of `from` through the translation table to `to` (the two apart).
 void TranslateRow(const uint8_t* from, uint8_t* to, size_t count, const uint8_t* table);
 // Copies the 256 system colours into `colors` (1024 bytes) and the generation into `generation` when given.

@@ -202,6 +202,15 @@ TEST_F(Blits, CreateDIBitmapCopiesTheRowsTopFirstThroughTheTranslation) {
   EXPECT_EQ(made->has_color_table, 0);
   EXPECT_EQ(made->pixels[0], 249);  // the DIB's last scan line, red
   EXPECT_EQ(made->pixels[3 * made->pitch], 0);  // grey 1: the nearest static colour is black
+  // The same header with another colour at that index, after a blit between tables of other colours: the
+  // translation follows the colours the rows come with.
+  test::GreyCanvas grey(4, 4);
+  BitBlt(grey.dc(), 0, 0, 4, 4, dc, 0, 0, SRCCOPY);
+  dib.info.colors[4] = {0xFF, 0, 0, 0};  // blue: static index 252
+  const HBITMAP second = CreateDIBitmap(dc, &dib.info.header, CBM_INIT, dib.rows, dib.Info(), DIB_RGB_COLORS);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(mwgdi::LookupObject<mwgdi::Bitmap>(second)->pixels[0], 252);
+  DeleteObject(second);
   const HBITMAP blank = CreateDIBitmap(dc, &dib.info.header, 0, dib.rows, dib.Info(), DIB_RGB_COLORS);
   EXPECT_EQ(mwgdi::LookupObject<mwgdi::Bitmap>(blank)->pixels[0], 0);  // without CBM_INIT
   EXPECT_EQ(CreateDIBitmap(0, &dib.info.header, 0, nullptr, nullptr, 0), 0u);
