@@ -858,6 +858,19 @@ TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachI
   }
 }
 
+// Only a ship's batteries list candidates: asked of a squadron, the pass lists none, with the direction of
+// its heading at hand or not.
+TEST_F(TaskForceTargets, ASquadronAskedAsTheShooterListsNoPassCandidate) {
+  ShipFacingASquadron f;
+  std::vector<ReachEntry> units;
+  ReachList reach;
+  GatherUnitReach(f.world, units);
+  GatherReachEntries(f.world.groups[static_cast<size_t>(f.group)], units, reach);
+  std::vector<int32_t> room;
+  EXPECT_EQ(GatherReadyCandidates(f.world, f.squadron, reach, 1, room), 0u);
+  EXPECT_EQ(GatherReadyCandidates(f.world, f.squadron, reach, 1, plane::Direction(0.0f), room), 0u);
+}
+
 // Ships all about the edge of a fore arc, near and far, from a ship standing far out and heading neither
 // along an axis nor square to one, with the list's box holding (the edges tested in floats, eight at a
 // time) and not (one entry beyond the box's bound): every ship the battery reaches is a candidate, and
