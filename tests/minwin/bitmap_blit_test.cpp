@@ -211,6 +211,13 @@ TEST_F(Blits, CreateDIBitmapCopiesTheRowsTopFirstThroughTheTranslation) {
   ASSERT_NE(second, 0u);
   EXPECT_EQ(mwgdi::LookupObject<mwgdi::Bitmap>(second)->pixels[0], 252);
   DeleteObject(second);
+  // A DIB one column wide has that column copied too, its rows still four bytes apart.
+  dib.info.header.biWidth = 1;
+  const HBITMAP narrow = CreateDIBitmap(dc, &dib.info.header, CBM_INIT, dib.rows, dib.Info(), DIB_RGB_COLORS);
+  ASSERT_NE(narrow, 0u);
+  EXPECT_EQ(mwgdi::LookupObject<mwgdi::Bitmap>(narrow)->pixels[0], 252);
+  DeleteObject(narrow);
+  dib.info.header.biWidth = 4;
   const HBITMAP blank = CreateDIBitmap(dc, &dib.info.header, 0, dib.rows, dib.Info(), DIB_RGB_COLORS);
   EXPECT_EQ(mwgdi::LookupObject<mwgdi::Bitmap>(blank)->pixels[0], 0);  // without CBM_INIT
   EXPECT_EQ(CreateDIBitmap(0, &dib.info.header, 0, nullptr, nullptr, 0), 0u);
