@@ -948,13 +948,6 @@ class ReadySieve {
 
 }  // namespace
 
-size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
-                             std::vector<int32_t>& room) {
-  if (world.ShipOf(unit) == nullptr) return 0;
-  const Point heading = plane::Direction(world.units[static_cast<size_t>(unit)].heading);
-  return GatherReadyCandidates(world, unit, reach, ready, heading, room);
-}
-
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
                              std::vector<int32_t>& room) {
   if (world.ShipOf(unit) == nullptr) return 0;

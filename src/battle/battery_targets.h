@@ -123,9 +123,7 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
 // damage it does to the target's kind, its own range or its arc (widened, as the pass passes over a
 // squadron wholly beyond it). The batteries' choice in the pass finds the same among these. Written to
 // the first places of `room`, which grows to the list's length and never shrinks; answers how many.
-size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
-                             std::vector<int32_t>& room);
-// The same with `heading`, the direction of the ship's heading (plane::Direction of it), at hand.
+// `heading` is the direction of the ship's heading (plane::Direction of it), as the pass keeps it.
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
                              std::vector<int32_t>& room);
 // ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what

@@ -386,6 +386,11 @@ TEST_F(TaskForceTargets, TheCraftABatteryReachesIsTheNearestInRangeAndArcWhereve
   }
 }
 
+// The direction of a unit's heading, as the batteries' pass hands it to the candidate walk.
+Point HeadingOf(const World& world, int32_t unit) {
+  return plane::Direction(world.units[static_cast<size_t>(unit)].heading);
+}
+
 // A world of a ship of side 0 at the origin facing +x, with one fore battery reaching 5000 (fifty degrees
 // either side of +x) ready to fire, in a task force listing a squadron of side 1 of three craft.
 struct ShipFacingASquadron {
@@ -795,7 +800,7 @@ TEST_F(TaskForceTargets, ThePassCandidatesAreTheTargetsAReadyBatteryMayReachByKi
     GatherUnitReach(world_, units);
     GatherReachEntries(TaskForce(), units, reach);
     std::vector<int32_t> room;
-    room.resize(GatherReadyCandidates(world_, own_[0], reach, c.ready, room));
+    room.resize(GatherReadyCandidates(world_, own_[0], reach, c.ready, HeadingOf(world_, own_[0]), room));
     EXPECT_EQ(room, c.places);
   }
 }
@@ -822,7 +827,7 @@ TEST_F(TaskForceTargets, AShipRightAtAShorterBatterysRangeIsAPassCandidate) {
   GatherUnitReach(world_, units);
   GatherReachEntries(TaskForce(), units, reach);
   std::vector<int32_t> room;
-  room.resize(GatherReadyCandidates(world_, own_[0], reach, 0b11, room));
+  room.resize(GatherReadyCandidates(world_, own_[0], reach, 0b11, HeadingOf(world_, own_[0]), room));
   EXPECT_EQ(room, (std::vector<int32_t>{0}));
 }
 
@@ -853,13 +858,12 @@ TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachI
     GatherUnitReach(f.world, units);
     GatherReachEntries(f.world.groups[static_cast<size_t>(f.group)], units, reach);
     std::vector<int32_t> room;
-    room.resize(GatherReadyCandidates(f.world, f.ship, reach, 1, room));
+    room.resize(GatherReadyCandidates(f.world, f.ship, reach, 1, HeadingOf(f.world, f.ship), room));
     EXPECT_EQ(room, c.listed ? std::vector<int32_t>{0} : std::vector<int32_t>{});
   }
 }
 
-// Only a ship's batteries list candidates: asked of a squadron, the pass lists none, with the direction of
-// its heading at hand or not.
+// Only a ship's batteries list candidates: asked of a squadron, the pass lists none.
 TEST_F(TaskForceTargets, ASquadronAskedAsTheShooterListsNoPassCandidate) {
   ShipFacingASquadron f;
   std::vector<ReachEntry> units;
@@ -867,8 +871,7 @@ TEST_F(TaskForceTargets, ASquadronAskedAsTheShooterListsNoPassCandidate) {
   GatherUnitReach(f.world, units);
   GatherReachEntries(f.world.groups[static_cast<size_t>(f.group)], units, reach);
   std::vector<int32_t> room;
-  EXPECT_EQ(GatherReadyCandidates(f.world, f.squadron, reach, 1, room), 0u);
-  EXPECT_EQ(GatherReadyCandidates(f.world, f.squadron, reach, 1, plane::Direction(0.0f), room), 0u);
+  EXPECT_EQ(GatherReadyCandidates(f.world, f.squadron, reach, 1, HeadingOf(f.world, f.squadron), room), 0u);
 }
 
 // Ships all about the edge of a fore arc, near and far, from a ship standing far out and heading neither
@@ -907,7 +910,7 @@ TEST_F(TaskForceTargets, EveryShipAReadyBatteryReachesIsAPassCandidateRightUpToI
     GatherReachEntries(TaskForce(), units, reach);
     ASSERT_EQ(reach.boxHolds, boxHolds);
     std::vector<int32_t> room;
-    room.resize(GatherReadyCandidates(world_, own_[0], reach, 1, room));
+    room.resize(GatherReadyCandidates(world_, own_[0], reach, 1, HeadingOf(world_, own_[0]), room));
     size_t reached = 0;
     for (size_t k = 0; k < kTargets; ++k) {
       SCOPED_TRACE(k);
