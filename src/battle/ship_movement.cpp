@@ -455,12 +455,19 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
     }
   };
   for (const float h : std::span<const float>(candidates.data(), count)) weigh(h, mostShare);
+  // A turn never adds to a score, so a compass point that could not beat the best even with no turn is
+  // passed over before its turn is worked out: most of them, the points no threat's arcs reach.
   const std::array<float, sm::kCompassHeadings>& compass = sm::CompassHeadings();
   if (mostShare > 0) {
     const std::array<float, sm::kCompassHeadings> reach = sm::CompassReach(terms);
-    for (size_t k = 0; k < compass.size(); ++k) weigh(compass[k], std::min(mostShare, reach[k] / norm));
+    for (size_t k = 0; k < compass.size(); ++k) {
+      const float most = std::min(mostShare, reach[k] / norm);
+      if (mostToGoal + most > bestScore) weigh(compass[k], most);
+    }
   } else {
-    for (const float h : compass) weigh(h, mostShare);
+    for (const float h : compass) {
+      if (mostShare < 0 || mostToGoal + mostShare > bestScore) weigh(h, mostShare);
+    }
   }
   return best;
 }

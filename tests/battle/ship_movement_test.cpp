@@ -375,6 +375,36 @@ TEST(ShipFacing, ATaskForceListGivenByColumnsWeighsTheThreatsAWalkOverItsTargets
   }
 }
 
+// The bounds that pass over headings (the most a heading's arcs and pull toward the goal could give, with
+// and without its turn) never pass over the one weighing every heading in full chooses: held against it
+// for every ship and facing as a battle closes, fights and thins out.
+TEST(ShipFacing, TheChoiceIsTheOneWeighingEveryHeadingInFullFinds) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(20, 24, 12, 4, false), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  int weighed = 0;
+  int covered = 0;
+  for (int round = 0; round < 12 && !battle->IsFinished(); ++round) {
+    battle->StepTicks(round == 0 ? 200 : 150);
+    const World& world = battle->GetWorld();
+    for (const Ship& ship : world.ships) {
+      if (!world.InPlay(ship.unit)) continue;
+      for (const uint8_t facing : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "tick " << world.tick << " unit " << ship.unit << " facing "
+                                        << static_cast<int>(facing));
+        const FacingChoice got = world.ChooseFacing(ship.unit, facing, ship.goal);
+        const FacingChoice want = test::ChooseFacingWeighingEveryHeading(world, ship.unit, facing, ship.goal);
+        ASSERT_EQ(std::bit_cast<uint32_t>(got.heading), std::bit_cast<uint32_t>(want.heading));
+        ASSERT_EQ(std::bit_cast<uint32_t>(got.coverage), std::bit_cast<uint32_t>(want.coverage));
+        ASSERT_EQ(got.bearingOf, want.bearingOf);
+        ++weighed;
+        if (got.coverage > 0) ++covered;
+      }
+    }
+  }
+  EXPECT_GT(weighed, 1000);
+  EXPECT_GT(covered, 200);
+}
+
 TEST(ShipDecision, TheActivityShownFollowsTheFirstRuleThatApplies) {
   struct Case {
     const char* what;
