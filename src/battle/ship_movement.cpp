@@ -211,6 +211,18 @@ uint64_t CommandsOf(const World& world) {
          std::bit_cast<uint32_t>(world.sides[1].command);
 }
 
+// ShipMotionLimits of a deciding ship at `place` (below the count `kept` was fitted to), as kept from its
+// last move while what they stand on holds, else worked out and kept for its next. The moves' own walk
+// makes the same lookup written out, which the compiler leaves tighter there.
+World::MotionLimits DecidingLimitsOf(const World& world, KeptMotionLimits& kept, size_t place, const Ship& ship,
+                                      const Unit& u, const UnitClass& cls) {
+  const KeptMotionLimits::Key key = MotionKeyOf(ship, u, cls);
+  if (const KeptMotionLimits::Limits* found = kept.Find(place, key)) return {found->turnRate, found->speed};
+  const World::MotionLimits limits = world.ShipMotionLimits(ship.unit, ship);
+  kept.Keep(place, key, {limits.turnRate, limits.speed});
+  return limits;
+}
+
 }  // namespace sm
 }  // namespace
 
@@ -542,8 +554,16 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     }
   }
   // The facing choice weighs the turn rate and the speed below takes the top speed: worked out together,
-  // as nothing between changes what they stand on.
-  const MotionLimits limits = MotionLimitsOf(unit);
+  // as nothing between changes what they stand on, or taken from those the ship last moved under when
+  // nothing has since. A squadron's class on a ship's record gives a squadron's limits, which are not kept,
+  // and a unit naming another record moves under that one's.
+  MotionLimits limits;
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron) || ShipOf(unit) != &s) {
+    limits = MotionLimitsOf(unit);
+  } else {
+    scratch.shipMotion.Fit(ships.size(), sm::CommandsOf(*this));
+    limits = sm::DecidingLimitsOf(*this, scratch.shipMotion, static_cast<size_t>(shipIndex), s, u, cls);
+  }
   if (facingRule) {
     const FacingChoice choice = ChooseFacingFrom(unit, doctrine.facing, sight, GroupShipTargets(u.group), limits.turnRate);
     s.desiredHeading = choice.heading;

@@ -636,19 +636,27 @@ TEST(ShipMotion, AShipMovesAlongTheDirectionOfItsHeadingWhetherItHoldsTurnsOrIsS
 
 // A ship's turn rate and top speed are kept from tick to tick: each change to what they stand on, made
 // between two moves, shows in the very next move as the limits worked out afresh give it.
-TEST(ShipMotion, EachChangeToWhatAShipsLimitsStandOnShowsInItsNextMove) {
+TEST(ShipMotion, EachChangeToWhatAShipsLimitsStandOnShowsInItsNextDecisionAndMove) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
   UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
   // Fast enough to reach any top speed in one move, from above it.
   cls.acceleration = 1e9f;
+  // Ordered far ahead, the ship decides on its top speed.
+  m.Alone(ship, MoveOrder({60000, 5000}));
   const auto movesAtItsLimits = [&](const char* after) {
     SCOPED_TRACE(after);
     m.Place(ship, 0, 5000, 0);
+    const World::MotionLimits fresh = m.world.MotionLimitsOf(ship);
+    // The decision made since the last move, as a copy of the world that has kept no limits makes it.
+    World unkept = m.world;
+    m.world.DecideShip(m.SlotOf(ship));
+    unkept.DecideShip(m.SlotOf(ship));
+    EXPECT_EQ(m.S(ship).desiredSpeed, fresh.speed);
+    EXPECT_EQ(m.S(ship).desiredSpeed, unkept.ShipOf(ship)->desiredSpeed);
     m.S(ship).speed = 1e6f;
     m.S(ship).desiredSpeed = 1e6f;
     m.S(ship).desiredHeading = 3.0f;
-    const World::MotionLimits fresh = m.world.MotionLimitsOf(ship);
     m.world.MoveShips();
     EXPECT_EQ(m.S(ship).speed, fresh.speed);
     EXPECT_EQ(m.U(ship).heading, fresh.turnRate * kTickSeconds);
