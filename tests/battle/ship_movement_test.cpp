@@ -1098,6 +1098,42 @@ TEST(ShipGridSearch, FindsAShipOnTheEdgeOfItsSearchBoxAlongEitherAxis) {
   EXPECT_EQ(found, (std::vector<int32_t>{0, 1}));
 }
 
+// A ship standing at a place that is not a number along one axis passes every search's test along it: a
+// search anywhere along that axis level with the ship finds it, while the ships beside it in ship order
+// are found as before. Moved back to a place of its own it is found only near there.
+TEST(ShipGridSearch, AShipAtAPlaceNotANumberAlongAnAxisIsFoundBySearchesAnywhereAlongIt) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  for (const bool moved : {false, true}) {
+    for (const bool alongX : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (moved ? "moved" : "rebuilt") << (alongX ? " in x" : " in y"));
+      MovementWorld m(6);
+      const int32_t odd = m.SlotOf(m.units[2]);
+      const int32_t near = m.SlotOf(m.units[5]);
+      ShipGrid grid(m.world);
+      const Point at = alongX ? Point{kNaN, 100} : Point{100, kNaN};
+      m.Place(m.units[2], at.x, at.y);
+      if (moved) {
+        grid.Move(odd, at);
+      } else {
+        grid.Rebuild(m.world);
+      }
+      const Point far = alongX ? Point{-30000, 100} : Point{100, 30000};
+      std::vector<int32_t> found;
+      grid.Collect(far, 100, found);
+      EXPECT_EQ(found, std::vector<int32_t>{odd});
+      found.clear();
+      grid.Collect(m.U(m.units[5]).position, 10, found);
+      EXPECT_EQ(found, std::vector<int32_t>{near});
+      grid.Move(odd, {-30000, 30000});
+      found.clear();
+      grid.Collect(far, 100, found);
+      EXPECT_TRUE(found.empty());
+      grid.Collect({-30000, 30050}, 100, found);
+      EXPECT_EQ(found, std::vector<int32_t>{odd});
+    }
+  }
+}
+
 TEST(ShipGridSearch, FollowsAShipMovedAShortOrALongWay) {
   struct Case {
     const char* name;
