@@ -259,6 +259,7 @@ struct BattleScratch {
     shipsInBattle.counted = 0;
     squadronsInBattle.counted = 0;
     craftSums.ForgetAll();
+    craftGunsAtRest.clear();
     ForgetListMatches();
     return *this;
   }
@@ -389,6 +390,11 @@ struct BattleScratch {
   // Per squadron, 1 once its craft's last places were copied while it was out of space: they stay so until
   // it is in space again.
   std::vector<uint8_t> craftPlacesSettled;
+  // Per squadron, 1 once the fire pass found every live craft's gun and torpedo countdowns run down while
+  // the squadron had no target: only a craft's own shot starts them again (and no craft comes back to
+  // life), so the countdown walk passes the squadron over until it has a target. Kept where the craft sums
+  // are, in a world no one else writes; a state read in forgets them.
+  std::vector<uint8_t> craftGunsAtRest;
   // Per unit, 1 while a squadron docked as the hangars' pass begins calls it home.
   std::vector<uint8_t> holdsDocked;
   // The units, and the ships by place in the world's list, not gone from the battle when last counted. A

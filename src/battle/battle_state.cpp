@@ -1040,6 +1040,7 @@ bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consum
   // The groups' lists were read in, not decided, and the craft too.
   world.scratch.ForgetListMatches();
   world.scratch.craftSums.ForgetAll();
+  world.scratch.craftGunsAtRest.clear();
   if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
   if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");
   if (std::string out = OutOfRange(world); !out.empty()) return refuse(std::move(out));

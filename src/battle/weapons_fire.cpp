@@ -337,8 +337,12 @@ void World::FireFighters() {
   Fighter* const craftAt = fighters.data();
   // Only squadrons in space fire: those the flight kept in the battle this tick, in list order.
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  std::vector<uint8_t>& atRest = scratch.craftGunsAtRest;
+  if (atRest.size() != squadrons.size()) atRest.assign(squadrons.size(), 0);
+  const bool keepRest = scratch.craftSums.Enabled();
   for (size_t n = 0; n < walk.Count(); ++n) {
-    const Squadron& squadron = squadrons[walk[n]];
+    const size_t place = walk[n];
+    const Squadron& squadron = squadrons[place];
     if (squadron.state != 1 || !ValidUnit(squadron.unit)) continue;
     const int32_t unit = squadron.unit;
     const int32_t t = squadron.target;
@@ -348,13 +352,19 @@ void World::FireFighters() {
     const auto first = static_cast<int64_t>(run.first);
     const auto end = static_cast<int64_t>(run.end);
     if (!hasTarget) {
+      // Most squadrons without a target have long since stopped firing: nothing of theirs counts down.
+      if (atRest[place] != 0) continue;
+      bool counting = false;
       for (int64_t f = first; f < end; ++f) {
         Fighter& craft = craftAt[f];
         if (!craft.alive) continue;
         CountDownGuns(craft);
+        counting |= (craft.gunCooldown | craft.torpedoCooldown) != 0;
       }
+      atRest[place] = keepRest && !counting ? 1 : 0;
       continue;
     }
+    atRest[place] = 0;
     const UnitClass& cls = classes[static_cast<size_t>(unit)];
     const float agility = Agility(unit);
     // The commanders' bonuses weigh only the chance of a shot fired, and most squadrons fire none in a

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "battle/battery_targets.h"
+#include "battle/battle.h"
+#include "battle/battle_state.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
@@ -702,6 +706,85 @@ TEST_F(FighterFire, InADogfightACraftHeldFromOutsideTheQuarrysSquadronIsNotFired
   world_.fighters[static_cast<size_t>(enemy.firstFighter)].position = {500, 0};
   world_.FireFighters();
   EXPECT_EQ(world_.shots.size(), 1u);
+}
+
+// A world only its battle writes passes over the countdowns of a squadron at rest (no target, every
+// countdown run down): a target and a shot start them again, and a state read in brings its own back.
+TEST_F(FighterFire, ASquadronAtRestCountsDownAgainOnceItFiresOrAStateIsReadIn) {
+  Build(false);
+  world_.scratch.craftSums.Enable();
+  Squadron& squadron = *world_.SquadronOf(flight_);
+  const auto place = static_cast<size_t>(&squadron - world_.squadrons.data());
+  const auto restAfter = [&](int passes) {
+    for (int k = 0; k < passes; ++k) world_.FireFighters();
+    return world_.scratch.craftGunsAtRest[place];
+  };
+  squadron.mission = 0;
+  Craft(0).gunCooldown = 2;
+  EXPECT_EQ(restAfter(1), 0);
+  EXPECT_EQ(restAfter(1), 1);
+  EXPECT_EQ(Craft(0).gunCooldown, 0);
+
+  squadron.mission = 1;
+  EXPECT_EQ(restAfter(1), 0);
+  ASSERT_FALSE(world_.shots.empty());
+  ASSERT_EQ(Craft(0).gunCooldown, kFighterGunReloadTicks);
+  squadron.mission = 0;
+  EXPECT_EQ(restAfter(1), 0);
+  EXPECT_EQ(Craft(0).gunCooldown, kFighterGunReloadTicks - 1);
+  // At rest again once the torpedoes fired with the guns have reloaded too.
+  EXPECT_EQ(restAfter(kTorpedoReloadTicks), 1);
+  EXPECT_EQ(Craft(0).torpedoCooldown, 0);
+
+  World saved = world_;
+  const int32_t savedFirst = saved.SquadronOf(flight_)->firstFighter;
+  for (int k = 0; k < 2; ++k) saved.fighters[static_cast<size_t>(savedFirst + k)].torpedoCooldown = 3;
+  std::vector<uint8_t> bytes;
+  WriteWorldState(saved, bytes);
+  std::string why;
+  ASSERT_TRUE(ReadWorldState(world_, bytes, nullptr, &why)) << why;
+  world_.FireFighters();
+  EXPECT_EQ(Craft(0).torpedoCooldown, 2);
+  EXPECT_EQ(Craft(1).torpedoCooldown, 2);
+}
+
+// Across a battle whose squadrons fight, are called home and go out again, a squadron the fire pass passes
+// over holds no live craft with a countdown to run.
+TEST(FighterFirePass, EverySquadronPassedOverAtRestHasEveryLiveCraftsCountdownsRunDown) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(6, 8, 6, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  size_t atRest = 0;
+  size_t roused = 0;
+  std::vector<uint8_t> before;
+  for (int step = 0; step < 3000 && world.result == 0; ++step) {
+    if (step == 300) {
+      for (const Squadron& squadron : world.squadrons) {
+        if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
+        const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
+        battle->SubmitCommand(test::CommandOf(CommandKind::kDock, side, {squadron.unit}));
+      }
+    }
+    before = world.scratch.craftGunsAtRest;
+    battle->Step();
+    const std::vector<uint8_t>& marks = world.scratch.craftGunsAtRest;
+    ASSERT_EQ(marks.size(), world.squadrons.size());
+    SCOPED_TRACE(world.tick);
+    for (size_t at = 0; at < marks.size(); ++at) {
+      roused += at < before.size() && before[at] != 0 && marks[at] == 0 ? 1 : 0;
+      if (marks[at] == 0) continue;
+      ++atRest;
+      const Squadron& squadron = world.squadrons[at];
+      for (int32_t k = 0; k < squadron.fighterCount; ++k) {
+        const Fighter& craft = world.fighters[static_cast<size_t>(squadron.firstFighter + k)];
+        if (craft.alive == 0) continue;
+        EXPECT_EQ(craft.gunCooldown, 0);
+        EXPECT_EQ(craft.torpedoCooldown, 0);
+      }
+    }
+  }
+  EXPECT_GT(atRest, 0u);
+  EXPECT_GT(roused, 0u);
 }
 
 }  // namespace
