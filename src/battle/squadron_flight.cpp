@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -16,7 +17,12 @@
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
+#include "battle/target_scoring.h"
 #include "battle/world.h"
+
+#if QOR_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace qor::battle {
 
@@ -879,6 +885,70 @@ void World::FlyFighters() {
   }
 }
 
+namespace {
+
+// The largest squared distance from `centre` of a live craft of the run (0 for none), walking the craft
+// one by one. The largest is the same in whatever order the squares are met; a square that is not a number
+// is never taken.
+float ExtentSquared(const Fighter* craft, CraftRun run, Point centre) {
+  float extentSquared = 0;
+  // A dozen craft a squadron at a few products each: unrolled, the walk's own count and test weigh less.
+#pragma GCC unroll 4
+  for (size_t k = run.first; k < run.end; ++k) {
+    if (craft[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(craft[k].position, centre));
+  }
+  return extentSquared;
+}
+
+#if QOR_WIDE_VECTORS
+// ExtentSquared eight craft at a time (see kWideVectors): the lanes gather the craft's places and liveness,
+// and each rounds its differences, squares and sum as the single walk does. A lane's larger value is kept
+// as the single walk keeps it (the kept one where the square is not a number); dead craft and lanes past
+// the run's end count as 0, which no square is below.
+[[gnu::target("avx2")]] float ExtentSquaredWide(const Fighter* craft, CraftRun run, Point centre) {
+  static_assert(sizeof(Fighter) % 4 == 0 && offsetof(Fighter, position) % 4 == 0);
+  constexpr size_t kAliveWord = offsetof(Fighter, alive) / 4 * 4;
+  constexpr int kAliveShift = static_cast<int>(offsetof(Fighter, alive) % 4 * 8);
+  const auto* bytes = reinterpret_cast<const char*>(craft + run.first);
+  const auto* xs = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, x));
+  const auto* ys = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, y));
+  const auto* aliveWords = reinterpret_cast<const int*>(bytes + kAliveWord);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i eight = _mm256_set1_epi32(8);
+  const __m256i nextOffsets = _mm256_set1_epi32(static_cast<int>(8 * sizeof(Fighter)));
+  const __m256 centreX = _mm256_set1_ps(centre.x);
+  const __m256 centreY = _mm256_set1_ps(centre.y);
+  const auto count = static_cast<int>(run.end - run.first);
+  __m256 largest = _mm256_setzero_ps();
+  // Each lane's byte offset in the run, and the craft left from the lanes' first on.
+  __m256i offsets = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(sizeof(Fighter))));
+  __m256i left = _mm256_set1_epi32(count);
+  for (int first = 0; first < count; first += 8) {
+    // The lanes past the run's end read nothing.
+    const __m256i held = _mm256_cmpgt_epi32(left, lanes);
+    left = _mm256_sub_epi32(left, eight);
+    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), xs, offsets, _mm256_castsi256_ps(held), 1);
+    const __m256 y = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), ys, offsets, _mm256_castsi256_ps(held), 1);
+    const __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), aliveWords, offsets, held, 1);
+    const __m256i alive = _mm256_and_si256(_mm256_srli_epi32(words, kAliveShift), _mm256_set1_epi32(0xff));
+    const __m256i live = _mm256_andnot_si256(_mm256_cmpeq_epi32(alive, _mm256_setzero_si256()), held);
+    const __m256 dx = _mm256_sub_ps(x, centreX);
+    const __m256 dy = _mm256_sub_ps(y, centreY);
+    const __m256 squared = _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)),
+                                         _mm256_castsi256_ps(live));
+    // The square where it is larger, else the one kept: so a square not a number keeps the one kept.
+    largest = _mm256_max_ps(squared, largest);
+    offsets = _mm256_add_epi32(offsets, nextOffsets);
+  }
+  // No lane holds a value that is not a number: the largest of the eight is the same in any order.
+  __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+  four = _mm_max_ps(four, _mm_movehl_ps(four, four));
+  return _mm_cvtss_f32(_mm_max_ss(four, _mm_shuffle_ps(four, four, 1)));
+}
+#endif
+
+}  // namespace
+
 void World::UpdateSquadronCentroids() {
   scratch.craftDirections.Fit(fighters.size());
   const HeadingDirections::View directions = scratch.craftDirections.Open();
@@ -916,11 +986,12 @@ void World::UpdateSquadronCentroids() {
     const Point centre = plane::MeanOf(sum, living);
     // A rounded square root never reverses an order, so the root of the largest square is the largest
     // distance: one root for the squadron instead of one a craft.
-    float extentSquared = 0;
-#pragma GCC unroll 4
-    for (size_t k = run.first; k < run.end; ++k) {
-      if (craftAt[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(craftAt[k].position, centre));
-    }
+#if QOR_WIDE_VECTORS
+    const float extentSquared =
+        kWideVectors ? ExtentSquaredWide(craftAt, run, centre) : ExtentSquared(craftAt, run, centre);
+#else
+    const float extentSquared = ExtentSquared(craftAt, run, centre);
+#endif
     const float extent = std::sqrt(extentSquared);
     squadron.centroid = centre;
     squadron.radius = extent + 8;

@@ -734,6 +734,30 @@ TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
   EXPECT_EQ(q.radius, 0);
 }
 
+// A squadron's extent reaches its farthest living craft from their centre, whatever its size, however many
+// of its craft fell and wherever the fallen lie, as the distances worked out one by one give it.
+TEST(SquadronCentre, TheExtentReachesTheFarthestLivingCraftForAnySizeOfSquadron) {
+  for (const int32_t size : {1, 5, 8, 9, 12, 16, 23}) {
+    SCOPED_TRACE(size);
+    FlightWorld f(size);
+    for (int32_t i = 0; i < size; ++i) {
+      Fighter& craft = f.F(f.ours, i);
+      const bool last = i == size - 1;
+      craft.alive = i % 3 == 2 && !last ? 0 : 1;
+      craft.position = craft.alive == 0 ? Point{9000, -9000}
+                                        : Point{37.5f * static_cast<float>(i * i % 11) - 120.25f + (last ? 700.0f : 0.0f),
+                                                1000 + 53.0f * static_cast<float>(i % 7)};
+    }
+    f.world.UpdateSquadronCentroids();
+    const Squadron& q = f.Q(f.ours);
+    float farthest = 0;
+    for (int32_t i = 0; i < size; ++i) {
+      if (f.F(f.ours, i).alive != 0) farthest = std::max(farthest, plane::Distance(f.F(f.ours, i).position, q.centroid));
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(q.radius), std::bit_cast<uint32_t>(farthest + 8));
+  }
+}
+
 // A destroyed or jumped squadron is neither placed nor rearmed nor docked: its unit, centre, extent and
 // rearming stay as they were, however its craft and its mission stand.
 TEST(SquadronCentre, ASquadronOutOfTheBattleStaysAsItWasThroughTheCentresAndTheHangars) {
