@@ -708,6 +708,65 @@ TEST_F(FighterFire, InADogfightACraftHeldFromOutsideTheQuarrysSquadronIsNotFired
   EXPECT_EQ(world_.shots.size(), 1u);
 }
 
+// Dogfighters of a squadron of any size, each in its own case, fire only when counted down to a ready gun
+// with their quarry a live craft of the prey's squadron, within laser range (to the very edge) and ahead;
+// the dead ones count nothing down, and the living count down whatever else they do.
+TEST(FighterFirePass, EachDogfighterCountsDownAndFiresAtItsQuarryOnlyWhenReadyAliveInReachAndAhead) {
+  enum Case { kDead, kGunAtOne, kGunAtTwo, kTorpedoesOnlyFarOff, kQuarryDead, kQuarryElsewhere, kNoQuarry, kBehind,
+              kAtTheEdge, kJustBeyond, kAhead, kCases };
+  for (const int32_t size : {11, 70}) {
+    SCOPED_TRACE(size);
+    BattleSetupBuilder builder;
+    const int32_t ours = builder.AddSquadron(0, -1, size, size);
+    const int32_t theirs = builder.AddSquadron(1, -1, kCases, kCases);
+    const int32_t others = builder.AddSquadron(1, -1, 2, 2);
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    Squadron& squadron = *world.SquadronOf(ours);
+    squadron.state = 1;
+    squadron.mission = squadron_mission::kDogfight;
+    squadron.target = theirs;
+    UnitClass& cls = world.classes[static_cast<size_t>(ours)];
+    cls.dogfightDamage = 4;
+    cls.laserRange = 1000;
+    const int32_t prey = world.SquadronOf(theirs)->firstFighter;
+    for (int32_t i = 0; i < size; ++i) {
+      Fighter& craft = world.fighters[static_cast<size_t>(squadron.firstFighter + i)];
+      const float y = 100.0f * static_cast<float>(i);
+      craft.alive = i < kCases && i != kDead ? 1 : 0;
+      craft.position = {0, y};
+      craft.heading = 0;
+      craft.gunCooldown = i == kDead ? 3 : i == kGunAtOne ? 1 : i == kGunAtTwo ? 2 : 0;
+      craft.torpedoCooldown = i == kTorpedoesOnlyFarOff ? 5 : 0;
+      craft.targetFighter = i == kQuarryElsewhere ? world.SquadronOf(others)->firstFighter
+                            : i == kNoQuarry       ? -1
+                                                   : prey + i % kCases;
+      if (i >= kCases) continue;
+      Fighter& quarry = world.fighters[static_cast<size_t>(prey + i)];
+      quarry.alive = i == kQuarryDead ? 0 : 1;
+      const float x = i == kTorpedoesOnlyFarOff ? 1500.0f
+                      : i == kBehind             ? -500.0f
+                      : i == kAtTheEdge          ? 1000.0f
+                      : i == kJustBeyond         ? 1000.1f
+                                                 : 500.0f;
+      quarry.position = {x, y};
+    }
+    Fighter& elsewhere = world.fighters[static_cast<size_t>(world.SquadronOf(others)->firstFighter)];
+    elsewhere.position = {500, 100.0f * static_cast<float>(kQuarryElsewhere)};
+    world.FireFighters();
+    std::vector<int32_t> shotAt;
+    for (const Shot& shot : world.shots) shotAt.push_back(shot.targetFighter - prey);
+    EXPECT_EQ(shotAt, (std::vector<int32_t>{kGunAtOne, kAtTheEdge, kAhead}));
+    const auto craft = [&](int32_t i) { return world.fighters[static_cast<size_t>(squadron.firstFighter + i)]; };
+    EXPECT_EQ(craft(kDead).gunCooldown, 3);
+    EXPECT_EQ(craft(kGunAtOne).gunCooldown, kFighterGunReloadTicks);
+    EXPECT_EQ(craft(kGunAtTwo).gunCooldown, 1);
+    EXPECT_EQ(craft(kTorpedoesOnlyFarOff).torpedoCooldown, 4);
+    EXPECT_EQ(craft(kAhead).gunCooldown, kFighterGunReloadTicks);
+    EXPECT_EQ(craft(kBehind).gunCooldown, 0);
+  }
+}
+
 // A world only its battle writes passes over the countdowns of a squadron at rest (no target, every
 // countdown run down): a target and a shot start them again, and a state read in brings its own back.
 TEST_F(FighterFire, ASquadronAtRestCountsDownAgainOnceItFiresOrAStateIsReadIn) {
