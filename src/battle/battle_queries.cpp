@@ -132,15 +132,13 @@ float World::WeaponFactor(int32_t unit) const {
   return ShipWeaponFactor(*ship, ClassIfAny(unit));
 }
 
-float World::ShipShieldRecharge(int32_t unit) const {
-  const Ship* ship = ShipOf(unit);
-  if (ship == nullptr) return 0;
-  return classes[unit].shieldRecharge * ClassHullFraction(ship->hull, ClassIfAny(unit)) * CriticalFactor(ship->critShield) *
-         ShipPowerFactors(*ship).shield;
+float World::ShipShieldRecharge(const Ship& ship, const UnitClass& cls) {
+  return cls.shieldRecharge * ClassHullFraction(ship.hull, &cls) * CriticalFactor(ship.critShield) *
+         ShipPowerFactors(ship).shield;
 }
 
 float World::ShieldRecharge(int32_t unit) const {
-  if (ShipOf(unit) != nullptr) return ShipShieldRecharge(unit);
+  if (const Ship* ship = ShipOf(unit)) return ShipShieldRecharge(*ship, classes[unit]);
   if (const Squadron* squadron = SquadronOf(unit)) {
     return classes[unit].fighterShields > 0 ? 0.1f * static_cast<float>(squadron->alive) : 0.0f;
   }

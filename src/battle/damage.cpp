@@ -262,7 +262,8 @@ void World::RunDamageControl() {
     // what the sum comes to, bit for bit once it is not zero. Most ships out of the fire are full.
     const bool full = ship.shields >= cls.shieldMax && cls.shieldMax != 0 && cls.shieldRecharge >= 0 &&
                       cls.shieldRecharge < std::numeric_limits<float>::infinity() && !std::isnan(ship.hull);
-    ship.shields = full ? cls.shieldMax : std::min(ship.shields + ShipShieldRecharge(unit) * kTickSeconds, cls.shieldMax);
+    ship.shields =
+        full ? cls.shieldMax : std::min(ship.shields + ShipShieldRecharge(ship, cls) * kTickSeconds, cls.shieldMax);
     // Most ships carry no ion effect at all, which the countdowns and the drain below leave as it is (a
     // charge of +0 drains to +0).
     if (ship.ionEngineTicks != 0 || ship.ionWeaponTicks != 0 || std::bit_cast<uint32_t>(ship.ionCharge) != 0) {

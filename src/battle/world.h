@@ -543,7 +543,8 @@ struct World {
 
   // What a unit's guns, shields and engines are worth now, and what it can do (battle_queries.cpp).
   float WeaponFactor(int32_t unit) const;
-  float ShipShieldRecharge(int32_t unit) const;
+  // ShieldRecharge of a ship, its record and class at hand: damage control asks it of every ship each tick.
+  static float ShipShieldRecharge(const Ship& ship, const UnitClass& cls);
   float ShieldRecharge(int32_t unit) const;
   float EffectiveSpeed(int32_t unit) const;
   float Agility(int32_t unit) const {

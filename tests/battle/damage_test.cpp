@@ -309,7 +309,7 @@ TEST_F(DamageControl, ShieldsRechargeIonWearsOffAndAPowerChangeTakesFiveSeconds)
   ship.ionCharge = 1;
   ship.repairCountdown = 500;
   world_.RunDamageControl();
-  EXPECT_FLOAT_EQ(ship.shields, 10 + world_.ShipShieldRecharge(ship_) * 0.05f);
+  EXPECT_FLOAT_EQ(ship.shields, 10 + world_.ShieldRecharge(ship_) * 0.05f);
   EXPECT_EQ(ship.ionEngineTicks, 0);
   EXPECT_EQ(ship.ionWeaponTicks, 0);
   EXPECT_FLOAT_EQ(ship.ionCharge, 1 - 10 * 0.0025f);
@@ -412,7 +412,7 @@ TEST_F(DamageControl, FullShieldsStayAtTheCapAndOnlyARechargeThatCanLowerThemMov
     world_.RunDamageControl();
     // What the recharge makes of them, worked out the long way in the same state.
     Ship& expected = *fresh.ShipOf(ship_);
-    const float recharge = fresh.ShipShieldRecharge(ship_);
+    const float recharge = fresh.ShieldRecharge(ship_);
     expected.shields = std::min(expected.shields + recharge * 0.05f, c.shieldMax);
     if (std::isnan(expected.shields)) {
       EXPECT_TRUE(std::isnan(ship.shields));
