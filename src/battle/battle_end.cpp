@@ -66,13 +66,20 @@ void World::UpdateCommandState() {
 
 void World::CheckEnd() {
   if (finished || result != 0) return;
-  const std::array<float, kSideCount> hulls = SideHulls();
-  for (int side = 0; side < kSideCount; ++side) {
-    SideState& state = sides[static_cast<size_t>(side)];
-    const float hull = hulls[static_cast<size_t>(side)];
-    if (hull <= state.lastSideHull - std::max(kLossFraction * state.lastSideHull, kLossFloor)) {
-      state.lastSideHull = hull;
-      lastLossTick = tick;
+  std::array<float, kSideCount> marks{};
+  for (size_t side = 0; side < marks.size(); ++side) {
+    const float last = sides[side].lastSideHull;
+    marks[side] = last - std::max(kLossFraction * last, kLossFloor);
+  }
+  // Most ticks neither side's hull total comes near its mark, which the craft sums kept tell without adding
+  // up every craft's hull; only where they cannot tell are the totals added up and a loss recorded.
+  if (!SideHullsSurelyAbove(marks)) {
+    const std::array<float, kSideCount> hulls = SideHulls();
+    for (size_t side = 0; side < hulls.size(); ++side) {
+      if (hulls[side] <= marks[side]) {
+        sides[side].lastSideHull = hulls[side];
+        lastLossTick = tick;
+      }
     }
   }
   for (const Station& station : stations) {

@@ -453,6 +453,67 @@ std::array<float, kSideCount> World::SideHulls() const {
   return hull;
 }
 
+bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks) {
+  // SideHulls' walk, a squadron's craft standing in it as their kept hull sum. SideHulls adds at most n
+  // terms (a ship's or station's hull, a craft's) one by one in floats from 0, n the units and craft there
+  // are. With none below 0, each addition ends at least (1 - u) times the exact sum (u = 2^-24), so its
+  // total is at least (1 - n u) times the terms' exact sum. A kept hull sum adds its craft the same way, at
+  // most (1 + n u) times theirs, and the sums here are in doubles, within n 2^-53 of theirs: a total above
+  // its mark here by 2 (n + 1) u of it is above it in SideHulls too. A term not a number leaves the sum not
+  // a number, above no mark; one below 0 tells nothing.
+  KeptCraftSums& kept = scratch.craftSums;
+  if (!kept.Enabled()) return false;
+  kept.Fit(squadrons.size());
+  std::array<double, kSideCount> sum{};
+  float lowest = 0;
+  const Unit* const unitAt = units.data();
+  const TableAt<Ship> shipTable(ships);
+  const TableAt<Squadron> squadronTable(squadrons);
+  const TableAt<Station> stationTable(stations);
+  const Fighter* const craft = fighters.data();
+  const size_t craftCount = fighters.size();
+  const auto add = [&sum, &lowest](uint8_t side, float term, float lowestTerm) __attribute__((always_inline)) {
+    lowest = lowestTerm < lowest ? lowestTerm : lowest;
+    sum[side] += term;
+  };
+  UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
+    const Unit& unit = unitAt[u];
+    const uint8_t side = unit.side;
+    if (side >= kSideCount || GoneFromBattle(unit)) return;
+    switch (static_cast<UnitKind>(unit.kind)) {
+      case UnitKind::kShip:
+        if (unit.inPlay == 0) return;
+        if (const Ship* ship = shipTable.AtSlot(unit)) add(side, ship->hull, ship->hull);
+        return;
+      case UnitKind::kSquadron: {
+        const Squadron* squadron = squadronTable.AtSlot(unit);
+        if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) return;
+        // The sums of a squadron whose craft the tick changed are added up now, as the next tick would.
+        const auto place = static_cast<size_t>(squadron - squadronTable.data);
+        const KeptCraftSums::Sums* sums = kept.Find(place);
+        if (sums == nullptr) {
+          kept.Keep(place, AddUpCraft(craft, CraftRunOf(*squadron, craftCount)));
+          sums = kept.Find(place);
+        }
+        add(side, sums->hulls, sums->lowestHull);
+        return;
+      }
+      case UnitKind::kStation:
+        if (unit.inPlay == 0) return;
+        if (const Station* station = stationTable.AtSlot(unit)) add(side, station->hull, station->hull);
+        return;
+      default:
+        return;
+    }
+  });
+  if (!(lowest >= 0)) return false;
+  const double share = 2 * (static_cast<double>(units.size()) + static_cast<double>(craftCount) + 1) * 0x1p-24;
+  for (size_t side = 0; side < kSideCount; ++side) {
+    if (!(sum[side] * (1 - share) > static_cast<double>(marks[side]))) return false;
+  }
+  return true;
+}
+
 float World::SideHull(int side) const {
   return side >= 0 && side < kSideCount ? SideHulls()[static_cast<size_t>(side)] : 0.0f;
 }

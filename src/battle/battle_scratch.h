@@ -141,6 +141,9 @@ class KeptCraftSums {
   struct Sums {
     float hitPoints = 0;  // hull and shields, as HitPoints adds them
     float shields = 0;
+    // The hulls alone, and the lowest of them (0 when none is lower), for the bound of the side's hull total.
+    float hulls = 0;
+    float lowestHull = 0;
   };
 
   void Enable() { enabled_ = true; }

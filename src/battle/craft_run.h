@@ -30,7 +30,8 @@ inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
   return CraftRunOf(squadron, world.fighters.size());
 }
 
-// The hulls and shields, and the shields alone, of the live craft of a squadron's run, in run order.
+// The hulls and shields, the shields alone and the hulls alone of the live craft of a squadron's run, in
+// run order, and the lowest hull.
 inline KeptCraftSums::Sums AddUpCraft(const Fighter* craft, CraftRun run) {
   KeptCraftSums::Sums sums;
   // Unrolled: at a dozen craft a run the loop's own count and test weigh as much as the sums.
@@ -39,6 +40,8 @@ inline KeptCraftSums::Sums AddUpCraft(const Fighter* craft, CraftRun run) {
     if (craft[at].alive == 0) continue;
     sums.hitPoints += craft[at].hull + craft[at].shields;
     sums.shields += craft[at].shields;
+    sums.hulls += craft[at].hull;
+    sums.lowestHull = std::min(sums.lowestHull, craft[at].hull);
   }
   return sums;
 }

@@ -460,14 +460,14 @@ UnitStanding World::FreshStanding(int32_t unit) const {
   const Squadron* squadron = SquadronOf(unit);
   if (squadron == nullptr) return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
   // One walk of the craft adds up both sums, each in run order as HitPoints and ShieldFraction do.
-  const auto [hitPoints, shields] = CraftSumsOf(*this, static_cast<size_t>(squadron - squadrons.data()));
+  const KeptCraftSums::Sums sums = CraftSumsOf(*this, static_cast<size_t>(squadron - squadrons.data()));
   const UnitClass* unitClass =
       static_cast<size_t>(unit) < classes.size() ? &classes[static_cast<size_t>(unit)] : nullptr;
   const bool shieldsKept = unitClass != nullptr && unitClass->fighterShields > 0 && squadron->alive > 0;
-  const float fraction = shieldsKept ? SquadronShieldFraction(unitClass, *squadron, shields) : 0.0f;
+  const float fraction = shieldsKept ? SquadronShieldFraction(unitClass, *squadron, sums.shields) : 0.0f;
   const uint32_t status =
       StatusBitsFrom(unitClass, fraction, SquadronHullFraction(*squadron), squadron->withdrawing != 0, false);
-  return UnitStanding{hitPoints, status, 1};
+  return UnitStanding{sums.hitPoints, status, 1};
 }
 
 void World::KeepCraftSums() {

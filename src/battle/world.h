@@ -602,6 +602,10 @@ struct World {
   // Both sides' strength and hull in one walk of the units.
   std::array<float, kSideCount> SideStrengths() const;
   std::array<float, kSideCount> SideHulls() const;
+  // True when each side's SideHulls is sure to come out above its mark, told from the craft sums kept
+  // (those of a squadron whose craft changed are added up and kept first) without walking the craft of
+  // the others; false whenever that cannot be told, and always where the world keeps no sums.
+  bool SideHullsSurelyAbove(const std::array<float, kSideCount>& marks);
   // Adds up the craft of the squadrons that may be in the battle whose sums were forgotten, where the world
   // keeps them; and forgets a squadron's, for a pass that changes a craft's hull, shields or life.
   void KeepCraftSums();

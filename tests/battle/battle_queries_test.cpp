@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/craft_run.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -398,6 +401,103 @@ TEST(SideTotals, ASquadronsKeptCraftSumsAnswerAsTheCraftAddedUpNow) {
   }
   EXPECT_GT(keptAnswers, 0u);
   EXPECT_GT(rearmed, 0u);
+}
+
+// Whenever the craft sums tell that a side's hull total stands above a mark, SideHulls, adding up every craft,
+// must come out above it, for marks far below the total and within a rounding of it alike. The battle hits,
+// loses, docks, rearms and launches craft and sends a ship away, and each squadron's kept hull sum must stay
+// the hulls of its live craft added up now.
+TEST(SideTotals, TheKeptCraftSumsTellAHullTotalAboveAMarkOnlyWhenItIs) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(6, 8, 6, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  size_t told = 0;
+  size_t untold = 0;
+  for (int step = 0; step < 3000 && world.result == 0; ++step) {
+    if (step == 300 || step == 900) {
+      for (const Squadron& squadron : world.squadrons) {
+        if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
+        const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
+        battle->SubmitCommand(test::CommandOf(CommandKind::kDock, side, {squadron.unit}));
+      }
+    }
+    if (step == 1200 && !world.ships.empty()) {
+      const int32_t unit = world.ships.front().unit;
+      const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+      battle->SubmitCommand(test::CommandOf(CommandKind::kWithdraw, side, {unit}));
+    }
+    battle->Step();
+    SCOPED_TRACE(world.tick);
+    for (size_t at = 0; at < world.squadrons.size(); ++at) {
+      const KeptCraftSums::Sums* kept = world.scratch.craftSums.Find(at);
+      if (kept == nullptr) continue;
+      const KeptCraftSums::Sums fresh = AddUpCraft(world.fighters.data(), CraftRunOf(world, world.squadrons[at]));
+      EXPECT_EQ(std::bit_cast<uint32_t>(kept->hulls), std::bit_cast<uint32_t>(fresh.hulls)) << "squadron " << at;
+    }
+    const std::array<float, kSideCount> hulls = world.SideHulls();
+    const auto below = [&hulls](float scale) {
+      return std::array<float, kSideCount>{hulls[0] * scale, hulls[1] * scale};
+    };
+    const std::array<float, kSideCount> marks[] = {
+        hulls,
+        {std::nextafter(hulls[0], -1.0f), std::nextafter(hulls[1], -1.0f)},
+        below(1 - 1e-6f),
+        below(0.999f),
+        below(0.5f),
+        {-1.0f, -1.0f},
+    };
+    // A copy keeps no sums; told to, it adds them up afresh as it answers.
+    World probe = world;
+    probe.scratch.craftSums.Enable();
+    for (const std::array<float, kSideCount>& mark : marks) {
+      if (!probe.SideHullsSurelyAbove(mark)) {
+        ++untold;
+        continue;
+      }
+      ++told;
+      EXPECT_GT(hulls[0], mark[0]);
+      EXPECT_GT(hulls[1], mark[1]);
+    }
+  }
+  EXPECT_GT(told, 0u);
+  EXPECT_GT(untold, 0u);
+}
+
+// The end check passes over the hull totals while the kept craft sums show both above their loss marks. A
+// copy, which keeps no sums and adds up every hull each tick, must record the same losses at the same ticks;
+// with no commander deciding, the copy ticked alone fights the same battle.
+TEST(SideTotals, TheEndCheckRecordsTheLossesThatAddingUpEveryHullRecords) {
+  BattleOptions options;
+  options.aiControlled = {0, 0};
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(6, 8, 6, 2, true), options);
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  World copy = world;
+  size_t losses = 0;
+  size_t passedOver = 0;
+  for (int step = 0; step < 4000 && world.result == 0; ++step) {
+    const int64_t lossBefore = world.lastLossTick;
+    std::array<float, kSideCount> marks{};
+    for (size_t side = 0; side < kSideCount; ++side) {
+      const float last = world.sides[side].lastSideHull;
+      marks[side] = last - std::max(0.01f * last, 8.0f);
+    }
+    battle->Step();
+    copy.Tick();
+    SCOPED_TRACE(world.tick);
+    // The end check is the tick's last pass: the world stands as the check saw it.
+    World probe = world;
+    probe.scratch.craftSums.Enable();
+    passedOver += probe.SideHullsSurelyAbove(marks) ? 1 : 0;
+    ASSERT_EQ(world.lastLossTick, copy.lastLossTick);
+    for (size_t side = 0; side < kSideCount; ++side) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(world.sides[side].lastSideHull),
+                std::bit_cast<uint32_t>(copy.sides[side].lastSideHull));
+    }
+    losses += world.lastLossTick != lossBefore ? 1 : 0;
+  }
+  EXPECT_GT(passedOver, 0u);
+  EXPECT_GT(losses, 1u);
 }
 
 // The lists of units and ships still in the battle are counted again only once a unit has gone: after each
