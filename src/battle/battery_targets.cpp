@@ -397,9 +397,12 @@ ReachEntry UnitReachEntry(bool ship, Point centre, float radius, bool inSpace) {
   return {ship ? 1 : 0, centre, radius, ship, boxable, arcRadius};
 }
 
-void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
-  const size_t count = world.units.size();
-  out.resize(count);
+namespace {
+
+// GatherUnitReach's walk, of the units `place(n)` for n below `count`.
+template <class Place>
+[[gnu::always_inline]] inline void FillUnitReach(const World& world, size_t count, const Place& place,
+                                                 std::vector<ReachEntry>& out) {
   // Only an entry in play is read past its `at`: the others keep whatever they held. The unit's kind
   // record is found as ShipOf and SquadronOf find it, from the tables read once: an entry written could
   // otherwise be the world's tables for all the compiler knows.
@@ -409,7 +412,8 @@ void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
   const Squadron* squadrons = world.squadrons.data();
   const size_t shipCount = world.ships.size();
   const size_t squadronCount = world.squadrons.size();
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t n = 0; n < count; ++n) {
+    const size_t k = place(n);
     const Unit& unit = units[k];
     ReachEntry& entry = entries[k];
     entry.at = -1;
@@ -423,6 +427,19 @@ void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
       entry = UnitReachEntry(false, squadron.centroid, squadron.radius, squadron.state == 1);
     }
   }
+}
+
+}  // namespace
+
+void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
+  const size_t count = world.units.size();
+  out.resize(count);
+  FillUnitReach(world, count, [](size_t n) { return n; }, out);
+}
+
+void GatherUnitReach(const World& world, std::span<const int32_t> places, std::vector<ReachEntry>& out) {
+  const int32_t* at = places.data();
+  FillUnitReach(world, places.size(), [at](size_t n) { return static_cast<size_t>(at[n]); }, out);
 }
 
 void ReachList::Reserve(size_t room) {

@@ -44,6 +44,9 @@ struct ReachEntry {
 // Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
 // play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
+// The same for the units at `places` alone, in a table filled for the world's units (of their count) whose
+// other entries stand as they should.
+void GatherUnitReach(const World& world, std::span<const int32_t> places, std::vector<ReachEntry>& out);
 // The entry GatherUnitReach makes of a ship (`ship`) or else a squadron in play standing at `centre`, in
 // space or not.
 ReachEntry UnitReachEntry(bool ship, Point centre, float radius, bool inSpace = true);

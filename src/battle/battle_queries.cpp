@@ -117,12 +117,16 @@ void World::KeepUnitsInBattle() {
     }
     scratch.unitsInBattle.counted = units.size();
     scratch.shipsInBattle.counted = ships.size();
+    ++scratch.unitsInBattle.edits;
+    ++scratch.shipsInBattle.edits;
     scratch.unitsGoneSinceCount = 0;
     return;
   }
   if (scratch.unitsGoneSinceCount == 0) return;
   std::erase_if(kept, [this](int32_t u) { return GoneFromBattle(units[static_cast<size_t>(u)]); });
   std::erase_if(keptShips, [&shipGone](int32_t s) { return shipGone(static_cast<size_t>(s)); });
+  ++scratch.unitsInBattle.edits;
+  ++scratch.shipsInBattle.edits;
   scratch.unitsGoneSinceCount = 0;
 }
 

@@ -249,6 +249,9 @@ struct GroupSteering {
 struct KeptPlaces {
   std::vector<int32_t> places;
   size_t counted = 0;
+  // Goes up whenever the places are made afresh or some dropped, so that a table filled along them knows
+  // whether they are still the places it was filled along.
+  size_t edits = 0;
 };
 
 struct BattleScratch {
@@ -258,6 +261,7 @@ struct BattleScratch {
   // its craft afresh, and compares its groups' lists afresh, as a copy does.
   BattleScratch& operator=(const BattleScratch&) {
     craftPlacesSettled.clear();
+    unitReachWhole = false;
     unitsInBattle.counted = 0;
     shipsInBattle.counted = 0;
     squadronsInBattle.counted = 0;
@@ -373,6 +377,11 @@ struct BattleScratch {
   // Every unit as the range test sees it, for the whole pass.
   std::vector<ReachEntry> unitReach;
   bool unitReachFilled = false;
+  // Whether that table was last filled whole while the units in the battle were counted, and the count's
+  // edits then: while they stand, every unit the count left out was gone at that fill or went since and is
+  // still counted, so its entry stays -1 and a refill need walk only the units counted.
+  bool unitReachWhole = false;
+  size_t unitReachEdits = 0;
   // The squadrons docked as the hangars' pass begins, by place in the world's list.
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.

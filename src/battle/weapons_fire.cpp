@@ -263,6 +263,22 @@ void World::OpenReach() {
   scratch.reachOpen = true;
 }
 
+void World::RefreshUnitReach() {
+  // Late in a battle most units are gone, and a unit gone never comes back: while the units counted in the
+  // battle are those the table's last whole fill was made beside, each unit left out was gone then, its
+  // entry -1, and only the counted ones are walked again. A unit dropped from the count since may have gone
+  // after the last walk: the table is then filled whole.
+  const bool counted = scratch.unitsInBattle.counted == units.size() && !units.empty();
+  if (counted && scratch.unitReachWhole && scratch.unitReachEdits == scratch.unitsInBattle.edits &&
+      scratch.unitReach.size() == units.size()) {
+    GatherUnitReach(*this, scratch.unitsInBattle.places, scratch.unitReach);
+    return;
+  }
+  GatherUnitReach(*this, scratch.unitReach);
+  scratch.unitReachWhole = counted;
+  scratch.unitReachEdits = scratch.unitsInBattle.edits;
+}
+
 const ReachList& World::GroupReach(int32_t group) {
   static const ReachList kNone;
   const Group* g = GroupAt(group);
@@ -270,13 +286,13 @@ const ReachList& World::GroupReach(int32_t group) {
   const auto at = static_cast<size_t>(group);
   if (scratch.groupReach.size() < groups.size()) scratch.groupReach.resize(groups.size());
   if (!scratch.reachOpen) {
-    GatherUnitReach(*this, scratch.unitReach);
+    RefreshUnitReach();
     GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
     return scratch.groupReach[at];
   }
   if (scratch.groupReachFilled[at] == 0) {
     // Every group of a side lists the same units: each is looked at once a pass.
-    if (!scratch.unitReachFilled) GatherUnitReach(*this, scratch.unitReach);
+    if (!scratch.unitReachFilled) RefreshUnitReach();
     scratch.unitReachFilled = true;
     scratch.groupReachOwner[at] = scratch.reachOwners.Find(*this, group);
     if (scratch.groupReachOwner[at] == group) GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);

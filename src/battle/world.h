@@ -706,6 +706,8 @@ struct World {
   // The group's targets as the batteries' range test sees them. While nothing moves (the ships' decisions
   // and the batteries' pass, between OpenReach and CloseReach) each group's are filled once, else afresh.
   const ReachList& GroupReach(int32_t group);
+  // Fills the table of every unit as the range test sees it (scratch.unitReach) for the units as they stand.
+  void RefreshUnitReach();
   void OpenReach();
   void CloseReach() { scratch.reachOpen = false; }
   void FireBatteries();

@@ -439,6 +439,51 @@ TEST(GroupReach, EveryGroupReadsTheEntriesOfItsOwnListHoweverItsSideOrdersItsLis
   }
 }
 
+// A world under way refills its table of the units as the range test sees them walking only the units it
+// still counts in the battle: through ships and squadrons destroyed, squadrons docked and launched, and a
+// world given an earlier state, where units gone in the later one still fight, the table reads as one
+// filled whole from the units as they stand.
+TEST(UnitReachTable, AWorldUnderWayRefillsItsTableAsAWholeFillDoes) {
+  auto world = std::make_unique<World>();
+  ASSERT_TRUE(test::SetUpBattleWorld(*world, test::GeneratedBattle(4, 6, 6, 2, true)));
+  const World early = *world;
+  const auto expectWholeFill = [](World& kept) {
+    kept.RefreshUnitReach();
+    std::vector<ReachEntry> whole;
+    GatherUnitReach(kept, whole);
+    ASSERT_EQ(kept.scratch.unitReach.size(), whole.size());
+    for (size_t k = 0; k < whole.size(); ++k) {
+      SCOPED_TRACE(k);
+      const ReachEntry& entry = kept.scratch.unitReach[k];
+      ASSERT_EQ(entry.at, whole[k].at);
+      if (entry.at < 0) continue;
+      EXPECT_EQ(entry.centre.x, whole[k].centre.x);
+      EXPECT_EQ(entry.centre.y, whole[k].centre.y);
+      EXPECT_EQ(entry.radius, whole[k].radius);
+      EXPECT_EQ(entry.arcRadius, whole[k].arcRadius);
+    }
+  };
+  bool walkedFewer = false;
+  for (int step = 0; step < 3000 && world->result == 0; ++step) {
+    world->Tick();
+    SCOPED_TRACE(world->tick);
+    expectWholeFill(*world);
+    walkedFewer = walkedFewer || world->scratch.unitsInBattle.places.size() < world->units.size();
+  }
+  EXPECT_TRUE(walkedFewer);
+  // A unit gone after the table's last walk, and dropped from the count before the next.
+  const auto fighting = std::find_if(world->units.begin(), world->units.end(), [](const Unit& u) { return u.inPlay != 0; });
+  ASSERT_NE(fighting, world->units.end());
+  fighting->inPlay = 0;
+  fighting->state = static_cast<uint8_t>(UnitState::kDestroyed);
+  ++world->scratch.unitsGoneSinceCount;
+  world->KeepUnitsInBattle();
+  expectWholeFill(*world);
+  *world = early;
+  world->Tick();
+  expectWholeFill(*world);
+}
+
 // Ships of two task forces taking turns in the ship list, the first task force listing one enemy in reach,
 // the second a far one and then one in reach: every ship fires at the enemy in reach of its own task
 // force's list, whichever task force the ship before it belongs to.
