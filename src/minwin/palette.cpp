@@ -94,14 +94,43 @@ int32_t NearestColorMatcher::Find(uint32_t color) {
   return static_cast<int32_t>(best);
 }
 
+void SystemColorMemo::Use(const std::array<uint32_t, 256>& colors) {
+  if (valid_ && colors == colors_) return;
+  colors_ = colors;
+  nearest_ = NearestColorMatcher(colors_.data(), 256);
+  keys_.fill(0);
+  kept_ = 0;
+  valid_ = true;
+}
+
+uint8_t SystemColorMemo::Find(uint32_t color) {
+  color &= 0xFFFFFF;
+  const uint32_t key = color | kUsed;
+  size_t at = (color * 2654435761u) >> 20;
+  for (; keys_[at] != 0; at = (at + 1) % kSlots) {
+    if (keys_[at] == key) return indexes_[at];
+  }
+  const auto index = static_cast<uint8_t>(nearest_.Find(color));
+  // A full memo starts again rather than let its probes grow long.
+  if (kept_ == kMostKept) {
+    keys_.fill(0);
+    kept_ = 0;
+    at = (color * 2654435761u) >> 20;
+  }
+  keys_[at] = key;
+  indexes_[at] = index;
+  ++kept_;
+  return index;
+}
+
 void MapToSystem(Palette& palette) {
   if (palette.realized != 0 && palette.mapping.size() == palette.entries.size()) return;
-  const SystemPalette* system = CurrentSystemPalette();
+  SystemPalette* system = CurrentSystemPalette();
   palette.mapping.assign(palette.entries.size(), 0);
   if (system == nullptr) return;
-  NearestColorMatcher nearest(system->colors.data(), 256);
+  system->mapped.Use(system->colors);
   for (size_t j = 0; j < palette.entries.size(); ++j) {
-    palette.mapping[j] = static_cast<uint8_t>(nearest.Find(EntryColor(palette.entries[j])));
+    palette.mapping[j] = system->mapped.Find(EntryColor(palette.entries[j]));
   }
 }
 

@@ -28,14 +28,6 @@ constexpr int32_t StaticColorIndex(size_t i) {
   return i < 10 ? static_cast<int32_t>(i) : static_cast<int32_t>(236 + i);
 }
 
-// The one emulated hardware palette of a GDI.
-struct SystemPalette {
-  SystemPalette();
-  std::array<uint32_t, 256> colors{};
-  uint8_t static_use = 1;  // 1: the 20 static colours are reserved
-  int32_t generation = 1;  // raised whenever a realization or a change of use alters the colours
-};
-
 // What a colour translation was last built from, and its result; rebuilt when any of it differs.
 struct ColorTranslationCache {
   bool valid = false;
@@ -55,8 +47,6 @@ constexpr uint32_t EntryColor(const PALETTEENTRY& entry) {
   return (uint32_t{entry.peRed} << 16) | (uint32_t{entry.peGreen} << 8) | entry.peBlue;
 }
 
-// The installed GDI's system palette; null without one.
-SystemPalette* CurrentSystemPalette();
 // The lowest index whose colour equals `color` (low 24 bits), else the lowest of least squared distance;
 // 0 for an empty table.
 int32_t NearestColorIndex(const uint32_t* table, int32_t count, uint32_t color);
@@ -78,6 +68,45 @@ class NearestColorMatcher {
   std::array<uint64_t, 256> order_{};
   int32_t size_ = 0;
 };
+// The system index of each colour mapped so far, kept while the system colours stay those it was found
+// among: every bitmap drawn makes a palette of the same colours and maps it three times over, a sort of the
+// system colours and 256 searches each time. Answers as NearestColorMatcher does.
+class SystemColorMemo {
+ public:
+  SystemColorMemo() = default;
+  SystemColorMemo(const SystemColorMemo&) = delete;  // its matcher points into it
+  SystemColorMemo& operator=(const SystemColorMemo&) = delete;
+  // Readies the memo for these colours; what it kept for any others goes.
+  void Use(const std::array<uint32_t, 256>& colors);
+  // The index of the colour (low 24 bits) among the colours last given to Use.
+  uint8_t Find(uint32_t color);
+
+ private:
+  // Four times the colours of a whole memo, so a probe ends at an empty slot.
+  static constexpr size_t kSlots = 4096;
+  static constexpr size_t kMostKept = kSlots / 4;
+  static constexpr uint32_t kUsed = 1u << 24;
+
+  std::array<uint32_t, 256> colors_{};
+  bool valid_ = false;
+  NearestColorMatcher nearest_{colors_.data(), 256};
+  std::array<uint32_t, kSlots> keys_{};  // the colour with kUsed, 0 for an empty slot
+  std::array<uint8_t, kSlots> indexes_{};
+  size_t kept_ = 0;
+};
+
+// The one emulated hardware palette of a GDI.
+struct SystemPalette {
+  SystemPalette();
+  std::array<uint32_t, 256> colors{};
+  uint8_t static_use = 1;  // 1: the 20 static colours are reserved
+  int32_t generation = 1;  // raised whenever a realization or a change of use alters the colours
+  SystemColorMemo mapped;  // MapToSystem's answers
+};
+
+// The installed GDI's system palette; null without one.
+SystemPalette* CurrentSystemPalette();
+
 // Brings the palette's mapping to one system index per entry; nothing while a realized mapping is whole.
 void MapToSystem(Palette& palette);
 // Claims system indexes for the DC's palette (a memory DC only maps it) and answers the change count.

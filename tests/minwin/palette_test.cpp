@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -329,6 +330,33 @@ TEST(NearestColorMatcherTest, AnswersAsTheLinearSearchOnTablesOfTiesRepeatsAndEv
   const uint32_t one = 0x102030;
   mwgdi::NearestColorMatcher none(&one, 0);
   EXPECT_EQ(none.Find(0x102030), 0);
+}
+
+// The memo answers as the linear search over the colours it was last readied for: asked again, after the
+// system colours changed in one entry and back, and past the most colours it keeps at once.
+TEST(SystemColorMemoTest, AnswersAsTheLinearSearchOverTheColoursItWasLastReadiedFor) {
+  std::mt19937 random(20261220);
+  std::array<uint32_t, 256> first{};
+  for (uint32_t& entry : first) entry = static_cast<uint32_t>(random()) & 0xFFFFFF;
+  std::array<uint32_t, 256> second = first;
+  // One entry moved to a colour none had: the colour is found there once the memo serves the new colours.
+  second[200] = 0x123457;
+  std::vector<uint32_t> colours = {0x123457, 0x000000, 0xFFFFFF};
+  for (const uint32_t entry : first) colours.push_back(entry);
+  for (int i = 0; i < 3000; ++i) colours.push_back(static_cast<uint32_t>(random()));
+  mwgdi::SystemColorMemo memo;
+  for (const std::array<uint32_t, 256>* table : {&first, &second, &first}) {
+    memo.Use(*table);
+    for (int round = 0; round < 2; ++round) {
+      for (const uint32_t colour : colours) {
+        ASSERT_EQ(memo.Find(colour), mwgdi::NearestColorIndex(table->data(), 256, colour))
+            << "colour " << std::hex << colour << (table == &second ? " after the change" : "") << ", round "
+            << round;
+      }
+    }
+  }
+  memo.Use(second);
+  EXPECT_EQ(memo.Find(0x123457), 200);
 }
 
 }  // namespace
