@@ -1,5 +1,6 @@
 #include "support/dialog_art.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -11,13 +12,12 @@ namespace qor::test {
 
 namespace {
 
-// Bands of two greys, so a picture shows which of two look-alike pieces it came from.
+// Bands of two greys, so a picture shows which of two look-alike pieces it came from; a row filled at a time.
 std::vector<uint8_t> Banded(int32_t width, int32_t height, uint8_t level, int32_t band) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(level + ((y / band) % 2) * 8);
-    }
+    std::fill_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                static_cast<uint8_t>(level + ((y / band) % 2) * 8));
   }
   return GreyDib(width, height, pixels);
 }

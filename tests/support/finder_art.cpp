@@ -1,5 +1,6 @@
 #include "support/finder_art.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,11 +11,14 @@ namespace qor::test {
 
 namespace {
 
-// A diagonal pattern, so a picture shows where its pieces came from.
+// A diagonal pattern, so a picture shows where its pieces came from. Each row is a slice of one ramp: the
+// support compiles unoptimised, where a call per pixel adds up over every fixture that builds the art.
 std::vector<uint8_t> Pattern(int32_t width, int32_t height, uint8_t base) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
+  std::vector<uint8_t> ramp(static_cast<size_t>(width) + 6);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(base + i % 6);
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(base + (x + y) % 6);
+    std::copy_n(ramp.data() + y % 6, width, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
   }
   return GreyDib(width, height, pixels);
 }
@@ -25,13 +29,17 @@ void Strings(ArtLibrary& texts, std::initializer_list<std::pair<uint32_t, const 
 
 }  // namespace
 
-// A frame whose inside is its transparent index 0: a ring of the level.
+// A frame whose inside is its transparent index 0: a ring of the level, filled a row or a side at a time.
 std::vector<uint8_t> RingFrame(int32_t width, int32_t height, uint8_t level, int32_t thickness) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
+  const int32_t side = std::clamp(thickness, 0, width);
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const bool edge = x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
-      if (edge) pixels[static_cast<size_t>(y * width + x)] = level;
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (y < thickness || y >= height - thickness) {
+      std::fill_n(row, width, level);
+    } else {
+      std::fill_n(row, side, level);
+      std::fill_n(row + (width - side), side, level);
     }
   }
   pixels[0] = 0;

@@ -1,5 +1,6 @@
 #include "support/message_index_art.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -10,11 +11,12 @@ namespace qor::test {
 
 namespace {
 
-// Stripes of two greys a few rows high, so a picture shows which piece it came from.
+// Stripes of two greys a few rows high, so a picture shows which piece it came from; a row filled at a time.
 std::vector<uint8_t> Striped(int32_t width, int32_t height, uint8_t level, int32_t band) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(level + ((y / band) % 2) * 6);
+    std::fill_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                static_cast<uint8_t>(level + ((y / band) % 2) * 6));
   }
   return GreyDib(width, height, pixels);
 }

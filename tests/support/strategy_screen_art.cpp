@@ -1,5 +1,6 @@
 #include "support/strategy_screen_art.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,28 +10,35 @@ namespace {
 constexpr uint8_t kKey = 0;
 
 // The side's frame: transparent over the map window and at its first pixel (the key), elsewhere bands whose
-// grey names the column group, so a stretched gap shows which columns it repeats.
+// grey names the column group, so a stretched gap shows which columns it repeats. Each row is a copy of the
+// bands, its window cut out: the support compiles unoptimised, where a call per pixel adds up.
 std::vector<uint8_t> Frame(int32_t side) {
   std::vector<uint8_t> pixels(640 * 480, kKey);
   const int32_t left = side == 1 ? 75 : 120;
   const int32_t right = side == 1 ? 530 : 590;
+  std::vector<uint8_t> bands(640);
+  for (int32_t x = 0; x < 640; ++x) bands[static_cast<size_t>(x)] = static_cast<uint8_t>((side == 1 ? 120 : 150) + (x / 32) % 4 * 20);
   for (int32_t y = 0; y < 480; ++y) {
-    for (int32_t x = 0; x < 640; ++x) {
-      const bool window = x >= left && x < right && y >= 40 && y < (side == 1 ? 390 : 400);
-      if (window || (x == 0 && y == 0)) continue;
-      pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>((side == 1 ? 120 : 150) + (x / 32) % 4 * 20);
-    }
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * 640;
+    std::copy(bands.begin(), bands.end(), row);
+    if (y >= 40 && y < (side == 1 ? 390 : 400)) std::fill(row + left, row + right, kKey);
   }
+  pixels[0] = kKey;
   return GreyDib(640, 480, pixels);
 }
 
-// A dim or bright checkerboard.
+// A dim or bright checkerboard, each row a copy of one of its two rows.
 std::vector<uint8_t> Galaxy(uint8_t base) {
   std::vector<uint8_t> pixels(600 * 440);
-  for (int32_t y = 0; y < 440; ++y) {
-    for (int32_t x = 0; x < 600; ++x) {
-      pixels[static_cast<size_t>(y * 600 + x)] = static_cast<uint8_t>(base + ((x / 20 + y / 20) % 2) * 12);
+  std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(600), std::vector<uint8_t>(600)};
+  for (int32_t x = 0; x < 600; ++x) {
+    for (int32_t parity = 0; parity < 2; ++parity) {
+      rows[parity][static_cast<size_t>(x)] = static_cast<uint8_t>(base + ((x / 20 + parity) % 2) * 12);
     }
+  }
+  for (int32_t y = 0; y < 440; ++y) {
+    const std::vector<uint8_t>& row = rows[(y / 20) % 2];
+    std::copy(row.begin(), row.end(), pixels.data() + static_cast<size_t>(y) * 600);
   }
   return GreyDib(600, 440, pixels);
 }
