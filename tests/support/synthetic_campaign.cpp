@@ -232,6 +232,28 @@ std::string ParamLines(int32_t table_id, const std::map<int32_t, int32_t>& gener
   return text;
 }
 
+// ParamLines of both tables for the last values asked on this thread: every fixture that writes the campaign's
+// files asks for the same two whole tables, a string built a field at a time by the unoptimised support.
+const std::string& KeptParamLines(int32_t table_id, const std::map<int32_t, int32_t>& general_params,
+                                  const std::map<int32_t, std::array<int32_t, 2>>& side_params) {
+  struct Kept {
+    bool valid = false;
+    std::map<int32_t, int32_t> general_params;
+    std::map<int32_t, std::array<int32_t, 2>> side_params;
+    std::string general;
+    std::string side;
+  };
+  thread_local Kept kept;
+  if (!kept.valid || kept.general_params != general_params || kept.side_params != side_params) {
+    kept.general = ParamLines(60, general_params, side_params);
+    kept.side = ParamLines(61, general_params, side_params);
+    kept.general_params = general_params;
+    kept.side_params = side_params;
+    kept.valid = true;
+  }
+  return table_id == 61 ? kept.side : kept.general;
+}
+
 // Replaces the lines of a rules-table text after its "****" line.
 std::string WithLines(const std::string& text, const std::string& lines) {
   const size_t header_end = text.find("****\n");
@@ -326,7 +348,7 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
           std::string(table.title) + ",SeedFamilyTableEntry\n" + table.columns + "\n****\n" + table.lines;
     }
     if (file.table_id == 60 || file.table_id == 61)
-      file.text = WithLines(file.text, ParamLines(file.table_id, data.general_params, data.side_params));
+      file.text = WithLines(file.text, KeptParamLines(file.table_id, data.general_params, data.side_params));
     const auto lines = data.table_lines.find(file.table_id);
     if (lines != data.table_lines.end()) file.text = WithLines(file.text, lines->second);
   }

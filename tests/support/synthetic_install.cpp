@@ -106,7 +106,9 @@ bool WriteSyntheticInstall(const std::string& folder, int32_t system_count, std:
     }
   }
   const StartupValues values = SyntheticInstallStartupValues();
-  if (!WriteFile(root / "RORUZU.EXE", SyntheticInstallExecutable(values))) {
+  // The same image for every install: built once a thread, not once a fixture.
+  thread_local const Bytes executable = SyntheticInstallExecutable(values);
+  if (!WriteFile(root / "RORUZU.EXE", executable)) {
     if (failure != nullptr) *failure = "cannot write RORUZU.EXE";
     return false;
   }
