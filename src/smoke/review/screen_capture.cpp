@@ -53,8 +53,10 @@ void ScreenCapture::Write(const std::filesystem::path& path) {
   const std::string narrow = path.string();
   bool saved = false;
   if (view.pixels != nullptr && view.width > 0 && view.height > 0) {
-    // Every pixel is written below: no zeroing of a grown frame is needed.
-    frame_.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
+    // Grown only: every pixel of the shot's part is written below, and a frame shrunk for a smaller shot
+    // would be zeroed again when the next grew back.
+    const size_t pixels = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
+    if (frame_.size() < pixels) frame_.resize(pixels);
     if (ConvertScreen(view, palette, frame_.data())) {
       minwin::PresentFrame(frame_.data(), view.width, view.height);
       saved = minwin::SavePixelsBmp(frame_.data(), view.width, view.height, narrow.c_str(), &scratch_);
