@@ -29,6 +29,11 @@ class Battle {
   static std::unique_ptr<Battle> RestoreState(const BattleSetup& setup, const BattleOptions& options,
                                               std::span<const uint8_t>& bytes, std::string* error = nullptr);
 
+  // The world of Create steps 1 to 4 (defaults, setup and options copies, set-up), before any commander:
+  // the world RestoreState reads a saved state into. None, with the reason, as Create.
+  static std::unique_ptr<World> BuildWorld(const BattleSetup& setup, const BattleOptions& options,
+                                           std::string* error = nullptr);
+
   // Deletes commander 1, then commander 0, then the world.
   ~Battle();
   Battle(const Battle&) = delete;
@@ -79,8 +84,6 @@ class Battle {
 
  private:
   explicit Battle(std::unique_ptr<World> world);
-  // The world of Create steps 1 to 4: defaults, setup and options copies, set-up.
-  static std::unique_ptr<World> BuildWorld(const BattleSetup& setup, const BattleOptions& options, std::string* error);
   std::unique_ptr<Commander> MakeCommander(uint8_t side) const;
   // Makes room for what the battle's commands hold over its course, from its size, so that a battle under
   // way allocates nothing for the commands its commanders give.

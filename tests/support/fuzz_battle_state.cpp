@@ -28,11 +28,32 @@ const battle::BattleSetup& FuzzBattleSetup() {
   return setup;
 }
 
+namespace {
+
+// Whether the world state at the front of `bytes` reads into the world RestoreState builds for the fuzz
+// setup: the restore refuses every state this refuses, for the same reason. Most mutated states are
+// refused there, and the restore's fresh world (its working room reserved for a whole battle) was most of
+// such a round under the sanitizers; the world read into here is given the built one's state by an
+// assignment, which keeps its own room.
+bool WorldStateFits(std::span<const uint8_t> bytes) {
+  static const std::unique_ptr<const battle::World> built =
+      battle::Battle::BuildWorld(FuzzBattleSetup(), battle::BattleOptions{});
+  static const std::unique_ptr<battle::World> read =
+      built != nullptr ? battle::Battle::BuildWorld(FuzzBattleSetup(), battle::BattleOptions{}) : nullptr;
+  if (read == nullptr) FuzzFault();
+  *read = *built;
+  size_t consumed = 0;
+  return battle::ReadWorldState(*read, bytes, &consumed);
+}
+
+}  // namespace
+
 FuzzForm<RestoredBattle> RestoredBattleForm() {
   FuzzForm<RestoredBattle> form;
   form.make = [] { return std::make_unique<RestoredBattle>(); };
   form.read = [](RestoredBattle& restored, io::istream& in) {
     const std::vector<uint8_t> bytes = FuzzStreamRest(in);
+    if (!WorldStateFits(bytes)) return false;
     std::span<const uint8_t> span = bytes;
     restored.battle = battle::Battle::RestoreState(FuzzBattleSetup(), battle::BattleOptions{}, span);
     return restored.battle != nullptr;
