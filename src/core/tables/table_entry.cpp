@@ -1,8 +1,10 @@
 // Table entries: stream forms, text readers, the entry class registry and the seed keys.
 #include "core/tables/table_entry.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/base/classic_stream.h"
 #include "core/base/crc32.h"
@@ -18,12 +20,15 @@ int TableEntry::Write(io::ostream& out) const {
   return 1;
 }
 
-int TableEntry::Read(io::istream& in) {
+template <class... Words>
+void TableEntry::ReadKeyWith(io::istream& in, Words*... words) {
   int32_t id = 0;
-  ReadInt32(in, id);
+  ReadInt32s(in, &id, &status_, &key_, words...);
   SetId(id);
-  ReadInt32(in, status_);
-  ReadInt32(in, key_);
+}
+
+int TableEntry::Read(io::istream& in) {
+  ReadKeyWith(in);
   return 1;
 }
 
@@ -59,8 +64,7 @@ int IntTableEntry::Write(io::ostream& out) const {
 }
 
 int IntTableEntry::Read(io::istream& in) {
-  TableEntry::Read(in);
-  ReadInt32(in, value_);
+  ReadKeyWith(in, &value_);
   return 1;
 }
 
@@ -94,8 +98,7 @@ int SeedFamilyTableEntry::Write(io::ostream& out) const {
 }
 
 int SeedFamilyTableEntry::Read(io::istream& in) {
-  TableEntry::Read(in);
-  ReadInt32(in, value_);
+  ReadKeyWith(in, &value_);
   if (!in.good()) return 1;  // the caller sees the failed stream; the list must not read on
   objects_.ReadObjectRefs(in);
   return 1;
@@ -137,8 +140,9 @@ int ParamTableEntry<N>::Write(io::ostream& out) const {
 
 template <int N>
 int ParamTableEntry<N>::Read(io::istream& in) {
-  TableEntry::Read(in);
-  for (int32_t& value : values_) ReadInt32(in, value);
+  [&]<std::size_t... kAt>(std::index_sequence<kAt...>) {
+    this->ReadKeyWith(in, &values_[kAt]...);
+  }(std::make_index_sequence<N>{});
   return 1;
 }
 

@@ -41,6 +41,10 @@ class TableEntry : public IdNode {
   TableEntry() = default;
   // Reads the key field (after a label field when `labelled`); false when the line holds no entry.
   bool ParseKey(TextLineReader& line, bool labelled);
+  // The binary key words and then the class's own `words`, stored as one ReadInt32 each would store them,
+  // from one read: a table file is mostly such rows, and each read bears the stream's checks once.
+  template <class... Words>
+  void ReadKeyWith(io::istream& in, Words*... words);
 
  private:
   int32_t status_ = 1;
