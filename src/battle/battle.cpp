@@ -198,6 +198,7 @@ void Battle::FillScreenFrame(float fraction, battle_ui::ScreenFrame& frame) cons
 
 std::vector<uint8_t> Battle::SaveState() const {
   std::vector<uint8_t> bytes;
+  bytes.reserve(restoredStateSize_);
   WriteWorldState(*world_, bytes, kBattleStateVersion);
   for (const std::unique_ptr<Commander>& commander : commanders_) {
     std::vector<uint8_t> block;
@@ -239,6 +240,7 @@ std::unique_ptr<Battle> Battle::RestoreState(const BattleSetup& setup, const Bat
     rest = rest.subspan(length);
   }
   if (!rest.empty()) return fail("bytes are left after the saved battle");
+  battle->restoredStateSize_ = bytes.size();
   bytes = rest;
   battle->ReserveCommandRoom();
   return battle;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -98,6 +99,9 @@ class Battle {
   std::vector<BattleCommand> decided_;
   std::vector<BattleCommand> due_;
   std::vector<int32_t> commandUnits_;
+  // The length of the state a restored battle was read from: its saves take that room at once instead of
+  // growing a byte at a time from empty. Never part of the battle's state.
+  size_t restoredStateSize_ = 0;
   // The commanders' shared strengths: kept only while they decide, and none once a command is applied.
   bool asking_ = false;
   mutable std::optional<std::array<float, kSideCount>> askedStrengths_;

@@ -49,17 +49,20 @@ std::vector<uint8_t> FuzzWritten(const T& thing, const FuzzForm<T>& form) {
 
 // Everything left in the stream, for a form whose reader takes bytes or text rather than a stream.
 // Read straight into the vector's storage: a chunk copied over from char to uint8_t is a loop a byte at a
-// time in the unoptimised test build, a tenth of a battle-state round.
+// time in the unoptimised test build, a tenth of a battle-state round. The first chunk is all the stream
+// says it holds, so a memory stream's rest takes one block, not a chain of them grown chunk by chunk.
 inline std::vector<uint8_t> FuzzStreamRest(io::istream& in) {
   constexpr size_t kChunk = 4096;
   std::vector<uint8_t> bytes;
+  size_t chunk = std::max(kChunk, static_cast<size_t>(std::max(in.rdbuf()->in_avail(), 0)) + 1);
   while (true) {
     const size_t had = bytes.size();
-    bytes.resize(had + kChunk);
-    in.read(bytes.data() + had, static_cast<int>(kChunk));
+    bytes.resize(had + chunk);
+    in.read(bytes.data() + had, static_cast<int>(chunk));
     const int got = std::max(in.gcount(), 0);
     bytes.resize(had + static_cast<size_t>(got));
-    if (got < static_cast<int>(kChunk)) break;
+    if (got < static_cast<int>(chunk)) break;
+    chunk = kChunk;
   }
   return bytes;
 }
