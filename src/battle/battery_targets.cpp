@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_lanes.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/target_scoring.h"
@@ -117,32 +118,21 @@ struct OpenCraft {
 // walk wherever it lies among the craft taken, so any such lane fails it at once.
 [[gnu::target("avx2")]] bool OpenCraftWide(const Fighter* craftOf, size_t count, const CraftSight& sight,
                                            OpenCraft& out) {
-  static_assert(sizeof(Fighter) % 4 == 0 && offsetof(Fighter, position) % 4 == 0);
   static_assert(kMostCraft % 8 == 0, "a run's last eight lanes fit the distances");
-  constexpr size_t kAliveWord = offsetof(Fighter, alive) / 4 * 4;
-  constexpr int kAliveShift = static_cast<int>(offsetof(Fighter, alive) % 4 * 8);
-  const auto* bytes = reinterpret_cast<const char*>(craftOf);
-  const auto* xs = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, x));
-  const auto* ys = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, y));
-  const auto* aliveWords = reinterpret_cast<const int*>(bytes + kAliveWord);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i stride = _mm256_set1_epi32(static_cast<int>(sizeof(Fighter)));
+  const CraftLanes craft(craftOf);
   const __m256 fromX = _mm256_set1_ps(sight.from.x);
   const __m256 fromY = _mm256_set1_ps(sight.from.y);
   const __m256 beyond = _mm256_set1_ps(sight.beyond);
   const __m256 range = _mm256_set1_ps(sight.range);
   const __m256d axisX = _mm256_set1_pd(sight.axis.x);
   const __m256d axisY = _mm256_set1_pd(sight.axis.y);
-  for (size_t k = 0; k < count; k += 8) {
-    const auto first = static_cast<int>(k);
-    // The lanes past the run's end read nothing.
-    const __m256i held = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count) - first), lanes);
-    const __m256i offsets = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), lanes), stride);
-    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), xs, offsets, _mm256_castsi256_ps(held), 1);
-    const __m256 y = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), ys, offsets, _mm256_castsi256_ps(held), 1);
-    const __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), aliveWords, offsets, held, 1);
-    const __m256i alive = _mm256_and_si256(_mm256_srli_epi32(words, kAliveShift), _mm256_set1_epi32(0xff));
-    const __m256i live = _mm256_andnot_si256(_mm256_cmpeq_epi32(alive, _mm256_setzero_si256()), held);
+  CraftLanes::Walk walk(static_cast<int>(count));
+  for (size_t k = 0; k < count; k += 8, walk.Next()) {
+    const __m256i held = walk.Held();
+    const __m256i offsets = walk.Offsets();
+    const __m256 x = craft.X(offsets, held);
+    const __m256 y = craft.Y(offsets, held);
+    const __m256i live = craft.Live(offsets, held);
     const __m256 dx = _mm256_sub_ps(fromX, x);
     const __m256 dy = _mm256_sub_ps(fromY, y);
     const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_lanes.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/target_scoring.h"
@@ -906,39 +907,24 @@ float ExtentSquared(const Fighter* craft, CraftRun run, Point centre) {
 // as the single walk keeps it (the kept one where the square is not a number); dead craft and lanes past
 // the run's end count as 0, which no square is below.
 [[gnu::target("avx2")]] float ExtentSquaredWide(const Fighter* craft, CraftRun run, Point centre) {
-  static_assert(sizeof(Fighter) % 4 == 0 && offsetof(Fighter, position) % 4 == 0);
-  constexpr size_t kAliveWord = offsetof(Fighter, alive) / 4 * 4;
-  constexpr int kAliveShift = static_cast<int>(offsetof(Fighter, alive) % 4 * 8);
-  const auto* bytes = reinterpret_cast<const char*>(craft + run.first);
-  const auto* xs = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, x));
-  const auto* ys = reinterpret_cast<const float*>(bytes + offsetof(Fighter, position) + offsetof(Point, y));
-  const auto* aliveWords = reinterpret_cast<const int*>(bytes + kAliveWord);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i eight = _mm256_set1_epi32(8);
-  const __m256i nextOffsets = _mm256_set1_epi32(static_cast<int>(8 * sizeof(Fighter)));
+  const CraftLanes lanes(craft + run.first);
   const __m256 centreX = _mm256_set1_ps(centre.x);
   const __m256 centreY = _mm256_set1_ps(centre.y);
   const auto count = static_cast<int>(run.end - run.first);
   __m256 largest = _mm256_setzero_ps();
-  // Each lane's byte offset in the run, and the craft left from the lanes' first on.
-  __m256i offsets = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(sizeof(Fighter))));
-  __m256i left = _mm256_set1_epi32(count);
-  for (int first = 0; first < count; first += 8) {
-    // The lanes past the run's end read nothing.
-    const __m256i held = _mm256_cmpgt_epi32(left, lanes);
-    left = _mm256_sub_epi32(left, eight);
-    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), xs, offsets, _mm256_castsi256_ps(held), 1);
-    const __m256 y = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), ys, offsets, _mm256_castsi256_ps(held), 1);
-    const __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), aliveWords, offsets, held, 1);
-    const __m256i alive = _mm256_and_si256(_mm256_srli_epi32(words, kAliveShift), _mm256_set1_epi32(0xff));
-    const __m256i live = _mm256_andnot_si256(_mm256_cmpeq_epi32(alive, _mm256_setzero_si256()), held);
+  CraftLanes::Walk walk(count);
+  for (int first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i held = walk.Held();
+    const __m256i offsets = walk.Offsets();
+    const __m256 x = lanes.X(offsets, held);
+    const __m256 y = lanes.Y(offsets, held);
+    const __m256i live = lanes.Live(offsets, held);
     const __m256 dx = _mm256_sub_ps(x, centreX);
     const __m256 dy = _mm256_sub_ps(y, centreY);
     const __m256 squared = _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)),
                                          _mm256_castsi256_ps(live));
     // The square where it is larger, else the one kept: so a square not a number keeps the one kept.
     largest = _mm256_max_ps(squared, largest);
-    offsets = _mm256_add_epi32(offsets, nextOffsets);
   }
   // No lane holds a value that is not a number: the largest of the eight is the same in any order.
   __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_lanes.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/battery_targets.h"
@@ -146,70 +147,43 @@ constexpr int64_t kWideDogfightCraft = 64;
 [[gnu::target("avx2")]] void DogfightersToWalk(const Fighter* fighters, const Fighter* craft, int64_t count,
                                                const LiveCraftOf& prey, float range, uint64_t& counting,
                                                uint64_t& maybe) {
-  static_assert(sizeof(Fighter) % 4 == 0 && offsetof(Fighter, position) % 4 == 0);
   static_assert(offsetof(Fighter, gunCooldown) % 4 == 0 &&
                 offsetof(Fighter, torpedoCooldown) == offsetof(Fighter, gunCooldown) + 2);
   static_assert(offsetof(Fighter, targetFighter) % 4 == 0);
-  constexpr size_t kAliveWord = offsetof(Fighter, alive) / 4 * 4;
-  constexpr int kAliveShift = static_cast<int>(offsetof(Fighter, alive) % 4 * 8);
-  const auto field = [](const Fighter* base, size_t offset) {
-    return reinterpret_cast<const int*>(reinterpret_cast<const char*>(base) + offset);
-  };
-  const auto* xs = reinterpret_cast<const float*>(field(craft, offsetof(Fighter, position) + offsetof(Point, x)));
-  const auto* ys = reinterpret_cast<const float*>(field(craft, offsetof(Fighter, position) + offsetof(Point, y)));
-  const auto* preyXs =
-      reinterpret_cast<const float*>(field(fighters, offsetof(Fighter, position) + offsetof(Point, x)));
-  const auto* preyYs =
-      reinterpret_cast<const float*>(field(fighters, offsetof(Fighter, position) + offsetof(Point, y)));
-  const int* aliveWords = field(craft, kAliveWord);
-  const int* preyAliveWords = field(fighters, kAliveWord);
-  const int* countdowns = field(craft, offsetof(Fighter, gunCooldown));
-  const int* quarries = field(craft, offsetof(Fighter, targetFighter));
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i eight = _mm256_set1_epi32(8);
-  const __m256i stride = _mm256_set1_epi32(static_cast<int>(sizeof(Fighter)));
-  const __m256i nextOffsets = _mm256_set1_epi32(static_cast<int>(8 * sizeof(Fighter)));
-  const __m256i aliveByte = _mm256_set1_epi32(0xff);
+  const CraftLanes own(craft);
+  const CraftLanes all(fighters);
   const __m256i zero = _mm256_setzero_si256();
   // A gun counted down to 0 from 1 or less: its countdown, the low half of the word, below 2.
   const __m256i two = _mm256_set1_epi32(2);
   const __m256i preyFirst = _mm256_set1_epi32(static_cast<int>(prey.First()) - 1);
   const __m256i preyEnd = _mm256_set1_epi32(static_cast<int>(prey.End()));
   const __m256 reach = _mm256_set1_ps(range);
-  __m256i offsets = _mm256_mullo_epi32(lanes, stride);
-  __m256i left = _mm256_set1_epi32(static_cast<int>(count));
+  CraftLanes::Walk walk(static_cast<int>(count));
   counting = 0;
   maybe = 0;
-  for (int64_t first = 0; first < count; first += 8) {
-    // The lanes past the run's end read nothing.
-    const __m256i held = _mm256_cmpgt_epi32(left, lanes);
-    left = _mm256_sub_epi32(left, eight);
-    const __m256i words = _mm256_mask_i32gather_epi32(zero, aliveWords, offsets, held, 1);
-    const __m256i live = _mm256_andnot_si256(
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srli_epi32(words, kAliveShift), aliveByte), zero), held);
-    const __m256i both = _mm256_mask_i32gather_epi32(zero, countdowns, offsets, live, 1);
+  for (int64_t first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i offsets = walk.Offsets();
+    const __m256i live = own.Live(offsets, walk.Held());
+    const __m256i both = own.Words(offsetof(Fighter, gunCooldown), offsets, live);
     const __m256i running = _mm256_andnot_si256(_mm256_cmpeq_epi32(both, zero), live);
     const __m256i gun = _mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16);
     const __m256i ready = _mm256_and_si256(_mm256_cmpgt_epi32(two, gun), live);
-    const __m256i quarry = _mm256_mask_i32gather_epi32(zero, quarries, offsets, ready, 1);
+    const __m256i quarry = own.Words(offsetof(Fighter, targetFighter), offsets, ready);
     const __m256i listed = _mm256_and_si256(
         ready, _mm256_and_si256(_mm256_cmpgt_epi32(quarry, preyFirst), _mm256_cmpgt_epi32(preyEnd, quarry)));
-    const __m256i quarryOffsets = _mm256_mullo_epi32(quarry, stride);
-    const __m256i preyWords = _mm256_mask_i32gather_epi32(zero, preyAliveWords, quarryOffsets, listed, 1);
-    const __m256i hunted = _mm256_andnot_si256(
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srli_epi32(preyWords, kAliveShift), aliveByte), zero), listed);
+    const __m256i quarryOffsets = CraftLanes::OffsetsOf(quarry);
+    const __m256i hunted = all.Live(quarryOffsets, listed);
     const __m256 huntedLanes = _mm256_castsi256_ps(hunted);
-    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), xs, offsets, huntedLanes, 1);
-    const __m256 y = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), ys, offsets, huntedLanes, 1);
-    const __m256 qx = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), preyXs, quarryOffsets, huntedLanes, 1);
-    const __m256 qy = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), preyYs, quarryOffsets, huntedLanes, 1);
+    const __m256 x = own.X(offsets, hunted);
+    const __m256 y = own.Y(offsets, hunted);
+    const __m256 qx = all.X(quarryOffsets, hunted);
+    const __m256 qy = all.Y(quarryOffsets, hunted);
     const __m256 dx = _mm256_sub_ps(x, qx);
     const __m256 dy = _mm256_sub_ps(y, qy);
     const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
     const __m256 inReach = _mm256_and_ps(_mm256_cmp_ps(distance, reach, _CMP_NGT_UQ), huntedLanes);
     counting |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(running)))} << first;
     maybe |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(inReach))} << first;
-    offsets = _mm256_add_epi32(offsets, nextOffsets);
   }
 }
 #endif
