@@ -123,6 +123,27 @@ TEST(BattleEnd, OnlyANoticeableLossRestartsTheStalemateClockAndSmallOnesAddUp) {
   EXPECT_EQ(world.tick, 201 + 2400);
 }
 
+// A loss counts from the mark on: a side's hull total that falls to exactly its last total less the
+// noticeable share restarts the clock, as one below it does.
+TEST(BattleEnd, ALossOfExactlyTheNoticeableShareRestartsTheStalemateClock) {
+  struct Case {
+    float loss;
+    int64_t lastLossTick;
+    float lastSideHull;
+  };
+  // 1% of 1200 is 12, more than the 8-point floor.
+  const Case cases[] = {{11, 0, 1200}, {12, 101, 1188}, {13, 101, 1187}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loss);
+    World world = WorldOf(Duel());
+    TickUntil(world, 100);
+    world.ships[1].hull -= c.loss;
+    world.Tick();
+    EXPECT_EQ(world.lastLossTick, c.lastLossTick);
+    EXPECT_EQ(world.sides[1].lastSideHull, c.lastSideHull);
+  }
+}
+
 TEST(BattleEnd, AChargingStationFacingEnemyShipsHoldsTheStalemateClock) {
   BattleSetupBuilder builder;
   Unarm(builder.Setup(), builder.AddShip(0));

@@ -458,6 +458,9 @@ TEST(SideTotals, TheKeptCraftSumsTellAHullTotalAboveAMarkOnlyWhenItIs) {
       EXPECT_GT(hulls[0], mark[0]);
       EXPECT_GT(hulls[1], mark[1]);
     }
+    // A tenth of a percent is far more than the rounding the bound allows for: every unit and craft counts
+    // towards it, the squadrons' through their kept sums.
+    EXPECT_TRUE(probe.SideHullsSurelyAbove(below(0.999f)));
   }
   EXPECT_GT(told, 0u);
   EXPECT_GT(untold, 0u);
