@@ -87,31 +87,29 @@ class ListOwners {
  public:
   // Starts a pass: no group is gathered yet.
   void Clear() { count_ = {0, 0}; }
-  // Forgets the matches earlier passes found, for a world whose lists were replaced other than by its task
-  // forces' decisions (a state read in).
-  void Forget() { matched_.clear(); }
+  // Forgets what earlier passes found, for a world whose lists were replaced other than by its task forces'
+  // decisions (a state read in).
+  void Forget() { known_.clear(); }
   // The gathered group whose list names the same units in the same order as `group`'s, the latest such;
   // else `group` itself, which joins them.
   int32_t Find(const World& world, int32_t group);
   // Room for this many groups, so that finding allocates nothing.
-  void Reserve(size_t groups) { matched_.reserve(groups); }
+  void Reserve(size_t groups) { known_.reserve(groups); }
 
  private:
-  // Whether `owner` is among the groups of `side` gathered this pass.
-  bool Gathered(size_t side, int32_t owner) const;
-
   static constexpr size_t kKept = 4;
   std::array<std::array<int32_t, kKept>, 2> owners_{};
   std::array<size_t, 2> count_{};
-  // Per group, the other group an earlier pass found its list to match (-1 none) and the two groups' next
-  // decision ticks then. A group's list is rebuilt only when it decides, which moves that tick past any it
-  // held before: while both ticks stand, the two lists still match.
-  struct Match {
-    int32_t owner = -1;
+  // Per group, the number of the units in order its list named when a pass last looked at it (0 none),
+  // and its next decision tick then. A group's list is rebuilt only when it decides, which moves that tick
+  // past any it held before: while the tick stands, the list names what the number stands for. Two lists
+  // share a number only once found equal, so groups of one number list the same units without a compare.
+  struct Known {
+    int64_t list = 0;
     int32_t decision = 0;
-    int32_t ownerDecision = 0;
   };
-  std::vector<Match> matched_;
+  std::vector<Known> known_;
+  int64_t listsNumbered_ = 0;
 };
 // GatherBatteryCandidates over the ship's group's `reach`.
 void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& reach, std::vector<int32_t>& out);

@@ -87,36 +87,38 @@ void World::SeedRandom(uint32_t seedValue) {
   rngIncrement = kSeedIncrement;
 }
 
-bool ListOwners::Gathered(size_t side, int32_t owner) const {
-  for (size_t k = 1; k <= std::min(count_[side], kKept); ++k) {
-    if (owners_[side][(count_[side] - k) % kKept] == owner) return true;
-  }
-  return false;
-}
-
 int32_t ListOwners::Find(const World& world, int32_t group) {
   const Group& g = world.groups[static_cast<size_t>(group)];
-  const size_t side = g.side & 1;
-  if (matched_.size() < world.groups.size()) matched_.resize(world.groups.size());
-  Match& match = matched_[static_cast<size_t>(group)];
-  // The gathered groups' lists differ from one another, so a gathered group whose list still matches is the
-  // one the search below would find.
-  if (match.owner >= 0 && static_cast<size_t>(match.owner) < world.groups.size() && match.decision == g.nextDecisionTick &&
-      match.ownerDecision == world.groups[static_cast<size_t>(match.owner)].nextDecisionTick &&
-      Gathered(side, match.owner)) {
-    return match.owner;
-  }
-  std::array<int32_t, kKept>& owners = owners_[side];
-  size_t& count = count_[side];
-  for (size_t k = 1; k <= std::min(count, kKept); ++k) {
-    const int32_t owner = owners[(count - k) % kKept];
-    const Group& found = world.groups[static_cast<size_t>(owner)];
-    if (SameUnitsInOrder(found.targets, g.targets)) {
-      match = {owner, g.nextDecisionTick, found.nextDecisionTick};
-      return owner;
+  std::array<int32_t, kKept>& owners = owners_[g.side & 1];
+  size_t& count = count_[g.side & 1];
+  const size_t gathered = std::min(count, kKept);
+  if (known_.size() < world.groups.size()) known_.resize(world.groups.size());
+  Known& own = known_[static_cast<size_t>(group)];
+  const bool kept = own.list != 0 && own.decision == g.nextDecisionTick;
+  // The gathered groups' lists differ from one another, so the one of the same number is the one the
+  // search below would find. Every gathered group was looked at this pass, so its number holds.
+  if (kept) {
+    for (size_t k = 1; k <= gathered; ++k) {
+      const int32_t owner = owners[(count - k) % kKept];
+      if (known_[static_cast<size_t>(owner)].list == own.list) return owner;
     }
+  } else {
+    own = {0, g.nextDecisionTick};
   }
-  match.owner = -1;
+  for (size_t k = 1; k <= gathered; ++k) {
+    const int32_t owner = owners[(count - k) % kKept];
+    if (!SameUnitsInOrder(world.groups[static_cast<size_t>(owner)].targets, g.targets)) continue;
+    const int64_t found = known_[static_cast<size_t>(owner)].list;
+    if (!kept) {
+      own.list = found;
+    } else {
+      // The two numbers name the same units in order: the groups of the owner's take this one's, so that
+      // the others of this one's find the owner by number.
+      for (Known& other : known_) other.list = other.list == found ? own.list : other.list;
+    }
+    return owner;
+  }
+  if (!kept) own.list = ++listsNumbered_;
   owners[count % kKept] = group;
   ++count;
   return group;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -1058,6 +1059,70 @@ TEST(ListOwners, KeptOwnersAgreeWithAFreshSearchAtEveryTickOfABattleAndAfterASta
   const std::vector<int32_t> found = OwnersOfAPass(altered, fresh);
   EXPECT_NE(found, emptied);
   EXPECT_EQ(OwnersOfAPass(altered, owners), found);
+}
+
+// The owners a search of every gathered list finds, worked out afresh by units alone: per side the latest
+// four groups that matched none before them, the latest matching one first.
+std::vector<int32_t> OwnersBySearch(const World& world) {
+  std::array<std::vector<int32_t>, 2> joined;
+  std::vector<int32_t> found;
+  for (size_t g = 0; g < world.groups.size(); ++g) {
+    std::vector<int32_t>& side = joined[world.groups[g].side & 1];
+    const auto units = [](const TargetEntry& a, const TargetEntry& b) { return a.unit == b.unit; };
+    const auto same = [&](int32_t owner) {
+      const std::vector<TargetEntry>& listed = world.groups[static_cast<size_t>(owner)].targets;
+      return std::equal(listed.begin(), listed.end(), world.groups[g].targets.begin(), world.groups[g].targets.end(),
+                        units);
+    };
+    const auto latest = side.size() > 4 ? side.end() - 4 : side.begin();
+    const auto match = std::find_if(std::make_reverse_iterator(side.end()), std::make_reverse_iterator(latest), same);
+    if (match != std::make_reverse_iterator(latest)) {
+      found.push_back(*match);
+    } else {
+      side.push_back(static_cast<int32_t>(g));
+      found.push_back(static_cast<int32_t>(g));
+    }
+  }
+  return found;
+}
+
+// Groups deciding between passes take lists from a table: the same units with other scores, one unit
+// changed, two swapped, one fewer or one more. A group whose list stands, beside a group that rebuilt an
+// equal one, is known equal without a compare; the owners kept from pass to pass must still be those of a
+// search by units at every pass, so an equal pair missed or two different lists taken for one shows.
+TEST(ListOwners, KeptOwnersAreThoseOfASearchByUnitsWhileGroupsRebuildEqualAndNearlyEqualLists) {
+  const auto listOf = [](std::vector<int32_t> units, float score) {
+    std::vector<TargetEntry> list;
+    for (int32_t unit : units) list.push_back(TargetEntry{.unit = unit, .score = score});
+    return list;
+  };
+  const std::vector<std::vector<TargetEntry>> table = {
+      listOf({3, 5, 8, 9, 11, 12, 14, 17, 20, 21}, 1),  listOf({3, 5, 8, 9, 11, 12, 14, 17, 20, 21}, 2),
+      listOf({3, 5, 8, 9, 11, 12, 14, 17, 20, 22}, 1),  listOf({4, 5, 8, 9, 11, 12, 14, 17, 20, 21}, 1),
+      listOf({3, 5, 8, 9, 12, 11, 14, 17, 20, 21}, 1),  listOf({3, 5, 8, 9, 11, 12, 14, 17, 20}, 1),
+      listOf({3, 5, 8, 9, 11, 12, 14, 17, 20, 21, 24}, 1), listOf({}, 1)};
+  World world;
+  world.groups.resize(11);
+  std::mt19937 random(7);
+  for (size_t g = 0; g < world.groups.size(); ++g) {
+    world.groups[g].side = g < 8 ? 0 : 1;
+    world.groups[g].targets = table[g % 2];
+  }
+  ListOwners kept;
+  int shared = 0;
+  for (int pass = 0; pass < 300; ++pass) {
+    for (Group& group : world.groups) {
+      const uint32_t roll = random() % 8;
+      if (roll >= 3) continue;
+      // Mostly a list equal to the first, so that an owner's rebuilt list often matches those that stand.
+      group.targets = roll == 0 ? table[random() % table.size()] : table[roll - 1];
+      group.nextDecisionTick += kGroupDecisionTicks;
+    }
+    const std::vector<int32_t> expected = OwnersBySearch(world);
+    ASSERT_EQ(OwnersOfAPass(world, kept), expected) << "pass " << pass;
+    for (size_t g = 0; g < expected.size(); ++g) shared += expected[g] != static_cast<int32_t>(g) ? 1 : 0;
+  }
+  EXPECT_GT(shared, 0);
 }
 
 }  // namespace
