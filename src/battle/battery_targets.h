@@ -97,6 +97,9 @@ class ListOwners {
   void Reserve(size_t groups) { known_.reserve(groups); }
 
  private:
+  // Find for a group its number does not place: its list compared with each gathered one. Kept apart, so
+  // that the lookup by number, which most finds end in, stays short.
+  [[gnu::noinline]] int32_t Search(const World& world, int32_t group);
   static constexpr size_t kKept = 4;
   std::array<std::array<int32_t, kKept>, 2> owners_{};
   std::array<size_t, 2> count_{};

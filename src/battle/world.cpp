@@ -89,23 +89,31 @@ void World::SeedRandom(uint32_t seedValue) {
 
 int32_t ListOwners::Find(const World& world, int32_t group) {
   const Group& g = world.groups[static_cast<size_t>(group)];
+  // The gathered groups' lists differ from one another, so the one of the same number is the one a search
+  // would find. Every gathered group was looked at this pass, so its number holds.
+  if (static_cast<size_t>(group) < known_.size()) {
+    const Known& own = known_[static_cast<size_t>(group)];
+    if (own.list != 0 && own.decision == g.nextDecisionTick) {
+      const std::array<int32_t, kKept>& owners = owners_[g.side & 1];
+      const size_t count = count_[g.side & 1];
+      for (size_t k = 1; k <= std::min(count, kKept); ++k) {
+        const int32_t owner = owners[(count - k) % kKept];
+        if (known_[static_cast<size_t>(owner)].list == own.list) return owner;
+      }
+    }
+  }
+  return Search(world, group);
+}
+
+int32_t ListOwners::Search(const World& world, int32_t group) {
+  const Group& g = world.groups[static_cast<size_t>(group)];
   std::array<int32_t, kKept>& owners = owners_[g.side & 1];
   size_t& count = count_[g.side & 1];
-  const size_t gathered = std::min(count, kKept);
   if (known_.size() < world.groups.size()) known_.resize(world.groups.size());
   Known& own = known_[static_cast<size_t>(group)];
   const bool kept = own.list != 0 && own.decision == g.nextDecisionTick;
-  // The gathered groups' lists differ from one another, so the one of the same number is the one the
-  // search below would find. Every gathered group was looked at this pass, so its number holds.
-  if (kept) {
-    for (size_t k = 1; k <= gathered; ++k) {
-      const int32_t owner = owners[(count - k) % kKept];
-      if (known_[static_cast<size_t>(owner)].list == own.list) return owner;
-    }
-  } else {
-    own = {0, g.nextDecisionTick};
-  }
-  for (size_t k = 1; k <= gathered; ++k) {
+  if (!kept) own = {0, g.nextDecisionTick};
+  for (size_t k = 1; k <= std::min(count, kKept); ++k) {
     const int32_t owner = owners[(count - k) % kKept];
     if (!SameUnitsInOrder(world.groups[static_cast<size_t>(owner)].targets, g.targets)) continue;
     const int64_t found = known_[static_cast<size_t>(owner)].list;
