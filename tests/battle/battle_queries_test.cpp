@@ -379,11 +379,7 @@ TEST(SideTotals, ASquadronsKeptCraftSumsAnswerAsTheCraftAddedUpNow) {
   for (int step = 0; step < 3000 && world.result == 0; ++step) {
     // The squadrons out fighting are called home once their craft have been hit, to rearm aboard.
     if (step == 300) {
-      for (const Squadron& squadron : world.squadrons) {
-        if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
-        const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
-        battle->SubmitCommand(test::CommandOf(CommandKind::kDock, side, {squadron.unit}));
-      }
+      test::DockSquadronsInSpace(*battle);
     }
     for (const Squadron& squadron : world.squadrons) rearmed += squadron.state == 0 && squadron.rearmTicks == 1 ? 1 : 0;
     battle->Step();
@@ -415,11 +411,7 @@ TEST(SideTotals, TheKeptCraftSumsTellAHullTotalAboveAMarkOnlyWhenItIs) {
   size_t untold = 0;
   for (int step = 0; step < 3000 && world.result == 0; ++step) {
     if (step == 300 || step == 900) {
-      for (const Squadron& squadron : world.squadrons) {
-        if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
-        const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
-        battle->SubmitCommand(test::CommandOf(CommandKind::kDock, side, {squadron.unit}));
-      }
+      test::DockSquadronsInSpace(*battle);
     }
     if (step == 1200 && !world.ships.empty()) {
       const int32_t unit = world.ships.front().unit;

@@ -863,11 +863,7 @@ TEST(FighterFirePass, EverySquadronPassedOverAtRestHasEveryLiveCraftsCountdownsR
   std::vector<uint8_t> before;
   for (int step = 0; step < 3000 && world.result == 0; ++step) {
     if (step == 300) {
-      for (const Squadron& squadron : world.squadrons) {
-        if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
-        const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
-        battle->SubmitCommand(test::CommandOf(CommandKind::kDock, side, {squadron.unit}));
-      }
+      test::DockSquadronsInSpace(*battle);
     }
     before = world.scratch.craftGunsAtRest;
     battle->Step();

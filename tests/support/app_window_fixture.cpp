@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "minwin/gdi_state.h"
@@ -34,30 +33,14 @@ std::vector<uint8_t> ButtonDib(int32_t width, int32_t height, uint8_t level) {
   return GreyDib(width, height, pixels);
 }
 
-// A filled picture inside a frame four pixels wide, filled a row or a side at a time.
+// A filled picture inside a frame four pixels wide.
 std::vector<uint8_t> FramedDib(int32_t width, int32_t height, uint8_t fill, uint8_t frame) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), fill);
-  const int32_t side = std::clamp(4, 0, width);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    if (y < 4 || y >= height - 4) {
-      std::fill_n(row, width, frame);
-    } else {
-      std::fill_n(row, side, frame);
-      std::fill_n(row + (width - side), side, frame);
-    }
-  }
-  return GreyDib(width, height, pixels);
+  return GreyDib(width, height, RingPixels(width, height, fill, frame, 4));
 }
 
-// Bands of grey from top to bottom, a row filled at a time.
+// Bands of grey from top to bottom.
 std::vector<uint8_t> BandedDib(int32_t width, int32_t height) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
-  for (int32_t y = 0; y < height; ++y) {
-    std::fill_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
-                static_cast<uint8_t>(20 + y / 16));
-  }
-  return GreyDib(width, height, pixels);
+  return RowGreyDib(width, height, [](int32_t y) { return 20 + y / 16; });
 }
 
 void BuildDialogLibraryArt(ArtLibrary& art) {

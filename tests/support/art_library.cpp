@@ -264,4 +264,19 @@ std::vector<uint8_t> SolidGreyDib(int32_t width, int32_t height, uint8_t level) 
   return GreyDib(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, level));
 }
 
+std::vector<uint8_t> RingPixels(int32_t width, int32_t height, uint8_t inside, uint8_t ring, int32_t thickness) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), inside);
+  const int32_t side = std::clamp(thickness, 0, width);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (y < thickness || y >= height - thickness) {
+      std::fill_n(row, width, ring);
+    } else {
+      std::fill_n(row, side, ring);
+      std::fill_n(row + (width - side), side, ring);
+    }
+  }
+  return pixels;
+}
+
 }  // namespace qor::test

@@ -2,6 +2,7 @@
 // into a PE DLL (pe_image_builder), written beside the test and opened through the module cache.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,5 +85,19 @@ void AddBuiltOnce(ArtLibrary& art) {
 std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels);
 // A width x height picture of one grey level.
 std::vector<uint8_t> SolidGreyDib(int32_t width, int32_t height, uint8_t level);
+// A width x height picture whose row y is all of grey `levelOfRow(y)`. The support compiles unoptimised,
+// where a call a pixel adds up over every fixture that builds its art: the rows are filled whole.
+template <class LevelOfRow>
+std::vector<uint8_t> RowGreyDib(int32_t width, int32_t height, const LevelOfRow& levelOfRow) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    std::fill_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                static_cast<uint8_t>(levelOfRow(y)));
+  }
+  return GreyDib(width, height, pixels);
+}
+// The pixels, a byte each, of a width x height picture of `inside` within a ring of `ring` `thickness`
+// pixels wide, filled a row or a side at a time.
+std::vector<uint8_t> RingPixels(int32_t width, int32_t height, uint8_t inside, uint8_t ring, int32_t thickness);
 
 }  // namespace qor::test

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "battle/battle.h"
 #include "battle/battle_commands.h"
 #include "battle/battle_state.h"
 #include "battle/world.h"
@@ -161,6 +162,15 @@ battle::BattleCommand CommandOf(battle::CommandKind kind, uint8_t side, std::vec
   command.kind = static_cast<uint8_t>(kind);
   command.payload = std::move(payload);
   return command;
+}
+
+void DockSquadronsInSpace(battle::Battle& battle) {
+  const battle::World& world = battle.GetWorld();
+  for (const battle::Squadron& squadron : world.squadrons) {
+    if (squadron.state != static_cast<uint8_t>(battle::SquadronState::kInSpace)) continue;
+    const uint8_t side = world.units[static_cast<size_t>(squadron.unit)].side;
+    battle.SubmitCommand(CommandOf(battle::CommandKind::kDock, side, {squadron.unit}));
+  }
 }
 
 bool GiveCommand(battle::World& world, const battle::BattleCommand& command) {

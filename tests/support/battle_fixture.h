@@ -10,6 +10,10 @@
 #include "battle/battle_records.h"
 #include "battle/battle_setup.h"
 
+namespace qor::battle {
+class Battle;
+}
+
 namespace qor::test {
 
 class BattleSetupBuilder {
@@ -47,6 +51,8 @@ battle::BattleSetup GeneratedBattle(int32_t ships, int32_t squadrons, int32_t sq
 // A command of the side for the units, at tick 0, not queued.
 battle::BattleCommand CommandOf(battle::CommandKind kind, uint8_t side, std::vector<int32_t> units,
                                 battle::CommandPayload payload = {});
+// Calls every squadron in space home: each side's dock command for it, submitted to the battle.
+void DockSquadronsInSpace(battle::Battle& battle);
 // Checks the command and applies it as the battle would at a tick boundary; false when it is refused.
 bool GiveCommand(battle::World& world, const battle::BattleCommand& command);
 

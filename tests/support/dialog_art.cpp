@@ -1,6 +1,5 @@
 #include "support/dialog_art.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -12,14 +11,9 @@ namespace qor::test {
 
 namespace {
 
-// Bands of two greys, so a picture shows which of two look-alike pieces it came from; a row filled at a time.
+// Bands of two greys, so a picture shows which of two look-alike pieces it came from.
 std::vector<uint8_t> Banded(int32_t width, int32_t height, uint8_t level, int32_t band) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
-  for (int32_t y = 0; y < height; ++y) {
-    std::fill_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
-                static_cast<uint8_t>(level + ((y / band) % 2) * 8));
-  }
-  return GreyDib(width, height, pixels);
+  return RowGreyDib(width, height, [level, band](int32_t y) { return level + ((y / band) % 2) * 8; });
 }
 
 // The vote and battle windows: their frames, pages, tabs and buttons, and their texts. The battle

@@ -29,19 +29,9 @@ void Strings(ArtLibrary& texts, std::initializer_list<std::pair<uint32_t, const 
 
 }  // namespace
 
-// A frame whose inside is its transparent index 0: a ring of the level, filled a row or a side at a time.
+// A frame whose inside is its transparent index 0: a ring of the level.
 std::vector<uint8_t> RingFrame(int32_t width, int32_t height, uint8_t level, int32_t thickness) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
-  const int32_t side = std::clamp(thickness, 0, width);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    if (y < thickness || y >= height - thickness) {
-      std::fill_n(row, width, level);
-    } else {
-      std::fill_n(row, side, level);
-      std::fill_n(row + (width - side), side, level);
-    }
-  }
+  std::vector<uint8_t> pixels = RingPixels(width, height, 0, level, thickness);
   pixels[0] = 0;
   return GreyDib(width, height, pixels);
 }

@@ -1,6 +1,5 @@
 #include "support/message_index_art.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -11,14 +10,9 @@ namespace qor::test {
 
 namespace {
 
-// Stripes of two greys a few rows high, so a picture shows which piece it came from; a row filled at a time.
+// Stripes of two greys a few rows high, so a picture shows which piece it came from.
 std::vector<uint8_t> Striped(int32_t width, int32_t height, uint8_t level, int32_t band) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
-  for (int32_t y = 0; y < height; ++y) {
-    std::fill_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
-                static_cast<uint8_t>(level + ((y / band) % 2) * 6));
-  }
-  return GreyDib(width, height, pixels);
+  return RowGreyDib(width, height, [level, band](int32_t y) { return level + ((y / band) % 2) * 6; });
 }
 
 std::vector<uint8_t> Tile(int32_t width, int32_t height, uint8_t level) {
