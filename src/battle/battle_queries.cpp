@@ -95,6 +95,39 @@ struct TableAt {
   size_t size;
 };
 
+// The hull terms of a side's total, unit by unit in the walk's order: `term(side, hull)` for a ship or
+// station in play, `squadron(side, record)` for a squadron that takes part. SideHulls and the bound of it
+// walk the same units, each adding up its own way.
+template <class Term, class SquadronTerm>
+[[gnu::always_inline]] inline void ForEachHullTerm(const World& world, const Term& term, const SquadronTerm& squadron) {
+  const Unit* const unitAt = world.units.data();
+  const TableAt<Ship> shipTable(world.ships);
+  const TableAt<Squadron> squadronTable(world.squadrons);
+  const TableAt<Station> stationTable(world.stations);
+  world.UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
+    const Unit& unit = unitAt[u];
+    const uint8_t side = unit.side;
+    if (side >= kSideCount || GoneFromBattle(unit)) return;
+    switch (static_cast<UnitKind>(unit.kind)) {
+      case UnitKind::kShip:
+        if (unit.inPlay == 0) return;
+        if (const Ship* ship = shipTable.AtSlot(unit)) term(side, ship->hull);
+        return;
+      case UnitKind::kSquadron: {
+        const Squadron* record = squadronTable.AtSlot(unit);
+        if (record != nullptr && world.SquadronTakesPart(unit, record)) squadron(side, *record);
+        return;
+      }
+      case UnitKind::kStation:
+        if (unit.inPlay == 0) return;
+        if (const Station* station = stationTable.AtSlot(unit)) term(side, station->hull);
+        return;
+      default:
+        return;
+    }
+  });
+}
+
 }  // namespace
 
 void World::KeepUnitsInBattle() {
@@ -417,43 +450,20 @@ float World::SideStrength(int side) const {
 std::array<float, kSideCount> World::SideHulls() const {
   // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
-  const Unit* const unitAt = units.data();
-  const TableAt<Ship> shipTable(ships);
-  const TableAt<Squadron> squadronTable(squadrons);
-  const TableAt<Station> stationTable(stations);
   const Fighter* const craft = fighters.data();
   const size_t craftCount = fighters.size();
-  UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
-    const Unit& unit = unitAt[u];
-    const uint8_t side = unit.side;
-    if (side >= kSideCount || GoneFromBattle(unit)) return;
-    float& sum = hull[side];
-    switch (static_cast<UnitKind>(unit.kind)) {
-      case UnitKind::kShip:
-        if (unit.inPlay == 0) return;
-        if (const Ship* ship = shipTable.AtSlot(unit)) sum += ship->hull;
-        return;
-      case UnitKind::kSquadron: {
-        const Squadron* squadron = squadronTable.AtSlot(unit);
-        if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) return;
+  ForEachHullTerm(
+      *this, [&hull](uint8_t side, float term) __attribute__((always_inline)) { hull[side] += term; },
+      [&](uint8_t side, const Squadron& squadron) __attribute__((always_inline)) {
         // The running total in a local while the craft are added, the same additions in the same order.
-        float total = sum;
-        const CraftRun run = CraftRunOf(*squadron, craftCount);
+        float total = hull[side];
+        const CraftRun run = CraftRunOf(squadron, craftCount);
 #pragma GCC unroll 4
         for (size_t at = run.first; at < run.end; ++at) {
           if (craft[at].alive != 0) total += craft[at].hull;
         }
-        sum = total;
-        return;
-      }
-      case UnitKind::kStation:
-        if (unit.inPlay == 0) return;
-        if (const Station* station = stationTable.AtSlot(unit)) sum += station->hull;
-        return;
-      default:
-        return;
-    }
-  });
+        hull[side] = total;
+      });
   return hull;
 }
 
@@ -470,46 +480,24 @@ bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks) {
   kept.Fit(squadrons.size());
   std::array<double, kSideCount> sum{};
   float lowest = 0;
-  const Unit* const unitAt = units.data();
-  const TableAt<Ship> shipTable(ships);
-  const TableAt<Squadron> squadronTable(squadrons);
-  const TableAt<Station> stationTable(stations);
   const Fighter* const craft = fighters.data();
   const size_t craftCount = fighters.size();
   const auto add = [&sum, &lowest](uint8_t side, float term, float lowestTerm) __attribute__((always_inline)) {
     lowest = lowestTerm < lowest ? lowestTerm : lowest;
     sum[side] += term;
   };
-  UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
-    const Unit& unit = unitAt[u];
-    const uint8_t side = unit.side;
-    if (side >= kSideCount || GoneFromBattle(unit)) return;
-    switch (static_cast<UnitKind>(unit.kind)) {
-      case UnitKind::kShip:
-        if (unit.inPlay == 0) return;
-        if (const Ship* ship = shipTable.AtSlot(unit)) add(side, ship->hull, ship->hull);
-        return;
-      case UnitKind::kSquadron: {
-        const Squadron* squadron = squadronTable.AtSlot(unit);
-        if (squadron == nullptr || !SquadronTakesPart(unit, squadron)) return;
+  ForEachHullTerm(
+      *this, [&add](uint8_t side, float term) __attribute__((always_inline)) { add(side, term, term); },
+      [&](uint8_t side, const Squadron& squadron) __attribute__((always_inline)) {
         // The sums of a squadron whose craft the tick changed are added up now, as the next tick would.
-        const auto place = static_cast<size_t>(squadron - squadronTable.data);
+        const auto place = static_cast<size_t>(&squadron - squadrons.data());
         const KeptCraftSums::Sums* sums = kept.Find(place);
         if (sums == nullptr) {
-          kept.Keep(place, AddUpCraft(craft, CraftRunOf(*squadron, craftCount)));
+          kept.Keep(place, AddUpCraft(craft, CraftRunOf(squadron, craftCount)));
           sums = kept.Find(place);
         }
         add(side, sums->hulls, sums->lowestHull);
-        return;
-      }
-      case UnitKind::kStation:
-        if (unit.inPlay == 0) return;
-        if (const Station* station = stationTable.AtSlot(unit)) add(side, station->hull, station->hull);
-        return;
-      default:
-        return;
-    }
-  });
+      });
   if (!(lowest >= 0)) return false;
   const double share = 2 * (static_cast<double>(units.size()) + static_cast<double>(craftCount) + 1) * 0x1p-24;
   for (size_t side = 0; side < kSideCount; ++side) {
