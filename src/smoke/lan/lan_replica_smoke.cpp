@@ -178,10 +178,15 @@ void CheckFullSaveParity() {
     file.close();
     Check(file.rdstate() == 0, "legacy full-save stream failed");
   }
-  std::ifstream back(path, std::ios::binary);
+  std::ifstream back(path, std::ios::binary | std::ios::ate);
   Check(back.good(), "could not read legacy save stream");
-  const std::vector<uint8_t> on_disk{std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>()};
-  Check(!back.bad() && on_disk.size() == in_memory.size(), "full-save byte counts differ");
+  // One read of the whole file, not a stream iterator's call per byte.
+  const std::streamoff length = back.tellg();
+  Check(length >= 0, "could not read legacy save stream");
+  std::vector<uint8_t> on_disk(static_cast<size_t>(length));
+  back.seekg(0);
+  back.read(reinterpret_cast<char*>(on_disk.data()), length);
+  Check(!back.bad() && back.gcount() == length && on_disk.size() == in_memory.size(), "full-save byte counts differ");
   Check(std::equal(on_disk.begin(), on_disk.end(), in_memory.begin()), "full-save bytes differ from legacy stream");
   std::fprintf(stderr, "LAN full-save byte parity passed: %zu bytes\n", on_disk.size());
   back.close();

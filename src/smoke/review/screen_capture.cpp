@@ -53,13 +53,15 @@ void ScreenCapture::Write(const std::filesystem::path& path) {
   const std::string narrow = path.string();
   bool saved = false;
   if (view.pixels != nullptr && view.width > 0 && view.height > 0) {
-    // Grown only: every pixel of the shot's part is written below, and a frame shrunk for a smaller shot
-    // would be zeroed again when the next grew back.
+    // Grown only, and left unset: every pixel of the shot's part is written below.
     const size_t pixels = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
-    if (frame_.size() < pixels) frame_.resize(pixels);
-    if (ConvertScreen(view, palette, frame_.data())) {
-      minwin::PresentFrame(frame_.data(), view.width, view.height);
-      saved = minwin::SavePixelsBmp(frame_.data(), view.width, view.height, narrow.c_str(), &scratch_);
+    if (frame_pixels_ < pixels) {
+      frame_ = std::make_unique_for_overwrite<uint32_t[]>(pixels);
+      frame_pixels_ = pixels;
+    }
+    if (ConvertScreen(view, palette, frame_.get())) {
+      minwin::PresentFrame(frame_.get(), view.width, view.height);
+      saved = minwin::SavePixelsBmp(frame_.get(), view.width, view.height, narrow.c_str(), &scratch_);
     }
   }
   if (!saved) throw std::runtime_error("Native HD review: failed to write " + narrow);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "minwin/screen_presentation.h"
@@ -30,7 +31,10 @@ class ScreenCapture {
   void Write(const std::filesystem::path& path);
 
  private:
-  std::vector<uint32_t> frame_;
+  // Not a vector, whose resize zeroes every new pixel first, in the unoptimised copy of the template the
+  // library links.
+  std::unique_ptr<uint32_t[]> frame_;
+  size_t frame_pixels_ = 0;
   minwin::BmpScratch scratch_;
 };
 

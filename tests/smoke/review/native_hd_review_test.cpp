@@ -2,6 +2,7 @@
 // artwork folder it puts back.
 #include "smoke/review/native_hd_review.h"
 
+#include <SDL3/SDL_surface.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -271,16 +272,16 @@ test::ColourPicture ReadReviewCapture(const std::string& path) {
   picture.height = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 22));
   const size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) / 4 * 4;
   if (bytes.size() < 54 + stride * static_cast<size_t>(picture.height)) return {};
-  // Sized once and filled in place: a capture is five million pixels.
-  picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4);
-  uint8_t* out = picture.pixels.data();
-  for (int32_t y = picture.height - 1; y >= 0; --y) {
-    const uint8_t* row = bytes.data() + 54 + static_cast<size_t>(y) * stride;
-    for (int32_t x = 0; x < picture.width; ++x, out += 4) {
-      out[0] = row[3 * x + 2];
-      out[1] = row[3 * x + 1];
-      out[2] = row[3 * x];
-      out[3] = 0xFF;
+  // Sized once and filled a row at a time by SDL's converter: a capture is five million pixels, and a loop over
+  // them in the sanitized test program takes a good part of a second.
+  const size_t out_stride = static_cast<size_t>(picture.width) * 4;
+  picture.pixels.resize(out_stride * static_cast<size_t>(picture.height));
+  for (int32_t y = 0; y < picture.height; ++y) {
+    const uint8_t* row = bytes.data() + 54 + static_cast<size_t>(picture.height - 1 - y) * stride;
+    if (!SDL_ConvertPixels(picture.width, 1, SDL_PIXELFORMAT_BGR24, row, static_cast<int>(stride),
+                           SDL_PIXELFORMAT_RGBA32, picture.pixels.data() + static_cast<size_t>(y) * out_stride,
+                           static_cast<int>(out_stride))) {
+      return {};
     }
   }
   return picture;
