@@ -40,8 +40,13 @@ int CountWrongPixels(const SDL_Surface* shown, const uint8_t* frame, int frame_w
                      const uint32_t* colors, const std::vector<RECT>& caret, int caret_scale) {
   static std::vector<uint32_t> want_pixels;
   static std::vector<uint32_t> seen_pixels;
-  want_pixels.resize(static_cast<std::size_t>(frame_width) * frame_height);
-  seen_pixels.resize(static_cast<std::size_t>(shown->w) * shown->h);
+  // Grown only: SDL writes every pixel used below, and a buffer shrunk for a smaller picture would be zeroed
+  // again, a pixel at a time in this unoptimised program, when the next grew it back.
+  const auto grow = [](std::vector<uint32_t>& pixels, std::size_t count) {
+    if (pixels.size() < count) pixels.resize(count);
+  };
+  grow(want_pixels, static_cast<std::size_t>(frame_width) * frame_height);
+  grow(seen_pixels, static_cast<std::size_t>(shown->w) * shown->h);
   SDL_Surface* indexed = SDL_CreateSurfaceFrom(frame_width, frame_height, SDL_PIXELFORMAT_INDEX8,
                                                const_cast<uint8_t*>(frame), frame_width);
   SDL_Palette* palette = indexed != nullptr ? SDL_CreateSurfacePalette(indexed) : nullptr;
