@@ -44,6 +44,8 @@ Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
   // Only the battle's own passes and commands write its world from now on, and those that change a craft
   // forget its squadron's kept sums.
   world_->scratch.craftSums.Enable();
+  // Its classes stay as they were set up.
+  world_->scratch.gunBands.Enable();
 }
 
 Battle::~Battle() {

@@ -16,6 +16,7 @@
 #include "battle/ship_grid.h"
 #include "battle/target_entry.h"
 #include "battle/task_force_targets.h"
+#include "battle/unit_class.h"
 
 namespace qor::battle {
 
@@ -131,6 +132,62 @@ class KeptMotionLimits {
   };
   std::vector<Kept> kept_;
   uint64_t commands_ = 0;
+};
+
+// Per ship, what its guns are worth against a ship in each arc, at every gap. A gun counts wholly within its
+// range, half within the falloff beyond it and not at all farther, so the values change only at those
+// edges: between two of them they are the very sums a walk of the guns adds up at any gap there. Only a
+// world no one else writes keeps them, a Battle's, whose classes stay as they were set up; a state read
+// in forgets them.
+class KeptGunBands {
+ public:
+  // Two edges a gun, at most.
+  static constexpr size_t kMostEdges = 2 * kMaxClassWeapons;
+  struct Bands {
+    // The edges ascending, none of them not a number, and infinity after the last.
+    std::array<float, kMostEdges> edges{};
+    // Per band the values by arc: band k holds the gaps at or below edge k and above those before it; the
+    // bands from the count of edges on hold the gaps above every edge and one that is not a number.
+    std::array<std::array<float, kArcCount>, kMostEdges + 1> values{};
+    // The band of `gap`: the edges it lies above, the padding's infinities too for one not a number.
+    size_t BandOf(float gap) const {
+      int32_t above = 0;
+      for (const float edge : edges) above += static_cast<int32_t>(!(gap <= edge));
+      return static_cast<size_t>(above);
+    }
+  };
+
+  void Enable() { enabled_ = true; }
+  bool Enabled() const { return enabled_; }
+  void ForgetAll() {
+    bandsOf_.clear();
+    bands_.clear();
+  }
+  // Whether bands are kept for a world of `units` units: they are filled once for all its ships.
+  bool FilledFor(size_t units) const { return !bandsOf_.empty() && bandsOf_.size() == units; }
+  // Starts a fill for a world of `units` units and `ships` ships, none of them with bands yet.
+  void StartFill(size_t units, size_t ships) {
+    bandsOf_.assign(units, -1);
+    bands_.clear();
+    bands_.reserve(ships);
+  }
+  // The bands to fill for `unit` (below the count the fill started with).
+  Bands& Add(size_t unit) {
+    bandsOf_[unit] = static_cast<int32_t>(bands_.size());
+    return bands_.emplace_back();
+  }
+  // The bands kept for `unit`, else null.
+  const Bands* Of(int32_t unit) const {
+    if (static_cast<size_t>(unit) >= bandsOf_.size()) return nullptr;
+    const int32_t at = bandsOf_[static_cast<size_t>(unit)];
+    return at < 0 ? nullptr : &bands_[static_cast<size_t>(at)];
+  }
+
+ private:
+  bool enabled_ = false;
+  // Per unit its bands' place in `bands_`, -1 for none.
+  std::vector<int32_t> bandsOf_;
+  std::vector<Bands> bands_;
 };
 
 // Per squadron, sums over its live craft in run order as last added up, kept while none of its craft's
@@ -267,6 +324,7 @@ struct BattleScratch {
     squadronsInBattle.counted = 0;
     craftSums.ForgetAll();
     craftGunsAtRest.clear();
+    gunBands.ForgetAll();
     ForgetListMatches();
     return *this;
   }
@@ -283,6 +341,8 @@ struct BattleScratch {
   HeadingDirections shipDirections;
   // Per ship its motion limits, kept while nothing they stand on changes.
   KeptMotionLimits shipMotion;
+  // Per ship its guns' values against a ship by arc and gap, for the threats its facing choice weighs.
+  KeptGunBands gunBands;
   // Ships near a deciding ship; near a ship being pushed, and near where the push left it.
   std::vector<int32_t> nearShips;
   std::vector<int32_t> pushNear;

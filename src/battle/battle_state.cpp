@@ -1041,6 +1041,7 @@ bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consum
   world.scratch.ForgetListMatches();
   world.scratch.craftSums.ForgetAll();
   world.scratch.craftGunsAtRest.clear();
+  world.scratch.gunBands.ForgetAll();
   if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
   if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");
   if (std::string out = OutOfRange(world); !out.empty()) return refuse(std::move(out));

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -152,6 +153,55 @@ std::array<float, kCompassHeadings> CompassReach(const CoverageTerms& terms) {
   return reach;
 }
 
+// Adds the worth of the class's guns of `arcs` (a bit per arc) against a ship at `gap` to `values`, by arc
+// in gun order.
+void AddGunValues(const UnitClass& own, float gap, uint8_t arcs, std::array<float, kArcCount>& values) {
+  const int count = std::clamp(own.weaponCount, 0, kMaxClassWeapons);
+  for (int k = 0; k < count; ++k) {
+    const ClassWeapon& weapon = own.weapons[static_cast<size_t>(k)];
+    if (weapon.arc >= kArcCount || (arcs >> weapon.arc & 1) == 0) continue;
+    // Whole within range, half within the falloff beyond it, else nothing: a gap within range is within
+    // the falloff too (adding the margin never rounds below the range), so the two tests count halves.
+    // Counted without a branch, as a ship's guns mostly mix the three cases.
+    const int halves = static_cast<int>(gap <= weapon.range) + static_cast<int>(gap <= weapon.range + kFalloffMargin);
+    const float factor = 0.5f * static_cast<float>(halves);
+    values[weapon.arc] += weapon.damageVsShips * factor;
+  }
+}
+
+// The bands of every ship's guns, for a world that keeps them and has none yet. A gap's values stand on
+// nothing but which of its guns' edges it lies at or below, so a band's are worked out at the band's top
+// edge, and those above every edge at a gap that is not a number, which lies at or below none. Each arc's
+// values are added up apart from the others', so the bands hold every arc's and a choice weighing fewer
+// takes only those.
+void KeepGunBands(const World& world, KeptGunBands& kept) {
+  if (!kept.Enabled() || kept.FilledFor(world.units.size())) return;
+  kept.StartFill(world.units.size(), world.ships.size());
+  for (const Ship& ship : world.ships) {
+    if (!world.ValidUnit(ship.unit) || kept.Of(ship.unit) != nullptr) continue;
+    const UnitClass& own = world.classes[static_cast<size_t>(ship.unit)];
+    KeptGunBands::Bands& bands = kept.Add(static_cast<size_t>(ship.unit));
+    size_t edges = 0;
+    const int count = std::clamp(own.weaponCount, 0, kMaxClassWeapons);
+    for (int k = 0; k < count; ++k) {
+      const ClassWeapon& weapon = own.weapons[static_cast<size_t>(k)];
+      if (weapon.arc >= kArcCount) continue;
+      // An edge that is not a number has no gap at or below it: it marks out no band.
+      for (const float edge : {weapon.range, weapon.range + kFalloffMargin}) {
+        if (!std::isnan(edge)) bands.edges[edges++] = edge;
+      }
+    }
+    float* const first = bands.edges.data();
+    std::sort(first, first + edges);
+    edges = static_cast<size_t>(std::unique(first, first + edges) - first);
+    std::fill(first + edges, first + bands.edges.size(), std::numeric_limits<float>::infinity());
+    for (size_t band = 0; band < bands.values.size(); ++band) {
+      const float gap = band < edges ? bands.edges[band] : std::numeric_limits<float>::quiet_NaN();
+      AddGunValues(own, gap, ThreatList::kEveryArc, bands.values[band]);
+    }
+  }
+}
+
 // Per unit, 1 for a capital ship in play (InPlay and ShipOf).
 void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
   out.resize(world.units.size());
@@ -228,6 +278,7 @@ World::MotionLimits DecidingLimitsOf(const World& world, KeptMotionLimits& kept,
 
 void World::OpenSteering() {
   sm::MarkShipsInPlay(*this, scratch.shipInPlay);
+  sm::KeepGunBands(*this, scratch.gunBands);
   if (scratch.groupSteering.size() < groups.size()) scratch.groupSteering.resize(groups.size());
   for (GroupSteering& shared : scratch.groupSteering) {
     shared.targetsKnown = false;
@@ -295,16 +346,14 @@ bool ThreatList::AddWithin(int32_t target, float weight, float gap, uint8_t arcs
   Threat threat;
   threat.bearing = plane::BearingTo(from, world_.units[static_cast<size_t>(target)].position);
   threat.weight = weight;
-  const int count = std::clamp(own.weaponCount, 0, kMaxClassWeapons);
-  for (int k = 0; k < count; ++k) {
-    const ClassWeapon& weapon = own.weapons[static_cast<size_t>(k)];
-    if (weapon.arc >= kArcCount || (arcs >> weapon.arc & 1) == 0) continue;
-    // Whole within range, half within the falloff beyond it, else nothing: a gap within range is within
-    // the falloff too (adding the margin never rounds below the range), so the two tests count halves.
-    // Counted without a branch, as a ship's guns mostly mix the three cases.
-    const int halves = static_cast<int>(gap <= weapon.range) + static_cast<int>(gap <= weapon.range + sm::kFalloffMargin);
-    const float factor = 0.5f * static_cast<float>(halves);
-    threat.arcValue[weapon.arc] += weapon.damageVsShips * factor;
+  if (const KeptGunBands::Bands* bands = world_.scratch.gunBands.Of(unit_)) {
+    // An arc not weighed keeps the zero no gun of it adds to.
+    const std::array<float, kArcCount>& values = bands->values[bands->BandOf(gap)];
+    for (uint8_t arc = 0; arc < kArcCount; ++arc) {
+      threat.arcValue[arc] = (arcs >> arc & 1) != 0 ? values[arc] : 0.0f;
+    }
+  } else {
+    sm::AddGunValues(own, gap, arcs, threat.arcValue);
   }
   threats_[count_++] = threat;
   return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -403,6 +404,100 @@ TEST(ShipFacing, TheChoiceIsTheOneWeighingEveryHeadingInFullFinds) {
   }
   EXPECT_GT(weighed, 1000);
   EXPECT_GT(covered, 200);
+}
+
+// The threat values of `unit`'s guns at `target` `gap` away over `arcs`, as the world works them out.
+std::array<float, kArcCount> ThreatValuesAt(const World& world, int32_t unit, int32_t target, float gap, uint8_t arcs) {
+  ThreatList list(world, unit);
+  EXPECT_TRUE(list.AddWithin(target, 1, gap, arcs));
+  return list.Threats().empty() ? std::array<float, kArcCount>{} : list.Threats()[0].arcValue;
+}
+
+void ExpectSameValues(const std::array<float, kArcCount>& got, const std::array<float, kArcCount>& want) {
+  for (size_t arc = 0; arc < kArcCount; ++arc) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(got[arc]), std::bit_cast<uint32_t>(want[arc])) << "arc " << arc;
+  }
+}
+
+// Guns sharing a range, on no arc, with a reach that is not a number, infinite or below zero, or of a
+// negative worth: at and a float either side of every edge, and at gaps beyond them all or not a number,
+// the values kept by band are those the walk of the guns adds up, over every choice of arcs.
+TEST(ShipFacing, ThreatValuesKeptInBandsAreTheGunWalksAtAndBesideEveryEdge) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  MovementWorld m(1);
+  const int32_t unit = m.units[0];
+  const int32_t target = m.units[1];
+  UnitClass& cls = m.world.classes[static_cast<size_t>(unit)];
+  const ClassWeapon guns[] = {{0, 0, 1, 5000, 10, 0}, {0, 0, 1, 5000, 3, 0},   {2, 0, 1, 3500, 7, 0},
+                              {3, 0, 1, kNaN, 5, 0},  {1, 0, 1, kInf, 2, 0},   {7, 0, 1, 4000, 100, 0},
+                              {2, 0, 1, 6500, -4, 0}, {1, 0, 1, -1, 1.5f, 0},  {3, 0, 1, 1e-3f, 0.1f, 0}};
+  cls.weaponCount = static_cast<int32_t>(std::size(guns));
+  std::copy(std::begin(guns), std::end(guns), cls.weapons.begin());
+  const World walked = m.world;
+  m.world.scratch.gunBands.Enable();
+  m.world.OpenSteering();
+  m.world.CloseSteering();
+  ASSERT_NE(m.world.scratch.gunBands.Of(unit), nullptr);
+  ASSERT_EQ(walked.scratch.gunBands.Of(unit), nullptr);
+  std::vector<float> gaps = {0.0f, -0.0f, -1e9f, 1e9f, kInf, -kInf, kNaN};
+  for (const ClassWeapon& gun : guns) {
+    for (const float edge : {gun.range, gun.range + 1500}) {
+      gaps.insert(gaps.end(), {edge, std::nextafter(edge, -kInf), std::nextafter(edge, kInf)});
+    }
+  }
+  for (const float gap : gaps) {
+    for (uint8_t arcs = 0; arcs < 16; ++arcs) {
+      SCOPED_TRACE(testing::Message() << "gap " << gap << " arcs " << static_cast<int>(arcs));
+      ExpectSameValues(ThreatValuesAt(m.world, unit, target, gap, arcs),
+                       ThreatValuesAt(walked, unit, target, gap, arcs));
+    }
+  }
+}
+
+// A battle keeps its ships' bands from its first decisions on, and one restored from a saved state fills
+// its own: over the battle, each ship's values at each enemy ship and its facing choices are those of a
+// copy of the world, which walks the guns.
+TEST(ShipFacing, ABattlesKeptGunBandsGiveTheGunWalksValuesAsItRunsAndOnceRestored) {
+  const BattleSetup setup = test::GeneratedBattle(8, 6, 6, 0, true);
+  std::unique_ptr<Battle> battle = Battle::Create(setup, BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  int compared = 0;
+  for (int round = 0; round < 8 && !battle->IsFinished(); ++round) {
+    battle->StepTicks(round == 0 ? 50 : 200);
+    if (round == 4) {
+      const std::vector<uint8_t> saved = battle->SaveState();
+      std::span<const uint8_t> bytes(saved);
+      battle = Battle::RestoreState(setup, BattleOptions{}, bytes);
+      ASSERT_NE(battle, nullptr);
+      const World& restored = battle->GetWorld();
+      for (const Ship& ship : restored.ships) EXPECT_EQ(restored.scratch.gunBands.Of(ship.unit), nullptr);
+      battle->StepTicks(1);
+    }
+    const World& world = battle->GetWorld();
+    const World walked = world;
+    for (const Ship& ship : world.ships) {
+      if (!world.InPlay(ship.unit)) continue;
+      ASSERT_NE(world.scratch.gunBands.Of(ship.unit), nullptr);
+      SCOPED_TRACE(testing::Message() << "tick " << world.tick << " unit " << ship.unit);
+      for (const Ship& other : world.ships) {
+        const Unit& at = world.units[static_cast<size_t>(other.unit)];
+        if (!world.InPlay(other.unit) || at.side == world.units[static_cast<size_t>(ship.unit)].side) continue;
+        const float gap = DistanceOfShipMovement(world.units[static_cast<size_t>(ship.unit)].position, at.position) -
+                          world.classes[static_cast<size_t>(other.unit)].radius;
+        ExpectSameValues(ThreatValuesAt(world, ship.unit, other.unit, gap, ThreatList::kEveryArc),
+                         ThreatValuesAt(walked, ship.unit, other.unit, gap, ThreatList::kEveryArc));
+        ++compared;
+      }
+      for (const uint8_t facing : {0, 1, 2, 3}) {
+        const FacingChoice got = world.ChooseFacing(ship.unit, facing, ship.goal);
+        const FacingChoice want = walked.ChooseFacing(ship.unit, facing, ship.goal);
+        EXPECT_EQ(std::bit_cast<uint32_t>(got.heading), std::bit_cast<uint32_t>(want.heading));
+        EXPECT_EQ(std::bit_cast<uint32_t>(got.coverage), std::bit_cast<uint32_t>(want.coverage));
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 TEST(ShipDecision, TheActivityShownFollowsTheFirstRuleThatApplies) {
