@@ -202,6 +202,24 @@ void KeepGunBands(const World& world, KeptGunBands& kept) {
   }
 }
 
+// A value no smaller than std::cos(angle), for any angle: 1 - a^2/2 + a^4/24 lies above the cosine
+// everywhere, and so does -(b - b^3/6) for b = |a| - pi/2, as the sine of b lies above b - b^3/6 at any
+// b not below zero. Worked out in double with a millionth to spare, far more than the float cosine's
+// rounding, and not a number for an angle that is not one.
+float CosineAtMost(float angle) {
+  const double a = std::fabs(static_cast<double>(angle));
+  constexpr double kQuarterTurn = std::numbers::pi / 2;
+  double most;
+  if (a <= kQuarterTurn) {
+    const double a2 = a * a;
+    most = 1 - a2 * (0.5 - a2 / 24);
+  } else {
+    const double b = a - kQuarterTurn;
+    most = b * b * b / 6 - b;
+  }
+  return static_cast<float>(most + 1e-6);
+}
+
 // Per unit, 1 for a capital ship in play (InPlay and ShipOf).
 void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
   out.resize(world.units.size());
@@ -497,7 +515,7 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   const float mostShare = terms.most >= 0 ? terms.most / norm : -1.0f;
   float bestScore = -1e9f;
   // The pull toward the goal is at most this (a cosine is never above 1), which settles most headings
-  // without their cosine.
+  // without their cosine. It is not below zero, so a bound of the cosine bounds the pull too.
   const float mostToGoal = 0.6f * closeness;
   // Inline at both walks: a call a heading cost as much as the bounds that settle most of them. `most` is
   // the most share of fire the heading can take, -1 for no bound; a heading that can take none takes
@@ -505,7 +523,10 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   const auto weigh = [&](float h, float most) __attribute__((always_inline)) {
     const float turning = 0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
     if (most >= 0 && !(mostToGoal + most - turning > bestScore)) return;
-    const float toGoal = mostToGoal * std::cos(WrapAngle(g - h));
+    const float off = WrapAngle(g - h);
+    // Most headings the bound of their cosine settles cost less so than through the cosine itself.
+    if (most >= 0 && !(mostToGoal * sm::CosineAtMost(off) + most - turning > bestScore)) return;
+    const float toGoal = mostToGoal * std::cos(off);
     if (most >= 0 && !(toGoal + most - turning > bestScore)) return;
     const float share = most == 0 ? 0.0f : sm::Coverage(terms, h) / norm;
     const float score = toGoal + share - turning;
