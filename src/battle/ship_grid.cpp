@@ -15,7 +15,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "battle/target_scoring.h"
 #include "battle/world.h"
+
+#if QOR_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace qor::battle {
 namespace {
@@ -31,6 +36,51 @@ constexpr float kFarthestPaired = 1 << 20;
 // The pairs held at most, per ship: room kept from the first call, so that a crowd never grows the tables
 // in a tick. More hand the pushes to the grid.
 constexpr size_t kPairsPerShip = 16;
+
+// The finds of a search gather here and join its answer together, so that the answer's end is not stored
+// at every find.
+class Finds {
+ public:
+  explicit Finds(std::vector<int32_t>& out) : out_(out) {}
+  Finds(const Finds&) = delete;
+  Finds& operator=(const Finds&) = delete;
+  ~Finds() { Flush(); }
+  // Adds the ships of the eight from `ships` whose bits are set.
+  void AddEight(const int32_t* ships, unsigned bits) {
+    if (count_ + kRun > found_.size()) Flush();
+    for (; bits != 0; bits &= bits - 1) found_[count_++] = ships[std::countr_zero(bits)];
+  }
+
+ private:
+  void Flush() {
+    out_.insert(out_.end(), found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(count_));
+    count_ = 0;
+  }
+  std::vector<int32_t>& out_;
+  std::array<int32_t, 64> found_;
+  size_t count_ = 0;
+};
+
+#if QOR_WIDE_VECTORS
+// The search's tests eight places at once, on a processor with eight-wide vectors: the very differences,
+// magnitudes and comparisons of the four-wide tests, so the same finds.
+[[gnu::target("avx2")]] void CollectWide(const float* xs, const float* ys, const int32_t* held,
+                                         const int32_t* ships, size_t first, size_t end, Point centre, float r,
+                                         Finds& finds) {
+  const __m256 cx = _mm256_set1_ps(centre.x);
+  const __m256 cy = _mm256_set1_ps(centre.y);
+  const __m256 rr = _mm256_set1_ps(r);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  for (size_t k = first; k < end; k += kRun) {
+    const __m256 dx = _mm256_and_ps(_mm256_sub_ps(_mm256_loadu_ps(xs + k), cx), magnitude);
+    const __m256 dy = _mm256_and_ps(_mm256_sub_ps(_mm256_loadu_ps(ys + k), cy), magnitude);
+    const __m256 beyond = _mm256_or_ps(_mm256_cmp_ps(dx, rr, _CMP_GT_OS), _mm256_cmp_ps(dy, rr, _CMP_GT_OS));
+    const __m256 in = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(held + k)));
+    const auto bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_andnot_ps(beyond, in)));
+    if (bits != 0) finds.AddEight(ships + k, bits);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -81,6 +131,16 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
   }
   // A unit more than asked, as the answers have always been.
   const float r = reach + 1;
+  Finds finds(out);
+  // From the eight holding the first ship held: those before it in that eight hold none.
+  const size_t first = firstHeld_ / kRun * kRun;
+  const size_t end = (listed_ + kRun - 1) / kRun * kRun;
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) {
+    CollectWide(xs, ys, held, ships, first, end, centre, r, finds);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128 cx = _mm_set1_ps(centre.x);
   const __m128 cy = _mm_set1_ps(centre.y);
@@ -106,23 +166,10 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
     return bits;
   };
 #endif
-  // The finds gather here and join `out` together, so that its end is not stored at every find.
-  constexpr size_t kGathered = 64;
-  std::array<int32_t, kGathered> found;
-  size_t count = 0;
-  const auto flush = [&] {
-    out.insert(out.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
-    count = 0;
-  };
-  // From the eight holding the first ship held: those before it in that eight hold none.
-  const size_t end = (listed_ + kRun - 1) / kRun * kRun;
-  for (size_t k = firstHeld_ / kRun * kRun; k < end; k += kRun) {
-    unsigned bits = within(k) | within(k + kRun / 2) << (kRun / 2);
-    if (bits == 0) continue;
-    if (count + kRun > kGathered) flush();
-    for (; bits != 0; bits &= bits - 1) found[count++] = ships[k + static_cast<size_t>(std::countr_zero(bits))];
+  for (size_t k = first; k < end; k += kRun) {
+    const unsigned bits = within(k) | within(k + kRun / 2) << (kRun / 2);
+    if (bits != 0) finds.AddEight(ships + k, bits);
   }
-  flush();
 }
 
 bool ShipGrid::PairsFoundFor(const World& world) const {
