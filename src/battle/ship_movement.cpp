@@ -13,9 +13,14 @@
 #include "battle/battle_queries.h"
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
+#include "battle/target_scoring.h"
 #include "battle/task_force_targets.h"
 #include "battle/threat_list.h"
 #include "battle/world.h"
+
+#if QOR_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace qor::battle {
 namespace {
@@ -219,6 +224,30 @@ float CosineAtMost(float angle) {
   }
   return static_cast<float>(most + 1e-6);
 }
+
+#if QOR_WIDE_VECTORS
+// The facing choice's gap test for the whole eights of a stretch of `count` entries of a list's columns,
+// eight at a time (see kWideVectors): each gap from `from`, and 1 for a ship whose gap is not beyond
+// `reach`, else 0, worked out and rounded as the single ones are. Answers how many entries it did.
+[[gnu::target("avx2")]] size_t NearEights(const float* xs, const float* ys, const float* radii, const int32_t* isShip,
+                                          size_t count, Point from, float reach, float* gaps, int32_t* near) {
+  const __m256 fromX = _mm256_set1_ps(from.x);
+  const __m256 fromY = _mm256_set1_ps(from.y);
+  const __m256 reach8 = _mm256_set1_ps(reach);
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 dx = _mm256_sub_ps(fromX, _mm256_loadu_ps(xs + k));
+    const __m256 dy = _mm256_sub_ps(fromY, _mm256_loadu_ps(ys + k));
+    const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256 gap = _mm256_sub_ps(_mm256_sqrt_ps(squared), _mm256_loadu_ps(radii + k));
+    _mm256_storeu_ps(gaps + k, gap);
+    const __m256i within = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cmp_ps(gap, reach8, _CMP_NGT_UQ)), 31);
+    const __m256i ship = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(isShip + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(near + k), _mm256_and_si256(ship, within));
+  }
+  return k;
+}
+#endif
 
 // Per unit, 1 for a capital ship in play (InPlay and ShipOf).
 void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
@@ -459,7 +488,13 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
         const float* __restrict ys = listed.y.data() + first;
         const float* __restrict radii = listed.radius.data() + first;
         const int32_t* __restrict isShip = listed.ship.data() + first;
-        for (size_t k = 0; k < count; ++k) {
+        size_t tested = 0;
+#if QOR_WIDE_VECTORS
+        if (kWideVectors) {
+          tested = sm::NearEights(xs, ys, radii, isShip, count, u.position, threatReach, gaps.data(), near.data());
+        }
+#endif
+        for (size_t k = tested; k < count; ++k) {
           const float dx = u.position.x - xs[k];
           const float dy = u.position.y - ys[k];
           const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
