@@ -394,10 +394,19 @@ bool ThreatList::AddWithin(int32_t target, float weight, float gap, uint8_t arcs
   threat.bearing = plane::BearingTo(from, world_.units[static_cast<size_t>(target)].position);
   threat.weight = weight;
   if (const KeptGunBands::Bands* bands = world_.scratch.gunBands.Of(unit_)) {
-    // An arc not weighed keeps the zero no gun of it adds to.
+    // An arc not weighed keeps the zero no gun of it adds to: its value's bits are masked off, four arcs
+    // at once.
+    static constexpr auto kArcMasks = [] {
+      std::array<std::array<uint32_t, kArcCount>, 1u << kArcCount> masks{};
+      for (uint32_t chosen = 0; chosen < masks.size(); ++chosen) {
+        for (uint32_t arc = 0; arc < kArcCount; ++arc) masks[chosen][arc] = (chosen >> arc & 1) != 0 ? ~0u : 0u;
+      }
+      return masks;
+    }();
     const std::array<float, kArcCount>& values = bands->values[bands->BandOf(gap)];
-    for (uint8_t arc = 0; arc < kArcCount; ++arc) {
-      threat.arcValue[arc] = (arcs >> arc & 1) != 0 ? values[arc] : 0.0f;
+    const std::array<uint32_t, kArcCount>& mask = kArcMasks[arcs & ((1u << kArcCount) - 1)];
+    for (size_t arc = 0; arc < kArcCount; ++arc) {
+      threat.arcValue[arc] = std::bit_cast<float>(std::bit_cast<uint32_t>(values[arc]) & mask[arc]);
     }
   } else {
     sm::AddGunValues(own, gap, arcs, threat.arcValue);
