@@ -432,6 +432,14 @@ void GatherUnitReach(const World& world, std::span<const int32_t> places, std::v
   FillUnitReach(world, places.size(), [at](size_t n) { return static_cast<size_t>(at[n]); }, out);
 }
 
+bool ReachList::MayReach(Point from, float longest) const {
+  // The reach is widened by the widest radius and a margin far beyond any rounding of a gap.
+  const float widened = (longest + widest) * 1.01f + 1;
+  return !(boxHolds && WithinBoxBound(from.x, from.y) &&
+           (from.x + widened < left || from.x - widened > right || from.y + widened < bottom ||
+            from.y - widened > top));
+}
+
 void ReachList::Reserve(size_t room) {
   at.reserve(room + kSlack);
   x.reserve(room + kSlack);
@@ -703,15 +711,6 @@ template <typename Keep>
 #endif
 
 
-// Whether the ship at `from` may reach a target of the list within `longest`: false when its reach, widened
-// by the list's widest radius and a margin far beyond any rounding of a gap, stays clear of the box of the
-// list's entries.
-bool MayReachBox(Point from, const ReachList& reach, float longest) {
-  const float widened = (longest + reach.widest) * 1.01f + 1;
-  return !(reach.boxHolds && WithinBoxBound(from.x, from.y) &&
-           (from.x + widened < reach.left || from.x - widened > reach.right || from.y + widened < reach.bottom ||
-            from.y - widened > reach.top));
-}
 
 // The places of the list's entries within `longest` of `from` that `keep` keeps (asked by their place in
 // the columns), written in list order to `marks` (room for the list's entries), answering how many.
@@ -777,7 +776,7 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
   out.clear();
   if (world.ShipOf(unit) == nullptr) return;
   const Point from = world.units[static_cast<size_t>(unit)].position;
-  if (!MayReachBox(from, reach, longest)) return;
+  if (!reach.MayReach(from, longest)) return;
   out.resize(reach.size());
   out.resize(ListCandidates(from, reach, longest, out.data(), [](size_t) { return true; }));
 }
@@ -955,17 +954,28 @@ class ReadySieve {
 
 }  // namespace
 
+float LongestReady(const UnitClass& cls, uint32_t ready) {
+  float longest = 0;
+  for (uint32_t left = ready; left != 0; left &= left - 1) {
+    longest = std::max(longest, cls.weapons[static_cast<size_t>(std::countr_zero(left))].range);
+  }
+  return longest;
+}
+
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
                              std::vector<int32_t>& room) {
   if (world.ShipOf(unit) == nullptr) return 0;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
   ready &= FittedBatteries(cls);
-  float longest = 0;
-  for (uint32_t left = ready; left != 0; left &= left - 1) {
-    longest = std::max(longest, cls.weapons[static_cast<size_t>(std::countr_zero(left))].range);
-  }
+  const float longest = LongestReady(cls, ready);
   const Point from = world.units[static_cast<size_t>(unit)].position;
-  if (!MayReachBox(from, reach, longest)) return 0;
+  if (!reach.MayReach(from, longest)) return 0;
+  return GatherReadyCandidatesWithin(world, unit, reach, ready, longest, heading, room);
+}
+
+size_t GatherReadyCandidatesWithin(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
+                                   float longest, Point heading, std::vector<int32_t>& room) {
+  const Point from = world.units[static_cast<size_t>(unit)].position;
   if (room.size() < reach.size()) room.resize(reach.size());
   const ReadySieve sieve(world, unit, reach, ready, longest, heading);
 #if QOR_WIDE_VECTORS

@@ -71,6 +71,9 @@ struct ReachList {
   float widest = 0;
   bool boxHolds = false;
   size_t size() const { return count; }
+  // Whether a ship at `from` may reach an entry within `longest`: false when, while the box holds, its
+  // reach stays clear of the box widened by the widest radius.
+  bool MayReach(Point from, float longest) const;
   // Room for `room` entries, slack included, so that growing to it allocates nothing.
   void Reserve(size_t room);
   // Room for `most` entries in every column and kSlack more, so that a pass over the entries eight at a
@@ -130,6 +133,13 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
 // `heading` is the direction of the ship's heading (plane::Direction of it), as the pass keeps it.
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
                              std::vector<int32_t>& room);
+// The longest range (at least 0) among the batteries `ready` (bit j for battery j) of class `cls`.
+float LongestReady(const UnitClass& cls, uint32_t ready);
+// GatherReadyCandidates for a ship's unit known to be one, `ready` among its fitted batteries, `longest`
+// their LongestReady, where reach.MayReach from the ship within it: the pass, which knows all that, asks
+// this one.
+size_t GatherReadyCandidatesWithin(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
+                                   float longest, Point heading, std::vector<int32_t>& room);
 // ChooseBatteryTarget for every battery of one ship while nothing changes (the batteries' pass): what
 // the choice asks of each candidate and of the ship alone, looked up once for all its batteries.
 class BatteryTargets {

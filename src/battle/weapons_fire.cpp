@@ -307,7 +307,13 @@ void World::FireShipBatteries() {
     // The direction each ship moved along this tick is kept for its heading (one turned since is worked out
     // afresh): the reach tests take it from there.
     const Point heading = directions.Of(i, units[static_cast<size_t>(u)].heading);
-    const size_t found = GatherReadyCandidates(*this, u, *reach, ready, heading, scratch.batteryCandidates);
+    // The ready batteries are among those fitted (CountDownBatteries walks no other), and a ship far from
+    // the whole list is told without the walk.
+    const float longest = LongestReady(cls, ready);
+    const size_t found = reach->MayReach(units[static_cast<size_t>(u)].position, longest)
+                             ? GatherReadyCandidatesWithin(*this, u, *reach, ready, longest, heading,
+                                                           scratch.batteryCandidates)
+                             : 0;
     const std::span<const int32_t> candidates(scratch.batteryCandidates.data(), found);
     // With no candidate a battery can only fire at the ship's own target it follows. Without that either,
     // as without power, each ready battery looks again after the crew's delay: the ship's power and
