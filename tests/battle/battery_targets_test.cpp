@@ -832,6 +832,43 @@ TEST_F(TaskForceTargets, AShipRightAtAShorterBatterysRangeIsAPassCandidate) {
   EXPECT_EQ(room, (std::vector<int32_t>{0}));
 }
 
+// The pass tells a ship far from every target of the list by the list's box, and gathers the others with
+// the ready batteries' longest range at hand: both answer as the whole gather does. One fore gun, a hull
+// of radius 100 ahead at 5000, its gap 4900: reached right at a range of 4900, not at 4899 nor 4000.
+TEST_F(TaskForceTargets, ThePassTellsAShipBeyondTheListsBoxAsTheWholeGatherDoes) {
+  Build(1, 1);
+  UnitClass& cls = world_.classes[static_cast<size_t>(own_[0])];
+  cls.weaponCount = 1;
+  world_.classes[static_cast<size_t>(enemies_[0])].radius = 100;
+  Place(enemies_[0], 5000, 0, 0);
+  TaskForce().targets = {TargetEntry{.unit = enemies_[0]}};
+  struct Case {
+    float range;
+    bool mayReach;
+    bool listed;
+  };
+  const Case cases[] = {{4900, true, true}, {4899, true, false}, {4000, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    cls.weapons[0] = ClassWeapon{.arc = 0, .count = 1, .range = c.range, .damageVsShips = 50, .damageVsFighters = 0};
+    std::vector<ReachEntry> units;
+    ReachList reach;
+    GatherUnitReach(world_, units);
+    GatherReachEntries(TaskForce(), units, reach);
+    const Point heading = HeadingOf(world_, own_[0]);
+    const float longest = LongestReady(cls, 1);
+    EXPECT_EQ(longest, c.range);
+    EXPECT_EQ(reach.MayReach(world_.units[static_cast<size_t>(own_[0])].position, longest), c.mayReach);
+    std::vector<int32_t> whole;
+    whole.resize(GatherReadyCandidates(world_, own_[0], reach, 1, heading, whole));
+    EXPECT_EQ(whole, c.listed ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+    if (!c.mayReach) continue;
+    std::vector<int32_t> within;
+    within.resize(GatherReadyCandidatesWithin(world_, own_[0], reach, 1, longest, heading, within));
+    EXPECT_EQ(within, whole);
+  }
+}
+
 // A squadron is a candidate of the pass where a ready battery hurting craft may reach into its extent: in
 // space, by its centroid and radius; docked, whatever its extent, as its craft are not held to it.
 TEST_F(TaskForceTargets, ASquadronIsAPassCandidateWhereverAReadyBatteryMayReachIntoItsExtent) {
