@@ -69,6 +69,12 @@ class HeadingDirections {
       }
       return kept.direction;
     }
+    // The kept entries as bytes, for a walk that reads them eight at a time: entry k lies kEntryBytes * k
+    // on, with the bits of the heading it holds at kBitsAt and its direction's x at kDirectionAt.
+    const char* Bytes() const { return reinterpret_cast<const char*>(kept_); }
+    static constexpr size_t kEntryBytes = sizeof(Kept);
+    static constexpr size_t kBitsAt = offsetof(Kept, headingBits);
+    static constexpr size_t kDirectionAt = offsetof(Kept, direction);
 
    private:
     friend class HeadingDirections;

@@ -598,17 +598,26 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
   return true;
 }
 
+// The turn toward the aim `to` (relative to the craft) by its bearing, at most the limit either way.
+float BearingTurn(const Fighter& craft, Point to, const TurnLimit& limit) {
+  return std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
+}
+
+// The end of a craft's tick: its heading turned by `turn`, then on along it at `speed`.
+[[gnu::always_inline]] inline void TurnAndFly(const HeadingDirections::View& directions, size_t k, Fighter& craft,
+                                             float turn, float speed) {
+  craft.heading = WrapAngle(craft.heading + turn);
+  const Point velocity = plane::Scale(directions.OfListed(k, craft.heading), speed);
+  craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
+}
+
 // One tick of a craft's flight: turn toward the aim, `to` from the craft, by at most the limit, then fly on
 // at `speed`.
 [[gnu::always_inline]] inline void SteerAlong(const HeadingDirections::View& directions, size_t k, Fighter& craft,
                                              Point to, const TurnLimit& limit, float speed) {
   float turn = 0;
-  if (!BeyondTurnLimit(directions.OfListed(k, craft.heading), to, limit, turn)) {
-    turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
-  }
-  craft.heading = WrapAngle(craft.heading + turn);
-  const Point velocity = plane::Scale(directions.OfListed(k, craft.heading), speed);
-  craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
+  if (!BeyondTurnLimit(directions.OfListed(k, craft.heading), to, limit, turn)) turn = BearingTurn(craft, to, limit);
+  TurnAndFly(directions, k, craft, turn, speed);
 }
 
 // The same toward the point `aim`.
@@ -711,6 +720,96 @@ struct Flight {
   }
 };
 
+#if QOR_WIDE_VECTORS
+// The most craft of a squadron the wide formation walk takes: as many as the row places listed.
+constexpr size_t kWideFormationCraft = kListedRowPlaces;
+
+// What the formation walk works out for the craft of a run (at most kWideFormationCraft), eight at a time
+// (see kWideVectors), each as the single walk rounds it: the way to the craft's slot, whether it is near
+// the slot, and for an aim clearly beyond the turn limit (BeyondTurnLimit) that limit's turn. Bit i of a
+// mask is craft i's of the run.
+struct FormationLanes {
+  alignas(32) std::array<float, kWideFormationCraft> toX;
+  alignas(32) std::array<float, kWideFormationCraft> toY;
+  alignas(32) std::array<float, kWideFormationCraft> turn;
+  // The living craft, those of them whose heading's direction is the one kept (the others are steered as
+  // the single walk steers them), those near their slots and those aiming clearly beyond the limit.
+  uint64_t live = 0;
+  uint64_t kept = 0;
+  uint64_t near = 0;
+  uint64_t beyond = 0;
+};
+
+[[gnu::target("avx2")]] void FormationLanesOf(const Fighter* craft, const HeadingDirections::View& directions,
+                                              CraftRun run, const FormationFrame& frame, const TurnLimit& limit,
+                                              FormationLanes& out) {
+  const CraftLanes lanes(craft + run.first);
+  const auto count = static_cast<int>(run.end - run.first);
+  out.live = out.kept = out.near = out.beyond = 0;
+  CraftLanes::Walk walk(count);
+  for (int first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i held = walk.Held();
+    const __m256i offsets = walk.Offsets();
+    const __m256i live = lanes.Live(offsets, held);
+    const __m256 liveLanes = _mm256_castsi256_ps(live);
+    // The row places of craft first to first + 7 of the run, each two floats: across, then back.
+    const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(2 * first)),
+                                            _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
+    const auto* const rows = reinterpret_cast<const float*>(kRowPlaces.data());
+    static_assert(sizeof(RowPlace) == 2 * sizeof(float) && offsetof(RowPlace, back) == sizeof(float));
+    const __m256 across = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), rows, places, liveLanes, 4);
+    const __m256 back = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), rows + 1, places, liveLanes, 4);
+    const __m256 c = _mm256_set1_ps(frame.c);
+    const __m256 s = _mm256_set1_ps(frame.s);
+    // CraftRowSlot, less the craft's place.
+    const __m256 slotX = _mm256_add_ps(_mm256_set1_ps(frame.centre.x),
+                                       _mm256_sub_ps(_mm256_mul_ps(back, c), _mm256_mul_ps(across, s)));
+    const __m256 slotY = _mm256_add_ps(_mm256_set1_ps(frame.centre.y),
+                                       _mm256_add_ps(_mm256_mul_ps(back, s), _mm256_mul_ps(across, c)));
+    const __m256 toX = _mm256_sub_ps(slotX, lanes.X(offsets, live));
+    const __m256 toY = _mm256_sub_ps(slotY, lanes.Y(offsets, live));
+    const __m256 square = _mm256_add_ps(_mm256_mul_ps(toX, toX), _mm256_mul_ps(toY, toY));
+    const __m256 near = _mm256_cmp_ps(square, _mm256_set1_ps(kSlotNear * kSlotNear), _CMP_LE_OQ);
+    // The kept entries of the lanes' craft, and whether each holds the bits of the craft's heading.
+    const char* const entries =
+        directions.Bytes() + (run.first + static_cast<size_t>(first)) * HeadingDirections::View::kEntryBytes;
+    const __m256i entryOffsets =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                           _mm256_set1_epi32(static_cast<int>(HeadingDirections::View::kEntryBytes)));
+    const __m256i headingBits = lanes.Words(offsetof(Fighter, heading), offsets, live);
+    const __m256i keptBits = _mm256_mask_i32gather_epi32(
+        _mm256_setzero_si256(), reinterpret_cast<const int*>(entries + HeadingDirections::View::kBitsAt),
+        entryOffsets, live, 1);
+    const __m256i kept = _mm256_and_si256(_mm256_cmpeq_epi32(headingBits, keptBits), live);
+    const auto* const directionX = reinterpret_cast<const float*>(entries + HeadingDirections::View::kDirectionAt);
+    const __m256 keptLanes = _mm256_castsi256_ps(kept);
+    const __m256 hx = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), directionX, entryOffsets, keptLanes, 1);
+    const __m256 hy = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), directionX + 1, entryOffsets, keptLanes, 1);
+    // BeyondTurnLimit, lane by lane.
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 cross = _mm256_sub_ps(_mm256_mul_ps(hx, toY), _mm256_mul_ps(hy, toX));
+    const __m256 dot = _mm256_add_ps(_mm256_mul_ps(hx, toX), _mm256_mul_ps(hy, toY));
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 side = _mm256_andnot_ps(sign, cross);
+    const __m256 clear = _mm256_blendv_ps(_mm256_mul_ps(_mm256_xor_ps(dot, sign), _mm256_set1_ps(kBehindTangent)),
+                                          _mm256_mul_ps(dot, _mm256_set1_ps(limit.tangent)),
+                                          _mm256_cmp_ps(dot, zero, _CMP_GT_OQ));
+    const __m256 beyond =
+        _mm256_cmp_ps(side, _mm256_add_ps(clear, _mm256_set1_ps(kShortestClearAim)), _CMP_GT_OQ);
+    const __m256 step = _mm256_set1_ps(limit.step);
+    _mm256_store_ps(out.toX.data() + first, toX);
+    _mm256_store_ps(out.toY.data() + first, toY);
+    _mm256_store_ps(out.turn.data() + first,
+                    _mm256_blendv_ps(_mm256_xor_ps(step, sign), step, _mm256_cmp_ps(cross, zero, _CMP_GT_OQ)));
+    out.live |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(liveLanes))} << first;
+    out.kept |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(keptLanes))} << first;
+    out.near |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(near))} << first;
+    out.beyond |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(_mm256_and_ps(beyond, keptLanes)))} << first;
+  }
+  if (!limit.quick) out.beyond = 0;
+}
+#endif
+
 // The squadron's row about its formation frame.
 void FlyInFormation(Flight& flight, int64_t tick) {
   const FormationFrame frame = FormationFrameOf(flight.squadron, tick, flight.speed);
@@ -719,6 +818,34 @@ void FlyInFormation(Flight& flight, int64_t tick) {
   const float speed = flight.speed;
   const TurnLimit step = flight.step;
   const HeadingDirections::View directions = flight.directions;
+#if QOR_WIDE_VECTORS
+  // Each craft's way to its slot and its test against the turn limit stand on its own record and the frame
+  // alone, so they are worked out for the whole run, eight at a time, before any craft turns; the craft
+  // then turn and fly in run order.
+  const CraftRun run = flight.run;
+  if (kWideVectors && run.end - run.first <= kWideFormationCraft) {
+    Fighter* const craftAt = flight.world.fighters.data();
+    FormationLanes lanes;
+    FormationLanesOf(craftAt, directions, run, frame, step, lanes);
+    for (uint64_t live = lanes.live; live != 0; live &= live - 1) {
+      const auto i = static_cast<size_t>(std::countr_zero(live));
+      const size_t k = run.first + i;
+      Fighter& craft = craftAt[k];
+      craft.manoeuvre = kFormation;
+      const Point to{lanes.toX[i], lanes.toY[i]};
+      const uint64_t bit = uint64_t{1} << i;
+      const float pace = (lanes.near & bit) != 0 ? slowed : speed;
+      if ((lanes.kept & bit) == 0) {
+        SteerAlong(directions, k, craft, to, step, pace);
+      } else {
+        const float turn = (lanes.beyond & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, step);
+        TurnAndFly(directions, k, craft, turn, pace);
+      }
+      craft.position = plane::ClampToField(craft.position);
+    }
+    return;
+  }
+#endif
   flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
     const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
     craft.manoeuvre = kFormation;

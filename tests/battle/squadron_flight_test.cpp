@@ -648,6 +648,73 @@ TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
   }
 }
 
+// Every living craft of a formation, of any size of squadron, turns by its slot's bearing up to its limit
+// and flies on, slowed near the slot, bit for bit: aims either side of the limit, straight behind, a hair
+// from the craft or 225 from it, craft at the field's edge, headings just set and headings flown to.
+TEST(FighterFlight, EveryCraftOfAFormationTurnsTowardItsSlotByItsBearingUpToItsLimit) {
+  for (const int32_t size : {1, 7, 8, 9, 12, 23, 64, 65}) {
+    SCOPED_TRACE(size);
+    FlightWorld f(size);
+    Squadron& q = f.Q(f.ours);
+    q.mission = squadron_mission::kPatrol;
+    q.target = -1;
+    q.anchor = {2000, 2000};
+    const World::MotionLimits limits = f.world.MotionLimitsOf(f.ours);
+    const float step = kTickSeconds * limits.turnRate;
+    ASSERT_GT(step, 0);
+    ASSERT_LT(step, 1.5f);
+    // The slot's angle off the craft's heading: ahead, about the turn limit either way, well off, near
+    // straight behind and about a right angle.
+    const float offs[] = {0, step + 2e-4f, step - 2e-4f, -(step + 2e-4f), -(step - 2e-4f), step, 2.5f, -1.0f,
+                          plane::kPi - 1e-4f, 1e-4f - plane::kPi, plane::kPi / 2 + 1e-7f, -plane::kPi / 2};
+    const float gaps[] = {1000, 225, std::nextafter(225.0f, 1e9f), 1e-3f, 60};
+    // A patrol circles its anchor at this radius.
+    constexpr float kPatrolOrbit = 1050;
+    for (const int64_t tick : {0, 1, 2}) {
+      SCOPED_TRACE(tick);
+      f.world.tick = tick;
+      const float theta =
+          static_cast<float>(f.ours) + static_cast<float>(tick) * kTickSeconds * (0.7f * limits.speed / kPatrolOrbit);
+      const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), kPatrolOrbit));
+      const float psi = theta + plane::kPi / 2;
+      std::vector<Fighter> expected;
+      for (int32_t i = 0; i < size; ++i) {
+        Fighter& craft = f.F(f.ours, i);
+        const auto n = static_cast<size_t>(i) + static_cast<size_t>(tick);
+        craft.alive = i % 5 == 3 ? 0 : 1;
+        if (tick == 0) craft.manoeuvre = 2;
+        // The first tick sets each heading, the others fly on from the heading the last tick left.
+        if (tick == 0) craft.heading = i % 4 == 0 ? 0.0f : 0.37f * static_cast<float>(i) - 3.0f;
+        const Point slot = CraftRowSlot(centre, static_cast<uint32_t>(i), std::cos(psi), std::sin(psi));
+        const float gap = gaps[n % std::size(gaps)];
+        const float off = offs[(n * 7) % std::size(offs)];
+        craft.position = plane::Sub(slot, plane::Scale(plane::Direction(craft.heading + off), gap));
+        if (i == 6) craft.position.x = plane::kFieldBound;
+        Fighter flown = craft;
+        if (craft.alive != 0) {
+          const Point to = plane::Sub(slot, craft.position);
+          const float turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -step, step);
+          flown.heading = WrapAngle(craft.heading + turn);
+          const float pace = plane::LengthSquared(to) <= 225 * 225 ? 0.75f * limits.speed : limits.speed;
+          const Point velocity = plane::Scale(plane::Direction(flown.heading), pace);
+          flown.position = plane::ClampToField(plane::Add(craft.position, plane::Scale(velocity, kTickSeconds)));
+          flown.manoeuvre = 0;
+        }
+        expected.push_back(flown);
+      }
+      f.world.FlyFighters();
+      for (int32_t i = 0; i < size; ++i) {
+        SCOPED_TRACE(i);
+        const Fighter& craft = f.F(f.ours, i);
+        const Fighter& want = expected[static_cast<size_t>(i)];
+        EXPECT_EQ(std::bit_cast<uint32_t>(craft.heading), std::bit_cast<uint32_t>(want.heading));
+        EXPECT_EQ(std::bit_cast<uint64_t>(craft.position), std::bit_cast<uint64_t>(want.position));
+        EXPECT_EQ(craft.manoeuvre, want.manoeuvre);
+      }
+    }
+  }
+}
+
 TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
   FlightWorld f;
   Squadron& q = f.Q(f.ours);
