@@ -721,17 +721,62 @@ struct Flight {
 };
 
 #if QOR_WIDE_VECTORS
-// The most craft of a squadron the wide formation walk takes: as many as the row places listed.
-constexpr size_t kWideFormationCraft = kListedRowPlaces;
+// The most craft of a squadron the wide walks below take: one bit a craft, and as many as the row places
+// listed.
+constexpr size_t kWideRunCraft = kListedRowPlaces;
+static_assert(kWideRunCraft <= 64);
 
-// What the formation walk works out for the craft of a run (at most kWideFormationCraft), eight at a time
+// The kept direction entries of the craft at `places` in the lanes of `mask`, and of those the lanes whose
+// entry holds the bits of `headings`: the direction is read only there, 0 elsewhere.
+struct KeptLanes {
+  __m256 kept;
+  __m256 x;
+  __m256 y;
+};
+[[gnu::target("avx2")]] inline KeptLanes KeptLanesOf(const HeadingDirections::View& directions, __m256i places,
+                                                     __m256i headings, __m256i mask) {
+  using View = HeadingDirections::View;
+  const __m256i offsets = _mm256_mullo_epi32(places, _mm256_set1_epi32(static_cast<int>(View::kEntryBytes)));
+  const char* const entries = directions.Bytes();
+  const auto* const bitsAt = reinterpret_cast<const int*>(entries + View::kBitsAt);
+  const __m256i bits = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bitsAt, offsets, mask, 1);
+  const __m256 kept = _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpeq_epi32(headings, bits), mask));
+  const auto* const x = reinterpret_cast<const float*>(entries + View::kDirectionAt);
+  return {kept, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), x, offsets, kept, 1),
+          _mm256_mask_i32gather_ps(_mm256_setzero_ps(), x + 1, offsets, kept, 1)};
+}
+
+// BeyondTurnLimit lane by lane, for headings' directions (hx, hy) and aims (toX, toY): the lanes clearly
+// beyond (none unless the limit is quick), with the limit's turn toward each aim in `turn`.
+[[gnu::target("avx2")]] inline __m256 BeyondTurnLimitLanes(__m256 hx, __m256 hy, __m256 toX, __m256 toY,
+                                                           const TurnLimit& limit, __m256& turn) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 cross = _mm256_sub_ps(_mm256_mul_ps(hx, toY), _mm256_mul_ps(hy, toX));
+  const __m256 dot = _mm256_add_ps(_mm256_mul_ps(hx, toX), _mm256_mul_ps(hy, toY));
+  const __m256 side = _mm256_andnot_ps(sign, cross);
+  const __m256 clear = _mm256_blendv_ps(_mm256_mul_ps(_mm256_xor_ps(dot, sign), _mm256_set1_ps(kBehindTangent)),
+                                        _mm256_mul_ps(dot, _mm256_set1_ps(limit.tangent)),
+                                        _mm256_cmp_ps(dot, zero, _CMP_GT_OQ));
+  const __m256 step = _mm256_set1_ps(limit.step);
+  turn = _mm256_blendv_ps(_mm256_xor_ps(step, sign), step, _mm256_cmp_ps(cross, zero, _CMP_GT_OQ));
+  if (!limit.quick) return zero;
+  return _mm256_cmp_ps(side, _mm256_add_ps(clear, _mm256_set1_ps(kShortestClearAim)), _CMP_GT_OQ);
+}
+
+// A lane mask as bits `first` on of a run's.
+[[gnu::target("avx2")]] inline uint64_t RunBits(__m256 lanes, int first) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(lanes))} << first;
+}
+
+// What the formation walk works out for the craft of a run (at most kWideRunCraft), eight at a time
 // (see kWideVectors), each as the single walk rounds it: the way to the craft's slot, whether it is near
 // the slot, and for an aim clearly beyond the turn limit (BeyondTurnLimit) that limit's turn. Bit i of a
 // mask is craft i's of the run.
 struct FormationLanes {
-  alignas(32) std::array<float, kWideFormationCraft> toX;
-  alignas(32) std::array<float, kWideFormationCraft> toY;
-  alignas(32) std::array<float, kWideFormationCraft> turn;
+  alignas(32) std::array<float, kWideRunCraft> toX;
+  alignas(32) std::array<float, kWideRunCraft> toY;
+  alignas(32) std::array<float, kWideRunCraft> turn;
   // The living craft, those of them whose heading's direction is the one kept (the others are steered as
   // the single walk steers them), those near their slots and those aiming clearly beyond the limit.
   uint64_t live = 0;
@@ -770,43 +815,95 @@ struct FormationLanes {
     const __m256 toY = _mm256_sub_ps(slotY, lanes.Y(offsets, live));
     const __m256 square = _mm256_add_ps(_mm256_mul_ps(toX, toX), _mm256_mul_ps(toY, toY));
     const __m256 near = _mm256_cmp_ps(square, _mm256_set1_ps(kSlotNear * kSlotNear), _CMP_LE_OQ);
-    // The kept entries of the lanes' craft, and whether each holds the bits of the craft's heading.
-    const char* const entries =
-        directions.Bytes() + (run.first + static_cast<size_t>(first)) * HeadingDirections::View::kEntryBytes;
-    const __m256i entryOffsets =
-        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                           _mm256_set1_epi32(static_cast<int>(HeadingDirections::View::kEntryBytes)));
-    const __m256i headingBits = lanes.Words(offsetof(Fighter, heading), offsets, live);
-    const __m256i keptBits = _mm256_mask_i32gather_epi32(
-        _mm256_setzero_si256(), reinterpret_cast<const int*>(entries + HeadingDirections::View::kBitsAt),
-        entryOffsets, live, 1);
-    const __m256i kept = _mm256_and_si256(_mm256_cmpeq_epi32(headingBits, keptBits), live);
-    const auto* const directionX = reinterpret_cast<const float*>(entries + HeadingDirections::View::kDirectionAt);
-    const __m256 keptLanes = _mm256_castsi256_ps(kept);
-    const __m256 hx = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), directionX, entryOffsets, keptLanes, 1);
-    const __m256 hy = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), directionX + 1, entryOffsets, keptLanes, 1);
-    // BeyondTurnLimit, lane by lane.
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 cross = _mm256_sub_ps(_mm256_mul_ps(hx, toY), _mm256_mul_ps(hy, toX));
-    const __m256 dot = _mm256_add_ps(_mm256_mul_ps(hx, toX), _mm256_mul_ps(hy, toY));
-    const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256 side = _mm256_andnot_ps(sign, cross);
-    const __m256 clear = _mm256_blendv_ps(_mm256_mul_ps(_mm256_xor_ps(dot, sign), _mm256_set1_ps(kBehindTangent)),
-                                          _mm256_mul_ps(dot, _mm256_set1_ps(limit.tangent)),
-                                          _mm256_cmp_ps(dot, zero, _CMP_GT_OQ));
-    const __m256 beyond =
-        _mm256_cmp_ps(side, _mm256_add_ps(clear, _mm256_set1_ps(kShortestClearAim)), _CMP_GT_OQ);
-    const __m256 step = _mm256_set1_ps(limit.step);
+    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
+                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const KeptLanes heading =
+        KeptLanesOf(directions, runPlaces, lanes.Words(offsetof(Fighter, heading), offsets, live), live);
+    __m256 turn;
+    const __m256 beyond = BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn);
     _mm256_store_ps(out.toX.data() + first, toX);
     _mm256_store_ps(out.toY.data() + first, toY);
-    _mm256_store_ps(out.turn.data() + first,
-                    _mm256_blendv_ps(_mm256_xor_ps(step, sign), step, _mm256_cmp_ps(cross, zero, _CMP_GT_OQ)));
-    out.live |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(liveLanes))} << first;
-    out.kept |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(keptLanes))} << first;
-    out.near |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(near))} << first;
-    out.beyond |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(_mm256_and_ps(beyond, keptLanes)))} << first;
+    _mm256_store_ps(out.turn.data() + first, turn);
+    out.live |= RunBits(liveLanes, first);
+    out.kept |= RunBits(heading.kept, first);
+    out.near |= RunBits(near, first);
+    out.beyond |= RunBits(_mm256_and_ps(beyond, heading.kept), first);
   }
-  if (!limit.quick) out.beyond = 0;
+}
+
+// What the dogfight works out for the craft of a run (at most kWideRunCraft) eight at a time, each as the
+// single walk rounds it, for the craft that pursue the quarry they hold: alive, holding a live craft of the
+// enemy run with pursuit ticks left, not breaking away, and with their own and their quarry's heading
+// directions kept. For those, the distance to the quarry, the way to where they aim ahead of it and, for an
+// aim clearly beyond the turn limit, that limit's turn. Bit i of a mask is craft i's of the run.
+struct PursuitLanes {
+  alignas(32) std::array<float, kWideRunCraft> distance;
+  alignas(32) std::array<float, kWideRunCraft> toX;
+  alignas(32) std::array<float, kWideRunCraft> toY;
+  alignas(32) std::array<float, kWideRunCraft> turn;
+  uint64_t pursuing = 0;
+  uint64_t beyond = 0;
+};
+
+[[gnu::target("avx2")]] void PursuitLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
+                                            CraftRun run, CraftRun enemyRun, float pace, float preySpeed,
+                                            const TurnLimit& limit, PursuitLanes& out) {
+  static_assert(offsetof(Fighter, manoeuvre) / 4 == offsetof(Fighter, alive) / 4);
+  static_assert(offsetof(Fighter, manoeuvreTicks) % 4 == 0 && offsetof(Fighter, targetFighter) % 4 == 0);
+  constexpr size_t kManoeuvreWord = offsetof(Fighter, manoeuvre) / 4 * 4;
+  constexpr int kManoeuvreShift = static_cast<int>(offsetof(Fighter, manoeuvre) % 4 * 8);
+  const CraftLanes own(fighters + run.first);
+  const CraftLanes all(fighters);
+  const auto count = static_cast<int>(run.end - run.first);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i enemyBefore = _mm256_set1_epi32(static_cast<int>(enemyRun.first) - 1);
+  const __m256i enemyEnd = _mm256_set1_epi32(static_cast<int>(enemyRun.end));
+  out.pursuing = out.beyond = 0;
+  CraftLanes::Walk walk(count);
+  for (int first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i offsets = walk.Offsets();
+    const __m256i live = own.Live(offsets, walk.Held());
+    const __m256i manoeuvre = _mm256_and_si256(
+        _mm256_srli_epi32(own.Words(kManoeuvreWord, offsets, live), kManoeuvreShift), _mm256_set1_epi32(0xff));
+    const __m256i ticksWord = own.Words(offsetof(Fighter, manoeuvreTicks), offsets, live);
+    const __m256i ticks = _mm256_srai_epi32(_mm256_slli_epi32(ticksWord, 16), 16);
+    const __m256i quarry = own.Words(offsetof(Fighter, targetFighter), offsets, live);
+    const __m256i listed =
+        _mm256_and_si256(_mm256_cmpgt_epi32(quarry, enemyBefore), _mm256_cmpgt_epi32(enemyEnd, quarry));
+    const __m256i holding =
+        _mm256_and_si256(_mm256_andnot_si256(_mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(kBreakAway)), live),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(ticks, zero), listed));
+    const __m256i quarryOffsets = CraftLanes::OffsetsOf(quarry);
+    const __m256i hunted = all.Live(quarryOffsets, holding);
+    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
+                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const KeptLanes heading =
+        KeptLanesOf(directions, runPlaces, own.Words(offsetof(Fighter, heading), offsets, hunted), hunted);
+    const __m256i headed = _mm256_castps_si256(heading.kept);
+    const KeptLanes preyHeading =
+        KeptLanesOf(directions, quarry, all.Words(offsetof(Fighter, heading), quarryOffsets, headed), headed);
+    const __m256 pursuing = preyHeading.kept;
+    const __m256 x = own.X(offsets, _mm256_castps_si256(pursuing));
+    const __m256 y = own.Y(offsets, _mm256_castps_si256(pursuing));
+    const __m256 preyX = all.X(quarryOffsets, _mm256_castps_si256(pursuing));
+    const __m256 preyY = all.Y(quarryOffsets, _mm256_castps_si256(pursuing));
+    const __m256 dx = _mm256_sub_ps(x, preyX);
+    const __m256 dy = _mm256_sub_ps(y, preyY);
+    const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+    // std::min(distance / pace, 2) keeps the quotient unless 2 is less.
+    const __m256 ahead = _mm256_min_ps(_mm256_set1_ps(2.0f), _mm256_div_ps(distance, _mm256_set1_ps(pace)));
+    const __m256 lead = _mm256_mul_ps(ahead, _mm256_set1_ps(preySpeed));
+    const __m256 toX = _mm256_sub_ps(_mm256_add_ps(preyX, _mm256_mul_ps(preyHeading.x, lead)), x);
+    const __m256 toY = _mm256_sub_ps(_mm256_add_ps(preyY, _mm256_mul_ps(preyHeading.y, lead)), y);
+    __m256 turn;
+    const __m256 beyond = BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn);
+    _mm256_store_ps(out.distance.data() + first, distance);
+    _mm256_store_ps(out.toX.data() + first, toX);
+    _mm256_store_ps(out.toY.data() + first, toY);
+    _mm256_store_ps(out.turn.data() + first, turn);
+    out.pursuing |= RunBits(pursuing, first);
+    out.beyond |= RunBits(_mm256_and_ps(beyond, pursuing), first);
+  }
 }
 #endif
 
@@ -823,7 +920,7 @@ void FlyInFormation(Flight& flight, int64_t tick) {
   // alone, so they are worked out for the whole run, eight at a time, before any craft turns; the craft
   // then turn and fly in run order.
   const CraftRun run = flight.run;
-  if (kWideVectors && run.end - run.first <= kWideFormationCraft) {
+  if (kWideVectors && run.end - run.first <= kWideRunCraft) {
     Fighter* const craftAt = flight.world.fighters.data();
     FormationLanes lanes;
     FormationLanesOf(craftAt, directions, run, frame, step, lanes);
@@ -865,7 +962,17 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
   const CraftRun enemyRun = CraftRunOf(flight.world, enemy);
   const float pace = std::max(1.0f, flight.speed);
   Fighter* const fighters = flight.world.fighters.data();
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t) {
+  // A pursuer `distance` from its quarry before it moved breaks away once within breaking range with the
+  // quarry ahead of it. The bearing is asked only within that range: most craft of a dogfight are farther.
+  const auto breakIfPast = [](Fighter& craft, const Fighter& prey, float distance) {
+    if (distance < kDogfightBreakRange &&
+        std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= plane::kPi / 2) {
+      craft.manoeuvre = kBreakAway;
+      craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
+      craft.manoeuvreTicks = kDogfightBreakTicks;
+    }
+  };
+  const auto fly = [&](size_t k, Fighter& craft, uint32_t) {
     const int32_t held = craft.targetFighter;
     const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
                       static_cast<size_t>(held) < enemyRun.end && fighters[static_cast<size_t>(held)].alive &&
@@ -902,15 +1009,32 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
     const Point preyDirection = flight.directions.OfListed(static_cast<size_t>(craft.targetFighter), prey.heading);
     Steer(flight.directions, k, craft, plane::Add(prey.position, plane::Scale(preyDirection, lead)), flight.step,
           flight.speed);
-    // The bearing is asked only within breaking range: most craft of a dogfight are farther.
-    if (distance < kDogfightBreakRange &&
-        std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= plane::kPi / 2) {
-      craft.manoeuvre = kBreakAway;
-      craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
-      craft.manoeuvreTicks = kDogfightBreakTicks;
-    }
+    breakIfPast(craft, prey, distance);
     return true;
-  });
+  };
+#if QOR_WIDE_VECTORS
+  // A pursuer's aim stands on its own record and its quarry's alone, and no craft of the enemy run moves
+  // while this run flies: the aims are worked out for the whole run, eight at a time, before any craft turns.
+  const CraftRun run = flight.run;
+  const bool apart = enemyRun.end <= run.first || run.end <= enemyRun.first;
+  if (kWideVectors && apart && run.end - run.first <= kWideRunCraft) {
+    PursuitLanes lanes;
+    PursuitLanesOf(fighters, flight.directions, run, enemyRun, pace, preySpeed, flight.step, lanes);
+    flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+      const uint64_t bit = uint64_t{1} << i;
+      if ((lanes.pursuing & bit) == 0) return fly(k, craft, i);
+      --craft.manoeuvreTicks;
+      craft.manoeuvre = kPursuit;
+      const Point to{lanes.toX[i], lanes.toY[i]};
+      const float turn = (lanes.beyond & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, flight.step);
+      TurnAndFly(flight.directions, k, craft, turn, flight.speed);
+      breakIfPast(craft, fighters[static_cast<size_t>(craft.targetFighter)], lanes.distance[i]);
+      return true;
+    });
+    return;
+  }
+#endif
+  flight.ForEachLiving(fly);
 }
 
 // Each craft in at its point of the target's hull, peeling off once near and coming round again.

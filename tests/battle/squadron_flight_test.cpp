@@ -594,6 +594,93 @@ TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChas
   EXPECT_EQ(craft.manoeuvreTicks, 39);
 }
 
+// Every craft of a dogfight pursuing the quarry it holds aims ahead of it by the quarry's speed, turns by
+// that aim's bearing up to its limit, flies on, and breaks away once past it, bit for bit, whatever the
+// size of the squadron; craft out of pursuit ticks, holding a dead craft or breaking away go their own way.
+TEST(FighterFlight, EveryPursuerOfADogfightAimsAheadOfItsQuarryAndBreaksAwayPastIt) {
+  for (const int32_t size : {1, 8, 9, 12, 23, 64, 65}) {
+    SCOPED_TRACE(size);
+    FlightWorld f(size);
+    Squadron& q = f.Q(f.ours);
+    q.mission = squadron_mission::kDogfight;
+    q.target = f.theirs;
+    const World::MotionLimits limits = f.world.MotionLimitsOf(f.ours);
+    const float step = kTickSeconds * limits.turnRate;
+    const float preySpeed = f.world.classes[static_cast<size_t>(f.theirs)].maxSpeed;
+    ASSERT_GT(preySpeed, 0);
+    const float pace = std::max(1.0f, limits.speed);
+    const int32_t preyCount = f.Q(f.theirs).fighterCount;
+    const float gaps[] = {50, 150, 179.9f, 181, 700, 3000};
+    for (const int64_t tick : {0, 1, 2}) {
+      SCOPED_TRACE(tick);
+      // The quarry in a row, each at a heading of its own, set first and then as its flight left it; the
+      // last is dead.
+      for (int32_t e = 0; e < preyCount; ++e) {
+        Fighter& prey = f.F(f.theirs, e);
+        prey.alive = e == preyCount - 1 ? 0 : 1;
+        prey.position = {1000.0f * static_cast<float>(e), 5000};
+        if (tick == 0) prey.heading = 0.9f * static_cast<float>(e) - 2.5f;
+      }
+      std::vector<bool> pursuing;
+      std::vector<Fighter> expected;
+      for (int32_t i = 0; i < size; ++i) {
+        Fighter& craft = f.F(f.ours, i);
+        const auto n = static_cast<size_t>(i) + static_cast<size_t>(tick);
+        craft.alive = i % 7 == 5 ? 0 : 1;
+        // Most pursue; one in six has no pursuit ticks left, one holds the dead craft, one breaks away.
+        craft.targetFighter = f.Q(f.theirs).firstFighter + (i % 4 == 3 ? preyCount - 1 : i % (preyCount - 1));
+        craft.manoeuvreTicks = static_cast<int16_t>(n % 6 == 2 ? 0 : 5 + n % 30);
+        craft.manoeuvre = n % 9 == 4 ? 3 : 4;
+        if (tick == 0) craft.heading = 0.41f * static_cast<float>(i) - 2.0f;
+        const Fighter& prey = f.world.fighters[static_cast<size_t>(craft.targetFighter)];
+        const float angle = 1.3f * static_cast<float>(n);
+        craft.position = plane::Add(prey.position, plane::Scale(plane::Direction(angle), gaps[n % std::size(gaps)]));
+        const bool pursues = craft.alive != 0 && prey.alive != 0 && craft.manoeuvreTicks > 0 && craft.manoeuvre == 4;
+        Fighter flown = craft;
+        if (pursues) {
+          const float distance = plane::Distance(craft.position, prey.position);
+          const float lead = std::min(distance / pace, 2.0f) * preySpeed;
+          const Point aim = plane::Add(prey.position, plane::Scale(plane::Direction(prey.heading), lead));
+          const Point to = plane::Sub(aim, craft.position);
+          const float turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -step, step);
+          flown.heading = WrapAngle(craft.heading + turn);
+          const Point velocity = plane::Scale(plane::Direction(flown.heading), limits.speed);
+          flown.position = plane::ClampToField(plane::Add(craft.position, plane::Scale(velocity, kTickSeconds)));
+          flown.manoeuvreTicks = static_cast<int16_t>(craft.manoeuvreTicks - 1);
+          if (distance < 180 &&
+              std::fabs(WrapAngle(plane::BearingTo(flown.position, prey.position) - flown.heading)) <= plane::kPi / 2) {
+            flown.manoeuvre = 3;
+            flown.breakHeading = WrapAngle(flown.heading + 0.6981317f);
+            flown.manoeuvreTicks = 40;
+          }
+        }
+        pursuing.push_back(pursues);
+        expected.push_back(flown);
+      }
+      f.world.FlyFighters();
+      for (int32_t i = 0; i < size; ++i) {
+        SCOPED_TRACE(i);
+        const Fighter& craft = f.F(f.ours, i);
+        const Fighter& want = expected[static_cast<size_t>(i)];
+        if (!pursuing[static_cast<size_t>(i)]) {
+          // A living craft that was not breaking away picked a new live quarry, with its pursuit ticks anew
+          // (and maybe broke away from it at once).
+          if (craft.alive != 0 && want.manoeuvre != 3) {
+            EXPECT_TRUE(f.world.fighters[static_cast<size_t>(craft.targetFighter)].alive != 0);
+            EXPECT_GE(craft.manoeuvreTicks, 39);
+          }
+          continue;
+        }
+        EXPECT_EQ(std::bit_cast<uint32_t>(craft.heading), std::bit_cast<uint32_t>(want.heading));
+        EXPECT_EQ(std::bit_cast<uint64_t>(craft.position), std::bit_cast<uint64_t>(want.position));
+        EXPECT_EQ(craft.manoeuvre, want.manoeuvre);
+        EXPECT_EQ(craft.manoeuvreTicks, want.manoeuvreTicks);
+        EXPECT_EQ(std::bit_cast<uint32_t>(craft.breakHeading), std::bit_cast<uint32_t>(want.breakHeading));
+      }
+    }
+  }
+}
+
 // A craft turns by the bearing of its aim up to its turn limit and by the limit past it, bit for bit, for an
 // aim just either side of the limit, near straight behind, square across, or so short that its products
 // with the heading fall below the normal floats.
