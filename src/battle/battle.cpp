@@ -41,11 +41,12 @@ bool RefuseInput(const BattleSetup& setup, const BattleOptions& options, std::st
 }  // namespace
 
 Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
-  // Only the battle's own passes and commands write its world from now on, and those that change a craft
-  // forget its squadron's kept sums.
+  // Only the battle's own passes and commands write its world from now on: those that change a craft
+  // forget its squadron's kept sums, and the damage to a hull lists its ship once the hull is low.
   world_->scratch.craftSums.Enable();
   // Its classes stay as they were set up.
   world_->scratch.gunBands.Enable();
+  world_->KeepLowHulls();
 }
 
 Battle::~Battle() {

@@ -171,6 +171,7 @@ void World::DestroyUnit(int32_t unit) {
     return;
   } else if (Ship* ship = ShipOf(unit)) {
     ship->hull = 0;
+    NoteHullLoss(*ship, ClassIfAny(unit));
     ship->shields = 0;
     ship->withdrawing = 0;
     ship->tractorTarget = -1;

@@ -153,14 +153,48 @@ void World::KeepUnitsInBattle() {
     ++scratch.unitsInBattle.edits;
     ++scratch.shipsInBattle.edits;
     scratch.unitsGoneSinceCount = 0;
+    std::erase_if(scratch.lowHulls.places, [&shipGone](int32_t s) { return shipGone(static_cast<size_t>(s)); });
     return;
   }
   if (scratch.unitsGoneSinceCount == 0) return;
   std::erase_if(kept, [this](int32_t u) { return GoneFromBattle(units[static_cast<size_t>(u)]); });
   std::erase_if(keptShips, [&shipGone](int32_t s) { return shipGone(static_cast<size_t>(s)); });
+  std::erase_if(scratch.lowHulls.places, [&shipGone](int32_t s) { return shipGone(static_cast<size_t>(s)); });
   ++scratch.unitsInBattle.edits;
   ++scratch.shipsInBattle.edits;
   scratch.unitsGoneSinceCount = 0;
+}
+
+void World::KeepLowHulls() {
+  KeptLowHulls& kept = scratch.lowHulls;
+  kept.places.clear();
+  // Every ship may be listed: a battle's notes then only ever insert into the room taken here.
+  kept.places.reserve(ships.size());
+  kept.listed.assign(ships.size(), 0);
+  for (size_t s = 0; s < ships.size(); ++s) {
+    const int32_t unit = ships[s].unit;
+    const Unit* record = ValidUnit(unit) ? &units[static_cast<size_t>(unit)] : nullptr;
+    if (record != nullptr && GoneFromBattle(*record)) continue;
+    const bool own = record != nullptr && record->kind == static_cast<uint8_t>(UnitKind::kShip) &&
+                     record->slot == static_cast<int32_t>(s);
+    // A hull that is not a number stands above no mark, and is listed.
+    if (own && ClassHullFraction(ships[s].hull, ClassIfAny(unit)) >= kLowHullMark) continue;
+    kept.places.push_back(static_cast<int32_t>(s));
+    kept.listed[s] = 1;
+  }
+  kept.made = true;
+}
+
+void World::NoteHullLoss(const Ship& ship, const UnitClass* cls) {
+  KeptLowHulls& kept = scratch.lowHulls;
+  const auto place = static_cast<size_t>(&ship - ships.data());
+  if (!kept.made || place >= kept.listed.size() || kept.listed[place] != 0 ||
+      ClassHullFraction(ship.hull, cls) >= kLowHullMark) {
+    return;
+  }
+  const auto at = static_cast<int32_t>(place);
+  kept.places.insert(std::lower_bound(kept.places.begin(), kept.places.end(), at), at);
+  kept.listed[place] = 1;
 }
 
 float World::WeaponFactor(int32_t unit) const {

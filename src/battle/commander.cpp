@@ -26,6 +26,10 @@ struct ProfileRow {
 constexpr std::array<ProfileRow, 3> kProfiles = {{{0.15f, 1.25f, 0, 1}, {0.25f, 1.5f, 1, 0}, {0.5f, 2.0f, 2, 0}}};
 constexpr std::array<int64_t, 3> kDecisionInterval = {100, 40, 20};
 constexpr float kTransportWithdrawThreshold = 0.5f;
+// The damage check walks only the ships whose hull the world lists as maybe below its mark.
+static_assert(kTransportWithdrawThreshold <= kLowHullMark &&
+              std::all_of(kProfiles.begin(), kProfiles.end(),
+                          [](const ProfileRow& row) { return row.withdrawThreshold <= kLowHullMark; }));
 // A ship or carrier waits this long for its squadrons, unless it would be destroyed sooner than that.
 constexpr int64_t kWaitForSquadronsTicks = 300;
 constexpr float kDeadlySeconds = 10;
@@ -590,8 +594,8 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
 
 void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::vector<BattleCommand>& out) {
   if (withdrawalTick_ >= 0 || world.sideParams[side].canRetreat == 0) return;
-  // A hull at or above both thresholds stays whatever the ship's role and rule: most ships are passed over
-  // on that alone, every tick.
+  // A hull at or above both thresholds stays whatever the ship's role and rule: a ship whose hull the world
+  // does not list as maybe low is at or above them, and the walk passes over it; most others on the test.
   const float anyThreshold = std::max(kTransportWithdrawThreshold, kProfiles[profile_].withdrawThreshold);
   // The lists in locals: a command pushed on `out` could be the world's for all the compiler knows, which
   // would have it read them again for each ship. Nothing here changes the world.
@@ -600,7 +604,7 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
   const size_t unitCount = world.units.size();
   const UnitClass* const classAt = world.classes.data();
   const size_t classCount = world.classes.size();
-  world.ShipsMaybeInBattle().ForEach([&](size_t at) __attribute__((always_inline)) {
+  world.ShipsMaybeLowOnHull().ForEach([&](size_t at) __attribute__((always_inline)) {
     const Ship& ship = shipAt[at];
     const int32_t unit = ship.unit;
     if (static_cast<size_t>(unit) >= unitCount) return;

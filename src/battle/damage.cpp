@@ -171,6 +171,7 @@ void World::DamageShip(int32_t unit, float amount, uint8_t weaponKind, uint8_t s
 
   if (systemFocus != 0) damage *= kSystemAimShare;
   ship->hull -= damage;
+  NoteHullLoss(*ship, &cls);
   AddMarker(2, units[static_cast<size_t>(unit)].position, 0.3f * cls.radius, unit);
   if (ship->hull <= 0) {
     DestroyUnit(unit);

@@ -65,6 +65,9 @@ inline constexpr float kPlanetCentreDistance = 24000;
 inline constexpr float kPlanetRadius = 9000;
 inline constexpr int64_t kMarkerLifeTicks = 40;
 inline constexpr int32_t kLongAgoTick = -1000000;
+// The highest hull fraction at which a commander's damage check may send a ship away: the world keeps
+// the ships whose hull may be below it (ShipsMaybeLowOnHull).
+inline constexpr float kLowHullMark = 0.5f;
 // The last tick a battle may reach: the units' and groups' decision timers are 32-bit ticks and must
 // still hold the tick plus their step. Years of battle time; a saved state past it is refused.
 inline constexpr int64_t kTickCeiling = int64_t{1} << 30;
@@ -611,6 +614,15 @@ struct World {
   void KeepCraftSums();
   void ForgetCraftSums(const Squadron& squadron) {
     scratch.craftSums.Forget(static_cast<size_t>(&squadron - squadrons.data()));
+  }
+  // Lists afresh the ships whose hull may stand below kLowHullMark (see KeptLowHulls); from then on the
+  // damage to a ship's hull lists it once it comes down there.
+  void KeepLowHulls();
+  void NoteHullLoss(const Ship& ship, const UnitClass* cls);
+  // Those ships' places in `ships`, in order; every ship while the world keeps no list for them.
+  PlacesMaybeInBattle ShipsMaybeLowOnHull() const {
+    const bool kept = scratch.lowHulls.made && scratch.lowHulls.listed.size() == ships.size();
+    return {scratch.lowHulls.places, kept, ships.size()};
   }
   // Drops the units gone from the battle since the last call from the lists of units and of ships the
   // passes walk (made afresh on the first call, or when the units are not those they were made for).

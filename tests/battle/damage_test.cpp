@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,66 @@ TEST(BattleDamage, TwoFleetsWearEachOtherDownTheSameWayOnEveryRun) {
   }
   const World& world = first->GetWorld();
   EXPECT_LT(world.SideHull(0) + world.SideHull(1), startHull[0] + startHull[1]);
+}
+
+// The world keeps the ships whose hull may be low for the commanders' damage checks. As the battle hits,
+// destroys and sends away ships, its list must be the one made afresh from the ships as they stand, in
+// ship order; a battle restored from its saved state midway makes it again, and a copy, which keeps none,
+// walks every ship. The commanders' damage checks find ships whose hulls came down during the battle.
+TEST(LowHulls, TheShipsListedAsMaybeLowOnHullAreThoseAListMadeNowHolds) {
+  const BattleSetup setup = test::GeneratedBattle(6, 8, 6, 2, true);
+  std::unique_ptr<Battle> battle = Battle::Create(setup, BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  // The places listed of the ships still in the battle: one gone within the tick stays listed until the
+  // units are counted again, and every walk passes over it.
+  const auto listed = [](const World& of) {
+    std::vector<int32_t> places;
+    of.ShipsMaybeLowOnHull().ForEach([&](size_t s) {
+      const Unit& unit = of.units[static_cast<size_t>(of.ships[s].unit)];
+      if (unit.inPlay != 0 || unit.state == 0) places.push_back(static_cast<int32_t>(s));
+    });
+    return places;
+  };
+  const auto madeNow = [&listed](const World& of) {
+    World copy = of;
+    copy.KeepLowHulls();
+    return listed(copy);
+  };
+  const std::vector<int32_t> lowFirst = listed(world);
+  const size_t listedFirst = lowFirst.size();
+  size_t restoredAt = 0;
+  for (int step = 0; step < 4000 && world.result == 0; ++step) {
+    if (step == 100 && !world.ships.empty()) {
+      const int32_t unit = world.ships.front().unit;
+      battle->SubmitCommand(test::CommandOf(CommandKind::kWithdraw, world.units[static_cast<size_t>(unit)].side, {unit}));
+    }
+    battle->Step();
+    SCOPED_TRACE(world.tick);
+    ASSERT_EQ(listed(world), madeNow(world));
+    if (restoredAt == 0 && listed(world).size() > listedFirst) {
+      restoredAt = static_cast<size_t>(world.tick);
+      const World copy = world;
+      EXPECT_EQ(copy.ShipsMaybeLowOnHull().Count(), copy.ships.size());
+      const std::vector<uint8_t> bytes = battle->SaveState();
+      std::span<const uint8_t> span(bytes);
+      std::unique_ptr<Battle> restored = Battle::RestoreState(setup, BattleOptions{}, span);
+      ASSERT_NE(restored, nullptr);
+      EXPECT_EQ(listed(restored->GetWorld()), listed(world));
+    }
+  }
+  EXPECT_GT(restoredAt, 0u);
+  // The commanders' damage checks found ships whose hulls were not low at the start.
+  size_t foundLater = 0;
+  for (uint8_t side = 0; side < kSideCount; ++side) {
+    const auto* commander = dynamic_cast<const DefaultCommander*>(battle->GetCommander(side));
+    ASSERT_NE(commander, nullptr);
+    for (const DefaultCommander::Candidate& candidate : commander->WithdrawCandidates()) {
+      const auto place = static_cast<int32_t>(world.ShipOf(candidate.unit) - world.ships.data());
+      foundLater += std::find(lowFirst.begin(), lowFirst.end(), place) == lowFirst.end() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(foundLater, 0u);
 }
 
 }  // namespace
