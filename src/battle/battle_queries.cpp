@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -51,6 +52,33 @@ float CrewLoss(const UnitClass& cls) {
 float HitChanceWith(float crewLoss, float distance, float range) {
   const float reach = range > 0 ? std::clamp(distance / range, 0.0f, 1.0f) : 1.0f;
   return std::clamp(0.92f - crewLoss * reach, 0.05f, 0.99f);
+}
+
+// The best arc at half range of a ship of class `cls` before its weapon factor: at craft (`atCraft`) each
+// gun's damage at craft times `share`, the squadron's agility against the ship's; else at a ship, an ion
+// gun's times `share`, the part its shields let through.
+float BestArcAtHalfRange(const UnitClass& cls, bool atCraft, float share) {
+  const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  const float crewLoss = CrewLoss(cls);
+  // Half a finite range from the smallest whose half is a normal number up is exact, and so is its
+  // quotient by the range: the reach there is a half, and the hit chance the crew's alone.
+  const float halfRangeHit = HitChanceWith(crewLoss, 0.5f, 1.0f);
+  float arcs[kArcCount] = {0, 0, 0, 0};
+  for (int w = 0; w < weaponCount; ++w) {
+    const ClassWeapon& weapon = cls.weapons[w];
+    float add = 0;
+    if (atCraft) {
+      add = weapon.damageVsFighters * share;
+    } else {
+      const float ion = weapon.weaponKind == 1 ? share : 1.0f;
+      const bool plainHalf = weapon.range >= 2 * std::numeric_limits<float>::min() &&
+                             weapon.range <= std::numeric_limits<float>::max();
+      add = ion * weapon.damageVsShips *
+            (plainHalf ? halfRangeHit : HitChanceWith(crewLoss, weapon.range * 0.5f, weapon.range));
+    }
+    arcs[weapon.arc % kArcCount] += add;
+  }
+  return *std::max_element(arcs, arcs + kArcCount);
 }
 
 }  // namespace
@@ -129,6 +157,14 @@ template <class Term, class SquadronTerm>
 }
 
 }  // namespace
+
+float KeptBestArcs::At(const UnitClass& cls, bool atCraft, float share) {
+  // A share of 1 is the shields' up, any other theirs down (or no ship's).
+  Entry& entry = entries_[atCraft ? 0 : share == 1.0f ? 1 : 2];
+  const auto bits = std::bit_cast<uint32_t>(share);
+  if (!entry.known || entry.shareBits != bits) entry = Entry{true, bits, BestArcAtHalfRange(cls, atCraft, share)};
+  return entry.best;
+}
 
 void World::KeepUnitsInBattle() {
   std::vector<int32_t>& kept = scratch.unitsInBattle.places;
@@ -316,7 +352,7 @@ float World::CommanderBonus(int32_t unit, float amount) const {
   return amount * std::clamp(side.commanderCombat / 100, 0.0f, 1.0f);
 }
 
-float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) const {
+float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry, KeptBestArcs* arcs) const {
   if (!ValidUnit(attacker) || !ValidUnit(target)) return 0;
   const Unit& from = units[attacker];
   const Unit& to = units[target];
@@ -356,30 +392,11 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
   const float weaponFactor = ShipWeaponFactor(*attackerShip, &cls);
   const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   if (ignoreGeometry) {
-    // The best arc at half range, wherever the target is. What the target asks of every gun alike is
-    // asked once.
-    const float craftShare = targetSquadron != nullptr ? agilityShare(0.75f) : 0.0f;
-    const float ionShare = IonShare(targetShip);
-    const float crewLoss = CrewLoss(cls);
-    // Half a finite range from the smallest whose half is a normal number up is exact, and so is its
-    // quotient by the range: the reach there is a half, and the hit chance the crew's alone.
-    const float halfRangeHit = HitChanceWith(crewLoss, 0.5f, 1.0f);
-    float arcs[kArcCount] = {0, 0, 0, 0};
-    for (int w = 0; w < weaponCount; ++w) {
-      const ClassWeapon& weapon = cls.weapons[w];
-      float add = 0;
-      if (targetSquadron != nullptr) {
-        add = weapon.damageVsFighters * craftShare;
-      } else {
-        const float ion = weapon.weaponKind == 1 ? ionShare : 1.0f;
-        const bool plainHalf = weapon.range >= 2 * std::numeric_limits<float>::min() &&
-                               weapon.range <= std::numeric_limits<float>::max();
-        add = ion * weapon.damageVsShips *
-              (plainHalf ? halfRangeHit : HitChanceWith(crewLoss, weapon.range * 0.5f, weapon.range));
-      }
-      arcs[weapon.arc % kArcCount] += add;
-    }
-    return *std::max_element(arcs, arcs + kArcCount) * weaponFactor;
+    // The best arc at half range, wherever the target is: what the target asks of every gun alike is its
+    // one share.
+    const bool atCraft = targetSquadron != nullptr;
+    const float share = atCraft ? agilityShare(0.75f) : IonShare(targetShip);
+    return (arcs != nullptr ? arcs->At(cls, atCraft, share) : BestArcAtHalfRange(cls, atCraft, share)) * weaponFactor;
   }
 
   const float targetRadius = targetSquadron != nullptr ? targetSquadron->radius : targetClass.radius;

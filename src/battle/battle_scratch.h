@@ -344,6 +344,7 @@ struct BattleScratch {
     craftGunsAtRest.clear();
     gunBands.ForgetAll();
     lowHulls.made = false;
+    shipBestArcs.clear();
     ForgetListMatches();
     return *this;
   }
@@ -414,8 +415,10 @@ struct BattleScratch {
   // open only while they run, as is `standing` for them.
   std::vector<FireRate> fireRates;
   bool fireRatesOpen = false;
-  // Per ship, its damage rates wherever the target is, for those decisions.
+  // Per ship, its damage rates wherever the target is, for those decisions; and its best arcs, kept from
+  // tick to tick while the ships are those they were worked out for, in a world the battle alone writes.
   std::vector<SteadyDamageRates> shipRates;
+  std::vector<KeptBestArcs> shipBestArcs;
   // Per side, its ships in play in ship order; kept while the task forces of a tick decide.
   std::array<std::vector<int32_t>, 2> sideShips;
   bool sideShipsKept = false;

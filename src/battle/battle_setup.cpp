@@ -643,6 +643,7 @@ void ReserveWorkingLists(World& world) {
   s.targetKeys.reserve(units);
   s.targetsFilled.reserve(units);
   s.shipRates.reserve(ships);
+  s.shipBestArcs.reserve(ships);
   for (std::vector<int32_t>& list : s.sideShips) list.reserve(ships);
   s.entryHitPoints.reserve(units);
   s.entryRecharge.reserve(units);

@@ -205,7 +205,7 @@ void World::BuildGroupTargets(int32_t index) {
   }
 }
 
-float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
+float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true, arcs_); }
 
 void EntryRateSlots::Reset(size_t count) {
   slotOf_.assign(count, 0);

@@ -16,6 +16,7 @@
 namespace qor::battle {
 
 struct Group;
+struct UnitClass;
 struct World;
 
 // The entry's weight for the ship: its doctrine's priority match, the damage it deals, how far the target
@@ -25,12 +26,32 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
 // `filled` are room it works in.
 void SortTargetsByScore(std::vector<TargetEntry>& targets, std::vector<uint64_t>& keys,
                         std::vector<TargetEntry>& filled);
+// A ship's DamageRate ignoring geometry before its weapon factor, its best arc at half range, depends on
+// nothing but its class and the one share the target asks of every gun alike: at craft the squadron's
+// agility against the ship's, else the part of ion fire its shields let through. A class never changes
+// once the battle is set up, so the best arc worked out for a share serves every later ask of that share:
+// kept per ship from tick to tick, one share at craft and one each at shields up and down.
+class KeptBestArcs {
+ public:
+  // The best arc of a ship of class `cls` at craft (`atCraft`) or not, at `share`.
+  float At(const UnitClass& cls, bool atCraft, float share);
+
+ private:
+  struct Entry {
+    bool known = false;
+    uint32_t shareBits = 0;
+    float best = 0;
+  };
+  std::array<Entry, 3> entries_{};
+};
 // DamageRate(attacker, target, true) of one attacker at many targets in play while nothing changes: at a
 // ship it depends on the target only through its shields being up, at a squadron only through the
 // squadron's agility, so each value is worked out once.
 class SteadyDamageRates {
  public:
-  SteadyDamageRates(const World& world, int32_t attacker) : world_(&world), attacker_(attacker) {}
+  // `arcs`, where given, are the attacker's best arcs kept from tick to tick.
+  SteadyDamageRates(const World& world, int32_t attacker, KeptBestArcs* arcs = nullptr)
+      : world_(&world), attacker_(attacker), arcs_(arcs) {}
   int32_t Attacker() const { return attacker_; }
   float At(int32_t target) const;
   // The same for a target already looked at: a squadron of `agility`, a ship with its shields up or down,
@@ -61,6 +82,7 @@ class SteadyDamageRates {
 
   const World* world_;
   int32_t attacker_;
+  KeptBestArcs* arcs_;
   mutable bool shipKnown_[2] = {false, false};
   mutable float ship_[2] = {0, 0};
   mutable bool craftKnown_ = false;

@@ -426,7 +426,15 @@ void World::DecideGroups() {
     if (!scratch.fireRatesOpen) {
       scratch.fireRates.assign(ships.size(), FireRate{});
       scratch.shipRates.clear();
-      for (const Ship& ship : ships) scratch.shipRates.emplace_back(*this, ship.unit);
+      // Each ship's best arcs are kept from tick to tick where, as the craft sums, only the battle's own
+      // passes write the world: those never change a class.
+      const bool keepArcs = scratch.craftSums.Enabled();
+      if (keepArcs && scratch.shipBestArcs.size() != ships.size()) {
+        scratch.shipBestArcs.assign(ships.size(), KeptBestArcs{});
+      }
+      for (size_t s = 0; s < ships.size(); ++s) {
+        scratch.shipRates.emplace_back(*this, ships[s].unit, keepArcs ? &scratch.shipBestArcs[s] : nullptr);
+      }
       scratch.standing.assign(units.size(), UnitStanding{});
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.entryViewsKept = false;

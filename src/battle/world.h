@@ -577,8 +577,9 @@ struct World {
   static float RangeFactor(float distance, float range);
   // The part of amount the side's commander adds to a squadron near the commander's ship.
   float CommanderBonus(int32_t unit, float amount) const;
-  // Expected damage per second; with ignoreGeometry the attacker's best arc wherever the target is.
-  float DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) const;
+  // Expected damage per second; with ignoreGeometry the attacker's best arc wherever the target is, a ship's
+  // best arcs read from and kept in `arcs` where given.
+  float DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry, KeptBestArcs* arcs = nullptr) const;
   float HitPoints(int32_t unit) const;
   float NominalHitPoints(int32_t unit) const;
   // Seconds to destroy the unit under incoming damage per second; -1 when its shields keep up.

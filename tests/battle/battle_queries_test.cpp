@@ -540,6 +540,61 @@ TEST(SideTotals, TheListsOfUnitsInTheBattleDropEveryUnitGoneBeforeTheTick) {
   EXPECT_GT(goneBy[2], 0u);
 }
 
+// Each ship's best arcs are kept from tick to tick by the share a target asks of its guns. As the battle
+// goes, shields fall and rise and craft come and go: the rate from the arcs each ship has kept must be the
+// one worked out afresh, at every target in play.
+// A share asked after another of its kind (craft, shields up, shields down) is worked out anew, and one
+// asked again after another kind's is still the one kept.
+TEST_F(BattleQueriesTest, KeptBestArcsAnswerEachShareAsArcsWorkedOutForItAlone) {
+  BattleUnitSetup mixed = BattleShip(0);
+  ShipPayload(mixed).fore = {0, 4, 0};
+  Build({mixed, BattleShip(1)});
+  const UnitClass& cls = world_.classes[0];
+  struct Ask {
+    bool atCraft;
+    float share;
+  };
+  const Ask asks[] = {{false, 1.0f}, {false, 0.5f}, {true, 0.3f}, {false, 1.0f}, {true, 0.75f},
+                      {true, 0.3f},  {false, 0.5f}, {true, std::numeric_limits<float>::quiet_NaN()}, {true, 0.3f}};
+  KeptBestArcs kept;
+  for (const Ask& ask : asks) {
+    SCOPED_TRACE(ask.share);
+    KeptBestArcs fresh;
+    EXPECT_EQ(std::bit_cast<uint32_t>(kept.At(cls, ask.atCraft, ask.share)),
+              std::bit_cast<uint32_t>(fresh.At(cls, ask.atCraft, ask.share)));
+  }
+  EXPECT_NE(kept.At(cls, false, 1.0f), kept.At(cls, false, 0.5f));
+}
+
+TEST(KeptBestArcs, AShipsKeptBestArcsGiveTheRateWorkedOutAfresh) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(6, 8, 6, 2, true), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  size_t compared = 0;
+  size_t kept = 0;
+  for (int step = 0; step < 3000 && world.result == 0; ++step) {
+    battle->Step();
+    if (world.scratch.shipBestArcs.size() != world.ships.size()) continue;
+    ++kept;
+    if (step % 7 != 0) continue;
+    SCOPED_TRACE(world.tick);
+    for (size_t s = 0; s < world.ships.size(); ++s) {
+      const int32_t attacker = world.ships[s].unit;
+      for (int32_t target = 0; target < static_cast<int32_t>(world.units.size()); ++target) {
+        if (!world.InPlay(target)) continue;
+        // A copy, so that what this asks is not kept for the battle's next ask.
+        KeptBestArcs arcs = world.scratch.shipBestArcs[s];
+        EXPECT_EQ(std::bit_cast<uint32_t>(world.DamageRate(attacker, target, true, &arcs)),
+                  std::bit_cast<uint32_t>(world.DamageRate(attacker, target, true)))
+            << "ship " << s << " at unit " << target;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(kept, 0u);
+  EXPECT_GT(compared, 0u);
+}
+
 TEST_F(BattleQueriesTest, BatteriesHitLessOftenFartherFromTheSurface) {
   EXPECT_FLOAT_EQ(World::BatteryHitChance(-10), 0.92f);
   EXPECT_FLOAT_EQ(World::BatteryHitChance(7500), 0.92f - 0.0625f);
