@@ -198,6 +198,22 @@ class streambuf {
   // part below is where the sanitized build checks the buffer, once a word.
   bool PutDirect(const void* bytes, int n) { return PutInArea(bytes, n); }
   bool GetDirect(void* bytes, int n) { return GetFromArea(bytes, n); }
+  // The same short way for a caller that fills or reads the n bytes itself: room taken at the put area's
+  // next byte, or the get area's next n bytes taken; null (nothing taken) where PutDirect or GetDirect
+  // would refuse. A word stored or loaded there is one access the sanitized build checks in place, where
+  // a copy of a few bytes through memcpy is a call into the sanitizer's runtime.
+  QOR_NO_VPTR_RECHECK char* TakePutRoom(int n) {
+    if (lock_word_ < 0 || n <= 0 || epptr_ - pptr_ < n) return nullptr;
+    char* const at = pptr_;
+    pptr_ += n;
+    return at;
+  }
+  QOR_NO_VPTR_RECHECK const char* TakeGetBytes(int n) {
+    if (lock_word_ < 0 || n <= 0 || egptr_ - gptr_ < n) return nullptr;
+    const char* const at = gptr_;
+    gptr_ += n;
+    return at;
+  }
 
  protected:
   streambuf();
@@ -240,15 +256,17 @@ class streambuf {
   std::recursive_mutex lock_;
 
   QOR_NO_VPTR_RECHECK bool PutInArea(const void* bytes, int n) {
-    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || epptr_ - pptr_ < n) return false;
-    std::memcpy(pptr_, bytes, static_cast<size_t>(n));
-    pptr_ += n;
+    if (bytes == nullptr) return false;
+    char* const at = TakePutRoom(n);
+    if (at == nullptr) return false;
+    std::memcpy(at, bytes, static_cast<size_t>(n));
     return true;
   }
   QOR_NO_VPTR_RECHECK bool GetFromArea(void* bytes, int n) {
-    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || egptr_ - gptr_ < n) return false;
-    std::memcpy(bytes, gptr_, static_cast<size_t>(n));
-    gptr_ += n;
+    if (bytes == nullptr) return false;
+    const char* const at = TakeGetBytes(n);
+    if (at == nullptr) return false;
+    std::memcpy(bytes, at, static_cast<size_t>(n));
     return true;
   }
 };
@@ -267,6 +285,14 @@ class istream : virtual public ios {
       return *this;
     }
     return ReadGuarded(bytes, n);
+  }
+  // The next n bytes, taken from the buffer's area for the caller to read in place as a read of n bytes
+  // would copy them (gcount n); null, nothing taken, where that read must go through read (see Unguarded).
+  QOR_NO_VPTR_RECHECK const char* TakeBytes(int n) {
+    if (!Unguarded()) return nullptr;
+    const char* const at = rdbuf()->TakeGetBytes(n);
+    if (at != nullptr) gcount_ = n;
+    return at;
   }
   // Characters taken by the last unformatted input.
   QOR_NO_VPTR_RECHECK int gcount() const { return gcount_; }
@@ -328,6 +354,14 @@ class ostream : virtual public ios {
       return *this;
     }
     return WriteGuarded(bytes, n);
+  }
+  // Room for n bytes in the buffer's area, taken for the caller to fill at once with what a write of n
+  // bytes would copy; null, nothing taken, where that write must go through write (see Unguarded).
+  QOR_NO_VPTR_RECHECK char* TakeRoom(int n) {
+    if (!Unguarded()) return nullptr;
+    char* const at = rdbuf()->TakePutRoom(n);
+    if (at != nullptr) ClearWidth();
+    return at;
   }
   ostream& operator<<(unsigned char c);
   ostream& operator<<(char c) { return *this << static_cast<unsigned char>(c); }

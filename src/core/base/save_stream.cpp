@@ -251,6 +251,11 @@ uint32_t FromLittleEndian(const uint8_t* bytes, int n) {
 }
 
 io::ostream& WriteLittleEndian(io::ostream& stream, uint32_t value, int n) {
+  // In place where the stream's area has the room (as WriteInt32s), else through a write of a local copy.
+  if (char* at = stream.TakeRoom(n)) {
+    for (int i = 0; i < n; ++i) at[i] = static_cast<char>(value >> (8 * i));
+    return stream;
+  }
   uint8_t bytes[4];
   if constexpr (std::endian::native == std::endian::little) {
     if (n == 4) {
@@ -265,6 +270,10 @@ io::ostream& WriteLittleEndian(io::ostream& stream, uint32_t value, int n) {
 }  // namespace
 
 io::istream& ReadUInt16(io::istream& stream, uint16_t* value) {
+  if (const char* at = stream.TakeBytes(2)) {
+    if (value != nullptr) *value = static_cast<uint16_t>(uint8_t(at[0]) | (uint8_t(at[1]) << 8));
+    return stream;
+  }
   uint8_t bytes[2];
   if (ReadExactly(stream, bytes, 2) && value != nullptr) *value = static_cast<uint16_t>(FromLittleEndian(bytes, 2));
   return stream;
@@ -273,12 +282,16 @@ io::istream& ReadUInt16(io::istream& stream, uint16_t* value) {
 io::ostream& WriteUInt16(io::ostream& stream, uint16_t value) { return WriteLittleEndian(stream, value, 2); }
 
 io::istream& ReadByte(io::istream& stream, uint8_t* value) {
+  if (const char* at = stream.TakeBytes(1)) {
+    if (value != nullptr) *value = static_cast<uint8_t>(*at);
+    return stream;
+  }
   uint8_t byte;
   if (ReadExactly(stream, &byte, 1) && value != nullptr) *value = byte;
   return stream;
 }
 
-io::ostream& WriteByte(io::ostream& stream, uint8_t value) { return stream.write(&value, 1); }
+io::ostream& WriteByte(io::ostream& stream, uint8_t value) { return WriteLittleEndian(stream, value, 1); }
 
 int WriteCount(io::ostream& stream, uint64_t size) {
   if (size > 0xFFFFFFFFull) {
@@ -300,9 +313,9 @@ int WriteString(io::ostream& stream, const std::string& text) {
 }
 
 int ReadString(io::istream& stream, std::string* text) {
-  uint8_t length_bytes[2];
-  if (!ReadExactly(stream, length_bytes, 2) || stream.rdstate() != 0) return 0;
-  int length = static_cast<int>(FromLittleEndian(length_bytes, 2));
+  uint16_t length_word = 0;
+  if (ReadUInt16(stream, &length_word).gcount() != 2 || stream.rdstate() != 0) return 0;
+  const int length = length_word;
   std::string read(static_cast<size_t>(length), '\0');
   if (length > 0 && !ReadExactly(stream, reinterpret_cast<uint8_t*>(read.data()), length)) return 0;
   if (stream.rdstate() != 0 || text == nullptr) return 0;

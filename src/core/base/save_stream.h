@@ -160,34 +160,42 @@ namespace qor {
 // The word primitives are defined here: a saved game is mostly words, and a load or save of a large campaign
 // makes some hundreds of thousands of these calls, each a few instructions once inlined.
 namespace stream_words {
-inline uint32_t FromLittleEndian(const uint8_t* bytes) {
+inline uint32_t FromLittleEndian(const void* at) {
   if constexpr (std::endian::native == std::endian::little) {
     uint32_t value;
-    std::memcpy(&value, bytes, 4);
+    std::memcpy(&value, at, 4);
     return value;
   } else {
+    const auto* bytes = static_cast<const uint8_t*>(at);
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
   }
 }
-inline void ToLittleEndian(uint32_t value, uint8_t* bytes) {
+inline void ToLittleEndian(uint32_t value, void* at) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes, &value, 4);
+    std::memcpy(at, &value, 4);
   } else {
+    auto* bytes = static_cast<uint8_t*>(at);
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
   }
 }
 }  // namespace stream_words
 
+// Where the stream's area holds the whole run, the words are loaded from it and stored into it in place
+// (io::istream::TakeBytes, io::ostream::TakeRoom); else they go through a read or write of a local copy.
 inline io::istream& ReadInt32(io::istream& stream, uint32_t* value) {
+  if (const char* at = stream.TakeBytes(4)) {
+    if (value != nullptr) *value = stream_words::FromLittleEndian(at);
+    return stream;
+  }
   uint8_t bytes[4];
   stream.read(bytes, 4);
   if (stream.gcount() == 4 && value != nullptr) *value = stream_words::FromLittleEndian(bytes);
   return stream;
 }
 inline io::istream& ReadInt32(io::istream& stream, int32_t* value) {
-  uint8_t bytes[4];
-  stream.read(bytes, 4);
-  if (stream.gcount() == 4 && value != nullptr) *value = static_cast<int32_t>(stream_words::FromLittleEndian(bytes));
+  uint32_t word = 0;
+  ReadInt32(stream, value != nullptr ? &word : nullptr);
+  if (value != nullptr && stream.gcount() == 4) *value = static_cast<int32_t>(word);
   return stream;
 }
 inline io::istream& ReadInt32(io::istream& stream, int32_t& value) { return ReadInt32(stream, &value); }
@@ -196,8 +204,13 @@ inline io::istream& ReadInt32(io::istream& stream, uint32_t& value) { return Rea
 // words it holds whole and leaves the rest as they were.
 template <class... Words>
 io::istream& ReadInt32s(io::istream& stream, Words*... words) {
-  uint8_t bytes[4 * sizeof...(Words)];
-  stream.read(bytes, static_cast<int>(sizeof bytes));
+  constexpr int kBytes = static_cast<int>(4 * sizeof...(Words));
+  if (const char* at = stream.TakeBytes(kBytes)) {
+    ((*words = static_cast<Words>(stream_words::FromLittleEndian(at)), at += 4), ...);
+    return stream;
+  }
+  uint8_t bytes[kBytes];
+  stream.read(bytes, kBytes);
   const int whole = stream.gcount() / 4;
   int index = 0;
   ((index < whole ? void(*words = static_cast<Words>(stream_words::FromLittleEndian(bytes + 4 * index))) : void(),
@@ -206,18 +219,27 @@ io::istream& ReadInt32s(io::istream& stream, Words*... words) {
   return stream;
 }
 inline io::ostream& WriteInt32(io::ostream& stream, int32_t value) {
+  if (char* at = stream.TakeRoom(4)) {
+    stream_words::ToLittleEndian(static_cast<uint32_t>(value), at);
+    return stream;
+  }
   uint8_t bytes[4];
   stream_words::ToLittleEndian(static_cast<uint32_t>(value), bytes);
   return stream.write(bytes, 4);
 }
-// The words in order, the same bytes as one WriteInt32 each, handed to the stream in one write: a saved
-// object is mostly such runs, and each write bears the stream's own checks once.
+// The words in order, the same bytes as one WriteInt32 each, in one write: a saved object is mostly such
+// runs, and each write bears the stream's own checks once.
 template <class... Words>
 io::ostream& WriteInt32s(io::ostream& stream, Words... words) {
-  uint8_t bytes[4 * sizeof...(Words)];
+  constexpr int kBytes = static_cast<int>(4 * sizeof...(Words));
+  if (char* at = stream.TakeRoom(kBytes)) {
+    ((stream_words::ToLittleEndian(static_cast<uint32_t>(words), at), at += 4), ...);
+    return stream;
+  }
+  uint8_t bytes[kBytes];
   uint8_t* at = bytes;
   ((stream_words::ToLittleEndian(static_cast<uint32_t>(words), at), at += 4), ...);
-  return stream.write(bytes, static_cast<int>(sizeof bytes));
+  return stream.write(bytes, kBytes);
 }
 inline io::ostream& WriteInt32(io::ostream& stream, const int32_t* value) { return WriteInt32(stream, *value); }
 inline io::ostream& WriteInt32(io::ostream& stream, const uint32_t* value) {

@@ -100,12 +100,19 @@ void WriteFields(io::ostream& out, const Fields&... fields) {
   } else if constexpr ((kIsWordField<Fields> && ...)) {
     WriteInt32s(out, CrcBitsOf(fields)...);
   } else {
-    uint8_t bytes[kBytes];
-    uint8_t* at = bytes;
-    const auto put = [&at](uint32_t bits, int size) {
-      for (int byte = 0; byte < size; ++byte) *at++ = static_cast<uint8_t>(bits >> (8 * byte));
+    // Straight into the stream's area where it has the room (see WriteInt32s), else through a local copy.
+    const auto fill = [&](uint8_t* at) {
+      const auto put = [&at](uint32_t bits, int size) {
+        for (int byte = 0; byte < size; ++byte) *at++ = static_cast<uint8_t>(bits >> (8 * byte));
+      };
+      (put(CrcBitsOf(fields), kCrcBytes<Fields>), ...);
     };
-    (put(CrcBitsOf(fields), kCrcBytes<Fields>), ...);
+    if (char* room = out.TakeRoom(kBytes)) {
+      fill(reinterpret_cast<uint8_t*>(room));
+      return;
+    }
+    uint8_t bytes[kBytes];
+    fill(bytes);
     out.write(bytes, kBytes);
   }
 }
@@ -119,8 +126,13 @@ void ReadFields(io::istream& in, Fields&... fields) {
   if constexpr (sizeof...(Fields) == 0) {
     return;
   } else {
-    uint8_t bytes[kBytes];
-    in.read(bytes, kBytes);
+    // Read in place where the stream's area holds them all (see ReadInt32s), else from a local copy.
+    uint8_t copy[kBytes];
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in.TakeBytes(kBytes));
+    if (bytes == nullptr) {
+      in.read(copy, kBytes);
+      bytes = copy;
+    }
     const int held = in.gcount();
     int offset = 0;
     const auto take = [&](auto& field) {

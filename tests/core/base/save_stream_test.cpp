@@ -381,6 +381,73 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run of words is stored straight into an in-memory stream's area and read straight out of it; a stream
+// that locks (a file) takes the guarded way. Both ways give the same bytes and read back the same values,
+// and a run longer than what is left is a short read that stores only the words it holds whole.
+TEST(SaveStreamTest, WordRunsInPlaceAndThroughALockedFileAreTheSameBytes) {
+  const auto write_all = [](io::ostream& out) {
+    WriteInt32s(out, 1, -2, 0x12345678, 0x7FFFFFFF, 0, -1, 9);
+    WriteInt32(out, 0x0A0B0C0D);
+    WriteUInt16(out, 0xBEEF);
+    WriteByte(out, 0x5A);
+    WriteString(out, "name");
+    WriteCount(out, 3);
+  };
+  MemoryWriter memory(kLimit);
+  write_all(memory);
+  ASSERT_TRUE(io::IsStreamGood(memory));
+  test::TempDir dir;
+  const std::string path = dir.File("words.bin");
+  {
+    io::ofstream file(path.c_str(), ios::out | ios::binary, 0600);
+    ASSERT_TRUE(file.Locking());
+    write_all(file);
+    ASSERT_TRUE(file.good());
+  }
+  const BytesSaveStream bytes = BytesOfSaveStream(memory);
+  ASSERT_EQ(bytes.size(), 7 * 4 + 4 + 2 + 1 + 2 + 4 + 4u);
+  EXPECT_EQ(dir.Read("words.bin"), bytes);
+
+  MemoryReader from_memory(bytes);
+  io::ifstream from_file(path.c_str(), ios::in | ios::binary);
+  for (io::istream* in : {&from_memory.Stream(), static_cast<io::istream*>(&from_file)}) {
+    int32_t a = 0, b = 0, d = 0, e = 0, f = 0, word = 0, count = 0;
+    uint32_t c = 0, g = 0;
+    uint16_t half = 0;
+    uint8_t byte = 0;
+    std::string text;
+    ReadInt32s(*in, &a, &b, &c, &d, &e, &f, &g);
+    ReadInt32(*in, &word);
+    ReadUInt16(*in, &half);
+    ReadByte(*in, &byte);
+    EXPECT_EQ(ReadString(*in, &text), 1);
+    ReadInt32(*in, &count);
+    EXPECT_EQ(in->rdstate(), 0);
+    EXPECT_EQ(std::vector<int64_t>({a, b, c, d, e, f, g}), std::vector<int64_t>({1, -2, 0x12345678, 0x7FFFFFFF, 0, -1, 9}));
+    EXPECT_EQ(word, 0x0A0B0C0D);
+    EXPECT_EQ(half, 0xBEEF);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_EQ(text, "name");
+    EXPECT_EQ(count, 3);
+  }
+
+  // Nine bytes left for a run of three words: two are stored, the third keeps its value.
+  MemoryReader short_run(bytes.data(), 9);
+  int32_t first = 0, second = 0, third = 77;
+  ReadInt32s(short_run.Stream(), &first, &second, &third);
+  EXPECT_EQ(short_run.Stream().rdstate(), ios::eofbit | ios::failbit);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, -2);
+  EXPECT_EQ(third, 77);
+  // Once failed, a run stores nothing and a write adds nothing.
+  ReadInt32s(short_run.Stream(), &first);
+  EXPECT_EQ(first, 1);
+  memory.Stream().setstate(ios::failbit);
+  WriteInt32s(memory, 5, 6);
+  WriteUInt16(memory, 7);
+  EXPECT_EQ(BytesOfSaveStream(memory), bytes);
+}
+
 TEST(SaveStreamTest, ReaderAtEndAfterItsBytes) {
   const uint8_t bytes[] = {1, 0, 0, 0};
   MemoryReader reader(bytes, sizeof(bytes));
