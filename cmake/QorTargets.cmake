@@ -403,12 +403,12 @@ function(qor_optimize_sources flag)
   endforeach()
 endfunction()
 
-# qor_optimized_part(<lib> <flag> <pch host> <lib> <source>... [<lib> <source>...]): moves the sources
-# listed under <lib> (relative to src/) into an object library of its own, <lib>_part, compiled with the
-# flag in unity batches of their own and the host's precompiled headers ("" for none), with the library's
-# include folders, definitions and options, and links its objects into the library first: a template or
-# inline function both parts emit is linked from the optimised copy. Nothing when none is listed.
-function(qor_optimized_part lib flag pch)
+# qor_optimized_part(<lib> <flag> <lib> <source>... [<lib> <source>...]): moves the sources listed under
+# <lib> (relative to src/) into an object library of its own, <lib>_part, compiled with the flag in unity
+# batches of their own, with the library's include folders, definitions and options, and links its objects
+# into the library first: a template or inline function both parts emit is linked from the optimised copy.
+# The parts share one set of precompiled headers, built by the first. Nothing when none is listed.
+function(qor_optimized_part lib flag)
   set(at "")
   set(moved "")
   foreach(item IN LISTS ARGN)
@@ -452,10 +452,12 @@ function(qor_optimized_part lib flag pch)
     target_link_libraries(${part} PRIVATE ${links})
   endif()
   target_compile_options(${part} PRIVATE ${flag})
-  if(pch)
-    qor_batch(${part} PCH_FROM ${pch})
+  get_property(pch_host GLOBAL PROPERTY QOR_PART_PCH_HOST)
+  if(pch_host)
+    qor_batch(${part} PCH_FROM ${pch_host})
   else()
-    qor_batch(${part})
+    set_property(GLOBAL PROPERTY QOR_PART_PCH_HOST ${part})
+    qor_batch(${part} PCH ${QOR_PCH_STD})
   endif()
   set_property(TARGET ${lib} PROPERTY SOURCES "$<TARGET_OBJECTS:${part}>" ${sources})
 endfunction()
