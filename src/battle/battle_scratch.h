@@ -345,6 +345,7 @@ struct BattleScratch {
     gunBands.ForgetAll();
     lowHulls.made = false;
     shipBestArcs.clear();
+    markersInTickOrder = false;
     ForgetListMatches();
     return *this;
   }
@@ -507,6 +508,10 @@ struct BattleScratch {
   KeptCraftSums craftSums;
   // The ships whose hull may be low, for the commanders' damage checks.
   KeptLowHulls lowHulls;
+  // Whether the markers are known to stand in tick order, so that those expired lead the list: checked when
+  // the whole list is walked, kept by each marker added, and held only where the craft sums are, in a world
+  // no one else writes.
+  bool markersInTickOrder = false;
 };
 
 }  // namespace qor::battle

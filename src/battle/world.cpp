@@ -338,6 +338,7 @@ Station* World::StationInPlay(uint8_t side) {
 }
 
 void World::AddMarker(uint8_t kind, Point position, float size, int32_t unit) {
+  if (!markers.empty() && markers.back().tick > tick) scratch.markersInTickOrder = false;
   markers.push_back(BattleMarker{kind, position, size, tick, unit});
 }
 
@@ -543,7 +544,21 @@ void World::DecideShips() {
 
 void World::AdvanceClock() {
   ++tick;
-  std::erase_if(markers, [this](const BattleMarker& marker) { return marker.tick < tick - kMarkerLifeTicks; });
+  const auto expired = [this](const BattleMarker& marker) { return marker.tick < tick - kMarkerLifeTicks; };
+  const auto byTick = [](const BattleMarker& a, const BattleMarker& b) { return a.tick < b.tick; };
+  // Markers in tick order expire from the front: the walk stops at the first that stays, and those after it
+  // move up unasked, one by one (a list this short costs fewer instructions so than by erase's block move).
+  if (scratch.markersInTickOrder) {
+    const auto gone = static_cast<size_t>(std::find_if_not(markers.begin(), markers.end(), expired) - markers.begin());
+    if (gone == 0) return;
+    BattleMarker* const at = markers.data();
+    const size_t kept = markers.size() - gone;
+    for (size_t k = 0; k < kept; ++k) at[k] = at[k + gone];
+    markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(kept), markers.end());
+    return;
+  }
+  std::erase_if(markers, expired);
+  scratch.markersInTickOrder = scratch.craftSums.Enabled() && std::is_sorted(markers.begin(), markers.end(), byTick);
 }
 
 BattleSetup SetupCopyOf(const World& world) {

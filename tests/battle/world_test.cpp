@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "battle/battle.h"
 #include "support/battle_fixture.h"
@@ -457,6 +459,37 @@ TEST(BattleTick, MarkersLeaveOnceMoreThanFortyTicksOld) {
   ASSERT_EQ(world.markers.size(), 1u);
   world.Tick();
   EXPECT_TRUE(world.markers.empty());
+}
+
+// A battle's markers stand in the order they were made, so that the expired ones are dropped from the
+// front. Across a battle each tick must keep exactly those of the tick before still within their forty
+// ticks, in order, and add only the tick's own behind them.
+TEST(BattleTick, ABattleDropsEveryExpiredMarkerAndKeepsTheRestInOrder) {
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(4, 6, 6, 0, false), BattleOptions{});
+  ASSERT_NE(battle, nullptr);
+  const World& world = battle->GetWorld();
+  const auto key = [](const BattleMarker& marker) {
+    return std::tuple(marker.tick, marker.unit, marker.kind, marker.size, marker.position.x, marker.position.y);
+  };
+  size_t expired = 0;
+  for (int step = 0; step < 3000 && world.finished == 0; ++step) {
+    std::vector<BattleMarker> expected = world.markers;
+    const int64_t made = world.tick;
+    battle->Step();
+    SCOPED_TRACE(world.tick);
+    const size_t before = expected.size();
+    std::erase_if(expected, [&](const BattleMarker& marker) { return marker.tick < world.tick - kMarkerLifeTicks; });
+    expired += before - expected.size();
+    ASSERT_GE(world.markers.size(), expected.size());
+    for (size_t at = 0; at < world.markers.size(); ++at) {
+      if (at < expected.size()) {
+        ASSERT_EQ(key(world.markers[at]), key(expected[at]));
+      } else {
+        ASSERT_EQ(world.markers[at].tick, made);
+      }
+    }
+  }
+  EXPECT_GT(expired, 0u);
 }
 
 // The craft of a squadron out of space are passed over once their places are copied: the tick after one
