@@ -323,6 +323,13 @@ struct KeptPlaces {
 // (whose hull fraction is that record's). Damage only ever takes from a hull and nothing in a battle mends
 // one, so a ship listed stays listed until it goes. Made when a battle takes over its world, whose passes
 // then note each hull's loss; until then (and once a state is read in) none is kept.
+// A ship of the batteries' pass with a battery ready: its place in the ships and its ready batteries
+// (bit j for battery j).
+struct ReadyShip {
+  uint32_t place = 0;
+  uint32_t ready = 0;
+};
+
 struct KeptLowHulls {
   std::vector<int32_t> places;
   std::vector<uint8_t> listed;
@@ -441,6 +448,8 @@ struct BattleScratch {
   // The places in a ship's group target list within reach of its guns, for its batteries' choice; per
   // group its targets as the range test sees them, and whether the batteries' pass has filled them yet.
   std::vector<int32_t> batteryCandidates;
+  // The ships the batteries' pass found a battery ready on this tick, in the order it walks them.
+  std::vector<ReadyShip> readyShips;
   BatteryTargets batteryTargets;
   std::vector<ReachList> groupReach;
   std::vector<uint8_t> groupReachFilled;

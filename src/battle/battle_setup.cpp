@@ -609,6 +609,7 @@ void ReserveWorkingLists(World& world) {
     list->reserve(ships);
   }
   s.steeringKeys.reserve(ships);
+  s.readyShips.reserve(ships);
   s.formationKeys.reserve(ships);
   for (std::vector<int32_t>* list :
        {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers, &s.batteryCandidates}) {

@@ -275,6 +275,29 @@ const ReachList& World::GroupReach(int32_t group) {
   return scratch.groupReach[static_cast<size_t>(scratch.groupReachOwner[at])];
 }
 
+std::span<const ReadyShip> World::CountDownShipBatteries() {
+  std::vector<ReadyShip>& listed = scratch.readyShips;
+  if (listed.size() < ships.size()) listed.resize(ships.size());
+  // The tables in locals: a countdown stored could otherwise be any of them for all the compiler knows.
+  Ship* const shipAt = ships.data();
+  const Unit* const unitAt = units.data();
+  const UnitClass* const classAt = classes.data();
+  const size_t unitCount = units.size();
+  ReadyShip* const out = listed.data();
+  size_t count = 0;
+  // Firing adds no ship: the ships not gone from the battle when last counted, in list order.
+  ShipsMaybeInBattle().ForEach([&](size_t i) __attribute__((always_inline)) {
+    Ship& ship = shipAt[i];
+    const auto u = static_cast<size_t>(ship.unit);
+    if (u >= unitCount || unitAt[u].inPlay == 0) return;
+    const int weaponCount = std::clamp(classAt[u].weaponCount, 0, kMaxClassWeapons);
+    if (weaponCount == 0) return;
+    const uint32_t ready = CountDownBatteries(ship.batteryCooldown, weaponCount);
+    if (ready != 0) out[count++] = {static_cast<uint32_t>(i), ready};
+  });
+  return {out, count};
+}
+
 void World::FireShipBatteries() {
   // Firing moves nothing, so each group's targets stand where they are for the whole pass. A group's ships
   // mostly come one after another: the last group's list is kept at hand (the lists stay put once the first
@@ -283,20 +306,15 @@ void World::FireShipBatteries() {
   const HeadingDirections::View directions = scratch.shipDirections.Open();
   int32_t reachGroup = -1;
   const ReachList* reach = nullptr;
-  // Firing adds no ship: the ships not gone from the battle when last counted, in list order.
-  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
-  for (size_t n = 0; n < walk.Count(); ++n) {
-    const size_t i = walk[n];
+  // A reloading battery counts down whatever the ship's state, and what a ready one does reads no other
+  // battery's countdown, nor changes whether a ship is in play: every reloading one counts down first, in
+  // one short walk, and only the ships with a battery ready are walked again, in the same order.
+  const std::span<const ReadyShip> readyShips = CountDownShipBatteries();
+  for (const ReadyShip& readyShip : readyShips) {
+    const size_t i = readyShip.place;
+    const uint32_t ready = readyShip.ready;
     const int32_t u = ships[i].unit;
-    if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
     const UnitClass& cls = classes[static_cast<size_t>(u)];
-    const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
-    if (weaponCount == 0) continue;
-    // A reloading battery counts down whatever the ship's state, and what a ready one does reads no other
-    // battery's countdown: every reloading one counts down here, and with every one reloading there is
-    // nothing else to work out.
-    const uint32_t ready = CountDownBatteries(ships[i].batteryCooldown, weaponCount);
-    if (ready == 0) continue;
     // The ready batteries are the ones to choose for: a target beyond all their reaches is no candidate.
     // Firing moves nothing, so those within them hold for all this tick.
     const int32_t group = units[static_cast<size_t>(u)].group;

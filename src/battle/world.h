@@ -716,6 +716,9 @@ struct World {
   // Asks that the squadrons' centroids and radii be those of the craft where they stand (the centroid
   // update ran since the craft last moved), as within a tick.
   void FireShipBatteries();
+  // Counts down every reloading battery of the ships in play, answering those with a battery ready, in
+  // the order of the ships; good until the next call.
+  std::span<const ReadyShip> CountDownShipBatteries();
   // The group's targets as the batteries' range test sees them. While nothing moves (the ships' decisions
   // and the batteries' pass, between OpenReach and CloseReach) each group's are filled once, else afresh.
   const ReachList& GroupReach(int32_t group);
