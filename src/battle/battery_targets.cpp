@@ -364,21 +364,6 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   return InBatteryReach(world, battery, shooter, target, craft, false, heading);
 }
 
-namespace {
-
-// A box holds entries and is tested from ships no farther out than this: there a coordinate rounds by
-// far less than the margin a ship's reach is widened by.
-constexpr float kBoxBound = 1e6f;
-
-// Both tests are made, without a branch between them.
-bool WithinBoxBound(float x, float y) {
-  const bool across = std::fabs(x) <= kBoxBound;
-  const bool along = std::fabs(y) <= kBoxBound;
-  return across & along;
-}
-
-}  // namespace
-
 ReachEntry UnitReachEntry(bool ship, Point centre, float radius, bool inSpace) {
   constexpr float kMost = std::numeric_limits<float>::max();
   const float arcRadius = ship ? 0.0f : inSpace ? radius : std::numeric_limits<float>::infinity();
@@ -430,14 +415,6 @@ void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
 void GatherUnitReach(const World& world, std::span<const int32_t> places, std::vector<ReachEntry>& out) {
   const int32_t* at = places.data();
   FillUnitReach(world, places.size(), [at](size_t n) { return static_cast<size_t>(at[n]); }, out);
-}
-
-bool ReachList::MayReach(Point from, float longest) const {
-  // The reach is widened by the widest radius and a margin far beyond any rounding of a gap.
-  const float widened = (longest + widest) * 1.01f + 1;
-  return !(boxHolds && WithinBoxBound(from.x, from.y) &&
-           (from.x + widened < left || from.x - widened > right || from.y + widened < bottom ||
-            from.y - widened > top));
 }
 
 void ReachList::Reserve(size_t room) {
@@ -953,14 +930,6 @@ class ReadySieve {
 #endif
 
 }  // namespace
-
-float LongestReady(const UnitClass& cls, uint32_t ready) {
-  float longest = 0;
-  for (uint32_t left = ready; left != 0; left &= left - 1) {
-    longest = std::max(longest, cls.weapons[static_cast<size_t>(std::countr_zero(left))].range);
-  }
-  return longest;
-}
 
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
                              std::vector<int32_t>& room) {

@@ -2,7 +2,10 @@
 // ship's batteries within their longest range, and the unit each battery fires at.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,6 +31,17 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
 // Replaces `out` with the positions in the ship's group target list that lie within the longest range of
 // its guns, in list order: no battery can reach the others, so its batteries look only at these.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out);
+// A box holds entries and is tested from ships no farther out than this: there a coordinate rounds by
+// far less than the margin a ship's reach is widened by.
+inline constexpr float kBoxBound = 1e6f;
+
+// Whether a point lies within that bound; both tests are made, without a branch between them.
+inline bool WithinBoxBound(float x, float y) {
+  const bool across = std::fabs(x) <= kBoxBound;
+  const bool along = std::fabs(y) <= kBoxBound;
+  return across & along;
+}
+
 // A target of a group's list as the range test sees it: its place in the list, where it stands (a
 // squadron's centre) and its radius.
 struct ReachEntry {
@@ -72,8 +86,15 @@ struct ReachList {
   bool boxHolds = false;
   size_t size() const { return count; }
   // Whether a ship at `from` may reach an entry within `longest`: false when, while the box holds, its
-  // reach stays clear of the box widened by the widest radius.
-  bool MayReach(Point from, float longest) const;
+  // reach stays clear of the box widened by the widest radius. Inline: the batteries' pass asks it of every
+  // ship with a battery ready.
+  bool MayReach(Point from, float longest) const {
+    // The reach is widened by the widest radius and a margin far beyond any rounding of a gap.
+    const float widened = (longest + widest) * 1.01f + 1;
+    return !(boxHolds && WithinBoxBound(from.x, from.y) &&
+             (from.x + widened < left || from.x - widened > right || from.y + widened < bottom ||
+              from.y - widened > top));
+  }
   // Room for `room` entries, slack included, so that growing to it allocates nothing.
   void Reserve(size_t room);
   // Room for `most` entries in every column and kSlack more, so that a pass over the entries eight at a
@@ -134,7 +155,13 @@ void GatherBatteryCandidates(const World& world, int32_t unit, const ReachList& 
 size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& reach, uint32_t ready, Point heading,
                              std::vector<int32_t>& room);
 // The longest range (at least 0) among the batteries `ready` (bit j for battery j) of class `cls`.
-float LongestReady(const UnitClass& cls, uint32_t ready);
+inline float LongestReady(const UnitClass& cls, uint32_t ready) {
+  float longest = 0;
+  for (uint32_t left = ready; left != 0; left &= left - 1) {
+    longest = std::max(longest, cls.weapons[static_cast<size_t>(std::countr_zero(left))].range);
+  }
+  return longest;
+}
 // GatherReadyCandidates for a ship's unit known to be one, `ready` among its fitted batteries, `longest`
 // their LongestReady, where reach.MayReach from the ship within it: the pass, which knows all that, asks
 // this one.
