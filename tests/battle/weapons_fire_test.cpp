@@ -187,6 +187,31 @@ TEST_F(Gunnery, EachFittedBatteryReloadingCountsDownOnceATickAndEachReadyOneWith
   }
 }
 
+// A pass counts down the batteries of every ship in play, before and after the one that fires, and leaves
+// a ship out of play as it stands: the shooter's ready gun fires, the listed ship (armed, with no list)
+// waits out its crew's delay, a ship out of play keeps its countdown and one in play after it counts down.
+TEST_F(Gunnery, APassCountsDownEveryShipInPlayAroundTheOneThatFiresAndLeavesAShipOutOfPlayAsItStands) {
+  World world;
+  Build(world, 2);
+  test::ArmWithOneForeBattery(world, target_, {1000, 0}, std::numbers::pi_v<float>);
+  test::ArmWithOneForeBattery(world, others_[0], {3000, 0});
+  test::ArmWithOneForeBattery(world, others_[1], {4000, 0});
+  world.ShipOf(target_)->batteryCooldown[0] = 0;
+  world.ShipOf(others_[0])->batteryCooldown[0] = 3;
+  world.ShipOf(others_[1])->batteryCooldown[0] = 2;
+  world.units[static_cast<size_t>(others_[0])].inPlay = 0;
+  world.tick = 0;
+  world.FireShipBatteries();
+  ASSERT_EQ(world.shots.size(), 1u);
+  EXPECT_EQ(world.shots[0].shooter, shooter_);
+  EXPECT_EQ(world.ShipOf(shooter_)->batteryCooldown[0], ShipWeaponOf(0).reloadTicks);
+  EXPECT_EQ(world.ShipOf(target_)->batteryTarget[0], -1);
+  EXPECT_EQ(world.ShipOf(target_)->batteryCooldown[0],
+            RetargetDelay(world.classes[static_cast<size_t>(target_)].crewQuality));
+  EXPECT_EQ(world.ShipOf(others_[0])->batteryCooldown[0], 3);
+  EXPECT_EQ(world.ShipOf(others_[1])->batteryCooldown[0], 1);
+}
+
 // With nothing of its list in reach a battery still fires at the ship's own target when it follows one
 // whose shields are down, up to the edge of its range and not beyond; without that order it holds fire.
 TEST_F(Gunnery, WithNothingListedInReachABatteryFollowsItsOwnBareTargetToTheEdgeOfItsRange) {
