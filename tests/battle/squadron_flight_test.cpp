@@ -889,8 +889,10 @@ TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
 }
 
 // A squadron's extent reaches its farthest living craft from their centre, whatever its size, however many
-// of its craft fell and wherever the fallen lie, as the distances worked out one by one give it.
+// of its craft fell and wherever the fallen lie, as the distances worked out one by one give it; its centre
+// and heading are those of its living craft's places and headings' directions added up one by one in order.
 TEST(SquadronCentre, TheExtentReachesTheFarthestLivingCraftForAnySizeOfSquadron) {
+  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
   for (const int32_t size : {1, 5, 8, 9, 12, 16, 23}) {
     SCOPED_TRACE(size);
     FlightWorld f(size);
@@ -901,14 +903,30 @@ TEST(SquadronCentre, TheExtentReachesTheFarthestLivingCraftForAnySizeOfSquadron)
       craft.position = craft.alive == 0 ? Point{9000, -9000}
                                         : Point{37.5f * static_cast<float>(i * i % 11) - 120.25f + (last ? 700.0f : 0.0f),
                                                 1000 + 53.0f * static_cast<float>(i % 7)};
+      // Headings whose sines and cosines round differently summed in another order.
+      craft.heading = 0.37f * static_cast<float>(i) - 2.9f;
     }
     f.world.UpdateSquadronCentroids();
     const Squadron& q = f.Q(f.ours);
     float farthest = 0;
+    Point sum;
+    Point headings;
+    int32_t living = 0;
+    for (int32_t i = 0; i < size; ++i) {
+      const Fighter& craft = f.F(f.ours, i);
+      if (craft.alive == 0) continue;
+      sum = plane::Add(sum, craft.position);
+      headings = plane::Add(headings, plane::Direction(craft.heading));
+      ++living;
+    }
     for (int32_t i = 0; i < size; ++i) {
       if (f.F(f.ours, i).alive != 0) farthest = std::max(farthest, plane::Distance(f.F(f.ours, i).position, q.centroid));
     }
     EXPECT_EQ(std::bit_cast<uint32_t>(q.radius), std::bit_cast<uint32_t>(farthest + 8));
+    const Point centre = plane::MeanOf(sum, living);
+    EXPECT_EQ(bits(q.centroid.x), bits(centre.x));
+    EXPECT_EQ(bits(q.centroid.y), bits(centre.y));
+    EXPECT_EQ(bits(f.U(f.ours).heading), bits(std::atan2(headings.y, headings.x)));
   }
 }
 

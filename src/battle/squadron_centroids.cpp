@@ -1,0 +1,155 @@
+// Where each squadron stands after its craft flew: the centre of its living craft, the distance to the
+// farthest of them, and the mean direction of their headings.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "battle/craft_lanes.h"
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
+#include "battle/target_scoring.h"
+#include "battle/world.h"
+
+#if QOR_WIDE_VECTORS
+#include <immintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace qor::battle {
+
+namespace {
+
+// The largest squared distance from `centre` of a live craft of the run (0 for none), walking the craft
+// one by one. The largest is the same in whatever order the squares are met; a square that is not a number
+// is never taken.
+float ExtentSquared(const Fighter* craft, CraftRun run, Point centre) {
+  float extentSquared = 0;
+  // A dozen craft a squadron at a few products each: unrolled, the walk's own count and test weigh less.
+#pragma GCC unroll 4
+  for (size_t k = run.first; k < run.end; ++k) {
+    if (craft[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(craft[k].position, centre));
+  }
+  return extentSquared;
+}
+
+#if QOR_WIDE_VECTORS
+// ExtentSquared eight craft at a time (see kWideVectors): the lanes gather the craft's places and liveness,
+// and each rounds its differences, squares and sum as the single walk does. A lane's larger value is kept
+// as the single walk keeps it (the kept one where the square is not a number); dead craft and lanes past
+// the run's end count as 0, which no square is below.
+[[gnu::target("avx2")]] float ExtentSquaredWide(const Fighter* craft, CraftRun run, Point centre) {
+  const CraftLanes lanes(craft + run.first);
+  const __m256 centreX = _mm256_set1_ps(centre.x);
+  const __m256 centreY = _mm256_set1_ps(centre.y);
+  const auto count = static_cast<int>(run.end - run.first);
+  __m256 largest = _mm256_setzero_ps();
+  CraftLanes::Walk walk(count);
+  for (int first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i held = walk.Held();
+    const __m256i offsets = walk.Offsets();
+    const __m256 x = lanes.X(offsets, held);
+    const __m256 y = lanes.Y(offsets, held);
+    const __m256i live = lanes.Live(offsets, held);
+    const __m256 dx = _mm256_sub_ps(x, centreX);
+    const __m256 dy = _mm256_sub_ps(y, centreY);
+    const __m256 squared = _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)),
+                                         _mm256_castsi256_ps(live));
+    // The square where it is larger, else the one kept: so a square not a number keeps the one kept.
+    largest = _mm256_max_ps(squared, largest);
+  }
+  // No lane holds a value that is not a number: the largest of the eight is the same in any order.
+  __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+  four = _mm_max_ps(four, _mm_movehl_ps(four, four));
+  return _mm_cvtss_f32(_mm_max_ss(four, _mm_shuffle_ps(four, four, 1)));
+}
+#endif
+
+// The sums of a squadron's craft's places and of their headings' directions, each added up craft by craft
+// in run order from +0. Where the processor has four-float vectors (every x86-64 one) the four sums are
+// the lanes of one: each lane rounds its add as its own sum would, one add a craft instead of four.
+class PlaceAndHeadingSums {
+ public:
+#if defined(__SSE2__)
+  void Add(const Point& place, const Point& direction) {
+    const __m128 placed = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&place));
+    sums_ = _mm_add_ps(sums_, _mm_loadh_pi(placed, reinterpret_cast<const __m64*>(&direction)));
+  }
+  Point Places() const { return {Lane<0>(), Lane<1>()}; }
+  Point Directions() const { return {Lane<2>(), Lane<3>()}; }
+
+ private:
+  template <int kLane>
+  float Lane() const {
+    return _mm_cvtss_f32(_mm_shuffle_ps(sums_, sums_, kLane));
+  }
+  __m128 sums_ = _mm_setzero_ps();
+#else
+  void Add(const Point& place, const Point& direction) {
+    places_ = plane::Add(places_, place);
+    directions_ = plane::Add(directions_, direction);
+  }
+  Point Places() const { return places_; }
+  Point Directions() const { return directions_; }
+
+ private:
+  Point places_;
+  Point directions_;
+#endif
+};
+
+}  // namespace
+
+void World::UpdateSquadronCentroids() {
+  scratch.craftDirections.Fit(fighters.size());
+  const HeadingDirections::View directions = scratch.craftDirections.Open();
+  const Fighter* const craftAt = fighters.data();
+  // Only a docked squadron and one in space are placed: late in a battle most of the list is destroyed or
+  // jumped, and the walk takes the squadrons the flight kept in the battle this tick.
+  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  for (size_t n = 0; n < walk.Count(); ++n) {
+    Squadron& squadron = squadrons[walk[n]];
+    if (squadron.state > 1 || !ValidUnit(squadron.unit)) continue;
+    Unit& u = units[static_cast<size_t>(squadron.unit)];
+    if (squadron.state == 0) {
+      const Point home = ValidUnit(squadron.homeCarrier) ? units[static_cast<size_t>(squadron.homeCarrier)].position
+                                                         : ReservePoint(u.side);
+      u.position = home;
+      squadron.centroid = home;
+      squadron.radius = 0;
+      continue;
+    }
+    const CraftRun run = CraftRunOf(*this, squadron);
+    PlaceAndHeadingSums sums;
+    int32_t living = 0;
+    // A dozen craft a squadron at a few adds each: unrolled, the walks' own counts and tests weigh less.
+#pragma GCC unroll 4
+    for (size_t k = run.first; k < run.end; ++k) {
+      const Fighter& craft = craftAt[k];
+      if (!craft.alive) continue;
+      sums.Add(craft.position, directions.OfListed(k, craft.heading));
+      ++living;
+    }
+    if (living == 0) continue;
+    const Point centre = plane::MeanOf(sums.Places(), living);
+    // A rounded square root never reverses an order, so the root of the largest square is the largest
+    // distance: one root for the squadron instead of one a craft.
+#if QOR_WIDE_VECTORS
+    const float extentSquared =
+        kWideVectors ? ExtentSquaredWide(craftAt, run, centre) : ExtentSquared(craftAt, run, centre);
+#else
+    const float extentSquared = ExtentSquared(craftAt, run, centre);
+#endif
+    const float extent = std::sqrt(extentSquared);
+    squadron.centroid = centre;
+    squadron.radius = extent + 8;
+    u.velocity = plane::Scale(plane::Sub(centre, u.position), static_cast<float>(kTicksPerSecond));
+    u.position = centre;
+    const Point headings = sums.Directions();
+    u.heading = std::atan2(headings.y, headings.x);
+  }
+}
+
+}  // namespace qor::battle
