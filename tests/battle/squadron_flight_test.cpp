@@ -33,12 +33,12 @@ struct FlightWorld {
   int32_t ship = -1;
   int32_t theirs = -1;
 
-  explicit FlightWorld(int32_t size = 12) {
+  explicit FlightWorld(int32_t size = 12, int32_t theirSize = 6) {
     BattleSetupBuilder builder;
     carrier = builder.AddShip(0);
     ours = builder.AddSquadron(0, carrier, size, size);
     ship = builder.AddShip(1);
-    theirs = builder.AddSquadron(1, -1);
+    theirs = builder.AddSquadron(1, -1, theirSize, theirSize);
     EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
     U(carrier).position = {0, 0};
     U(ship).position = {10000, 0};
@@ -592,6 +592,46 @@ TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChas
   EXPECT_EQ(craft.position, before);
   EXPECT_EQ(craft.targetFighter, -1);
   EXPECT_EQ(craft.manoeuvreTicks, 39);
+}
+
+// A dogfighter out of pursuit ticks takes the nearest living enemy craft, the first of two equally near,
+// however many craft the enemy squadron has and wherever in it they lie; fallen craft nearer still are
+// passed over, and with every enemy craft fallen it holds none.
+TEST(FighterFlight, ADogfighterOutOfPursuitTakesTheFirstOfTheNearestLivingEnemyCraft) {
+  struct Case {
+    int32_t size;
+    int32_t nearest;
+    int32_t twin;  // as near as `nearest`, or -1
+    bool allFallen = false;
+  };
+  const Case cases[] = {{1, 0, -1},  {7, 6, 2},  {8, 7, -1}, {9, 8, 0},  {9, 3, 8},
+                        {16, 9, 12}, {23, 20, 5}, {23, 0, 22}, {9, -1, -1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " " << c.nearest << " " << c.twin);
+    FlightWorld f(2, c.size);
+    Squadron& q = f.Q(f.ours);
+    q.mission = squadron_mission::kDogfight;
+    q.target = f.theirs;
+    Fighter& craft = f.F(f.ours, 0);
+    craft.alive = 1;
+    craft.manoeuvre = 4;
+    craft.manoeuvreTicks = 0;
+    f.F(f.ours, 1).alive = 0;
+    const Point at = craft.position;
+    for (int32_t e = 0; e < c.size; ++e) {
+      Fighter& enemy = f.F(f.theirs, e);
+      const bool fallen = c.allFallen || (e % 4 == 1 && e != c.nearest && e != c.twin);
+      enemy.alive = fallen ? 0 : 1;
+      // The fallen lie nearest; the twin mirrors the nearest across the craft, at the very same distance.
+      const bool pair = e == c.nearest || e == c.twin;
+      const float gap = fallen ? 300.0f : pair ? 900.0f : 2000.0f + 37.0f * static_cast<float>(e);
+      const float across = !pair ? 0.0f : e == c.twin ? -0.6f * gap : 0.6f * gap;
+      enemy.position = {at.x + across, at.y + (pair ? 0.8f * gap : gap)};
+    }
+    f.world.FlyFighters();
+    const int32_t first = c.twin == -1 ? c.nearest : std::min(c.nearest, c.twin);
+    EXPECT_EQ(craft.targetFighter, c.allFallen ? -1 : f.Q(f.theirs).firstFighter + first);
+  }
 }
 
 // Every craft of a dogfight pursuing the quarry it holds aims ahead of it by the quarry's speed, turns by
