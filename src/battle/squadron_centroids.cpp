@@ -105,23 +105,29 @@ class PlaceAndHeadingSums {
 void World::UpdateSquadronCentroids() {
   scratch.craftDirections.Fit(fighters.size());
   const HeadingDirections::View directions = scratch.craftDirections.Open();
+  // The tables in locals: a store to a unit or a squadron could otherwise stand for one to the lists' ends,
+  // and each squadron would count them again.
   const Fighter* const craftAt = fighters.data();
+  const size_t craftCount = fighters.size();
+  Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  const auto valid = [unitCount](int32_t unit) { return static_cast<size_t>(unit) < unitCount; };
   // Only a docked squadron and one in space are placed: late in a battle most of the list is destroyed or
   // jumped, and the walk takes the squadrons the flight kept in the battle this tick.
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
   for (size_t n = 0; n < walk.Count(); ++n) {
     Squadron& squadron = squadrons[walk[n]];
-    if (squadron.state > 1 || !ValidUnit(squadron.unit)) continue;
-    Unit& u = units[static_cast<size_t>(squadron.unit)];
+    if (squadron.state > 1 || !valid(squadron.unit)) continue;
+    Unit& u = unitAt[static_cast<size_t>(squadron.unit)];
     if (squadron.state == 0) {
-      const Point home = ValidUnit(squadron.homeCarrier) ? units[static_cast<size_t>(squadron.homeCarrier)].position
-                                                         : ReservePoint(u.side);
+      const Point home =
+          valid(squadron.homeCarrier) ? unitAt[static_cast<size_t>(squadron.homeCarrier)].position : ReservePoint(u.side);
       u.position = home;
       squadron.centroid = home;
       squadron.radius = 0;
       continue;
     }
-    const CraftRun run = CraftRunOf(*this, squadron);
+    const CraftRun run = CraftRunOf(squadron, craftCount);
     PlaceAndHeadingSums sums;
     int32_t living = 0;
     // A dozen craft a squadron at a few adds each: unrolled, the walks' own counts and tests weigh less.
