@@ -336,6 +336,21 @@ struct KeptLowHulls {
   bool made = false;
 };
 
+// The ships the tractor beams' pass walks, by place in the world's list and in that order: those fitted
+// with a beam, those whose unit names no class, and those holding a lock when the list was made. Any other
+// ship holds nothing and never will: only the pass makes a lock, and only with a beam, and a battle's
+// classes stay as they were set up. Likewise only the pass adds a pull, so the ships it pulled last are
+// the only ones whose pull is not already zero. Made on a battle's first pass, once enabled (a battle's
+// world is, and no one else writes it); forgotten when a state is read in.
+struct KeptTractorShips {
+  std::vector<int32_t> holders;
+  std::vector<int32_t> pulled;
+  size_t ships = 0;
+  size_t classes = 0;
+  bool enabled = false;
+  bool made = false;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -351,6 +366,7 @@ struct BattleScratch {
     craftGunsAtRest.clear();
     gunBands.ForgetAll();
     lowHulls.made = false;
+    tractorShips.made = false;
     shipBestArcs.clear();
     markersInTickOrder = false;
     ForgetListMatches();
@@ -521,6 +537,8 @@ struct BattleScratch {
   // the whole list is walked, kept by each marker added, and held only where the craft sums are, in a world
   // no one else writes.
   bool markersInTickOrder = false;
+  // The ships the tractor pass walks, and those it pulled last.
+  KeptTractorShips tractorShips;
 };
 
 }  // namespace qor::battle

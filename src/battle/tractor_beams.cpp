@@ -46,20 +46,41 @@ int32_t HeaviestSpooling(const World& world, int32_t holder) {
 }  // namespace
 
 void World::UpdateTractorBeams() {
-  for (Ship& ship : ships) ship.tractorPull = 0;
+  KeptTractorShips& kept = scratch.tractorShips;
   const UnitClass* const classAt = classes.data();
   const size_t classCount = classes.size();
-  for (Ship& holder : ships) {
-    const int32_t h = holder.unit;
-    // A ship fitted with no beam and holding nothing has nothing to keep, drop or pull, in play or not: most
-    // ships are passed over here before their unit is looked up.
-    if (holder.tractorTarget == -1 && static_cast<size_t>(h) < classCount &&
-        !(classAt[static_cast<size_t>(h)].tractorPower > 0)) {
-      continue;
+  // A ship fitted with no beam and holding nothing has nothing to keep, drop or pull, in play or not: most
+  // ships are passed over before their unit is looked up, or left off the kept list.
+  const auto idle = [classAt, classCount](const Ship& ship) {
+    return ship.tractorTarget == -1 && static_cast<size_t>(ship.unit) < classCount &&
+           !(classAt[static_cast<size_t>(ship.unit)].tractorPower > 0);
+  };
+  const bool remake = kept.enabled && (!kept.made || kept.ships != ships.size() || kept.classes != classCount);
+  if (remake) {
+    kept.holders.clear();
+    for (size_t place = 0; place < ships.size(); ++place) {
+      if (!idle(ships[place])) kept.holders.push_back(static_cast<int32_t>(place));
     }
+    // Each holder pulls one ship at most: the pass fills the list of those pulled without growing it.
+    kept.pulled.clear();
+    kept.pulled.reserve(kept.holders.size());
+    kept.ships = ships.size();
+    kept.classes = classCount;
+    kept.made = true;
+  }
+  const bool listed = kept.enabled && !remake;
+  if (listed) {
+    for (const int32_t place : kept.pulled) ships[static_cast<size_t>(place)].tractorPull = 0;
+  } else {
+    for (Ship& ship : ships) ship.tractorPull = 0;
+  }
+  kept.pulled.clear();
+  const auto pass = [&](Ship& holder) {
+    if (idle(holder)) return;
+    const int32_t h = holder.unit;
     if (!InPlay(h)) {
       holder.tractorTarget = -1;
-      continue;
+      return;
     }
     const uint8_t side = units[static_cast<size_t>(h)].side;
     const float range = classes[static_cast<size_t>(h)].tractorRange;
@@ -87,7 +108,15 @@ void World::UpdateTractorBeams() {
         LogEvent(side, h, EventNameOf{h}, ": tractor lock on ", EventNameOf{candidate});
       }
     }
-    if (Ship* held = ShipOf(holder.tractorTarget)) held->tractorPull += TractorStrength(h);
+    if (Ship* held = ShipOf(holder.tractorTarget)) {
+      held->tractorPull += TractorStrength(h);
+      if (kept.enabled) kept.pulled.push_back(static_cast<int32_t>(held - ships.data()));
+    }
+  };
+  if (kept.enabled) {
+    for (const int32_t place : kept.holders) pass(ships[static_cast<size_t>(place)]);
+  } else {
+    for (Ship& holder : ships) pass(holder);
   }
 }
 

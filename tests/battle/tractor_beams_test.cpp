@@ -2,8 +2,12 @@
 // the summed pull that keeps a ship from jumping, and the automatic lock on the heaviest spooling enemy.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <memory>
 #include <string>
+#include <variant>
 
+#include "battle/battle.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -186,6 +190,88 @@ TEST_F(TractorBeams, AnOrderNamingAFriendlyShipLocksNothing) {
   world_.UpdateTractorBeams();
   EXPECT_EQ(world_.ships[kHolder].tractorTarget, -1);
   EXPECT_EQ(world_.events.size(), 0u);
+}
+
+
+// A battle's world walks only the ships its kept list names: over a battle of fitted ships ordered onto
+// the nearest enemy, let go, losing holders and targets and once read in from another world's state, each
+// tick's locks, pulls and lines are those of a copy of the world that walks every ship.
+TEST(TractorBeamsKept, TheKeptShipsGiveTheWholeWalksLocksPullsAndLinesAsABattleRuns) {
+  BattleSetup setup = test::GeneratedBattle(8, 2, 4, 0, false, 5);
+  for (BattleUnitSetup& unit : setup.units) {
+    if (ShipSetup* ship = std::get_if<ShipSetup>(&unit.payload); ship != nullptr && unit.id % 3 == 0) {
+      ship->tractorPower = 30;
+      ship->tractorRange = 40;
+    }
+  }
+  std::unique_ptr<World> world = Battle::BuildWorld(setup, BattleOptions{});
+  ASSERT_NE(world, nullptr);
+  world->scratch.tractorShips.enabled = true;
+  const auto nearestEnemy = [&](int32_t unit) {
+    int32_t best = -1;
+    float nearest = 0;
+    for (const Ship& other : world->ships) {
+      if (!world->InPlay(other.unit) || world->units[other.unit].side == world->units[unit].side) continue;
+      const Point d = {world->units[other.unit].position.x - world->units[unit].position.x,
+                       world->units[other.unit].position.y - world->units[unit].position.y};
+      const float gap = d.x * d.x + d.y * d.y;
+      if (best < 0 || gap < nearest) {
+        best = other.unit;
+        nearest = gap;
+      }
+    }
+    return best;
+  };
+  int pulled = 0;
+  int lines = 0;
+  for (int step = 0; step < 1200 && world->result == 0; ++step) {
+    if (step % 150 == 40) {
+      for (const Ship& ship : world->ships) {
+        if (!world->InPlay(ship.unit) || !(world->classes[ship.unit].tractorPower > 0)) continue;
+        // Every other round lets go first, which drops the lock at once.
+        const uint8_t side = world->units[ship.unit].side;
+        if (step % 300 == 40) test::GiveCommand(*world, test::CommandOf(CommandKind::kTractor, side, {ship.unit}, -1));
+        test::GiveCommand(*world, test::CommandOf(CommandKind::kTractor, side, {ship.unit}, nearestEnemy(ship.unit)));
+      }
+    }
+    if (step == 500 || step == 700) {
+      // A holder and a ship held go.
+      for (const Ship& ship : world->ships) {
+        if (world->InPlay(ship.unit) && ship.tractorTarget != -1) {
+          world->DestroyUnit(step == 500 ? ship.unit : ship.tractorTarget);
+          break;
+        }
+      }
+    }
+    if (step == 600) {
+      // A state read in forgets the list, which is made again from the ships as read.
+      const World other = *world;
+      *world = other;
+      ASSERT_FALSE(world->scratch.tractorShips.made);
+    }
+    // Each tick's lines alone: the log holds no more than its capacity.
+    world->events.Clear();
+    World walked = *world;
+    ASSERT_FALSE(walked.scratch.tractorShips.enabled);
+    world->Tick();
+    walked.Tick();
+    ASSERT_TRUE(world->scratch.tractorShips.made);
+    SCOPED_TRACE(testing::Message() << "tick " << walked.tick);
+    for (size_t k = 0; k < world->ships.size(); ++k) {
+      ASSERT_EQ(world->ships[k].tractorTarget, walked.ships[k].tractorTarget) << "ship " << k;
+      ASSERT_EQ(std::bit_cast<uint32_t>(world->ships[k].tractorPull),
+                std::bit_cast<uint32_t>(walked.ships[k].tractorPull))
+          << "ship " << k;
+      pulled += world->ships[k].tractorPull > 0 ? 1 : 0;
+    }
+    ASSERT_EQ(world->events.size(), walked.events.size());
+    for (size_t k = 0; k < world->events.size(); ++k) {
+      EXPECT_EQ(world->events[k].text, walked.events[k].text);
+      lines += world->events[k].text.find("tractor lock") != std::string::npos ? 1 : 0;
+    }
+  }
+  EXPECT_GT(pulled, 100);
+  EXPECT_GT(lines, 4);
 }
 
 }  // namespace
