@@ -47,6 +47,7 @@ Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
   // Its classes stay as they were set up.
   world_->scratch.gunBands.Enable();
   world_->scratch.tractorShips.enabled = true;
+  world_->scratch.shipDecisions.enabled = true;
   world_->KeepLowHulls();
 }
 

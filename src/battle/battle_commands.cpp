@@ -573,7 +573,10 @@ void ApplyCommand(World& world, const BattleCommand& command, std::vector<int32_
   const auto now = static_cast<int32_t>(world.tick);
   for (int32_t unit : e) {
     if (!world.ValidUnit(unit)) continue;
-    if (Ship* ship = world.ShipOf(unit)) ship->nextDecisionTick = now;
+    if (Ship* ship = world.ShipOf(unit)) {
+      ship->nextDecisionTick = now;
+      world.scratch.shipDecisions.soonest = std::min<int64_t>(world.scratch.shipDecisions.soonest, now);
+    }
     if (Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group)) group->nextDecisionTick = now;
     if (Squadron* squadron = world.SquadronOf(unit)) squadron->nextDecisionTick = now;
   }

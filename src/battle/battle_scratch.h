@@ -351,6 +351,15 @@ struct KeptTractorShips {
   bool made = false;
 };
 
+// The soonest tick a ship in play decides, as the ships' pass last found it: no pass before it has a ship
+// to decide. Only that pass puts a ship's decision off, and a command given to a ship brings it to the
+// tick it is given at, which brings this along. Kept in a battle's world, which no one else writes; 0, for
+// a pass that walks the ships, once a state is read in.
+struct KeptShipDecisions {
+  int64_t soonest = 0;
+  bool enabled = false;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -367,6 +376,7 @@ struct BattleScratch {
     gunBands.ForgetAll();
     lowHulls.made = false;
     tractorShips.made = false;
+    shipDecisions.soonest = 0;
     shipBestArcs.clear();
     markersInTickOrder = false;
     ForgetListMatches();
@@ -539,6 +549,7 @@ struct BattleScratch {
   bool markersInTickOrder = false;
   // The ships the tractor pass walks, and those it pulled last.
   KeptTractorShips tractorShips;
+  KeptShipDecisions shipDecisions;
 };
 
 }  // namespace qor::battle

@@ -1044,6 +1044,7 @@ bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consum
   world.scratch.gunBands.ForgetAll();
   world.scratch.lowHulls.made = false;
   world.scratch.tractorShips.made = false;
+  world.scratch.shipDecisions.soonest = 0;
   world.scratch.shipBestArcs.clear();
   if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
   if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "battle/craft_run.h"
@@ -523,6 +524,13 @@ const SteadyDamageRates* World::KeptRates(int32_t unit) const {
 }
 
 void World::DecideShips() {
+  // Ships mostly decide on the same few ticks: on the others, a battle's world knows no ship in play is due.
+  KeptShipDecisions& kept = scratch.shipDecisions;
+  if (kept.enabled && tick < kept.soonest) {
+    CloseSteering();
+    return;
+  }
+  int64_t soonest = std::numeric_limits<int64_t>::max();
   // Decisions move nobody, so one grid of the ships in play, and each task force's targets where they
   // stand, serve every ship deciding this tick.
   bool gridBuilt = false;
@@ -530,8 +538,13 @@ void World::DecideShips() {
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t i = walk[n];
     Ship& ship = ships[i];
-    if (!InPlay(ship.unit) || ship.nextDecisionTick > tick) continue;
+    if (!InPlay(ship.unit)) continue;
+    if (ship.nextDecisionTick > tick) {
+      soonest = std::min<int64_t>(soonest, ship.nextDecisionTick);
+      continue;
+    }
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
+    soonest = std::min<int64_t>(soonest, ship.nextDecisionTick);
     if (!gridBuilt) {
       scratch.grid.Rebuild(*this);
       OpenSteering();
@@ -539,6 +552,7 @@ void World::DecideShips() {
     gridBuilt = true;
     DecideShip(static_cast<int32_t>(i), scratch.grid);
   }
+  kept.soonest = soonest;
   CloseSteering();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -599,6 +600,53 @@ TEST(BattleTick, GroupsAndShipsComeDueOnTheirStaggeredTimers) {
   EXPECT_EQ(world.groups[0].nextDecisionTick, 22);
   world.Tick();  // tick 3
   EXPECT_EQ(world.ships[1].nextDecisionTick, 13);
+}
+
+
+// A battle's world passes over the ships' decisions on ticks it knows none is due: over a battle with
+// commands that bring ships' decisions forward, ships lost and a state read in, each tick's decisions are
+// those of a copy of the world that walks the ships every tick.
+TEST(BattleTick, TheKeptSoonestShipDecisionGivesTheWholeWalksDecisionsAsABattleRuns) {
+  std::unique_ptr<World> world = Battle::BuildWorld(test::GeneratedBattle(8, 2, 4, 0, false, 9), BattleOptions{});
+  ASSERT_NE(world, nullptr);
+  world->scratch.shipDecisions.enabled = true;
+  int passedOver = 0;
+  int commands = 0;
+  bool commandDue = false;
+  for (int step = 0; step < 900 && world->result == 0; ++step) {
+    commandDue = commandDue || step % 150 == 33;
+    if (commandDue && world->tick < world->scratch.shipDecisions.soonest) {
+      // A command to a ship brings its decision to this tick, between the fleet's own: always the same
+      // ship, so that the others' stay on the same ticks.
+      commandDue = false;
+      ++commands;
+      const Ship& ship = world->ships[1];
+      const PointOrder to{world->units[ship.unit].position.x + 2000, world->units[ship.unit].position.y, 0, 0};
+      test::GiveCommand(*world, test::CommandOf(CommandKind::kMove, world->units[ship.unit].side, {ship.unit}, to));
+    }
+    if (step == 300) world->DestroyUnit(world->ships[0].unit);
+    if (step == 400) {
+      const World other = *world;
+      *world = other;
+      ASSERT_EQ(world->scratch.shipDecisions.soonest, 0);
+    }
+    passedOver += world->tick < world->scratch.shipDecisions.soonest ? 1 : 0;
+    World walked = *world;
+    ASSERT_FALSE(walked.scratch.shipDecisions.enabled);
+    world->Tick();
+    walked.Tick();
+    SCOPED_TRACE(testing::Message() << "tick " << walked.tick);
+    for (size_t k = 0; k < world->ships.size(); ++k) {
+      const Ship& kept = world->ships[k];
+      const Ship& fresh = walked.ships[k];
+      ASSERT_EQ(kept.nextDecisionTick, fresh.nextDecisionTick) << "ship " << k;
+      ASSERT_EQ(std::bit_cast<uint32_t>(kept.desiredHeading), std::bit_cast<uint32_t>(fresh.desiredHeading));
+      ASSERT_EQ(std::bit_cast<uint32_t>(kept.desiredSpeed), std::bit_cast<uint32_t>(fresh.desiredSpeed));
+      ASSERT_EQ(world->units[kept.unit].activity, walked.units[fresh.unit].activity);
+    }
+  }
+  EXPECT_GT(passedOver, 30);
+  EXPECT_GT(commands, 3);
 }
 
 }  // namespace
