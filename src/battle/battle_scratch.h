@@ -549,6 +549,7 @@ struct BattleScratch {
   bool markersInTickOrder = false;
   // The ships the tractor pass walks, and those it pulled last.
   KeptTractorShips tractorShips;
+  // The soonest tick a ship in play decides.
   KeptShipDecisions shipDecisions;
 };
 
