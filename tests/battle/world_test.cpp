@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/battle_state.h"
 #include "support/battle_fixture.h"
 
 namespace qor::battle {
@@ -628,6 +629,13 @@ TEST(BattleTick, TheKeptSoonestShipDecisionGivesTheWholeWalksDecisionsAsABattleR
     if (step == 400) {
       const World other = *world;
       *world = other;
+      ASSERT_EQ(world->scratch.shipDecisions.soonest, 0);
+    }
+    if (step == 0 || step == 600) {
+      // A state read in, on the battle's first tick too, where ships are due: the next pass walks them all.
+      std::vector<uint8_t> bytes;
+      WriteWorldState(*world, bytes);
+      ASSERT_TRUE(ReadWorldState(*world, bytes, nullptr));
       ASSERT_EQ(world->scratch.shipDecisions.soonest, 0);
     }
     passedOver += world->tick < world->scratch.shipDecisions.soonest ? 1 : 0;
