@@ -198,11 +198,14 @@ TEST_F(TractorBeams, AnOrderNamingAFriendlyShipLocksNothing) {
 // tick's locks, pulls and lines are those of a copy of the world that walks every ship.
 TEST(TractorBeamsKept, TheKeptShipsGiveTheWholeWalksLocksPullsAndLinesAsABattleRuns) {
   BattleSetup setup = test::GeneratedBattle(8, 2, 4, 0, false, 5);
+  // A beam on every third ship, and on the first in the world's list, where a walk starts.
+  bool first = true;
   for (BattleUnitSetup& unit : setup.units) {
-    if (ShipSetup* ship = std::get_if<ShipSetup>(&unit.payload); ship != nullptr && unit.id % 3 == 0) {
+    if (ShipSetup* ship = std::get_if<ShipSetup>(&unit.payload); ship != nullptr && (first || unit.id % 3 == 0)) {
       ship->tractorPower = 30;
       ship->tractorRange = 40;
     }
+    first = first && std::get_if<ShipSetup>(&unit.payload) == nullptr;
   }
   std::unique_ptr<World> world = Battle::BuildWorld(setup, BattleOptions{});
   ASSERT_NE(world, nullptr);
