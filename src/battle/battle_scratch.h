@@ -371,6 +371,13 @@ struct BattleScratch {
     unitsInBattle.counted = 0;
     shipsInBattle.counted = 0;
     squadronsInBattle.counted = 0;
+    markersInTickOrder = false;
+    ForgetKeptState();
+    return *this;
+  }
+  // For a world whose state was replaced (a copy given it, or a saved state read in): what is kept from
+  // tick to tick is worked out afresh, the groups' lists compared afresh.
+  void ForgetKeptState() {
     craftSums.ForgetAll();
     craftGunsAtRest.clear();
     gunBands.ForgetAll();
@@ -378,9 +385,7 @@ struct BattleScratch {
     tractorShips.made = false;
     shipDecisions.soonest = 0;
     shipBestArcs.clear();
-    markersInTickOrder = false;
     ForgetListMatches();
-    return *this;
   }
   // For a world whose groups' lists were replaced other than by their decisions.
   void ForgetListMatches() {

@@ -1038,14 +1038,7 @@ bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consum
   reader.SetVersion(version);
   ReadWorldImage(reader, world);
   // The groups' lists were read in, not decided, and the craft too.
-  world.scratch.ForgetListMatches();
-  world.scratch.craftSums.ForgetAll();
-  world.scratch.craftGunsAtRest.clear();
-  world.scratch.gunBands.ForgetAll();
-  world.scratch.lowHulls.made = false;
-  world.scratch.tractorShips.made = false;
-  world.scratch.shipDecisions.soonest = 0;
-  world.scratch.shipBestArcs.clear();
+  world.scratch.ForgetKeptState();
   if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
   if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");
   if (std::string out = OutOfRange(world); !out.empty()) return refuse(std::move(out));
