@@ -48,6 +48,7 @@ Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
   world_->scratch.gunBands.Enable();
   world_->scratch.tractorShips.enabled = true;
   world_->scratch.shipDecisions.enabled = true;
+  world_->scratch.withdrawalShips.enabled = true;
   world_->KeepLowHulls();
 }
 

@@ -500,6 +500,8 @@ void ApplyCommand(World& world, const BattleCommand& command) {
 }
 
 void ApplyCommand(World& world, const BattleCommand& command, std::vector<int32_t>& units) {
+  // A command may change a ship's withdrawal rule (its doctrine or its group's) or its spool.
+  world.scratch.withdrawalShips.made = false;
   ExpandCommandUnits(world, command, units);
   const std::vector<int32_t>& e = units;
   const auto one = [&command] { return IdList{UnitPayload(command)}; };

@@ -360,6 +360,17 @@ struct KeptShipDecisions {
   bool enabled = false;
 };
 
+// The ships the withdrawals' pass walks, by place in the world's list and in that order: those spooling and
+// those whose doctrine's rule may send them away when the list was made. Any other ship passes through the
+// pass untouched until a command (a doctrine, an order, a regroup), a new group or a withdrawal begun
+// changes what its rule or its spool is; each of those forgets the list, and the next pass makes it again.
+// Made once enabled (a battle's world is, and no one else writes it); forgotten when a state is read in.
+struct KeptWithdrawalShips {
+  std::vector<int32_t> places;
+  bool enabled = false;
+  bool made = false;
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -384,6 +395,7 @@ struct BattleScratch {
     lowHulls.made = false;
     tractorShips.made = false;
     shipDecisions.soonest = 0;
+    withdrawalShips.made = false;
     shipBestArcs.clear();
     ForgetListMatches();
   }
@@ -556,6 +568,8 @@ struct BattleScratch {
   KeptTractorShips tractorShips;
   // The soonest tick a ship in play decides.
   KeptShipDecisions shipDecisions;
+  // The ships the withdrawals' pass walks.
+  KeptWithdrawalShips withdrawalShips;
 };
 
 }  // namespace qor::battle

@@ -611,6 +611,7 @@ void ReserveWorkingLists(World& world) {
   s.steeringKeys.reserve(ships);
   s.readyShips.reserve(ships);
   s.formationKeys.reserve(ships);
+  s.withdrawalShips.places.reserve(ships);
   for (std::vector<int32_t>* list :
        {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers, &s.batteryCandidates}) {
     list->reserve(units);

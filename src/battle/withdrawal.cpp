@@ -37,6 +37,19 @@ bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || 
   }
 }
 
+// Whether the doctrine's rule of the ship `u` is one RuleStartsWithdrawal may ever answer yes to.
+bool MayRuleWithdraw(const World& world, const Unit& u) {
+  switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(u)) {
+    case WithdrawRule::kHullBelow25:
+    case WithdrawRule::kHullBelow50:
+    case WithdrawRule::kHullBelow75:
+    case WithdrawRule::kShieldsDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void ClearOrders(std::vector<UnitOrder>& queue) { queue.clear(); }
@@ -49,6 +62,7 @@ void BeginWithdrawal(World& world, int32_t unit) {
   if (Ship* ship = world.ShipOf(unit)) {
     if (ship->withdrawing != 0 || u.inPlay == 0) return;
     ship->withdrawing = 1;
+    world.scratch.withdrawalShips.made = false;
     ship->spoolProgress = 0;
     ship->spoolTotal = SpoolTicks(world, unit);
     world.LogEvent(u.side, unit, EventNameOf{unit}, ": spooling hyperdrive");
@@ -154,7 +168,7 @@ void World::UpdateWithdrawals() {
   Ship* const shipAt = ships.data();
   const Unit* const unitAt = units.data();
   const size_t unitCount = units.size();
-  ShipsMaybeInBattle().ForEach([&](size_t s) __attribute__((always_inline)) {
+  const auto update = [&](size_t s) __attribute__((always_inline)) {
     Ship& ship = shipAt[s];
     const int32_t unit = ship.unit;
     if (!InPlayAt(unitAt, unitCount, unit)) return;
@@ -164,7 +178,26 @@ void World::UpdateWithdrawals() {
       BeginWithdrawal(*this, unit);
     }
     if (ship.withdrawing == 1) AdvanceSpool(*this, unit, ship.spoolProgress, ship.spoolTotal);
-  });
+  };
+  KeptWithdrawalShips& kept = scratch.withdrawalShips;
+  if (!kept.enabled) {
+    ShipsMaybeInBattle().ForEach(update);
+  } else {
+    if (!kept.made) {
+      // A ship neither spooling nor under a rule that may send it away is left alone by `update`.
+      kept.places.clear();
+      ShipsMaybeInBattle().ForEach([&](size_t s) {
+        const Ship& ship = shipAt[s];
+        if (!InPlayAt(unitAt, unitCount, ship.unit)) return;
+        if (ship.withdrawing == 1 || (ship.withdrawing == 0 && MayRuleWithdraw(*this, unitAt[ship.unit]))) {
+          kept.places.push_back(static_cast<int32_t>(s));
+        }
+      });
+      kept.made = true;
+    }
+    // Made again by the next pass once a ship of it begins to withdraw here.
+    for (const int32_t s : kept.places) update(static_cast<size_t>(s));
+  }
   // Only a squadron in space spools: those destroyed or jumped are passed over first.
   Squadron* const squadronAt = squadrons.data();
   SquadronsMaybeInBattle(*this).ForEach([&](size_t at) {

@@ -221,11 +221,14 @@ int32_t World::AddGroup(uint8_t side, bool isFlight, std::string name) {
   group.name = std::move(name);
   group.nextDecisionTick = group.id % kGroupDecisionTicks;
   groups.push_back(std::move(group));
+  scratch.withdrawalShips.made = false;
   return groups.back().id;
 }
 
 void World::MoveToGroup(int32_t unit, int32_t group) {
   if (!ValidUnit(unit)) return;
+  // The group's doctrine may hold another withdrawal rule.
+  scratch.withdrawalShips.made = false;
   Unit& u = units[static_cast<size_t>(unit)];
   if (Group* old = GroupAt(u.group)) {
     auto at = std::lower_bound(old->members.begin(), old->members.end(), unit);

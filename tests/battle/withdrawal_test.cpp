@@ -2,8 +2,11 @@
 // the squadrons that leave aboard their carrier.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "battle/battle.h"
+#include "battle/battle_commands.h"
 #include "battle/battle_records.h"
 #include "battle/withdrawal.h"
 #include "battle/world.h"
@@ -221,6 +224,62 @@ TEST(Withdrawal, TheStationPreparesForTwoThousandFourHundredTicks) {
   BeginWithdrawal(world, station);
   EXPECT_EQ(world.StationOf(station)->spoolTotal, 2400);
   EXPECT_EQ(world.events.back().text, world.UnitEventName(station) + ": preparing to withdraw");
+}
+
+// A battle's world walks only the ships spooling or under a rule that may send them away: over a battle in
+// which a task force and a ship's group take on a rule, a ship joins a group under one, an order sends a
+// ship away and a state is read in, each tick's withdrawals are those of a copy walking every ship.
+TEST(Withdrawal, TheKeptShipsGiveTheWholeWalksWithdrawalsAsABattleRuns) {
+  BattleSetup setup = test::GeneratedBattle(8, 2, 4, 0, false, 5);
+  setup.sideParams[0].canRetreat = 1;
+  setup.sideParams[1].canRetreat = 1;
+  std::unique_ptr<World> world = Battle::BuildWorld(setup, BattleOptions{});
+  ASSERT_NE(world, nullptr);
+  world->scratch.withdrawalShips.enabled = true;
+  const auto ruleFor = [&world](int32_t ship, WithdrawRule rule) {
+    const int32_t unit = world->ships[static_cast<size_t>(ship)].unit;
+    BattleCommand command = test::CommandOf(CommandKind::kSetShipDoctrine, world->units[unit].side, {}, {});
+    command.groups = {world->units[unit].group};
+    ShipDoctrineChange change;
+    change.values.withdrawal = rule;
+    change.setMask = FieldBit(ShipDoctrineField::kWithdrawal);
+    command.payload = change;
+    return command;
+  };
+  for (int step = 0; step < 1500 && world->result == 0; ++step) {
+    if (step == 20) {
+      const World other = *world;
+      *world = other;
+      world->scratch.withdrawalShips.enabled = true;
+      ASSERT_FALSE(world->scratch.withdrawalShips.made);
+    }
+    if (step == 30) {
+      ASSERT_TRUE(test::GiveCommand(*world, test::CommandOf(CommandKind::kWithdraw, 1, {world->ships[9].unit}, {})));
+    }
+    if (step == 50) {
+      const int32_t to = world->units[world->ships[0].unit].group;
+      ASSERT_TRUE(test::GiveCommand(*world, test::CommandOf(CommandKind::kRegroup, 0, {world->ships[7].unit}, to)));
+    }
+    // From here on only the doctrine commands forget the list: the ships their rules send away go while it
+    // stands.
+    if (step == 60) ASSERT_TRUE(test::GiveCommand(*world, ruleFor(12, WithdrawRule::kHullBelow50)));
+    if (step == 80) ASSERT_TRUE(test::GiveCommand(*world, ruleFor(0, WithdrawRule::kHullBelow75)));
+    World walked = *world;
+    ASSERT_FALSE(walked.scratch.withdrawalShips.enabled);
+    world->Tick();
+    walked.Tick();
+    SCOPED_TRACE(testing::Message() << "tick " << walked.tick);
+    for (size_t k = 0; k < world->ships.size(); ++k) {
+      const Ship& kept = world->ships[k];
+      const Ship& fresh = walked.ships[k];
+      ASSERT_EQ(kept.withdrawing, fresh.withdrawing) << "ship " << k;
+      ASSERT_EQ(kept.spoolProgress, fresh.spoolProgress) << "ship " << k;
+      ASSERT_EQ(world->units[kept.unit].state, walked.units[fresh.unit].state) << "ship " << k;
+    }
+  }
+  int spooled = 0;
+  for (const Ship& ship : world->ships) spooled += ship.withdrawing != 0 || world->units[ship.unit].state != 0 ? 1 : 0;
+  EXPECT_GE(spooled, 3);
 }
 
 }  // namespace
