@@ -21,12 +21,14 @@
 namespace qor::battle {
 
 // What the squadrons deciding in one tick know of a unit they weigh as a target, once asked: its hit
-// points and status, and how much its state draws them.
+// points and status, and how much its state draws them. The task forces deciding in a tick know its hit
+// points and status once its stamp is theirs.
 struct UnitStanding {
   float hitPoints = 0;
   uint32_t status = 0;
   uint8_t known = 0;
   uint8_t strengthKnown = 0;
+  uint16_t stamp = 0;
   float strength = 0;
 };
 
@@ -397,6 +399,7 @@ struct BattleScratch {
     shipDecisions.soonest = 0;
     withdrawalShips.made = false;
     shipBestArcs.clear();
+    shipRates.clear();
     ForgetListMatches();
   }
   // For a world whose groups' lists were replaced other than by their decisions.
@@ -570,6 +573,10 @@ struct BattleScratch {
   KeptShipDecisions shipDecisions;
   // The ships the withdrawals' pass walks.
   KeptWithdrawalShips withdrawalShips;
+  // Whether shipRates were made with the ships' kept best arcs, to serve from tick to tick.
+  bool shipRatesKeepArcs = false;
+  // The stamp of the task forces' decisions open, which a standing worked out for them holds.
+  uint16_t standingStamp = 0;
 };
 
 }  // namespace qor::battle

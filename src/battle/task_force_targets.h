@@ -53,6 +53,12 @@ class SteadyDamageRates {
   SteadyDamageRates(const World& world, int32_t attacker, KeptBestArcs* arcs = nullptr)
       : world_(&world), attacker_(attacker), arcs_(arcs) {}
   int32_t Attacker() const { return attacker_; }
+  // Forgets every rate worked out, as a new one for the same attacker knows none.
+  void Forget() {
+    shipKnown_[0] = false;
+    shipKnown_[1] = false;
+    craftKnown_ = false;
+  }
   float At(int32_t target) const;
   // The same for a target already looked at: a squadron of `agility`, a ship with its shields up or down,
   // or neither.

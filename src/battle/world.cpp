@@ -430,17 +430,32 @@ void World::DecideGroups() {
     // all of them.
     if (!scratch.fireRatesOpen) {
       scratch.fireRates.assign(ships.size(), FireRate{});
-      scratch.shipRates.clear();
       // Each ship's best arcs are kept from tick to tick where, as the craft sums, only the battle's own
       // passes write the world: those never change a class.
       const bool keepArcs = scratch.craftSums.Enabled();
+      bool arcsMade = false;
       if (keepArcs && scratch.shipBestArcs.size() != ships.size()) {
         scratch.shipBestArcs.assign(ships.size(), KeptBestArcs{});
+        arcsMade = true;
       }
-      for (size_t s = 0; s < ships.size(); ++s) {
-        scratch.shipRates.emplace_back(*this, ships[s].unit, keepArcs ? &scratch.shipBestArcs[s] : nullptr);
+      // In a battle's world the rates made for an earlier tick serve again once they forget what they worked
+      // out: a ship's unit is the one it was set up with, and the best arcs stay where they were while kept.
+      if (!keepArcs || arcsMade || scratch.shipRates.size() != ships.size() || !scratch.shipRatesKeepArcs) {
+        scratch.shipRates.clear();
+        for (size_t s = 0; s < ships.size(); ++s) {
+          scratch.shipRates.emplace_back(*this, ships[s].unit, keepArcs ? &scratch.shipBestArcs[s] : nullptr);
+        }
+        scratch.shipRatesKeepArcs = keepArcs;
+      } else {
+        for (SteadyDamageRates& rates : scratch.shipRates) rates.Forget();
       }
-      scratch.standing.assign(units.size(), UnitStanding{});
+      // A standing is known for this tick once its stamp is this tick's, so no walk clears the last tick's
+      // (and the squadrons' decisions fill them afresh with none).
+      if (scratch.standing.size() != units.size() || scratch.standingStamp == std::numeric_limits<uint16_t>::max()) {
+        scratch.standing.assign(units.size(), UnitStanding{});
+        scratch.standingStamp = 0;
+      }
+      ++scratch.standingStamp;
       for (SideTargets& kept : scratch.sideTargets) kept.filled = false;
       scratch.entryViewsKept = false;
       scratch.builtSortedGroup = -1;
@@ -465,7 +480,10 @@ UnitStanding World::StandingOf(int32_t unit) {
     return FreshStanding(unit);
   }
   UnitStanding& known = scratch.standing[static_cast<size_t>(unit)];
-  if (known.known == 0) known = FreshStanding(unit);
+  if (known.stamp != scratch.standingStamp) {
+    known = FreshStanding(unit);
+    known.stamp = scratch.standingStamp;
+  }
   return known;
 }
 

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
 
+#include "battle/battle.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -645,6 +648,38 @@ TEST_F(TaskForceTargets, ATaskForceListingOtherEntriesInTheSameTickWeighsItsOwn)
   ASSERT_EQ(listed.front().unit, enemies_[1]);
   ASSERT_EQ(world_.groups[static_cast<size_t>(north)].targets.front().unit, enemies_[0]);
   EXPECT_EQ(world_.ShipOf(own_[2])->target, enemies_[0]);
+}
+
+// A battle's world keeps its ships' rates and the units' standings from tick to tick, forgetting what they
+// worked out when the task forces of a tick open: over a battle in which hulls, shields and craft are lost
+// and a state is read in, every tick's target choices are those of a copy that makes both afresh.
+TEST(TaskForceTargetsKept, RatesAndStandingsKeptFromTickToTickChooseAsFreshOnesDo) {
+  std::unique_ptr<World> world = Battle::BuildWorld(test::GeneratedBattle(8, 4, 6, 0, false, 3), BattleOptions{});
+  ASSERT_NE(world, nullptr);
+  world->scratch.craftSums.Enable();
+  int chosen = 0;
+  for (int step = 0; step < 900 && world->result == 0; ++step) {
+    if (step == 300) {
+      const World other = *world;
+      *world = other;
+      world->scratch.craftSums.Enable();
+      ASSERT_TRUE(world->scratch.shipRates.empty());
+    }
+    World fresh = *world;
+    ASSERT_FALSE(fresh.scratch.craftSums.Enabled());
+    world->Tick();
+    fresh.Tick();
+    SCOPED_TRACE(testing::Message() << "tick " << fresh.tick);
+    for (size_t k = 0; k < world->ships.size(); ++k) {
+      ASSERT_EQ(world->ships[k].target, fresh.ships[k].target) << "ship " << k;
+      const Unit& kept = world->units[world->ships[k].unit];
+      const Unit& made = fresh.units[fresh.ships[k].unit];
+      ASSERT_EQ(std::bit_cast<uint32_t>(kept.timeToKill), std::bit_cast<uint32_t>(made.timeToKill)) << "ship " << k;
+      ASSERT_EQ(kept.prioritySlot, made.prioritySlot) << "ship " << k;
+      chosen += world->ships[k].target != -1 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(chosen, 1000);
 }
 
 }  // namespace
