@@ -17,7 +17,8 @@ constexpr int32_t kStationSpoolTicks = 2400;
 bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || cls.hyperdriveBackup > 0; }
 
 // Whether the doctrine's rule sends the ship away by itself now; `unit` is a valid unit, `u` its record.
-// Inline: the withdrawals' pass asks it of every ship in play each tick.
+// Inline: the withdrawals' pass asks it of every ship it walks. MayRuleWithdraw names the rules that may
+// answer yes: a rule added here is added there.
 [[gnu::always_inline]] inline bool RuleStartsWithdrawal(const World& world, int32_t unit, const Unit& u,
                                                         const Ship& ship) {
   // The hull is asked only under a rule that weighs it: most ships withdraw on order alone.
@@ -37,7 +38,8 @@ bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || 
   }
 }
 
-// Whether the doctrine's rule of the ship `u` is one RuleStartsWithdrawal may ever answer yes to.
+// Whether the doctrine's rule of the ship `u` is one RuleStartsWithdrawal may ever answer yes to: the ships
+// under any other are left out of the withdrawals' kept list.
 bool MayRuleWithdraw(const World& world, const Unit& u) {
   switch (world.EffectiveShipField<&ShipDoctrine::withdrawal>(u)) {
     case WithdrawRule::kHullBelow25:
