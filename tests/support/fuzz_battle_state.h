@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle.h"
@@ -17,6 +19,9 @@ struct RestoredBattle {
 
 // The setup every battle-state input is read under.
 const battle::BattleSetup& FuzzBattleSetup();
+
+// A hold order for `unit` of `side` at `tick`.
+battle::BattleCommand HoldCommand(int64_t tick, uint8_t side, int32_t unit);
 
 FuzzForm<RestoredBattle> RestoredBattleForm();
 
