@@ -87,14 +87,17 @@ TEST(LanSmokeReport, TheReportHasItsKeysInOrderOnePerLineAndParsesAsJson) {
   }
   EXPECT_EQ(lines[6], "  \"ticks_advanced\": 4294967291,");
 
+  // The values are compared as the types they were written as: a JSON value handed to EXPECT_EQ whole
+  // makes the printer instantiate the library's containers for the failure message, seconds of the batch's
+  // compile.
   const nlohmann::json json = nlohmann::json::parse(text);
-  EXPECT_EQ(json["role"], "host");
-  EXPECT_EQ(json["success"], true);
-  EXPECT_EQ(json["error"], report.error);
-  EXPECT_EQ(json["ticks_advanced"], 4294967291u);
-  EXPECT_EQ(json["movie_state"], 17);
-  EXPECT_EQ(json["guest_order_sent"], false);
-  EXPECT_EQ(json["checkpoint"], "C:\\lan\\manual.sav");
+  EXPECT_EQ(json["role"].get<std::string>(), "host");
+  EXPECT_TRUE(json["success"].get<bool>());
+  EXPECT_EQ(json["error"].get<std::string>(), report.error);
+  EXPECT_EQ(json["ticks_advanced"].get<uint64_t>(), 4294967291u);
+  EXPECT_EQ(json["movie_state"].get<int64_t>(), 17);
+  EXPECT_FALSE(json["guest_order_sent"].get<bool>());
+  EXPECT_EQ(json["checkpoint"].get<std::string>(), "C:\\lan\\manual.sav");
 }
 
 TEST(LanSmokeReport, WritingReplacesAnEarlierReportAndAStaleOneIsRemovedAtTheStart) {
