@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "minwin/window_manager.h"
 #include "support/host_window_fixture.h"
 #include "support/temp_dir.h"
+#include "support/text_pattern.h"
 
 namespace qor::minwin {
 namespace {
@@ -213,7 +213,7 @@ TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot)
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(screenshot-\d{8}-\d{6}-00\.bmp)"))) << names[0];
+  EXPECT_TRUE(test::MatchesPattern(names[0], R"(screenshot-\d{8}-\d{6}-00\.bmp)")) << names[0];
   SDL_Surface* shot = SDL_LoadBMP((folder / names[0]).c_str());
   ASSERT_NE(shot, nullptr);
   EXPECT_EQ(shot->w, 640);

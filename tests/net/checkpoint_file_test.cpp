@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/text_pattern.h"
 
 namespace qor::net {
 namespace {
@@ -229,11 +229,11 @@ TEST(CheckpointFileTest, NamesCarryKindTimeAndTemporaryStemAndTwoInOneSecondList
   const CheckpointWriteResult second = WriteCheckpointFile(dir.path().string(), Metadata(1700000000), {}, true, 10);
   const CheckpointWriteResult manual = WriteCheckpointFile(dir.path().string(), Metadata(1700000001), {}, false, 10);
   ASSERT_TRUE(first.ok() && second.ok() && manual.ok());
-  const std::regex automatic_name("auto-1700000000-qcp[A-Za-z0-9]{6}\\.qcp");
-  EXPECT_TRUE(std::regex_match(fs::path(first.path).filename().string(), automatic_name)) << first.path;
-  EXPECT_TRUE(std::regex_match(fs::path(second.path).filename().string(), automatic_name)) << second.path;
-  EXPECT_TRUE(std::regex_match(fs::path(manual.path).filename().string(),
-                               std::regex("manual-1700000001-qcp[A-Za-z0-9]{6}\\.qcp")));
+  const std::string automatic_name = "auto-1700000000-qcp[A-Za-z0-9]{6}\\.qcp";
+  EXPECT_TRUE(test::MatchesPattern(fs::path(first.path).filename().string(), automatic_name)) << first.path;
+  EXPECT_TRUE(test::MatchesPattern(fs::path(second.path).filename().string(), automatic_name)) << second.path;
+  EXPECT_TRUE(test::MatchesPattern(fs::path(manual.path).filename().string(),
+                                   "manual-1700000001-qcp[A-Za-z0-9]{6}\\.qcp"));
   EXPECT_NE(first.path, second.path);
   // Nothing replaced, no temporary file left.
   EXPECT_EQ(FolderNames(dir).size(), 3u);

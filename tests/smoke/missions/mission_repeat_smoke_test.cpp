@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,7 @@
 #include "support/ai_campaign.h"
 #include "support/notice_fixture.h"
 #include "support/scoped_environment.h"
+#include "support/text_pattern.h"
 #include "support/ui_smoke_fixture.h"
 #include "support/world_builder.h"
 #include "ui/dialogs/message_index_window.h"
@@ -151,12 +151,6 @@ class RepeatRun {
   test::UiSmokeFixture fixture;
 };
 
-bool Matches(const std::vector<std::string>& log, const char* pattern) {
-  const std::regex expression(pattern);
-  return std::any_of(log.begin(), log.end(),
-                     [&](const std::string& line) { return std::regex_match(line, expression); });
-}
-
 TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission) {
   RepeatRun run;
   const std::filesystem::path review = run.fixture.sim().Path("review/repeat");
@@ -166,18 +160,19 @@ TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission
   EXPECT_EQ(outcome.code, 0) << outcome.thrown << "\n" << run.LogText();
   const std::vector<std::string> log = run.Log();
   EXPECT_TRUE(run.Logged("Mission repeat checks passed")) << run.LogText();
-  EXPECT_TRUE(Matches(log, "scenarios: [1-9][0-9]*, with a decoy: [1-9][0-9]*")) << run.LogText();
+  EXPECT_TRUE(test::AnyLineMatches(log, "scenarios: [1-9][0-9]*, with a decoy: [1-9][0-9]*")) << run.LogText();
   // The nearest agents stand together, so the first choice has a decoy.
-  EXPECT_TRUE(Matches(log,
-                      "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
-                      "[0-9]+ days away"));
-  EXPECT_TRUE(Matches(log, "sabotage mission 69[0-9a-f]{6}"));
-  EXPECT_TRUE(Matches(log, "report [0-9]+: Sabotage report \\| .*"));
+  EXPECT_TRUE(test::AnyLineMatches(
+      log, "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
+           "[0-9]+ days away"));
+  EXPECT_TRUE(test::AnyLineMatches(log, "sabotage mission 69[0-9a-f]{6}"));
+  EXPECT_TRUE(test::AnyLineMatches(log, "report [0-9]+: Sabotage report \\| .*"));
   // The arrival's text runs over two lines of the log.
-  EXPECT_TRUE(Matches(log, "arrival: .+"));
-  EXPECT_TRUE(Matches(log, "Now repeating the .*"));
+  EXPECT_TRUE(test::AnyLineMatches(log, "arrival: .+"));
+  EXPECT_TRUE(test::AnyLineMatches(log, "Now repeating the .*"));
   EXPECT_TRUE(
-      Matches(log, "repeated mission 69[0-9a-f]{6} against 10[0-9a-f]{6} \\(the first troop is (still there|gone)\\)"));
+      test::AnyLineMatches(log, "repeated mission 69[0-9a-f]{6} against 10[0-9a-f]{6} "
+                                "\\(the first troop is (still there|gone)\\)"));
   EXPECT_TRUE(std::filesystem::is_regular_file(run.Out() + ".repeat.sav"));
   for (const char* picture : {"repeat-offered.bmp", "repeat-queued.bmp"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(review / picture)) << picture;
@@ -454,8 +449,8 @@ TEST_F(MissionRepeatPartsTest, AChosenAgentWithoutADecoyLogsTheNullKeyAndItsOrde
   ASSERT_EQ(log_.size(), 2u);
   EXPECT_EQ(log_[0], "scenarios: 1, with a decoy: 0");
   EXPECT_TRUE(
-      std::regex_match(log_[1], std::regex("sabotage: agent " + KeyText(idle.front()) +
-                                           " decoy 00000002 troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away")))
+      test::MatchesPattern(log_[1], "sabotage: agent " + KeyText(idle.front()) +
+                                        " decoy 00000002 troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away"))
       << log_[1];
   EXPECT_EQ(advanced_.size(), 1u);
   // The mission order went to the human's controller without a question.
