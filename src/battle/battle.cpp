@@ -46,6 +46,7 @@ Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
   world_->scratch.craftSums.Enable();
   // Its classes stay as they were set up.
   world_->scratch.gunBands.Enable();
+  world_->scratch.shipMotion.Enable();
   world_->scratch.tractorShips.enabled = true;
   world_->scratch.shipDecisions.enabled = true;
   world_->scratch.withdrawalShips.enabled = true;

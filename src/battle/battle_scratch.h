@@ -98,26 +98,28 @@ class HeadingDirections {
   std::vector<Kept> kept_;
 };
 
-// Per ship its turn rate and top speed as last worked out, with all they were worked out from: ships move
-// every tick, and a ship's engines, power, ion and tractor state, class and side's command change seldom.
+// Per ship its turn rate and top speed as last worked out, with what they were worked out from: ships move
+// every tick, and a ship's engines, power, ion and tractor state and its side's command change seldom. Only
+// a world no one else writes keeps them, a Battle's: there a ship's unit, its side and its class stay as
+// they were set up, so the key need not hold them. A state read in forgets them.
 class KeptMotionLimits {
  public:
-  // What a ship's limits stand on: the ship's unit, speed damage, power settings, side, class kind (a
-  // ship's or not), ion and tractor state, and its class's speed and agility.
+  // What a ship's limits stand on that the battle changes: its speed damage and power settings, ion and
+  // tractor state, as the ship movement packs them, with kKnown set.
   struct Key {
-    int32_t unit = -1;
-    int32_t critSpeed = 0;
-    uint32_t settings = 0;
+    uint64_t state = 0;
     uint32_t tractorPull = 0;
-    uint32_t maxSpeed = 0;
-    uint32_t agility = 0;
     bool operator==(const Key&) const = default;
   };
+  // Set in every key made from a ship, so that a fresh entry matches none.
+  static constexpr uint64_t kKnown = uint64_t{1} << 63;
   struct Limits {
     float turnRate = 0;
     float speed = 0;
   };
 
+  void Enable() { enabled_ = true; }
+  void ForgetAll() { kept_.assign(kept_.size(), Kept{}); }
   // Keeps room for `count` ships under the sides' command ratings given; a change of either forgets every
   // ship's limits.
   void Fit(size_t count, uint64_t commands) {
@@ -125,19 +127,22 @@ class KeptMotionLimits {
     kept_.assign(count, Kept{});
     commands_ = commands;
   }
-  // The limits kept for the ship at `place` (below the count fitted) when worked out from `key`, else null.
+  // The limits kept for the ship at `place` (below the count fitted) when worked out from `key`, else null;
+  // always null where limits are not kept.
   const Limits* Find(size_t place, const Key& key) const {
     const Kept& kept = kept_[place];
     return kept.key == key ? &kept.limits : nullptr;
   }
-  void Keep(size_t place, const Key& key, Limits limits) { kept_[place] = {key, limits}; }
+  void Keep(size_t place, const Key& key, Limits limits) {
+    if (enabled_) kept_[place] = {key, limits};
+  }
 
  private:
-  // A fresh entry's unit of -1 matches no ship's key.
   struct Kept {
     Key key;
     Limits limits;
   };
+  bool enabled_ = false;
   std::vector<Kept> kept_;
   uint64_t commands_ = 0;
 };
@@ -394,6 +399,7 @@ struct BattleScratch {
     craftSums.ForgetAll();
     craftGunsAtRest.clear();
     gunBands.ForgetAll();
+    shipMotion.ForgetAll();
     lowHulls.made = false;
     tractorShips.made = false;
     shipDecisions.soonest = 0;

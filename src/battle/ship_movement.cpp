@@ -288,18 +288,14 @@ void GatherShipTargets(const World& world, const Group& group, std::span<const u
   out.boxHolds = false;
 }
 
-// What the ship's motion limits stand on besides the sides' command ratings (see KeptMotionLimits).
-KeptMotionLimits::Key MotionKeyOf(const Ship& ship, const Unit& u, const UnitClass& cls) {
-  const uint32_t settings = uint32_t{ship.power} | uint32_t{ship.previousPower} << 8 | uint32_t{u.side} << 16 |
-                            static_cast<uint32_t>(ship.powerTransition > 0) << 24 |
-                            static_cast<uint32_t>(ship.ionEngineTicks > 0) << 25 |
-                            static_cast<uint32_t>(cls.kind == static_cast<uint8_t>(UnitKind::kShip)) << 26;
-  return {ship.unit,
-          ship.critSpeed,
-          settings,
-          std::bit_cast<uint32_t>(ship.tractorPull),
-          std::bit_cast<uint32_t>(cls.maxSpeed),
-          std::bit_cast<uint32_t>(cls.agility)};
+// What the ship's motion limits stand on besides the sides' command ratings and what a battle never
+// changes (see KeptMotionLimits).
+KeptMotionLimits::Key MotionKeyOf(const Ship& ship) {
+  const uint32_t settings = uint32_t{ship.power} | uint32_t{ship.previousPower} << 8 |
+                            static_cast<uint32_t>(ship.powerTransition > 0) << 16 |
+                            static_cast<uint32_t>(ship.ionEngineTicks > 0) << 17;
+  return {KeptMotionLimits::kKnown | uint64_t{settings} << 32 | std::bit_cast<uint32_t>(ship.critSpeed),
+          std::bit_cast<uint32_t>(ship.tractorPull)};
 }
 
 // The sides' command ratings as one value, for KeptMotionLimits::Fit.
@@ -311,9 +307,8 @@ uint64_t CommandsOf(const World& world) {
 // ShipMotionLimits of a deciding ship at `place` (below the count `kept` was fitted to), as kept from its
 // last move while what they stand on holds, else worked out and kept for its next. The moves' own walk
 // makes the same lookup written out, which the compiler leaves tighter there.
-World::MotionLimits DecidingLimitsOf(const World& world, KeptMotionLimits& kept, size_t place, const Ship& ship,
-                                      const Unit& u, const UnitClass& cls) {
-  const KeptMotionLimits::Key key = MotionKeyOf(ship, u, cls);
+World::MotionLimits DecidingLimitsOf(const World& world, KeptMotionLimits& kept, size_t place, const Ship& ship) {
+  const KeptMotionLimits::Key key = MotionKeyOf(ship);
   if (const KeptMotionLimits::Limits* found = kept.Find(place, key)) return {found->turnRate, found->speed};
   const World::MotionLimits limits = world.ShipMotionLimits(ship.unit, ship);
   kept.Keep(place, key, {limits.turnRate, limits.speed});
@@ -676,7 +671,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     limits = MotionLimitsOf(unit);
   } else {
     scratch.shipMotion.Fit(ships.size(), sm::CommandsOf(*this));
-    limits = sm::DecidingLimitsOf(*this, scratch.shipMotion, static_cast<size_t>(shipIndex), s, u, cls);
+    limits = sm::DecidingLimitsOf(*this, scratch.shipMotion, static_cast<size_t>(shipIndex), s);
   }
   if (facingRule) {
     const FacingChoice choice = ChooseFacingFrom(unit, doctrine.facing, sight, GroupShipTargets(u.group), limits.turnRate);
@@ -839,7 +834,7 @@ void World::MoveShips() {
     if (!inPlay(ship.unit)) continue;
     Unit& u = unitAt[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classAt[static_cast<size_t>(ship.unit)];
-    const KeptMotionLimits::Key key = sm::MotionKeyOf(ship, u, cls);
+    const KeptMotionLimits::Key key = sm::MotionKeyOf(ship);
     MotionLimits limits;
     if (const KeptMotionLimits::Limits* kept = keptLimits.Find(place, key)) {
       limits = {kept->turnRate, kept->speed};

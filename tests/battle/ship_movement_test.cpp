@@ -730,55 +730,128 @@ TEST(ShipMotion, AShipMovesAlongTheDirectionOfItsHeadingWhetherItHoldsTurnsOrIsS
 }
 
 // A ship's turn rate and top speed are kept from tick to tick: each change to what they stand on, made
-// between two moves, shows in the very next move as the limits worked out afresh give it.
+// between two moves, shows in the very next move as the limits worked out afresh give it. A world that keeps
+// them, as a battle's does, sees no change to a class; one written from outside may.
 TEST(ShipMotion, EachChangeToWhatAShipsLimitsStandOnShowsInItsNextDecisionAndMove) {
-  MovementWorld m(1);
-  const int32_t ship = m.units[0];
-  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
-  // Fast enough to reach any top speed in one move, from above it.
-  cls.acceleration = 1e9f;
-  // Ordered far ahead, the ship decides on its top speed.
-  m.Alone(ship, MoveOrder({60000, 5000}));
-  const auto movesAtItsLimits = [&](const char* after) {
-    SCOPED_TRACE(after);
-    m.Place(ship, 0, 5000, 0);
-    const World::MotionLimits fresh = m.world.MotionLimitsOf(ship);
-    // The decision made since the last move, as a copy of the world that has kept no limits makes it.
-    World unkept = m.world;
-    m.world.DecideShip(m.SlotOf(ship));
-    unkept.DecideShip(m.SlotOf(ship));
-    EXPECT_EQ(m.S(ship).desiredSpeed, fresh.speed);
-    EXPECT_EQ(m.S(ship).desiredSpeed, unkept.ShipOf(ship)->desiredSpeed);
-    m.S(ship).speed = 1e6f;
-    m.S(ship).desiredSpeed = 1e6f;
-    m.S(ship).desiredHeading = 3.0f;
-    m.world.MoveShips();
-    EXPECT_EQ(m.S(ship).speed, fresh.speed);
-    EXPECT_EQ(m.U(ship).heading, fresh.turnRate * kTickSeconds);
-  };
-  const std::pair<const char*, std::function<void()>> changes[] = {
-      {"nothing", [] {}},
-      {"a power setting", [&] { m.S(ship).power = 3; }},
-      {"a power change-over", [&] {
-         m.S(ship).previousPower = 1;
-         m.S(ship).powerTransition = 5;
-       }},
-      {"the setting changed over from", [&] { m.S(ship).previousPower = 2; }},
-      {"the change-over done", [&] { m.S(ship).powerTransition = 0; }},
-      {"engine damage", [&] { m.S(ship).critSpeed = 2; }},
-      {"a weak tractor pull", [&] { m.S(ship).tractorPull = cls.maxSpeed / 400; }},
-      {"a pull that holds the ship", [&] { m.S(ship).tractorPull = cls.maxSpeed; }},
-      {"the pull let go", [&] { m.S(ship).tractorPull = 0; }},
-      {"an ion hit on the engines", [&] { m.S(ship).ionEngineTicks = 3; }},
-      {"the ion hit worn off", [&] { m.S(ship).ionEngineTicks = 0; }},
-      {"the class's speed", [&] { cls.maxSpeed *= 1.5f; }},
-      {"the class's agility", [&] { cls.agility += 1; }},
-      {"its side's command", [&] { m.world.sides[m.U(ship).side & 1].command = 0.75f; }},
-  };
-  for (const auto& [after, change] : changes) {
-    change();
-    movesAtItsLimits(after);
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps ? "a world keeping the limits" : "a world written from outside");
+    MovementWorld m(1);
+    if (keeps) m.world.scratch.shipMotion.Enable();
+    const int32_t ship = m.units[0];
+    UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+    // Fast enough to reach any top speed in one move, from above it.
+    cls.acceleration = 1e9f;
+    // Ordered far ahead, the ship decides on its top speed.
+    m.Alone(ship, MoveOrder({60000, 5000}));
+    const auto movesAtItsLimits = [&](const char* after) {
+      SCOPED_TRACE(after);
+      m.Place(ship, 0, 5000, 0);
+      const World::MotionLimits fresh = m.world.MotionLimitsOf(ship);
+      // The decision made since the last move, as a copy of the world that has kept no limits makes it.
+      World unkept = m.world;
+      m.world.DecideShip(m.SlotOf(ship));
+      unkept.DecideShip(m.SlotOf(ship));
+      EXPECT_EQ(m.S(ship).desiredSpeed, fresh.speed);
+      EXPECT_EQ(m.S(ship).desiredSpeed, unkept.ShipOf(ship)->desiredSpeed);
+      m.S(ship).speed = 1e6f;
+      m.S(ship).desiredSpeed = 1e6f;
+      m.S(ship).desiredHeading = 3.0f;
+      m.world.MoveShips();
+      EXPECT_EQ(m.S(ship).speed, fresh.speed);
+      EXPECT_EQ(m.U(ship).heading, fresh.turnRate * kTickSeconds);
+    };
+    struct Change {
+      const char* after;
+      std::function<void()> make;
+      bool toClass = false;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"a power setting", [&] { m.S(ship).power = 3; }},
+        {"a power change-over", [&] {
+           m.S(ship).previousPower = 1;
+           m.S(ship).powerTransition = 5;
+         }},
+        {"the setting changed over from", [&] { m.S(ship).previousPower = 2; }},
+        {"the change-over done", [&] { m.S(ship).powerTransition = 0; }},
+        {"engine damage", [&] { m.S(ship).critSpeed = 2; }},
+        {"a weak tractor pull", [&] { m.S(ship).tractorPull = cls.maxSpeed / 400; }},
+        {"a pull that holds the ship", [&] { m.S(ship).tractorPull = cls.maxSpeed; }},
+        {"the pull let go", [&] { m.S(ship).tractorPull = 0; }},
+        {"an ion hit on the engines", [&] { m.S(ship).ionEngineTicks = 3; }},
+        {"the ion hit worn off", [&] { m.S(ship).ionEngineTicks = 0; }},
+        {"the class's speed", [&] { cls.maxSpeed *= 1.5f; }, true},
+        {"the class's agility", [&] { cls.agility += 1; }, true},
+        {"its side's command", [&] { m.world.sides[m.U(ship).side & 1].command = 0.75f; }},
+    };
+    for (const Change& change : changes) {
+      if (keeps && change.toClass) continue;
+      change.make();
+      movesAtItsLimits(change.after);
+    }
   }
+}
+
+// Over a battle in a world keeping its ships' limits, with their engines damaged, their power set anew,
+// their engines hit by ions and the ships pulled by beams between the battle's ticks and a move of their
+// own, every ship turns and moves as in a copy that works them out afresh at each move; and so again once
+// the kept limits are forgotten, as for a state read in.
+TEST(ShipMotion, KeptLimitsMoveEveryShipAsLimitsWorkedOutAfreshOverABattle) {
+  const BattleSetup setup = test::GeneratedBattle(10, 2, 4, 0, true);
+  World kept;
+  ASSERT_TRUE(test::SetUpBattleWorld(kept, setup));
+  kept.scratch.shipMotion.Enable();
+  World fresh = kept;
+  // The n-th round of changes, each ship's turn to take one of them coming round every sixth round; a
+  // round's second step changes the setting a change-over begun in its first runs from.
+  const auto change = [&](World& world, int n, bool second) {
+    for (size_t place = 0; place < world.ships.size(); ++place) {
+      Ship& ship = world.ships[place];
+      const float hold = world.classes[static_cast<size_t>(ship.unit)].maxSpeed / 90;
+      switch ((n + static_cast<int>(place)) % 6) {
+        case 0: ship.critSpeed = n % 3; break;
+        case 1: ship.power = static_cast<uint8_t>((ship.power + 1 + n % 3) % 4); break;
+        case 2: ship.ionEngineTicks = n % 2 == 0 ? 3 : 0; break;
+        case 3: ship.tractorPull = hold * 0.4f * static_cast<float>(n % 3); break;
+        case 4:
+          if (second) {
+            ship.previousPower = static_cast<uint8_t>((ship.previousPower + 1) % 4);
+          } else {
+            ship.powerTransition = 4;
+          }
+          break;
+        default: break;
+      }
+    }
+  };
+  int turns = 0;
+  const auto expectSameMoves = [&](int tick) {
+    for (size_t place = 0; place < kept.ships.size(); ++place) {
+      const Unit& a = kept.units[static_cast<size_t>(kept.ships[place].unit)];
+      const Unit& b = fresh.units[static_cast<size_t>(fresh.ships[place].unit)];
+      SCOPED_TRACE(testing::Message() << "tick " << tick << " ship " << place);
+      ASSERT_EQ(std::bit_cast<uint32_t>(kept.ships[place].speed), std::bit_cast<uint32_t>(fresh.ships[place].speed));
+      ASSERT_EQ(std::bit_cast<uint32_t>(a.heading), std::bit_cast<uint32_t>(b.heading));
+      ASSERT_EQ(std::bit_cast<uint64_t>(a.position), std::bit_cast<uint64_t>(b.position));
+      turns += a.inPlay != 0 && a.heading != a.prevHeading;
+    }
+  };
+  for (int tick = 0; tick < 600 && kept.finished == 0; ++tick) {
+    if (tick == 300) kept.scratch.ForgetKeptState();
+    kept.Tick();
+    fresh.Tick();
+    ASSERT_NO_FATAL_FAILURE(expectSameMoves(tick));
+    if (tick % 20 == 10) {
+      for (const bool second : {false, true}) {
+        change(kept, tick / 20, second);
+        change(fresh, tick / 20, second);
+        kept.MoveShips();
+        fresh.MoveShips();
+        ASSERT_NO_FATAL_FAILURE(expectSameMoves(tick));
+      }
+    }
+  }
+  EXPECT_GT(turns, 100);
 }
 
 TEST(ShipSeparation, CoincidentShipsSeparateAlongTheTurnOfTheirListPositions) {
