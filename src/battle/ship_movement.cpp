@@ -226,11 +226,12 @@ float CosineAtMost(float angle) {
 }
 
 #if QOR_WIDE_VECTORS
-// The facing choice's gap test for the whole eights of a stretch of `count` entries of a list's columns,
-// eight at a time (see kWideVectors): each gap from `from`, and 1 for a ship whose gap is not beyond
-// `reach`, else 0, worked out and rounded as the single ones are. Answers how many entries it did.
+// The facing choice's gap test for the whole eights of a stretch of `count` entries (at most 32) of a list's
+// columns, eight at a time (see kWideVectors): each gap from `from`, and in `near` the bit of each entry for
+// a ship whose gap is not beyond `reach`, worked out and rounded as the single ones are. Answers how many
+// entries it did.
 [[gnu::target("avx2")]] size_t NearEights(const float* xs, const float* ys, const float* radii, const int32_t* isShip,
-                                          size_t count, Point from, float reach, float* gaps, int32_t* near) {
+                                          size_t count, Point from, float reach, float* gaps, uint32_t& near) {
   const __m256 fromX = _mm256_set1_ps(from.x);
   const __m256 fromY = _mm256_set1_ps(from.y);
   const __m256 reach8 = _mm256_set1_ps(reach);
@@ -241,9 +242,10 @@ float CosineAtMost(float angle) {
     const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
     const __m256 gap = _mm256_sub_ps(_mm256_sqrt_ps(squared), _mm256_loadu_ps(radii + k));
     _mm256_storeu_ps(gaps + k, gap);
-    const __m256i within = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cmp_ps(gap, reach8, _CMP_NGT_UQ)), 31);
-    const __m256i ship = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(isShip + k));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(near + k), _mm256_and_si256(ship, within));
+    // The ship mark's low bit, moved up to the sign the mask is taken from.
+    const __m256i ship = _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(isShip + k)), 31);
+    const __m256 within = _mm256_and_ps(_mm256_cmp_ps(gap, reach8, _CMP_NGT_UQ), _mm256_castsi256_ps(ship));
+    near |= static_cast<uint32_t>(_mm256_movemask_ps(within)) << k;
   }
   return k;
 }
@@ -483,7 +485,6 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
       // are now.
       const float threatReach = cls.longRange + sm::kThreatReachMargin;
       constexpr size_t kStretch = 32;
-      std::array<int32_t, kStretch> near;
       std::array<float, kStretch> gaps;
       int added = 0;
       for (size_t first = 0; first < listed.size() && added < sm::kSecondaryThreats; first += kStretch) {
@@ -492,10 +493,13 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
         const float* __restrict ys = listed.y.data() + first;
         const float* __restrict radii = listed.radius.data() + first;
         const int32_t* __restrict isShip = listed.ship.data() + first;
+        // A bit per entry of the stretch that passes: most lie beyond reach, and the walk below visits
+        // only the bits set, in entry order.
+        uint32_t near = 0;
         size_t tested = 0;
 #if QOR_WIDE_VECTORS
         if (kWideVectors) {
-          tested = sm::NearEights(xs, ys, radii, isShip, count, u.position, threatReach, gaps.data(), near.data());
+          tested = sm::NearEights(xs, ys, radii, isShip, count, u.position, threatReach, gaps.data(), near);
         }
 #endif
         for (size_t k = tested; k < count; ++k) {
@@ -503,16 +507,12 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
           const float dy = u.position.y - ys[k];
           const float gap = std::sqrt(dx * dx + dy * dy) - radii[k];
           gaps[k] = gap;
-          near[k] = isShip[k] & static_cast<int32_t>(!(gap > threatReach));
+          near |= static_cast<uint32_t>(isShip[k] & static_cast<int32_t>(!(gap > threatReach))) << k;
         }
-        for (size_t k = 0; k < count && added < sm::kSecondaryThreats; ++k) {
-          // Most of a stretch lies beyond reach: it is passed over four at a time.
-          if (k % 4 == 0 && k + 4 <= count && (near[k] | near[k + 1] | near[k + 2] | near[k + 3]) == 0) {
-            k += 3;
-            continue;
-          }
+        for (; near != 0 && added < sm::kSecondaryThreats; near &= near - 1) {
+          const auto k = static_cast<size_t>(std::countr_zero(near));
           const auto at = static_cast<size_t>(listed.at[first + k]);
-          if (near[k] == 0 || at >= g->targets.size()) continue;
+          if (at >= g->targets.size()) continue;
           const int32_t target = g->targets[at].unit;
           if (target != ship->target && list.AddWithin(target, sm::kSecondaryThreatWeight, gaps[k], arcs)) ++added;
         }
