@@ -583,6 +583,12 @@ struct BattleScratch {
   bool shipRatesKeepArcs = false;
   // The stamp of the task forces' decisions open, which a standing worked out for them holds.
   uint16_t standingStamp = 0;
+  // The stations in play as the pushes apart begin, where they stand and their radii.
+  struct StationSpot {
+    Point centre;
+    float radius = 0;
+  };
+  std::vector<StationSpot> stationSpots;
 };
 
 }  // namespace qor::battle

@@ -869,6 +869,15 @@ void World::MoveShips() {
     gridOpen = true;
   };
   const Point planet = planetCentre;
+  // The pushes move ships alone: each station in play stands where it is for every ship, its unit and
+  // class looked up once.
+  std::vector<BattleScratch::StationSpot>& spots = scratch.stationSpots;
+  spots.clear();
+  for (const Station& station : stations) {
+    if (!inPlay(station.unit)) continue;
+    const auto at = static_cast<size_t>(station.unit);
+    spots.push_back({unitAt[at].position, classAt[at].radius});
+  }
   std::vector<int32_t>& near = scratch.pushNear;
   std::vector<int32_t>& again = scratch.pushAgain;
   for (size_t place = 0; place < walk.Count(); ++place) {
@@ -958,12 +967,11 @@ void World::MoveShips() {
       }
     }
     // Out of the battle stations, then out of the planet, then inside the field.
-    for (const Station& station : stations) {
-      if (!inPlay(station.unit)) continue;
-      const Point centre = unitAt[static_cast<size_t>(station.unit)].position;
-      const float keep = classAt[static_cast<size_t>(station.unit)].radius + ri + sm::kHullClearance;
-      if (plane::Distance(a.position, centre) < keep) {
-        a.position = plane::Add(centre, plane::Scale(plane::UnitTowards(centre, a.position, {1, 0}, 0.0f), keep));
+    for (const BattleScratch::StationSpot& spot : spots) {
+      const float keep = spot.radius + ri + sm::kHullClearance;
+      if (plane::Distance(a.position, spot.centre) < keep) {
+        const Point away = plane::UnitTowards(spot.centre, a.position, {1, 0}, 0.0f);
+        a.position = plane::Add(spot.centre, plane::Scale(away, keep));
       }
     }
     const float clear = ri + kPlanetRadius;
