@@ -50,6 +50,8 @@ Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {
   world_->scratch.tractorShips.enabled = true;
   world_->scratch.shipDecisions.enabled = true;
   world_->scratch.withdrawalShips.enabled = true;
+  // No one else reads its squadrons' headings but through the world's questions.
+  world_->squadronHeadings.Enable();
   world_->KeepLowHulls();
 }
 

@@ -218,8 +218,8 @@ void MountBlockRecord(C& c, A& words) {
   for (auto& word : words) c.I32(word);
 }
 
-template <class C, class R>
-void UnitRecord(C& c, R& u) {
+template <class C, class R, class W>
+void UnitRecord(C& c, R& u, [[maybe_unused]] W& w) {
   c.U8(u.kind);
   c.U8(u.side);
   c.U8(u.state);
@@ -227,8 +227,15 @@ void UnitRecord(C& c, R& u) {
   c.I32(u.slot);
   c.Pt(u.position);
   c.Pt(u.prevPosition);
-  c.F32(u.heading);
-  c.F32(u.prevHeading);
+  if constexpr (C::Reading()) {
+    c.F32(u.heading);
+    c.F32(u.prevHeading);
+  } else {
+    // A battle's world may keep a squadron's heading as the sum it is the bearing of.
+    const auto unit = static_cast<int32_t>(&u - w.units.data());
+    c.F32(w.HeadingOf(unit));
+    c.F32(w.PrevHeadingOf(unit));
+  }
   c.Pt(u.velocity);
   c.I32(u.group);
   ShipDoctrineRecord(c, u.shipDoctrine);
@@ -526,7 +533,7 @@ void WorldImage(C& c, W& w, Log&& log) {
   c.U64(w.rngIncrement);
   // The lists the setup fixes: one unit per unit setup, and the ships, squadrons, craft, stations and
   // defenses the fresh world was built with.
-  c.Fixed(w.units, w.unitSetups.size(), kUnitMin, [&c](auto& unit) { UnitRecord(c, unit); });
+  c.Fixed(w.units, w.unitSetups.size(), kUnitMin, [&c, &w](auto& unit) { UnitRecord(c, unit, w); });
   c.Fixed(w.ships, w.ships.size(), kShipSize, [&c](auto& ship) { ShipRecord(c, ship); });
   c.Fixed(w.squadrons, w.squadrons.size(), SquadronSize(c.Version()),
           [&c](auto& squadron) { SquadronRecord(c, squadron); });
@@ -1037,8 +1044,9 @@ bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consum
   if (check != BattleStateCheckWord(world)) return refuse("the saved battle belongs to another set-up");
   reader.SetVersion(version);
   ReadWorldImage(reader, world);
-  // The groups' lists were read in, not decided, and the craft too.
+  // The groups' lists were read in, not decided, and the craft too; the headings read in are the units' own.
   world.scratch.ForgetKeptState();
+  world.squadronHeadings.ForgetAll();
   if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
   if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");
   if (std::string out = OutOfRange(world); !out.empty()) return refuse(std::move(out));

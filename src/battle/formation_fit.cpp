@@ -151,8 +151,9 @@ FormationPose MeanPose(const World& world, std::span<const int32_t> units) {
     const Unit& unit = world.units[static_cast<size_t>(index)];
     sumX += unit.position.x;
     sumY += unit.position.y;
-    sumSin += std::sin(unit.heading);
-    sumCos += std::cos(unit.heading);
+    const float heading = world.HeadingOf(index);
+    sumSin += std::sin(heading);
+    sumCos += std::cos(heading);
   }
   const auto count = static_cast<double>(units.size());
   return {{static_cast<float>(sumX / count), static_cast<float>(sumY / count)},
@@ -217,7 +218,7 @@ void MoveUnit(World& world, int32_t index, Point to, float turn, float cosine, f
     return Point{to.x + turned.x, to.y + turned.y};
   };
   unit.position = unit.prevPosition = to;
-  unit.heading = unit.prevHeading = WrapAngle(unit.heading + turn);
+  world.SetHeadings(index, WrapAngle(world.HeadingOf(index) + turn));
   if (Ship* ship = world.ShipOf(index)) {
     ship->goal = to;
     ship->desiredHeading = unit.heading;

@@ -257,7 +257,7 @@ void World::LaunchSquadron(int32_t unit) {
   squadron->nextDecisionTick = static_cast<int32_t>(tick);
   u.inPlay = 1;
   u.position = u.prevPosition = launch;
-  u.heading = u.prevHeading = heading;
+  SetHeadings(unit, heading);
   const float c = std::cos(heading);
   const float s = std::sin(heading);
   ForEachCraft(*this, *squadron, [&](Fighter& craft, int32_t i) {

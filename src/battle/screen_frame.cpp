@@ -264,7 +264,7 @@ void FillRow(const World& world, const ScreenFrameScratch& scratch, int32_t unit
   row.typeIndex = setup != nullptr ? setup->typeIndex : 0;
   row.group = u.group;
   row.position = Interpolated(u.prevPosition, u.position, f);
-  row.heading = InterpolatedHeading(u.prevHeading, u.heading, f);
+  row.heading = InterpolatedHeading(world.PrevHeadingOf(unit), world.HeadingOf(unit), f);
   row.radius = unitClass != nullptr ? unitClass->radius : 0;
   if (squadron != nullptr) row.radius = std::max(kMinimumSquadronRadius, squadron->radius);
   row.hullFraction = world.HullFraction(unit);

@@ -112,6 +112,11 @@ void World::UpdateSquadronCentroids() {
   Unit* const unitAt = units.data();
   const size_t unitCount = units.size();
   const auto valid = [unitCount](int32_t unit) { return static_cast<size_t>(unit) < unitCount; };
+  // In a battle's world a squadron's heading is kept as the sum its bearing is taken of, and the bearing is
+  // worked out when asked: most ticks, no one asks.
+  SquadronHeadings& kept = squadronHeadings;
+  const bool keepSums = kept.Enabled();
+  if (keepSums) kept.Fit(unitCount);
   // Only a docked squadron and one in space are placed: late in a battle most of the list is destroyed or
   // jumped, and the walk takes the squadrons the flight kept in the battle this tick.
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
@@ -154,8 +159,33 @@ void World::UpdateSquadronCentroids() {
     u.velocity = plane::Scale(plane::Sub(centre, u.position), static_cast<float>(kTicksPerSecond));
     u.position = centre;
     const Point headings = sums.Directions();
-    u.heading = std::atan2(headings.y, headings.x);
+    if (keepSums) {
+      kept.Keep(static_cast<size_t>(squadron.unit), headings);
+    } else {
+      u.heading = std::atan2(headings.y, headings.x);
+    }
   }
+}
+
+namespace {
+
+// A kept sum's bearing, as the centres' pass would have set it; else the heading the unit holds.
+float BearingOr(const Point* sum, float held) { return sum != nullptr ? std::atan2(sum->y, sum->x) : held; }
+
+}  // namespace
+
+float World::HeadingOf(int32_t unit) const {
+  return BearingOr(squadronHeadings.Now(static_cast<size_t>(unit)), units[static_cast<size_t>(unit)].heading);
+}
+
+float World::PrevHeadingOf(int32_t unit) const {
+  return BearingOr(squadronHeadings.Began(static_cast<size_t>(unit)), units[static_cast<size_t>(unit)].prevHeading);
+}
+
+void World::SetHeadings(int32_t unit, float heading) {
+  Unit& u = units[static_cast<size_t>(unit)];
+  u.heading = u.prevHeading = heading;
+  squadronHeadings.Forget(static_cast<size_t>(unit));
 }
 
 }  // namespace qor::battle

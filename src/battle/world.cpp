@@ -389,6 +389,8 @@ void World::RememberPositions() {
     unit.prevPosition = unit.position;
     unit.prevHeading = unit.heading;
   }
+  // A heading kept as a sum begins the tick as that sum; the fields copied above hold every other.
+  if (squadronHeadings.Enabled()) squadronHeadings.Remember();
   // Craft move only while their squadron is in space, and a launch sets both places alike: the craft of a
   // squadron out of space keep the places copied the first time they were passed over out of space. The
   // first pass copies every craft, those of no squadron too.

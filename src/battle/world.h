@@ -135,6 +135,7 @@ struct Unit {
   int32_t slot = 0;   // index into ships, squadrons or stations by kind
   Point position;
   Point prevPosition;
+  // Read through World::HeadingOf and PrevHeadingOf: a battle's world keeps a squadron's as a sum.
   float heading = 0;
   float prevHeading = 0;
   Point velocity;  // battle units per second
@@ -238,6 +239,59 @@ struct Fighter {
   int16_t gunCooldown = 0;
   int16_t torpedoCooldown = 0;
   friend bool operator==(const Fighter&, const Fighter&) = default;
+};
+
+// A battle's squadrons' headings as their craft's heading directions added up: a squadron's heading is the
+// bearing (arc tangent) of that sum, and next to nothing reads it between the ticks that change it, so it is
+// worked out only when asked, by the same call from the same sum, the very same float. Per unit, the sum
+// for the heading it has now and for the one it began the tick with; a unit whose heading was set outright
+// keeps none, its fields holding it. Part of the battle's state: a copy of the world keeps it.
+class SquadronHeadings {
+ public:
+  // Kept in a battle's world, where every read of a unit's headings asks World::HeadingOf and PrevHeadingOf.
+  void Enable() { enabled_ = true; }
+  bool Enabled() const { return enabled_; }
+  // Room for `units` units; a change of count forgets every sum.
+  void Fit(size_t units) {
+    if (now_.size() == units) return;
+    now_.assign(units, Point{});
+    began_.assign(units, Point{});
+    nowKept_.assign(units, 0);
+    beganKept_.assign(units, 0);
+  }
+  // The unit's heading is now the bearing of `sum`.
+  void Keep(size_t unit, Point sum) {
+    now_[unit] = sum;
+    nowKept_[unit] = 1;
+  }
+  // As a tick begins: the heading each unit has is the one it begins the tick with.
+  void Remember() {
+    began_ = now_;
+    beganKept_ = nowKept_;
+  }
+  // For a unit whose headings are set outright.
+  void Forget(size_t unit) {
+    if (unit >= now_.size()) return;
+    nowKept_[unit] = 0;
+    beganKept_[unit] = 0;
+  }
+  // For a world whose state is read in: every unit's fields hold its headings.
+  void ForgetAll() {
+    std::fill(nowKept_.begin(), nowKept_.end(), uint8_t{0});
+    std::fill(beganKept_.begin(), beganKept_.end(), uint8_t{0});
+  }
+  // The sums kept for the unit's headings, or null where its fields hold them.
+  const Point* Now(size_t unit) const { return unit < now_.size() && nowKept_[unit] != 0 ? &now_[unit] : nullptr; }
+  const Point* Began(size_t unit) const {
+    return unit < began_.size() && beganKept_[unit] != 0 ? &began_[unit] : nullptr;
+  }
+
+ private:
+  std::vector<Point> now_;
+  std::vector<Point> began_;
+  std::vector<uint8_t> nowKept_;
+  std::vector<uint8_t> beganKept_;
+  bool enabled_ = false;
 };
 
 struct Station {
@@ -474,6 +528,8 @@ struct World {
   std::vector<BattleMarker> markers;
   // Working lists of the passes; no part of the battle's state.
   BattleScratch scratch;
+  // The headings of a battle's squadrons, kept as sums (read them through HeadingOf and PrevHeadingOf).
+  SquadronHeadings squadronHeadings;
 
   // The generator: one PCG32 draw, an integer below n, a fraction in [0, 1).
   uint32_t NextRandom();
@@ -697,6 +753,13 @@ struct World {
   void DestroyUnit(int32_t unit);
   // What became of every side and unit, from the world as it is now.
   BattleOutcome BuildOutcome() const;
+
+  // The unit's heading, and the one it began the tick with: a battle's squadron's bearing worked out here
+  // from the sum kept for it.
+  float HeadingOf(int32_t unit) const;
+  float PrevHeadingOf(int32_t unit) const;
+  // Sets both outright.
+  void SetHeadings(int32_t unit, float heading);
 
   // One tick of the battle; only the facade calls it.
   void Tick();

@@ -919,7 +919,7 @@ TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
   EXPECT_FLOAT_EQ(q.radius, 58);
   EXPECT_EQ(f.U(f.ours).position, (Point{50, 0}));
   EXPECT_FLOAT_EQ(f.U(f.ours).velocity.y, 200);
-  EXPECT_FLOAT_EQ(f.U(f.ours).heading, plane::kPi / 4);
+  EXPECT_FLOAT_EQ(f.world.HeadingOf(f.ours), plane::kPi / 4);
   // Docked, it sits at its carrier with no extent.
   q.state = 0;
   f.world.UpdateSquadronCentroids();
@@ -966,7 +966,7 @@ TEST(SquadronCentre, TheExtentReachesTheFarthestLivingCraftForAnySizeOfSquadron)
     const Point centre = plane::MeanOf(sum, living);
     EXPECT_EQ(bits(q.centroid.x), bits(centre.x));
     EXPECT_EQ(bits(q.centroid.y), bits(centre.y));
-    EXPECT_EQ(bits(f.U(f.ours).heading), bits(std::atan2(headings.y, headings.x)));
+    EXPECT_EQ(bits(f.world.HeadingOf(f.ours)), bits(std::atan2(headings.y, headings.x)));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_state.h"
+#include "battle/screen_frame.h"
 #include "support/battle_fixture.h"
 
 namespace qor::battle {
@@ -655,6 +656,104 @@ TEST(BattleTick, TheKeptSoonestShipDecisionGivesTheWholeWalksDecisionsAsABattleR
   }
   EXPECT_GT(passedOver, 30);
   EXPECT_GT(commands, 3);
+}
+
+// A battle's world keeps its squadrons' headings as their craft's heading directions added up and takes the
+// bearing only when asked: over a battle with launches, dogfights, squadrons lost, moves that turn squadrons
+// about their mean heading, a copy and a state read in, every heading it answers, shows and saves is, bit for
+// bit, the one a world setting each as its squadron moved holds.
+TEST(BattleTick, SquadronHeadingsWorkedOutWhenAskedAreThoseSetAsTheSquadronsMove) {
+  const BattleSetup setup = test::GeneratedBattle(6, 8, 6, 0, false, 5);
+  std::unique_ptr<World> kept = Battle::BuildWorld(setup, BattleOptions{});
+  std::unique_ptr<World> eager = Battle::BuildWorld(setup, BattleOptions{});
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(eager, nullptr);
+  kept->squadronHeadings.Enable();
+  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const auto squadron = [](const World& world, size_t unit) {
+    return world.units[unit].kind == static_cast<uint8_t>(UnitKind::kSquadron);
+  };
+  ScreenFrameScratch keptScratch;
+  ScreenFrameScratch eagerScratch;
+  battle_ui::ScreenFrame keptFrame;
+  battle_ui::ScreenFrame eagerFrame;
+  std::vector<uint8_t> saved;
+  int keptSums = 0;
+  int moves = 0;
+  int launches = 0;
+  int lost = 0;
+  for (int step = 0; step < 2400 && eager->result == 0; ++step) {
+    if (step % 300 == 200) {
+      // Side 0's squadrons in space and a ship, moved with a heading: their places turn about the mean of
+      // their headings, the squadrons' among them.
+      std::vector<int32_t> movers;
+      for (size_t k = 0; k < eager->units.size(); ++k) {
+        if (eager->units[k].side == 0 && eager->InPlay(static_cast<int32_t>(k)) &&
+            (squadron(*eager, k) || movers.empty())) {
+          movers.push_back(static_cast<int32_t>(k));
+        }
+      }
+      const BattleCommand move = test::CommandOf(CommandKind::kMove, 0, movers, PointOrder{1500, -800, 1.0f, 1});
+      ASSERT_EQ(test::GiveCommand(*kept, move), test::GiveCommand(*eager, move));
+      moves += movers.size() > 1 ? 1 : 0;
+    }
+    if (step % 300 == 50 || step % 300 == 250) {
+      // Side 1's squadrons in space called home, and those docked sent out again: launches set headings.
+      const bool home = step % 300 == 50;
+      std::vector<int32_t> called;
+      for (const Squadron& each : eager->squadrons) {
+        if (eager->units[static_cast<size_t>(each.unit)].side == 1 && each.state == (home ? 1 : 0)) {
+          called.push_back(each.unit);
+        }
+      }
+      const BattleCommand order = test::CommandOf(home ? CommandKind::kDock : CommandKind::kLaunch, 1, called);
+      ASSERT_EQ(test::GiveCommand(*kept, order), test::GiveCommand(*eager, order));
+    }
+    if (step == 700) {
+      const World other = *kept;
+      *kept = other;
+    }
+    if (step == 1000) WriteWorldState(*kept, saved);
+    if (step == 1300) {
+      // Both back to an earlier state: the headings read in are the units' own, whatever sums were kept.
+      ASSERT_TRUE(ReadWorldState(*kept, saved, nullptr));
+      ASSERT_TRUE(ReadWorldState(*eager, saved, nullptr));
+    }
+    std::vector<uint8_t> states;
+    for (const Squadron& each : eager->squadrons) states.push_back(each.state);
+    kept->Tick();
+    eager->Tick();
+    SCOPED_TRACE(testing::Message() << "tick " << eager->tick);
+    for (size_t s = 0; s < eager->squadrons.size(); ++s) {
+      launches += states[s] == 0 && eager->squadrons[s].state == 1 ? 1 : 0;
+      lost += states[s] == 1 && eager->squadrons[s].state == 2 ? 1 : 0;
+    }
+    for (size_t k = 0; k < eager->units.size(); ++k) {
+      const auto unit = static_cast<int32_t>(k);
+      ASSERT_EQ(bits(kept->HeadingOf(unit)), bits(eager->units[k].heading)) << "unit " << k;
+      ASSERT_EQ(bits(kept->PrevHeadingOf(unit)), bits(eager->units[k].prevHeading)) << "unit " << k;
+      ASSERT_EQ(bits(eager->HeadingOf(unit)), bits(eager->units[k].heading)) << "unit " << k;
+      keptSums += kept->squadronHeadings.Now(k) != nullptr ? 1 : 0;
+    }
+    if (step % 150 == 0) {
+      FillScreenFrame(*kept, 0.5f, keptScratch, keptFrame);
+      FillScreenFrame(*eager, 0.5f, eagerScratch, eagerFrame);
+      ASSERT_EQ(keptFrame.units.size(), eagerFrame.units.size());
+      for (size_t k = 0; k < eagerFrame.units.size(); ++k) {
+        ASSERT_EQ(bits(keptFrame.units[k].heading), bits(eagerFrame.units[k].heading)) << "row " << k;
+      }
+      std::vector<uint8_t> keptBytes;
+      std::vector<uint8_t> eagerBytes;
+      WriteWorldState(*kept, keptBytes);
+      WriteWorldState(*eager, eagerBytes);
+      ASSERT_EQ(keptBytes, eagerBytes);
+    }
+  }
+  // The battle ran through what the test is about.
+  EXPECT_GT(keptSums, 1000);
+  EXPECT_GT(moves, 2);
+  EXPECT_GT(launches, 0);
+  EXPECT_GT(lost, 0);
 }
 
 }  // namespace
