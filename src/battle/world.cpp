@@ -402,7 +402,6 @@ void World::RememberPositions() {
   Fighter* const craft = fighters.data();
   const size_t craftCount = fighters.size();
   const Squadron* const squadronAt = squadrons.data();
-  const size_t squadronCount = squadrons.size();
   uint8_t* const settledAt = settled.data();
   const auto remember = [craft](size_t from, size_t end) {
 #pragma GCC unroll 4
@@ -412,15 +411,18 @@ void World::RememberPositions() {
     }
   };
   if (first) remember(0, craftCount);
-  for (size_t s = 0; s < squadronCount; ++s) {
+  // Only the squadrons the flight last kept in the battle (all before it first kept them): one destroyed or
+  // jumped leaves the list in the flight of the tick after it went, once this pass found it out of space and
+  // copied its craft's places, and nothing moves its craft from then on.
+  SquadronsMaybeInBattle(*this).ForEach([&](size_t s) {
     const Squadron& squadron = squadronAt[s];
     const bool inSpace = squadron.state == static_cast<uint8_t>(SquadronState::kInSpace);
-    if (!inSpace && settledAt[s] != 0) continue;
+    if (!inSpace && settledAt[s] != 0) return;
     settledAt[s] = inSpace ? 0 : 1;
-    if (first) continue;
-    const CraftRun run = CraftRunOf(*this, squadron);
+    if (first) return;
+    const CraftRun run = CraftRunOf(squadron, craftCount);
     remember(run.first, run.end);
-  }
+  });
 }
 
 void World::DecideGroups() {
