@@ -665,6 +665,12 @@ TEST(TaskForceTargetsKept, RatesAndStandingsKeptFromTickToTickChooseAsFreshOnesD
       world->scratch.craftSums.Enable();
       ASSERT_TRUE(world->scratch.shipRates.empty());
     }
+    if (step == 600) {
+      // The stamp wraps on the next tick: standings of another tick, left under the stamp it would wrap to,
+      // must not pass for that tick's.
+      for (UnitStanding& standing : world->scratch.standing) standing = UnitStanding{.hitPoints = -1};
+      world->scratch.standingStamp = std::numeric_limits<uint16_t>::max();
+    }
     World fresh = *world;
     ASSERT_FALSE(fresh.scratch.craftSums.Enabled());
     world->Tick();
