@@ -324,12 +324,6 @@ struct KeptPlaces {
   size_t edits = 0;
 };
 
-// The ships, by place in the world's list and in that order, whose hull may stand below kLowHullMark of
-// their class's: of those not gone from the battle when the units were last counted, every ship whose hull
-// stood there when the list was made or has come down there since, and every ship its unit's record is not
-// (whose hull fraction is that record's). Damage only ever takes from a hull and nothing in a battle mends
-// one, so a ship listed stays listed until it goes. Made when a battle takes over its world, whose passes
-// then note each hull's loss; until then (and once a state is read in) none is kept.
 // A ship of the batteries' pass with a battery ready: its place in the ships and its ready batteries
 // (bit j for battery j).
 struct ReadyShip {
@@ -337,6 +331,12 @@ struct ReadyShip {
   uint32_t ready = 0;
 };
 
+// The ships, by place in the world's list and in that order, whose hull may stand below kLowHullMark of
+// their class's: of those not gone from the battle when the units were last counted, every ship whose hull
+// stood there when the list was made or has come down there since, and every ship its unit's record is not
+// (whose hull fraction is that record's). Damage only ever takes from a hull and nothing in a battle mends
+// one, so a ship listed stays listed until it goes. Made when a battle takes over its world, whose passes
+// then note each hull's loss; until then (and once a state is read in) none is kept.
 struct KeptLowHulls {
   std::vector<int32_t> places;
   std::vector<uint8_t> listed;

@@ -612,6 +612,7 @@ void ReserveWorkingLists(World& world) {
   s.readyShips.reserve(ships);
   s.formationKeys.reserve(ships);
   s.withdrawalShips.places.reserve(ships);
+  s.stationSpots.reserve(world.stations.size());
   for (std::vector<int32_t>* list :
        {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers, &s.batteryCandidates}) {
     list->reserve(units);
