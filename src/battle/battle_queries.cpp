@@ -22,7 +22,6 @@ constexpr PowerFactors kPowerRows[kPowerSettingCount] = {
     {0.8f, 0.8f, 1.4f},  // engines
 };
 
-constexpr float kRadiansPerAgility = 0.17453292f;
 constexpr float kStalemateTicks = 2400;
 
 // The squadron's craft that are still flying, in run order.
@@ -259,7 +258,7 @@ float World::TurnRate(int32_t unit) const { return MotionLimitsOf(unit).turnRate
 World::MotionLimits World::MotionLimitsOf(int32_t unit) const {
   if (!ValidUnit(unit)) return {};
   const UnitClass& cls = classes[unit];
-  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return {cls.agility * kRadiansPerAgility, cls.maxSpeed};
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return SquadronMotionLimits(cls);
   const Ship* ship = ShipOf(unit);
   if (ship == nullptr) return {};
   return ShipMotionLimits(unit, *ship);

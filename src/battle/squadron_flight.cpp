@@ -1103,28 +1103,46 @@ void World::FlyFighters() {
   // Late in a battle most squadrons are destroyed or jumped: the passes over the squadrons walk the rest.
   KeepSquadronsInBattle(*this);
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  // The tables in locals: the flight adds no unit, class or craft, and a store to a squadron could otherwise
+  // stand for one to the lists' ends, each squadron counting them again.
+  const Unit* const unitAt = units.data();
+  const size_t unitCount = units.size();
+  const UnitClass* const classAt = classes.data();
+  const size_t classCount = classes.size();
+  const size_t craftCount = fighters.size();
+  Squadron* const squadronAt = squadrons.data();
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t s = walk[n];
-    Squadron& q = squadrons[s];
-    if (q.state != 1 || !ValidUnit(q.unit)) continue;
-    const MotionLimits limits = MotionLimitsOf(q.unit);
-    Flight flight{*this, directions, breaks, q, CraftRunOf(*this, q), TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
+    Squadron& q = squadronAt[s];
+    const auto unit = static_cast<size_t>(q.unit);
+    if (q.state != 1 || unit >= unitCount) continue;
+    const UnitClass& cls = classAt[unit];
+    const MotionLimits limits =
+        cls.kind == static_cast<uint8_t>(UnitKind::kSquadron) ? SquadronMotionLimits(cls) : MotionLimitsOf(q.unit);
+    Flight flight{*this,
+                  directions,
+                  breaks,
+                  q,
+                  CraftRunOf(q, craftCount),
+                  TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
                   limits.speed};
-    const uint8_t side = units[static_cast<size_t>(q.unit)].side;
-    if (q.mission == squadron_mission::kEscort && InPlay(q.target)) {
-      q.anchor = units[static_cast<size_t>(q.target)].position;
+    const uint8_t side = unitAt[unit].side;
+    const auto target = static_cast<size_t>(q.target);
+    const bool targetInPlay = InPlayAt(unitAt, unitCount, q.target);
+    if (q.mission == squadron_mission::kEscort && targetInPlay) {
+      q.anchor = unitAt[target].position;
     } else if (q.mission == squadron_mission::kReturn) {
-      q.anchor = ValidUnit(q.homeCarrier) ? units[static_cast<size_t>(q.homeCarrier)].position : ReservePoint(side);
+      const auto home = static_cast<size_t>(q.homeCarrier);
+      q.anchor = home < unitCount ? unitAt[home].position : ReservePoint(side);
     }
     // The mission and its target stand for the whole squadron while its craft fly.
-    const bool targetInPlay = InPlay(q.target);
     const Squadron* enemy = targetInPlay ? SquadronOf(q.target) : nullptr;
-    const Point targetAt = targetInPlay ? units[static_cast<size_t>(q.target)].position : Point{};
-    const float targetRadius = UnitClassRadius(*this, q.target);
+    const Point targetAt = targetInPlay ? unitAt[target].position : Point{};
+    const float targetRadius = target < unitCount && target < classCount ? classAt[target].radius : 0.0f;
     if (result != 0) {
       FlyInFormation(flight, tick);
     } else if (q.mission == squadron_mission::kDogfight && enemy != nullptr) {
-      FlyDogfight(flight, *enemy, classes[static_cast<size_t>(q.target)].maxSpeed);
+      FlyDogfight(flight, *enemy, classAt[target].maxSpeed);
     } else if (q.mission == squadron_mission::kAttackRun && targetInPlay) {
       FlyAttackRun(flight, targetAt, targetRadius);
     } else if (q.mission == squadron_mission::kReturn) {

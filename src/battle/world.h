@@ -621,6 +621,13 @@ struct World {
     float speed = 0;
   };
   MotionLimits MotionLimitsOf(int32_t unit) const;
+  // MotionLimitsOf a squadron, from its class alone: inline for the flight, which asks it of every squadron
+  // in space each tick.
+  static MotionLimits SquadronMotionLimits(const UnitClass& cls) {
+    return {cls.agility * kRadiansPerAgility, cls.maxSpeed};
+  }
+  // A point of agility turns a unit this far in a second.
+  static constexpr float kRadiansPerAgility = 0.17453292f;
   // MotionLimitsOf a ship whose record is at hand, for the pass that moves every ship each tick.
   MotionLimits ShipMotionLimits(int32_t unit, const Ship& ship) const;
   float TractorStrength(int32_t unit) const;
