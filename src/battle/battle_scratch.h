@@ -589,6 +589,9 @@ struct BattleScratch {
     float radius = 0;
   };
   std::vector<StationSpot> stationSpots;
+  // Per side, the places of its last sorted target list in the order they sorted into, which the next
+  // sort for a task force of the side tries first (the sort checks that order, so any order serves).
+  std::array<std::vector<uint32_t>, 2> sortedOrders;
 };
 
 }  // namespace qor::battle

@@ -645,6 +645,7 @@ void ReserveWorkingLists(World& world) {
   s.slotFire.reserve(units + 1);
   s.targetKeys.reserve(units);
   s.targetsFilled.reserve(units);
+  for (std::vector<uint32_t>& order : s.sortedOrders) order.reserve(units);
   s.shipRates.reserve(ships);
   s.shipBestArcs.reserve(ships);
   for (std::vector<int32_t>& list : s.sideShips) list.reserve(ships);

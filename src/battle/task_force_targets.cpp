@@ -59,7 +59,7 @@ float TargetRadius(const World& world, int32_t unit) {
 // compared field by field. Equal scores must have equal bits (-0 is taken for 0); a score that is not a
 // number has no place in that order, so a list holding one is sorted by the comparison itself.
 void SortTargetsByScore(std::vector<TargetEntry>& targets, std::vector<uint64_t>& keys,
-                        std::vector<TargetEntry>& filled) {
+                        std::vector<TargetEntry>& filled, std::vector<uint32_t>* order) {
   const auto byScore = [](const TargetEntry& a, const TargetEntry& b) {
     return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
   };
@@ -75,9 +75,25 @@ void SortTargetsByScore(std::vector<TargetEntry>& targets, std::vector<uint64_t>
     const uint32_t rising = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
     keys[at] = (uint64_t{~rising} << 32) | at;
   }
-  std::sort(keys.begin(), keys.end());
   filled.assign(targets.begin(), targets.end());
+  // The keys differ in their places, so an order of the places that makes them rise is the one the sort
+  // makes. From decision to decision a side's entries mostly keep their order: the one kept from the last
+  // list of this length is tried first.
+  if (order != nullptr && order->size() == keys.size()) {
+    const uint32_t* const places = order->data();
+    bool rising = true;
+    for (size_t at = 1; at < keys.size() && rising; ++at) rising = keys[places[at - 1]] < keys[places[at]];
+    if (rising) {
+      for (size_t at = 0; at < targets.size(); ++at) targets[at] = filled[places[at]];
+      return;
+    }
+  }
+  std::sort(keys.begin(), keys.end());
   for (size_t at = 0; at < targets.size(); ++at) targets[at] = filled[static_cast<uint32_t>(keys[at])];
+  if (order != nullptr) {
+    order->resize(keys.size());
+    for (size_t at = 0; at < keys.size(); ++at) (*order)[at] = static_cast<uint32_t>(keys[at]);
+  }
 }
 
 void World::BuildGroupTargets(int32_t index) {
@@ -195,7 +211,8 @@ void World::BuildGroupTargets(int32_t index) {
     entry.score = target.match * weight;
     group->targets.push_back(entry);
   }
-  SortTargetsByScore(group->targets, scratch.targetKeys, scratch.targetsFilled);
+  SortTargetsByScore(group->targets, scratch.targetKeys, scratch.targetsFilled,
+                     group->side < kSideCount ? &scratch.sortedOrders[group->side] : nullptr);
   if (plainOnly && kept != nullptr) {
     kept->sorted.assign(group->targets.begin(), group->targets.end());
     kept->sortedFilled = true;

@@ -23,9 +23,11 @@ struct World;
 // lies out of its reach and how long it takes to bring its best arc to bear; 0 for a target out of play.
 float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry);
 // Sorts a target list filled in unit order highest score first, equal scores in unit order; `keys` and
-// `filled` are room it works in.
+// `filled` are room it works in. `order`, where given, holds the places of an earlier list in the order it
+// sorted into: a list of that length whose entries that order already sorts takes it without a sort, and
+// `order` is left holding the places of this one.
 void SortTargetsByScore(std::vector<TargetEntry>& targets, std::vector<uint64_t>& keys,
-                        std::vector<TargetEntry>& filled);
+                        std::vector<TargetEntry>& filled, std::vector<uint32_t>* order = nullptr);
 // A ship's DamageRate ignoring geometry before its weapon factor, its best arc at half range, depends on
 // nothing but its class and the one share the target asks of every gun alike: at craft the squadron's
 // agility against the ship's, else the part of ion fire its shields let through. A class never changes

@@ -548,6 +548,57 @@ TEST(SortTargetsByScore, HighestScoreFirstAndEqualScoresInUnitOrder) {
   }
 }
 
+// Lists sorted one after another with the order the last one of their length sorted into at hand: the
+// same scores again, scores moved in the same order, a pair swapped, ties made and broken, another length,
+// a list turned round and a score not a number among them, each come out as the comparison sorts them, and
+// the order kept after each is its places in sorted order.
+TEST(SortTargetsByScore, ListsSortedWithTheLastOnesOrderAtHandComeOutAsTheComparisonSortsThem) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> scores;
+  };
+  const Case cases[] = {
+      {"first", {1, 4, 2, 8, 4}},
+      {"the same again", {1, 4, 2, 8, 4}},
+      {"a pair swapped", {1, 4, 8, 2, 4}},
+      {"scores moved, order kept", {0.5f, 4.5f, 8.5f, 2.5f, 3}},
+      {"a tie made", {1, 4, 8, 4, 4}},
+      {"a tie broken", {1, 4, 8, 4.5f, 4}},
+      {"longer", {1, 4, 8, 4.5f, 4, 9}},
+      {"shorter", {3, 3}},
+      {"not a number", {3, kNaN}},
+      {"after it", {3, 4}},
+      {"twelve rising", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"twelve falling", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {"twelve, one moved far", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 13}},
+  };
+  const auto byScore = [](const TargetEntry& a, const TargetEntry& b) {
+    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
+  };
+  std::vector<uint64_t> keys;
+  std::vector<TargetEntry> filled;
+  std::vector<uint32_t> order;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TargetEntry> targets;
+    for (size_t k = 0; k < c.scores.size(); ++k) {
+      targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k), .score = c.scores[k]});
+    }
+    std::vector<TargetEntry> compared = targets;
+    std::sort(compared.begin(), compared.end(), byScore);
+    SortTargetsByScore(targets, keys, filled, &order);
+    std::vector<int32_t> got;
+    std::vector<int32_t> want;
+    for (const TargetEntry& entry : targets) got.push_back(entry.unit);
+    for (const TargetEntry& entry : compared) want.push_back(entry.unit);
+    EXPECT_EQ(got, want);
+    if (std::none_of(c.scores.begin(), c.scores.end(), [](float score) { return std::isnan(score); })) {
+      EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), want);
+    }
+  }
+}
+
 // Task forces of a side deciding in one tick under one priority, sparing the same ship, list the same
 // entries; an enemy whose task force decided in between and now aims at that ship shows as threatening
 // in the lists built after it, not in those built before.
