@@ -154,8 +154,8 @@ void Battle::AskCommanders() {
 }
 
 std::array<float, kSideCount> Battle::SideStrengths() const {
-  if (!asking_) return world_->SideStrengths();
-  if (!askedStrengths_) askedStrengths_ = world_->SideStrengths();
+  if (!asking_) return world_->SideStrengthsNow();
+  if (!askedStrengths_) askedStrengths_ = world_->SideStrengthsNow();
   return *askedStrengths_;
 }
 

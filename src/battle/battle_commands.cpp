@@ -500,8 +500,10 @@ void ApplyCommand(World& world, const BattleCommand& command) {
 }
 
 void ApplyCommand(World& world, const BattleCommand& command, std::vector<int32_t>& units) {
-  // A command may change a ship's withdrawal rule (its doctrine or its group's) or its spool.
+  // A command may change a ship's withdrawal rule (its doctrine or its group's) or its spool, and what the
+  // side strengths stand on (a launch, a nullbeam's shot).
   world.scratch.withdrawalShips.made = false;
+  world.scratch.endStrengths.tick = -1;
   ExpandCommandUnits(world, command, units);
   const std::vector<int32_t>& e = units;
   const auto one = [&command] { return IdList{UnitPayload(command)}; };

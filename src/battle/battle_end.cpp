@@ -60,7 +60,9 @@ void World::UpdateCommandState() {
   }
   KeepUnitsInBattle();
   KeepCraftSums();
-  const std::array<float, kSideCount> strength = SideStrengths();
+  const std::array<float, kSideCount> strength = SideStrengthsNow();
+  // The passes after this one write what the strengths stand on.
+  scratch.endStrengths.tick = -1;
   for (size_t side = 0; side < strength.size(); ++side) sides[side].strength = strength[side];
 }
 
@@ -73,7 +75,9 @@ void World::CheckEnd() {
   }
   // Most ticks neither side's hull total comes near its mark, which the craft sums kept tell without adding
   // up every craft's hull; only where they cannot tell are the totals added up and a loss recorded.
-  if (!SideHullsSurelyAbove(marks)) {
+  // The same walk keeps the strengths for the next tick's command state, which a result decided here drops.
+  constexpr bool kKeepStrengths = true;
+  if (!SideHullsSurelyAbove(marks, kKeepStrengths)) {
     const std::array<float, kSideCount> hulls = SideHulls();
     for (size_t side = 0; side < hulls.size(); ++side) {
       if (hulls[side] <= marks[side]) {
@@ -115,6 +119,7 @@ void World::CheckEnd() {
       return;
     }
   }
+  scratch.endStrengths.tick = -1;
 
   // A side with nothing left in space cannot cover its hangars: what is still docked is lost.
   for (int side = 0; side < kSideCount; ++side) {
@@ -151,6 +156,7 @@ void World::DestroyUnit(int32_t unit) {
   if (!ValidUnit(unit)) return;
   Unit& u = units[static_cast<size_t>(unit)];
   if (u.state == static_cast<uint8_t>(UnitState::kDestroyed)) return;
+  scratch.endStrengths.tick = -1;
   const bool wasInPlay = u.inPlay != 0;
   u.state = static_cast<uint8_t>(UnitState::kDestroyed);
   ++scratch.unitsGoneSinceCount;

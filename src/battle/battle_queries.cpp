@@ -440,19 +440,20 @@ float World::TimeToKill(int32_t unit, float incoming) const {
   return SecondsToKill(HitPoints(unit), recharge, incoming);
 }
 
-std::array<float, kSideCount> World::SideStrengths() const {
-  // Both sides in one walk, each adding up in the order a walk of its own would.
-  std::array<float, kSideCount> fire{};
-  std::array<float, kSideCount> hits{};
-  for (const BatterySite& site : batterySites) {
-    if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
-  }
-  const Unit* const unitAt = units.data();
-  const UnitClass* const classAt = classes.data();
-  const TableAt<Ship> shipTable(ships);
-  const TableAt<Squadron> squadronTable(squadrons);
-  const TableAt<Station> stationTable(stations);
-  UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
+namespace {
+
+// The units of the side strengths' walk, unit by unit in the walk's order, each with its class and its kind's
+// record (none where its slot holds none): `ship` for a ship in play, `squadron` for a squadron that takes
+// part, `station` for a station in play. SideStrengths and the end check's walk visit the same units.
+template <class ShipTerm, class SquadronTerm, class StationTerm>
+[[gnu::always_inline]] inline void ForEachStrengthUnit(const World& world, const ShipTerm& ship,
+                                                       const SquadronTerm& squadron, const StationTerm& station) {
+  const Unit* const unitAt = world.units.data();
+  const UnitClass* const classAt = world.classes.data();
+  const TableAt<Ship> shipTable(world.ships);
+  const TableAt<Squadron> squadronTable(world.squadrons);
+  const TableAt<Station> stationTable(world.stations);
+  world.UnitsMaybeInBattle().ForEach([&](size_t u) __attribute__((always_inline)) {
     const Unit& unit = unitAt[u];
     const uint8_t side = unit.side;
     if (side >= kSideCount || GoneFromBattle(unit)) return;
@@ -460,37 +461,83 @@ std::array<float, kSideCount> World::SideStrengths() const {
     // Each kind's record looked up once for whether it takes part, its fire and its hit points (HitPoints
     // of a unit without its record is 0).
     switch (static_cast<UnitKind>(unit.kind)) {
-      case UnitKind::kShip: {
+      case UnitKind::kShip:
         if (unit.inPlay == 0) return;
-        const Ship* ship = shipTable.AtSlot(unit);
-        fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*ship, &cls) : 1.0f);
-        hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
+        ship(side, cls, shipTable.AtSlot(unit));
         return;
-      }
       case UnitKind::kSquadron: {
-        const Squadron* squadron = squadronTable.AtSlot(unit);
-        if (!SquadronTakesPart(unit, squadron)) return;
-        fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
-        // Its craft's sum as kept while they stand, else added up now.
-        hits[side] += squadron != nullptr
-                          ? CraftSumsOf(*this, static_cast<size_t>(squadron - squadronTable.data)).hitPoints
-                          : 0.0f;
+        const Squadron* record = squadronTable.AtSlot(unit);
+        if (world.SquadronTakesPart(unit, record)) squadron(side, cls, record);
         return;
       }
-      case UnitKind::kStation: {
+      case UnitKind::kStation:
         if (unit.inPlay == 0) return;
-        fire[side] += cls.firepower;
-        const Station* station = stationTable.AtSlot(unit);
-        hits[side] += station != nullptr ? station->hull : 0.0f;
+        station(side, cls, stationTable.AtSlot(unit));
         return;
-      }
       default:
         return;
     }
   });
-  std::array<float, kSideCount> strength{};
-  for (size_t side = 0; side < strength.size(); ++side) strength[side] = std::sqrt(std::max(0.0f, fire[side] * hits[side]));
-  return strength;
+}
+
+// A side's fire and hit points, as SideStrengths adds them up: the battery sites' fire first, then each unit's
+// terms as the walk gives them.
+struct StrengthSums {
+  explicit StrengthSums(const World& world) {
+    for (const BatterySite& site : world.batterySites) {
+      if (site.side < kSideCount) fire[site.side] += site.power * (site.ion != 0 ? 0.5f : 1.0f);
+    }
+  }
+  [[gnu::always_inline]] void AddShip(uint8_t side, const UnitClass& cls, const Ship* ship) {
+    fire[side] += cls.firepower * (ship != nullptr ? ShipWeaponFactor(*ship, &cls) : 1.0f);
+    hits[side] += ship != nullptr ? ship->hull + ship->shields : 0.0f;
+  }
+  // `hitPoints` is the squadron's craft's sum, as CraftSumsOf gives it.
+  [[gnu::always_inline]] void AddSquadron(uint8_t side, const UnitClass& cls, const Squadron* squadron,
+                                          float hitPoints) {
+    fire[side] += cls.firepower * (squadron != nullptr ? SquadronHullFraction(*squadron) : 0.0f);
+    hits[side] += squadron != nullptr ? hitPoints : 0.0f;
+  }
+  [[gnu::always_inline]] void AddStation(uint8_t side, const UnitClass& cls, const Station* station) {
+    fire[side] += cls.firepower;
+    hits[side] += station != nullptr ? station->hull : 0.0f;
+  }
+  std::array<float, kSideCount> Strengths() const {
+    std::array<float, kSideCount> strength{};
+    for (size_t side = 0; side < strength.size(); ++side) {
+      strength[side] = std::sqrt(std::max(0.0f, fire[side] * hits[side]));
+    }
+    return strength;
+  }
+  std::array<float, kSideCount> fire{};
+  std::array<float, kSideCount> hits{};
+};
+
+}  // namespace
+
+std::array<float, kSideCount> World::SideStrengths() const {
+  // Both sides in one walk, each adding up in the order a walk of its own would.
+  StrengthSums sums(*this);
+  const Squadron* const squadronAt = squadrons.data();
+  ForEachStrengthUnit(
+      *this,
+      [&](uint8_t side, const UnitClass& cls, const Ship* ship)
+          __attribute__((always_inline)) { sums.AddShip(side, cls, ship); },
+      [&](uint8_t side, const UnitClass& cls, const Squadron* squadron) __attribute__((always_inline)) {
+        // Its craft's sum as kept while they stand, else added up now.
+        sums.AddSquadron(side, cls, squadron,
+                         squadron != nullptr
+                             ? CraftSumsOf(*this, static_cast<size_t>(squadron - squadronAt)).hitPoints
+                             : 0.0f);
+      },
+      [&](uint8_t side, const UnitClass& cls, const Station* station)
+          __attribute__((always_inline)) { sums.AddStation(side, cls, station); });
+  return sums.Strengths();
+}
+
+std::array<float, kSideCount> World::SideStrengthsNow() const {
+  const KeptStrengths& kept = scratch.endStrengths;
+  return kept.tick == tick && scratch.craftSums.Enabled() ? kept.strengths : SideStrengths();
 }
 
 float World::SideStrength(int side) const {
@@ -517,7 +564,7 @@ std::array<float, kSideCount> World::SideHulls() const {
   return hull;
 }
 
-bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks) {
+bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks, bool keepStrengths) {
   // SideHulls' walk, a squadron's craft standing in it as their kept hull sum. SideHulls adds at most n
   // terms (a ship's or station's hull, a craft's) one by one in floats from 0, n the units and craft there
   // are. With none below 0, each addition ends at least (1 - u) times the exact sum (u = 2^-24), so its
@@ -536,18 +583,45 @@ bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks) {
     lowest = lowestTerm < lowest ? lowestTerm : lowest;
     sum[side] += term;
   };
-  ForEachHullTerm(
-      *this, [&add](uint8_t side, float term) __attribute__((always_inline)) { add(side, term, term); },
-      [&](uint8_t side, const Squadron& squadron) __attribute__((always_inline)) {
-        // The sums of a squadron whose craft the tick changed are added up now, as the next tick would.
-        const auto place = static_cast<size_t>(&squadron - squadrons.data());
-        const KeptCraftSums::Sums* sums = kept.Find(place);
-        if (sums == nullptr) {
-          kept.Keep(place, AddUpCraft(craft, CraftRunOf(squadron, craftCount)));
-          sums = kept.Find(place);
-        }
-        add(side, sums->hulls, sums->lowestHull);
-      });
+  // The sums of a squadron whose craft the tick changed are added up now, as the next tick would.
+  const auto sumsOf = [&](const Squadron& squadron) __attribute__((always_inline)) {
+    const auto place = static_cast<size_t>(&squadron - squadrons.data());
+    const KeptCraftSums::Sums* sums = kept.Find(place);
+    if (sums == nullptr) {
+      kept.Keep(place, AddUpCraft(craft, CraftRunOf(squadron, craftCount)));
+      sums = kept.Find(place);
+    }
+    return sums;
+  };
+  if (keepStrengths) {
+    // The strengths' walk visits the units whose hulls the bound adds up, each with its record (the
+    // strengths count units whose record is missing too), and the sums kept are CraftSumsOf's: the
+    // strengths come out as SideStrengths gives them now.
+    StrengthSums strengths(*this);
+    ForEachStrengthUnit(
+        *this,
+        [&](uint8_t side, const UnitClass& cls, const Ship* ship) __attribute__((always_inline)) {
+          strengths.AddShip(side, cls, ship);
+          if (ship != nullptr) add(side, ship->hull, ship->hull);
+        },
+        [&](uint8_t side, const UnitClass& cls, const Squadron* squadron) __attribute__((always_inline)) {
+          const KeptCraftSums::Sums* sums = squadron != nullptr ? sumsOf(*squadron) : nullptr;
+          strengths.AddSquadron(side, cls, squadron, sums != nullptr ? sums->hitPoints : 0.0f);
+          if (sums != nullptr) add(side, sums->hulls, sums->lowestHull);
+        },
+        [&](uint8_t side, const UnitClass& cls, const Station* station) __attribute__((always_inline)) {
+          strengths.AddStation(side, cls, station);
+          if (station != nullptr) add(side, station->hull, station->hull);
+        });
+    scratch.endStrengths = {tick, strengths.Strengths()};
+  } else {
+    ForEachHullTerm(
+        *this, [&add](uint8_t side, float term) __attribute__((always_inline)) { add(side, term, term); },
+        [&](uint8_t side, const Squadron& squadron) __attribute__((always_inline)) {
+          const KeptCraftSums::Sums* sums = sumsOf(squadron);
+          add(side, sums->hulls, sums->lowestHull);
+        });
+  }
   if (!(lowest >= 0)) return false;
   const double share = 2 * (static_cast<double>(units.size()) + static_cast<double>(craftCount) + 1) * 0x1p-24;
   for (size_t side = 0; side < kSideCount; ++side) {

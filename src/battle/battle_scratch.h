@@ -378,6 +378,12 @@ struct KeptWithdrawalShips {
   bool made = false;
 };
 
+// Side strengths worked out for the tick `tick` (none for -1).
+struct KeptStrengths {
+  int64_t tick = -1;
+  std::array<float, 2> strengths{};
+};
+
 struct BattleScratch {
   BattleScratch() = default;
   BattleScratch(const BattleScratch&) {}
@@ -406,6 +412,7 @@ struct BattleScratch {
     withdrawalShips.made = false;
     shipBestArcs.clear();
     shipRates.clear();
+    endStrengths.tick = -1;
     ForgetListMatches();
   }
   // For a world whose groups' lists were replaced other than by their decisions.
@@ -592,6 +599,12 @@ struct BattleScratch {
   // Per side, the places of its last sorted target list in the order they sorted into, which the next
   // sort for a task force of the side tries first (the sort checks that order, so any order serves).
   std::array<std::vector<uint32_t>, 2> sortedOrders;
+  // The side strengths the end check's walk worked out, for the command state of the tick it stamped. Between
+  // the end check and the next tick's command state only the commands, the withdrawals they begin and the
+  // orders' upkeep write the world, none of them what the strengths stand on but through ApplyCommand,
+  // LaunchSquadron or DestroyUnit, which drop them; and only a world keeping craft sums, which the battle's
+  // passes alone write, keeps them.
+  KeptStrengths endStrengths;
 };
 
 }  // namespace qor::battle

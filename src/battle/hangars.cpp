@@ -233,6 +233,9 @@ void World::LaunchFromHangar(int32_t hangar, uint8_t side, int32_t& timer, std::
 void World::LaunchSquadron(int32_t unit) {
   Squadron* squadron = SquadronOf(unit);
   if (squadron == nullptr) return;
+  // A withdrawal begun between the end check and the next tick may launch a reserve squadron: the side
+  // strengths kept for that tick go.
+  scratch.endStrengths.tick = -1;
   Unit& u = units[static_cast<size_t>(unit)];
   Point base;
   float heading = 0;

@@ -671,8 +671,11 @@ struct World {
   std::array<float, kSideCount> SideHulls() const;
   // True when each side's SideHulls is sure to come out above its mark, told from the craft sums kept
   // (those of a squadron whose craft changed are added up and kept first) without walking the craft of
-  // the others; false whenever that cannot be told, and always where the world keeps no sums.
-  bool SideHullsSurelyAbove(const std::array<float, kSideCount>& marks);
+  // the others; false whenever that cannot be told, and always where the world keeps no sums. With
+  // `keepStrengths`, where it keeps them, the same walk keeps SideStrengths as they stand for this tick.
+  bool SideHullsSurelyAbove(const std::array<float, kSideCount>& marks, bool keepStrengths = false);
+  // SideStrengths, as the end check kept them for this tick where the world keeps sums, else worked out now.
+  std::array<float, kSideCount> SideStrengthsNow() const;
   // Adds up the craft of the squadrons that may be in the battle whose sums were forgotten, where the world
   // keeps them; and forgets a squadron's, for a pass that changes a craft's hull, shields or life.
   void KeepCraftSums();

@@ -2,14 +2,20 @@
 // texts, the hangars of a side with nothing left in space, and the outcome record.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/battle_commands.h"
+#include "battle/withdrawal.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
+#include "support/fuzz_battle_state.h"
 
 namespace qor::battle {
 namespace {
@@ -278,6 +284,62 @@ TEST(BattleCommandState, SignalChargesComeBackOneByOneAndEffectsRunOut) {
   EXPECT_FLOAT_EQ(side.strength, world.SideStrength(1));
   // A side without an admiral keeps the signals it was given.
   EXPECT_EQ(side.signalsMax, 2);
+}
+
+// A battle's world takes each tick's side strengths from the end check of the tick before, where nothing
+// written since bears on them: over a battle in which hulls, shields and craft are lost, with a ship and a
+// squadron destroyed, a withdrawal begun and a command applied between ticks, the strengths asked between
+// ticks and those each tick keeps are those of a copy that works them out afresh.
+TEST(BattleCommandState, StrengthsKeptFromTheEndCheckAreThoseWorkedOutAfresh) {
+  std::unique_ptr<World> world = Battle::BuildWorld(test::GeneratedBattle(10, 8, 6, 2, true, 7), BattleOptions{});
+  ASSERT_NE(world, nullptr);
+  world->scratch.craftSums.Enable();
+  const auto firstInPlay = [&world](UnitKind kind, uint8_t side) {
+    for (size_t u = 0; u < world->units.size(); ++u) {
+      const Unit& unit = world->units[u];
+      if (unit.kind == static_cast<uint8_t>(kind) && unit.side == side && unit.inPlay != 0) {
+        return static_cast<int32_t>(u);
+      }
+    }
+    return int32_t{-1};
+  };
+  int kept = 0;
+  for (int step = 0; step < 900 && world->result == 0; ++step) {
+    kept += world->scratch.endStrengths.tick == world->tick ? 1 : 0;
+    World fresh = *world;
+    ASSERT_FALSE(fresh.scratch.craftSums.Enabled());
+    const auto both = [&](const auto& event) {
+      event(*world);
+      event(fresh);
+    };
+    if (step == 150) {
+      const int32_t ship = firstInPlay(UnitKind::kShip, 1);
+      both([ship](World& w) { w.DestroyUnit(ship); });
+    } else if (step == 250) {
+      const int32_t squadron = firstInPlay(UnitKind::kSquadron, 0);
+      both([squadron](World& w) { w.DestroyUnit(squadron); });
+    } else if (step == 350) {
+      const int32_t ship = firstInPlay(UnitKind::kShip, 0);
+      both([ship](World& w) { BeginWithdrawal(w, ship); });
+    } else if (step == 450) {
+      const int32_t ship = firstInPlay(UnitKind::kShip, 1);
+      both([&](World& w) { ApplyCommand(w, test::HoldCommand(w.tick, 1, ship)); });
+    }
+    // As a commander or the screen asks them between ticks.
+    const std::array<float, kSideCount> asked = world->SideStrengthsNow();
+    const std::array<float, kSideCount> made = fresh.SideStrengths();
+    for (size_t side = 0; side < kSideCount; ++side) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(asked[side]), std::bit_cast<uint32_t>(made[side])) << "step " << step;
+    }
+    world->Tick();
+    fresh.Tick();
+    SCOPED_TRACE(testing::Message() << "tick " << fresh.tick);
+    for (size_t side = 0; side < kSideCount; ++side) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(world->sides[side].strength), std::bit_cast<uint32_t>(fresh.sides[side].strength))
+          << "side " << side;
+    }
+  }
+  EXPECT_GT(kept, 500);
 }
 
 TEST(BattleOutcomeRecord, ReportsEveryShipSquadronAndStation) {
