@@ -729,12 +729,18 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     float nearest = 0;
     Point nearestRel;
     float nearestP = 0;
+    // The tables in locals: the unit table's length, asked at every hull, is otherwise its bytes divided
+    // by a record's size each time.
+    const Ship* const shipAt = ships.data();
+    const Unit* const unitAt = units.data();
+    const size_t unitCount = units.size();
+    const UnitClass* const classAt = classes.data();
     for (int32_t k : nearShips) {
-      const Ship& other = ships[static_cast<size_t>(k)];
-      if (k == shipIndex || !InPlay(other.unit)) continue;
-      const Point rel = plane::Sub(units[static_cast<size_t>(other.unit)].position, u.position);
+      const int32_t otherUnit = shipAt[static_cast<size_t>(k)].unit;
+      if (k == shipIndex || !InPlayAt(unitAt, unitCount, otherUnit)) continue;
+      const Point rel = plane::Sub(unitAt[static_cast<size_t>(otherUnit)].position, u.position);
       const float q = plane::Length(rel);
-      const float p = classes[static_cast<size_t>(other.unit)].radius + cls.radius + sm::kHullClearance;
+      const float p = classAt[static_cast<size_t>(otherUnit)].radius + cls.radius + sm::kHullClearance;
       if (!(plane::Dot(rel, f) > 0) || !(q <= lookAhead + p) || !(std::fabs(f.x * rel.y - f.y * rel.x) < p)) continue;
       // q passed the test above, so it is a number.
       if (obstacle < 0 || q < nearest || (q == nearest && k < obstacle)) {
