@@ -66,6 +66,8 @@ class ShipGrid {
   bool FindPairs(const World& world, float clearance);
   // Whether the last FindPairs found pairs, for a world of as many ships.
   bool PairsFoundFor(const World& world) const;
+  // How many ships the last FindPairs paired (every ship in play then), none when it found no pairs.
+  size_t PairedShips() const { return pairsFound_ ? sortedCount_ : 0; }
   // The later ships in ship order paired with `ship` by the last FindPairs, ascending (some perhaps out of
   // play since); none after a FindPairs that found none.
   std::span<const int32_t> PairedAfter(int32_t ship) const {

@@ -834,10 +834,12 @@ void World::MoveShips() {
   const size_t unitCount = units.size();
   const UnitClass* const classAt = classes.data();
   const auto inPlay = [unitAt, unitCount](int32_t unit) { return InPlayAt(unitAt, unitCount, unit); };
+  size_t shipsInPlay = 0;
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t place = walk[n];
     Ship& ship = shipAt[place];
     if (!inPlay(ship.unit)) continue;
+    ++shipsInPlay;
     Unit& u = unitAt[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classAt[static_cast<size_t>(ship.unit)];
     const KeptMotionLimits::Key key = sm::MotionKeyOf(ship);
@@ -866,6 +868,9 @@ void World::MoveShips() {
   // and each ship leaves it once its own pairs are done, so it answers only the later ships a pair may
   // still involve.
   bool paired = pairsHold || grid.FindPairs(*this, sm::kHullClearance);
+  // Each ship in play was paired, and as many were paired as are in play now: the pairs name none gone out
+  // of play since, so their walk need not ask. The grid holds only ships in play in any case.
+  const bool pairsInPlay = paired && grid.PairedShips() == shipsInPlay;
   bool gridOpen = false;
   // The grid as it would stand had it followed the pass from the start: the first `done` ships walked
   // taken out, the others where they stand now.
@@ -919,9 +924,9 @@ void World::MoveShips() {
     }
     for (size_t at = 0; at < later.size(); ++at) {
       const int32_t j = later[at];
-      // The kept pairs may name a ship gone out of play since; the grid holds only ships in play.
+      // The kept pairs may name a ship gone out of play since, unless every ship paired is in play.
       const int32_t uj = shipAt[static_cast<size_t>(j)].unit;
-      if (!inPlay(uj)) continue;
+      if (!pairsInPlay && !inPlay(uj)) continue;
       Unit& b = unitAt[static_cast<size_t>(uj)];
       const float rj = classAt[static_cast<size_t>(uj)].radius;
       const float m = ri + rj + sm::kHullClearance;

@@ -1067,6 +1067,12 @@ TEST(ShipSeparation, ShipsChangedSinceThePairsWereFoundArePushedAsInTheWalkOverE
          place(world, m.units[2], {base.x, base.y + 650});
          world.units[static_cast<size_t>(m.units[2])].inPlay = 0;
        }, false},
+      // As many ships in play as were paired, but not the same ones.
+      {"a paired ship gone out of play as another comes in", [&](World& world, const MovementWorld& m) {
+         place(world, m.units[2], {base.x, base.y + 650});
+         world.units[static_cast<size_t>(m.units[2])].inPlay = 0;
+         world.units[static_cast<size_t>(m.units[3])].inPlay = 1;
+       }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
