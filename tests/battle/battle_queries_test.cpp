@@ -442,7 +442,11 @@ TEST(SideTotals, TheKeptCraftSumsTellAHullTotalAboveAMarkOnlyWhenItIs) {
     World probe = world;
     probe.scratch.craftSums.Enable();
     for (const std::array<float, kSideCount>& mark : marks) {
-      if (!probe.SideHullsSurelyAbove(mark)) {
+      // The end check's walk, which also keeps the side strengths, tells the same.
+      constexpr bool kKeepStrengths = true;
+      const bool surely = probe.SideHullsSurelyAbove(mark);
+      EXPECT_EQ(probe.SideHullsSurelyAbove(mark, kKeepStrengths), surely);
+      if (!surely) {
         ++untold;
         continue;
       }
