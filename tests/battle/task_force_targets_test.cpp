@@ -502,6 +502,29 @@ TEST(EntryRateSlots, EveryEntryHasTheShipsRateAtItThroughItsSlot) {
   EXPECT_GT(world.DamageRate(own, shielded, true), world.DamageRate(own, bare, true));
 }
 
+// The units of a list filled in unit order with these scores, as SortTargetsByScore leaves them and as the
+// comparison of score then unit sorts them.
+struct SortedUnits {
+  std::vector<int32_t> got;
+  std::vector<int32_t> want;
+};
+SortedUnits SortBothWays(const std::vector<float>& scores, std::vector<uint64_t>& keys,
+                         std::vector<TargetEntry>& filled, std::vector<uint32_t>* order) {
+  std::vector<TargetEntry> targets;
+  for (size_t k = 0; k < scores.size(); ++k) {
+    targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k), .score = scores[k]});
+  }
+  std::vector<TargetEntry> compared = targets;
+  std::sort(compared.begin(), compared.end(), [](const TargetEntry& a, const TargetEntry& b) {
+    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
+  });
+  SortTargetsByScore(targets, keys, filled, order);
+  SortedUnits units;
+  for (const TargetEntry& entry : targets) units.got.push_back(entry.unit);
+  for (const TargetEntry& entry : compared) units.want.push_back(entry.unit);
+  return units;
+}
+
 // A list filled in unit order comes out highest score first, equal scores (0 and -0 among them) in unit
 // order, as the comparison of score then unit orders it; so does a list holding a score that is not a
 // number, which has no place in the order of scores.
@@ -523,28 +546,15 @@ TEST(SortTargetsByScore, HighestScoreFirstAndEqualScoresInUnitOrder) {
       {"not a number", {1, kNaN, 3}, {}},
       {"many ties", many, {}},
   };
-  const auto byScore = [](const TargetEntry& a, const TargetEntry& b) {
-    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
-  };
   std::vector<uint64_t> keys;
   std::vector<TargetEntry> filled;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<TargetEntry> targets;
-    for (size_t k = 0; k < c.scores.size(); ++k) {
-      targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k), .score = c.scores[k]});
-    }
-    std::vector<TargetEntry> compared = targets;
-    std::sort(compared.begin(), compared.end(), byScore);
-    SortTargetsByScore(targets, keys, filled);
-    std::vector<int32_t> got;
-    std::vector<int32_t> want;
-    for (const TargetEntry& entry : targets) got.push_back(entry.unit);
-    for (const TargetEntry& entry : compared) want.push_back(entry.unit);
+    const SortedUnits units = SortBothWays(c.scores, keys, filled, nullptr);
     if (!c.want.empty()) {
-      EXPECT_EQ(want, c.want);
+      EXPECT_EQ(units.want, c.want);
     }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(units.got, units.want);
   }
 }
 
@@ -573,28 +583,15 @@ TEST(SortTargetsByScore, ListsSortedWithTheLastOnesOrderAtHandComeOutAsTheCompar
       {"twelve falling", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
       {"twelve, one moved far", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 13}},
   };
-  const auto byScore = [](const TargetEntry& a, const TargetEntry& b) {
-    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
-  };
   std::vector<uint64_t> keys;
   std::vector<TargetEntry> filled;
   std::vector<uint32_t> order;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<TargetEntry> targets;
-    for (size_t k = 0; k < c.scores.size(); ++k) {
-      targets.push_back(TargetEntry{.unit = static_cast<int32_t>(k), .score = c.scores[k]});
-    }
-    std::vector<TargetEntry> compared = targets;
-    std::sort(compared.begin(), compared.end(), byScore);
-    SortTargetsByScore(targets, keys, filled, &order);
-    std::vector<int32_t> got;
-    std::vector<int32_t> want;
-    for (const TargetEntry& entry : targets) got.push_back(entry.unit);
-    for (const TargetEntry& entry : compared) want.push_back(entry.unit);
-    EXPECT_EQ(got, want);
+    const SortedUnits units = SortBothWays(c.scores, keys, filled, &order);
+    EXPECT_EQ(units.got, units.want);
     if (std::none_of(c.scores.begin(), c.scores.end(), [](float score) { return std::isnan(score); })) {
-      EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), want);
+      EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), units.want);
     }
   }
 }
