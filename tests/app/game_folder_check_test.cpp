@@ -275,8 +275,9 @@ TEST(GameFolderCheck, InstancesMakingTheSaveFolderAtOnceAllFindIt) {
     for (int i = 0; i < kInstances; ++i) {
       instances.emplace_back([&, i] {
         waiting.fetch_sub(1);
-        while (waiting.load() > 0) {
-        }
+        // Spinning keeps the start together; the yield lets the instances not yet started run on a machine
+        // with fewer cores than instances, where a bare spin held the cores until the scheduler took them.
+        while (waiting.load() > 0) std::this_thread::yield();
         found[i] = EnsureSaveGameFolder(install);
       });
     }
