@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/bearing_lanes.h"
 #include "battle/craft_lanes.h"
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
@@ -764,6 +765,82 @@ struct KeptLanes {
   return _mm256_cmp_ps(side, _mm256_add_ps(clear, _mm256_set1_ps(kShortestClearAim)), _CMP_GT_OQ);
 }
 
+// BearingTurn lane by lane, for headings `heading` and aims (toX, toY), in the lanes of `asked` whose
+// bearing Atan2Lanes takes (`handled`) and whose turn then wants no fmod to wrap: a bearing and a wrapped
+// heading lie within a turn of each other, where WrapAngle adds or takes off one turn at most.
+[[gnu::target("avx2")]] inline __m256 BearingTurnLanes(__m256 heading, __m256 toX, __m256 toY, const TurnLimit& limit,
+                                                       __m256 asked, __m256& handled) {
+  const __m256 pi = _mm256_set1_ps(plane::kPi);
+  const __m256 twoPi = _mm256_set1_ps(2 * plane::kPi);
+  const __m256 angle = _mm256_sub_ps(Atan2Lanes(toY, toX, asked, handled), heading);
+  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), angle);
+  handled = _mm256_and_ps(handled, _mm256_cmp_ps(magnitude, twoPi, _CMP_LT_OQ));
+  __m256 wrapped = _mm256_blendv_ps(angle, _mm256_add_ps(angle, twoPi), _mm256_cmp_ps(angle, _mm256_sub_ps(_mm256_setzero_ps(), pi), _CMP_LE_OQ));
+  wrapped = _mm256_blendv_ps(wrapped, _mm256_sub_ps(wrapped, twoPi), _mm256_cmp_ps(wrapped, pi, _CMP_GT_OQ));
+  // std::clamp: the upper bound where it is less than the turn, then the lower where the turn is less.
+  const __m256 high = _mm256_set1_ps(limit.step);
+  const __m256 low = _mm256_set1_ps(-limit.step);
+  __m256 turn = _mm256_blendv_ps(wrapped, high, _mm256_cmp_ps(high, wrapped, _CMP_LT_OQ));
+  turn = _mm256_blendv_ps(turn, low, _mm256_cmp_ps(wrapped, low, _CMP_LT_OQ));
+  return turn;
+}
+
+// The craft of a run whose turn wants its bearing, gathered eight lanes at a time and packed together: a
+// run's dozen craft leave a few each, which then share one pass of the bearing lanes instead of one a lane
+// group.
+class BearingAsks {
+ public:
+  // Keeps the lanes of `asked` among craft first to first + 7 of the run, with their aims and headings.
+  [[gnu::target("avx2")]] void Add(__m256 heading, __m256 toX, __m256 toY, __m256 asked, int first) {
+    const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(asked));
+    if (mask == 0) return;
+    // Lane k of the packed vectors takes the lane of the k-th bit set: three bits an index, in the order
+    // of the bits.
+    uint32_t packed = 0;
+    int taken = 0;
+    for (uint32_t left = mask; left != 0; left &= left - 1, ++taken) {
+      packed |= static_cast<uint32_t>(std::countr_zero(left)) << (4 * taken);
+    }
+    const __m256i order = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(packed)),
+                                                             _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
+                                           _mm256_set1_epi32(7));
+    _mm256_storeu_ps(heading_.data() + count_, _mm256_permutevar8x32_ps(heading, order));
+    _mm256_storeu_ps(toX_.data() + count_, _mm256_permutevar8x32_ps(toX, order));
+    _mm256_storeu_ps(toY_.data() + count_, _mm256_permutevar8x32_ps(toY, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(place_.data() + count_),
+                        _mm256_add_epi32(order, _mm256_set1_epi32(first)));
+    count_ += taken;
+  }
+  // BearingTurnLanes of every craft kept: its turn into `turns` at its place in the run, and its bit set
+  // in `turned`, where the lanes took its bearing.
+  [[gnu::target("avx2")]] void Answer(const TurnLimit& limit, float* turns, uint64_t& turned) const {
+    for (int first = 0; first < count_; first += 8) {
+      const __m256 asked = _mm256_castsi256_ps(
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(count_ - first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+      __m256 handled;
+      alignas(32) std::array<float, 8> turn;
+      _mm256_store_ps(turn.data(), BearingTurnLanes(_mm256_loadu_ps(heading_.data() + first),
+                                                    _mm256_loadu_ps(toX_.data() + first),
+                                                    _mm256_loadu_ps(toY_.data() + first), limit, asked, handled));
+      for (auto bits = static_cast<uint32_t>(_mm256_movemask_ps(handled)); bits != 0; bits &= bits - 1) {
+        const auto lane = static_cast<size_t>(std::countr_zero(bits));
+        const auto place = static_cast<uint32_t>(place_[static_cast<size_t>(first) + lane]);
+        turns[place] = turn[lane];
+        turned |= uint64_t{1} << place;
+      }
+    }
+  }
+
+ private:
+  // Room for a run's craft and the eight a store writes past the last.
+  static constexpr size_t kRoom = kWideRunCraft + 8;
+  std::array<float, kRoom> heading_;
+  std::array<float, kRoom> toX_;
+  std::array<float, kRoom> toY_;
+  std::array<int32_t, kRoom> place_;
+  int count_ = 0;
+};
+
 // A lane mask as bits `first` on of a run's.
 [[gnu::target("avx2")]] inline uint64_t RunBits(__m256 lanes, int first) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(lanes))} << first;
@@ -771,18 +848,19 @@ struct KeptLanes {
 
 // What the formation walk works out for the craft of a run (at most kWideRunCraft), eight at a time
 // (see kWideVectors), each as the single walk rounds it: the way to the craft's slot, whether it is near
-// the slot, and for an aim clearly beyond the turn limit (BeyondTurnLimit) that limit's turn. Bit i of a
-// mask is craft i's of the run.
+// the slot, and the turn toward the slot: the limit's for an aim clearly beyond it (BeyondTurnLimit), else
+// BearingTurn's where the lanes take the bearing. Bit i of a mask is craft i's of the run.
 struct FormationLanes {
   alignas(32) std::array<float, kWideRunCraft> toX;
   alignas(32) std::array<float, kWideRunCraft> toY;
   alignas(32) std::array<float, kWideRunCraft> turn;
   // The living craft, those of them whose heading's direction is the one kept (the others are steered as
-  // the single walk steers them), those near their slots and those aiming clearly beyond the limit.
+  // the single walk steers them), those near their slots and those whose turn is worked out: aiming
+  // clearly beyond the limit, or by a bearing the lanes took (see kWideBearings).
   uint64_t live = 0;
   uint64_t kept = 0;
   uint64_t near = 0;
-  uint64_t beyond = 0;
+  uint64_t turned = 0;
 };
 
 [[gnu::target("avx2")]] void FormationLanesOf(const Fighter* craft, const HeadingDirections::View& directions,
@@ -790,7 +868,8 @@ struct FormationLanes {
                                               FormationLanes& out) {
   const CraftLanes lanes(craft + run.first);
   const auto count = static_cast<int>(run.end - run.first);
-  out.live = out.kept = out.near = out.beyond = 0;
+  out.live = out.kept = out.near = out.turned = 0;
+  BearingAsks asks;
   CraftLanes::Walk walk(count);
   for (int first = 0; first < count; first += 8, walk.Next()) {
     const __m256i held = walk.Held();
@@ -817,32 +896,34 @@ struct FormationLanes {
     const __m256 near = _mm256_cmp_ps(square, _mm256_set1_ps(kSlotNear * kSlotNear), _CMP_LE_OQ);
     const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const KeptLanes heading =
-        KeptLanesOf(directions, runPlaces, lanes.Words(offsetof(Fighter, heading), offsets, live), live);
+    const __m256i headingBits = lanes.Words(offsetof(Fighter, heading), offsets, live);
+    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, live);
     __m256 turn;
-    const __m256 beyond = BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn);
+    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn), heading.kept);
+    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, heading.kept), first);
     _mm256_store_ps(out.toX.data() + first, toX);
     _mm256_store_ps(out.toY.data() + first, toY);
     _mm256_store_ps(out.turn.data() + first, turn);
     out.live |= RunBits(liveLanes, first);
     out.kept |= RunBits(heading.kept, first);
     out.near |= RunBits(near, first);
-    out.beyond |= RunBits(_mm256_and_ps(beyond, heading.kept), first);
+    out.turned |= RunBits(beyond, first);
   }
+  asks.Answer(limit, out.turn.data(), out.turned);
 }
 
 // What the dogfight works out for the craft of a run (at most kWideRunCraft) eight at a time, each as the
 // single walk rounds it, for the craft that pursue the quarry they hold: alive, holding a live craft of the
 // enemy run with pursuit ticks left, not breaking away, and with their own and their quarry's heading
-// directions kept. For those, the distance to the quarry, the way to where they aim ahead of it and, for an
-// aim clearly beyond the turn limit, that limit's turn. Bit i of a mask is craft i's of the run.
+// directions kept. For those, the distance to the quarry, the way to where they aim ahead of it and the
+// turn there as FormationLanes works it out. Bit i of a mask is craft i's of the run.
 struct PursuitLanes {
   alignas(32) std::array<float, kWideRunCraft> distance;
   alignas(32) std::array<float, kWideRunCraft> toX;
   alignas(32) std::array<float, kWideRunCraft> toY;
   alignas(32) std::array<float, kWideRunCraft> turn;
   uint64_t pursuing = 0;
-  uint64_t beyond = 0;
+  uint64_t turned = 0;
 };
 
 [[gnu::target("avx2")]] void PursuitLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
@@ -858,7 +939,8 @@ struct PursuitLanes {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i enemyBefore = _mm256_set1_epi32(static_cast<int>(enemyRun.first) - 1);
   const __m256i enemyEnd = _mm256_set1_epi32(static_cast<int>(enemyRun.end));
-  out.pursuing = out.beyond = 0;
+  out.pursuing = out.turned = 0;
+  BearingAsks asks;
   CraftLanes::Walk walk(count);
   for (int first = 0; first < count; first += 8, walk.Next()) {
     const __m256i offsets = walk.Offsets();
@@ -877,8 +959,8 @@ struct PursuitLanes {
     const __m256i hunted = all.Live(quarryOffsets, holding);
     const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const KeptLanes heading =
-        KeptLanesOf(directions, runPlaces, own.Words(offsetof(Fighter, heading), offsets, hunted), hunted);
+    const __m256i headingBits = own.Words(offsetof(Fighter, heading), offsets, hunted);
+    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, hunted);
     const __m256i headed = _mm256_castps_si256(heading.kept);
     const KeptLanes preyHeading =
         KeptLanesOf(directions, quarry, all.Words(offsetof(Fighter, heading), quarryOffsets, headed), headed);
@@ -896,14 +978,16 @@ struct PursuitLanes {
     const __m256 toX = _mm256_sub_ps(_mm256_add_ps(preyX, _mm256_mul_ps(preyHeading.x, lead)), x);
     const __m256 toY = _mm256_sub_ps(_mm256_add_ps(preyY, _mm256_mul_ps(preyHeading.y, lead)), y);
     __m256 turn;
-    const __m256 beyond = BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn);
+    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn), pursuing);
+    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, pursuing), first);
     _mm256_store_ps(out.distance.data() + first, distance);
     _mm256_store_ps(out.toX.data() + first, toX);
     _mm256_store_ps(out.toY.data() + first, toY);
     _mm256_store_ps(out.turn.data() + first, turn);
     out.pursuing |= RunBits(pursuing, first);
-    out.beyond |= RunBits(_mm256_and_ps(beyond, pursuing), first);
+    out.turned |= RunBits(beyond, first);
   }
+  asks.Answer(limit, out.turn.data(), out.turned);
 }
 #endif
 
@@ -935,7 +1019,7 @@ void FlyInFormation(Flight& flight, int64_t tick) {
       if ((lanes.kept & bit) == 0) {
         SteerAlong(directions, k, craft, to, step, pace);
       } else {
-        const float turn = (lanes.beyond & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, step);
+        const float turn = (lanes.turned & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, step);
         TurnAndFly(directions, k, craft, turn, pace);
       }
       craft.position = plane::ClampToField(craft.position);
@@ -1026,7 +1110,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
       --craft.manoeuvreTicks;
       craft.manoeuvre = kPursuit;
       const Point to{lanes.toX[i], lanes.toY[i]};
-      const float turn = (lanes.beyond & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, flight.step);
+      const float turn = (lanes.turned & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, flight.step);
       TurnAndFly(flight.directions, k, craft, turn, flight.speed);
       breakIfPast(craft, fighters[static_cast<size_t>(craft.targetFighter)], lanes.distance[i]);
       return true;
