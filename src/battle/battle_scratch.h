@@ -71,6 +71,10 @@ class HeadingDirections {
       }
       return kept.direction;
     }
+    // Keeps `direction`, plane::Direction(heading) as a walk worked it out, for a craft below the count.
+    void Keep(size_t craft, float heading, Point direction) const {
+      kept_[craft] = {std::bit_cast<uint32_t>(heading), direction};
+    }
     // The kept entries as bytes, for a walk that reads them eight at a time: entry k lies kEntryBytes * k
     // on, with the bits of the heading it holds at kBitsAt and its direction's x at kDirectionAt.
     const char* Bytes() const { return reinterpret_cast<const char*>(kept_); }

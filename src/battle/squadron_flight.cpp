@@ -18,6 +18,7 @@
 #include "battle/bearing_lanes.h"
 #include "battle/craft_lanes.h"
 #include "battle/craft_run.h"
+#include "battle/direction_lanes.h"
 #include "battle/plane_geometry.h"
 #include "battle/target_scoring.h"
 #include "battle/world.h"
@@ -841,6 +842,75 @@ class BearingAsks {
   int count_ = 0;
 };
 
+// TurnAndFly, then ClampToField, for the craft of a run (at most kWideRunCraft) whose bits `asked` holds:
+// each turned by turns[i] (craft i of the run) and on along its new heading at `slowed` where `slow` has
+// its bit, else at `speed`, eight at a time, each as the single walk rounds it, its heading's direction
+// kept as that walk keeps it, and its manoeuvre set to `manoeuvre`. No craft's flight reads another's, so
+// the order of the craft does not matter. Answers the craft flown: those whose new heading the lanes wrap
+// and whose direction they take.
+[[gnu::target("avx2,fma")]] uint64_t TurnAndFlyLanes(Fighter* craftAt, const HeadingDirections::View& directions,
+                                                     CraftRun run, uint64_t asked,
+                                                     const std::array<float, kWideRunCraft>& turns, uint64_t slow,
+                                                     float slowed, float speed, uint8_t manoeuvre) {
+  const CraftLanes lanes(craftAt + run.first);
+  const auto count = static_cast<int>(run.end - run.first);
+  const __m256 bound = _mm256_set1_ps(plane::kFieldBound);
+  const __m256 lowBound = _mm256_set1_ps(-plane::kFieldBound);
+  const __m256 seconds = _mm256_set1_ps(kTickSeconds);
+  const __m256 pi = _mm256_set1_ps(plane::kPi);
+  const __m256 twoPi = _mm256_set1_ps(2 * plane::kPi);
+  const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  uint64_t flown = 0;
+  CraftLanes::Walk walk(count);
+  for (int first = 0; first < count; first += 8, walk.Next()) {
+    const auto bits = static_cast<uint32_t>(asked >> first) & 0xffu;
+    if (bits == 0) continue;
+    const __m256i mask = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane), lane);
+    const auto slowBits = static_cast<int>(static_cast<uint32_t>(slow >> first) & 0xffu);
+    const __m256 slowLanes =
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(slowBits), lane), lane));
+    const __m256i offsets = walk.Offsets();
+    // WrapAngle of the heading turned: within a turn of zero, where it adds or takes off one turn at most.
+    const __m256 angle = _mm256_add_ps(_mm256_castsi256_ps(lanes.Words(offsetof(Fighter, heading), offsets, mask)),
+                                       _mm256_load_ps(turns.data() + first));
+    const __m256 within = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), angle), twoPi, _CMP_LT_OQ);
+    __m256 heading = _mm256_blendv_ps(angle, _mm256_add_ps(angle, twoPi),
+                                      _mm256_cmp_ps(angle, _mm256_sub_ps(_mm256_setzero_ps(), pi), _CMP_LE_OQ));
+    heading = _mm256_blendv_ps(heading, _mm256_sub_ps(heading, twoPi), _mm256_cmp_ps(heading, pi, _CMP_GT_OQ));
+    __m256 dx, dy, handled;
+    DirectionLanes(heading, dx, dy, handled, bits > 0xfu);
+    handled = _mm256_and_ps(_mm256_and_ps(handled, within), _mm256_castsi256_ps(mask));
+    const __m256 pace = _mm256_blendv_ps(_mm256_set1_ps(speed), _mm256_set1_ps(slowed), slowLanes);
+    const __m256 moveX = _mm256_mul_ps(_mm256_mul_ps(dx, pace), seconds);
+    const __m256 moveY = _mm256_mul_ps(_mm256_mul_ps(dy, pace), seconds);
+    __m256 x = _mm256_add_ps(lanes.X(offsets, mask), moveX);
+    __m256 y = _mm256_add_ps(lanes.Y(offsets, mask), moveY);
+    // std::clamp, as ClampToField asks it.
+    x = _mm256_blendv_ps(_mm256_blendv_ps(x, bound, _mm256_cmp_ps(bound, x, _CMP_LT_OQ)), lowBound,
+                         _mm256_cmp_ps(x, lowBound, _CMP_LT_OQ));
+    y = _mm256_blendv_ps(_mm256_blendv_ps(y, bound, _mm256_cmp_ps(bound, y, _CMP_LT_OQ)), lowBound,
+                         _mm256_cmp_ps(y, lowBound, _CMP_LT_OQ));
+    alignas(32) std::array<float, 8> headings, xs, ys, dxs, dys;
+    _mm256_store_ps(headings.data(), heading);
+    _mm256_store_ps(xs.data(), x);
+    _mm256_store_ps(ys.data(), y);
+    _mm256_store_ps(dxs.data(), dx);
+    _mm256_store_ps(dys.data(), dy);
+    const auto answered = static_cast<uint32_t>(_mm256_movemask_ps(handled));
+    for (uint32_t left = answered; left != 0; left &= left - 1) {
+      const auto i = static_cast<size_t>(std::countr_zero(left));
+      const size_t k = run.first + static_cast<size_t>(first) + i;
+      Fighter& craft = craftAt[k];
+      craft.manoeuvre = manoeuvre;
+      craft.heading = headings[i];
+      directions.Keep(k, headings[i], {dxs[i], dys[i]});
+      craft.position = {xs[i], ys[i]};
+    }
+    flown |= uint64_t{answered} << first;
+  }
+  return flown;
+}
+
 // A lane mask as bits `first` on of a run's.
 [[gnu::target("avx2")]] inline uint64_t RunBits(__m256 lanes, int first) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(lanes))} << first;
@@ -1000,15 +1070,19 @@ void FlyInFormation(Flight& flight, int64_t tick) {
   const TurnLimit step = flight.step;
   const HeadingDirections::View directions = flight.directions;
 #if QOR_WIDE_VECTORS
-  // Each craft's way to its slot and its test against the turn limit stand on its own record and the frame
-  // alone, so they are worked out for the whole run, eight at a time, before any craft turns; the craft
-  // then turn and fly in run order.
+  // Each craft's way to its slot, its test against the turn limit and its flight stand on its own record
+  // and the frame alone, so they are worked out for the whole run, eight at a time, and the craft the
+  // lanes leave then turn and fly in run order.
   const CraftRun run = flight.run;
   if (kWideVectors && run.end - run.first <= kWideRunCraft) {
     Fighter* const craftAt = flight.world.fighters.data();
     FormationLanes lanes;
     FormationLanesOf(craftAt, directions, run, frame, step, lanes);
-    for (uint64_t live = lanes.live; live != 0; live &= live - 1) {
+    // The craft whose turn the lanes worked out fly on eight at a time too; the rest one by one.
+    const uint64_t flown = kWideDirections ? TurnAndFlyLanes(craftAt, directions, run, lanes.kept & lanes.turned,
+                                                             lanes.turn, lanes.near, slowed, speed, kFormation)
+                                           : 0;
+    for (uint64_t live = lanes.live & ~flown; live != 0; live &= live - 1) {
       const auto i = static_cast<size_t>(std::countr_zero(live));
       const size_t k = run.first + i;
       Fighter& craft = craftAt[k];

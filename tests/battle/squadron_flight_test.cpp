@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -66,6 +67,20 @@ struct FlightWorld {
     world.DecideSquadrons();
   }
 };
+
+// Whether the flight keeps, for craft k, its heading's direction as plane::Direction works it out afresh:
+// the entry holds the heading's bits and that direction's.
+void ExpectKeptDirectionOf(World& world, size_t k) {
+  using View = HeadingDirections::View;
+  const char* const entry = world.scratch.craftDirections.Open().Bytes() + View::kEntryBytes * k;
+  uint32_t bits = 0;
+  Point kept;
+  std::memcpy(&bits, entry + View::kBitsAt, sizeof bits);
+  std::memcpy(&kept, entry + View::kDirectionAt, sizeof kept);
+  const float heading = world.fighters[k].heading;
+  EXPECT_EQ(bits, std::bit_cast<uint32_t>(heading)) << "craft " << k;
+  EXPECT_EQ(std::bit_cast<uint64_t>(kept), std::bit_cast<uint64_t>(plane::Direction(heading))) << "craft " << k;
+}
 
 TEST(SquadronDecision, DecisionsComeEvery20TicksAndDockedSquadronsShowTheirHangar) {
   FlightWorld f;
@@ -837,6 +852,7 @@ TEST(FighterFlight, EveryCraftOfAFormationTurnsTowardItsSlotByItsBearingUpToItsL
         EXPECT_EQ(std::bit_cast<uint32_t>(craft.heading), std::bit_cast<uint32_t>(want.heading));
         EXPECT_EQ(std::bit_cast<uint64_t>(craft.position), std::bit_cast<uint64_t>(want.position));
         EXPECT_EQ(craft.manoeuvre, want.manoeuvre);
+        if (craft.alive != 0) ExpectKeptDirectionOf(f.world, static_cast<size_t>(f.Q(f.ours).firstFighter + i));
       }
     }
   }
