@@ -845,13 +845,14 @@ class BearingAsks {
 // TurnAndFly, then ClampToField, for the craft of a run (at most kWideRunCraft) whose bits `asked` holds:
 // each turned by turns[i] (craft i of the run) and on along its new heading at `slowed` where `slow` has
 // its bit, else at `speed`, eight at a time, each as the single walk rounds it, its heading's direction
-// kept as that walk keeps it, and its manoeuvre set to `manoeuvre`. No craft's flight reads another's, so
-// the order of the craft does not matter. Answers the craft flown: those whose new heading the lanes wrap
-// and whose direction they take.
+// kept as that walk keeps it, and `each` given the craft. No craft's flight reads another's, so the order
+// of the craft does not matter. Answers the craft flown: those whose new heading the lanes wrap and whose
+// direction they take.
+template <class Each>
 [[gnu::target("avx2,fma")]] uint64_t TurnAndFlyLanes(Fighter* craftAt, const HeadingDirections::View& directions,
                                                      CraftRun run, uint64_t asked,
                                                      const std::array<float, kWideRunCraft>& turns, uint64_t slow,
-                                                     float slowed, float speed, uint8_t manoeuvre) {
+                                                     float slowed, float speed, Each&& each) {
   const CraftLanes lanes(craftAt + run.first);
   const auto count = static_cast<int>(run.end - run.first);
   const __m256 bound = _mm256_set1_ps(plane::kFieldBound);
@@ -901,7 +902,7 @@ class BearingAsks {
       const auto i = static_cast<size_t>(std::countr_zero(left));
       const size_t k = run.first + static_cast<size_t>(first) + i;
       Fighter& craft = craftAt[k];
-      craft.manoeuvre = manoeuvre;
+      each(craft);
       craft.heading = headings[i];
       directions.Keep(k, headings[i], {dxs[i], dys[i]});
       craft.position = {xs[i], ys[i]};
@@ -994,6 +995,8 @@ struct PursuitLanes {
   alignas(32) std::array<float, kWideRunCraft> turn;
   uint64_t pursuing = 0;
   uint64_t turned = 0;
+  // Those of them within breaking range of their quarry.
+  uint64_t close = 0;
 };
 
 [[gnu::target("avx2")]] void PursuitLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
@@ -1009,7 +1012,7 @@ struct PursuitLanes {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i enemyBefore = _mm256_set1_epi32(static_cast<int>(enemyRun.first) - 1);
   const __m256i enemyEnd = _mm256_set1_epi32(static_cast<int>(enemyRun.end));
-  out.pursuing = out.turned = 0;
+  out.pursuing = out.turned = out.close = 0;
   BearingAsks asks;
   CraftLanes::Walk walk(count);
   for (int first = 0; first < count; first += 8, walk.Next()) {
@@ -1056,6 +1059,8 @@ struct PursuitLanes {
     _mm256_store_ps(out.turn.data() + first, turn);
     out.pursuing |= RunBits(pursuing, first);
     out.turned |= RunBits(beyond, first);
+    out.close |= RunBits(_mm256_and_ps(_mm256_cmp_ps(distance, _mm256_set1_ps(kDogfightBreakRange), _CMP_LT_OQ), pursuing),
+                         first);
   }
   asks.Answer(limit, out.turn.data(), out.turned);
 }
@@ -1080,7 +1085,8 @@ void FlyInFormation(Flight& flight, int64_t tick) {
     FormationLanesOf(craftAt, directions, run, frame, step, lanes);
     // The craft whose turn the lanes worked out fly on eight at a time too; the rest one by one.
     const uint64_t flown = kWideDirections ? TurnAndFlyLanes(craftAt, directions, run, lanes.kept & lanes.turned,
-                                                             lanes.turn, lanes.near, slowed, speed, kFormation)
+                                                             lanes.turn, lanes.near, slowed, speed,
+                                                             [](Fighter& craft) { craft.manoeuvre = kFormation; })
                                            : 0;
     for (uint64_t live = lanes.live & ~flown; live != 0; live &= live - 1) {
       const auto i = static_cast<size_t>(std::countr_zero(live));
@@ -1178,8 +1184,19 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
   if (kWideVectors && apart && run.end - run.first <= kWideRunCraft) {
     PursuitLanes lanes;
     PursuitLanesOf(fighters, flight.directions, run, enemyRun, pace, preySpeed, flight.step, lanes);
+    // A pursuer out of breaking range whose turn the lanes worked out flies on eight at a time with the
+    // others like it; the rest fly one by one.
+    const uint64_t flown =
+        kWideDirections ? TurnAndFlyLanes(fighters, flight.directions, run, lanes.pursuing & lanes.turned & ~lanes.close,
+                                          lanes.turn, 0, flight.speed, flight.speed,
+                                          [](Fighter& craft) {
+                                            --craft.manoeuvreTicks;
+                                            craft.manoeuvre = kPursuit;
+                                          })
+                        : 0;
     flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
       const uint64_t bit = uint64_t{1} << i;
+      if ((flown & bit) != 0) return false;
       if ((lanes.pursuing & bit) == 0) return fly(k, craft, i);
       --craft.manoeuvreTicks;
       craft.manoeuvre = kPursuit;

@@ -731,6 +731,7 @@ TEST(FighterFlight, EveryPursuerOfADogfightAimsAheadOfItsQuarryAndBreaksAwayPast
         EXPECT_EQ(craft.manoeuvre, want.manoeuvre);
         EXPECT_EQ(craft.manoeuvreTicks, want.manoeuvreTicks);
         EXPECT_EQ(std::bit_cast<uint32_t>(craft.breakHeading), std::bit_cast<uint32_t>(want.breakHeading));
+        ExpectKeptDirectionOf(f.world, static_cast<size_t>(f.Q(f.ours).firstFighter + i));
       }
     }
   }
