@@ -842,6 +842,16 @@ class BearingAsks {
   int count_ = 0;
 };
 
+// Lane i of (x, y) as point i.
+[[gnu::target("avx2")]] inline void StorePoints(__m256 x, __m256 y, std::array<Point, 8>& out) {
+  static_assert(sizeof(Point) == 2 * sizeof(float) && offsetof(Point, y) == sizeof(float));
+  const __m256 low = _mm256_unpacklo_ps(x, y);
+  const __m256 high = _mm256_unpackhi_ps(x, y);
+  auto* const at = reinterpret_cast<float*>(out.data());
+  _mm256_store_ps(at, _mm256_permute2f128_ps(low, high, 0x20));
+  _mm256_store_ps(at + 8, _mm256_permute2f128_ps(low, high, 0x31));
+}
+
 // TurnAndFly, then ClampToField, for the craft of a run (at most kWideRunCraft) whose bits `asked` holds:
 // each turned by turns[i] (craft i of the run) and on along its new heading at `slowed` where `slow` has
 // its bit, else at `speed`, eight at a time, each as the single walk rounds it, its heading's direction
@@ -891,21 +901,22 @@ template <class Each>
                          _mm256_cmp_ps(x, lowBound, _CMP_LT_OQ));
     y = _mm256_blendv_ps(_mm256_blendv_ps(y, bound, _mm256_cmp_ps(bound, y, _CMP_LT_OQ)), lowBound,
                          _mm256_cmp_ps(y, lowBound, _CMP_LT_OQ));
-    alignas(32) std::array<float, 8> headings, xs, ys, dxs, dys;
+    // The places and directions as points in lane order, each craft's copied whole.
+    alignas(32) std::array<float, 8> headings;
+    alignas(32) std::array<Point, 8> places;
+    alignas(32) std::array<Point, 8> ways;
     _mm256_store_ps(headings.data(), heading);
-    _mm256_store_ps(xs.data(), x);
-    _mm256_store_ps(ys.data(), y);
-    _mm256_store_ps(dxs.data(), dx);
-    _mm256_store_ps(dys.data(), dy);
+    StorePoints(x, y, places);
+    StorePoints(dx, dy, ways);
     const auto answered = static_cast<uint32_t>(_mm256_movemask_ps(handled));
+    const size_t base = run.first + static_cast<size_t>(first);
     for (uint32_t left = answered; left != 0; left &= left - 1) {
       const auto i = static_cast<size_t>(std::countr_zero(left));
-      const size_t k = run.first + static_cast<size_t>(first) + i;
-      Fighter& craft = craftAt[k];
+      Fighter& craft = craftAt[base + i];
       each(craft);
       craft.heading = headings[i];
-      directions.Keep(k, headings[i], {dxs[i], dys[i]});
-      craft.position = {xs[i], ys[i]};
+      directions.Keep(base + i, headings[i], ways[i]);
+      craft.position = places[i];
     }
     flown |= uint64_t{answered} << first;
   }
