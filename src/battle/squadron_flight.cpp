@@ -816,13 +816,15 @@ class BearingAsks {
   // in `turned`, where the lanes took its bearing.
   [[gnu::target("avx2")]] void Answer(const TurnLimit& limit, float* turns, uint64_t& turned) const {
     for (int first = 0; first < count_; first += 8) {
-      const __m256 asked = _mm256_castsi256_ps(
-          _mm256_cmpgt_epi32(_mm256_set1_epi32(count_ - first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+      // The lanes past the last craft kept read nothing.
+      const __m256i kept =
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(count_ - first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       __m256 handled;
       alignas(32) std::array<float, 8> turn;
-      _mm256_store_ps(turn.data(), BearingTurnLanes(_mm256_loadu_ps(heading_.data() + first),
-                                                    _mm256_loadu_ps(toX_.data() + first),
-                                                    _mm256_loadu_ps(toY_.data() + first), limit, asked, handled));
+      _mm256_store_ps(turn.data(), BearingTurnLanes(_mm256_maskload_ps(heading_.data() + first, kept),
+                                                    _mm256_maskload_ps(toX_.data() + first, kept),
+                                                    _mm256_maskload_ps(toY_.data() + first, kept), limit,
+                                                    _mm256_castsi256_ps(kept), handled));
       for (auto bits = static_cast<uint32_t>(_mm256_movemask_ps(handled)); bits != 0; bits &= bits - 1) {
         const auto lane = static_cast<size_t>(std::countr_zero(bits));
         const auto place = static_cast<uint32_t>(place_[static_cast<size_t>(first) + lane]);
