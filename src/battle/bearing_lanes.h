@@ -88,8 +88,8 @@ inline constexpr uint32_t kPiLow = 0x33bbbd2e;
   // quotient's exponent within 59 of 1: the lanes' t stays between 2^-60 and 2^60 and every step is the
   // one glibc takes there.
   const __m256i finite = _mm256_and_si256(_mm256_cmpgt_epi32(infinity, ix), _mm256_cmpgt_epi32(infinity, iy));
-  const __m256i nonzero = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(ix, zero), _mm256_cmpeq_epi32(iy, zero)),
-                                              Bits(0xffffffff));
+  const __m256i nonzero =
+      _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(ix, zero), _mm256_cmpeq_epi32(iy, zero)), Bits(0xffffffff));
   const __m256i notOne = _mm256_andnot_si256(_mm256_cmpeq_epi32(hx, Bits(0x3f800000)), Bits(0xffffffff));
   const __m256i k = _mm256_srai_epi32(_mm256_sub_epi32(iy, ix), 23);
   const __m256i near = _mm256_and_si256(_mm256_cmpgt_epi32(k, _mm256_set1_epi32(-60)),
@@ -97,9 +97,11 @@ inline constexpr uint32_t kPiLow = 0x33bbbd2e;
   const __m256 t = _mm256_and_ps(_mm256_div_ps(y, x), _mm256_castsi256_ps(magnitude));
   const __m256i it = _mm256_castps_si256(t);
   // The quotient rounds to neither the arc tangent's tiny nor its huge branch.
-  const __m256i middling = _mm256_and_si256(_mm256_cmpgt_epi32(it, Bits(0x30ffffff)), _mm256_cmpgt_epi32(Bits(0x4c000000), it));
-  const __m256i ok = _mm256_and_si256(_mm256_and_si256(_mm256_and_si256(finite, nonzero), _mm256_and_si256(notOne, near)),
-                                      _mm256_and_si256(middling, _mm256_castps_si256(asked)));
+  const __m256i middling =
+      _mm256_and_si256(_mm256_cmpgt_epi32(it, Bits(0x30ffffff)), _mm256_cmpgt_epi32(Bits(0x4c000000), it));
+  const __m256i ok =
+      _mm256_and_si256(_mm256_and_si256(_mm256_and_si256(finite, nonzero), _mm256_and_si256(notOne, near)),
+                       _mm256_and_si256(middling, _mm256_castps_si256(asked)));
   handled = _mm256_castsi256_ps(ok);
   // Out of the lanes' range the quotient may be anything: 1 keeps the reduction tame there.
   const __m256 z = AtanOfPositive(_mm256_blendv_ps(_mm256_set1_ps(1.0f), t, handled));
@@ -131,12 +133,12 @@ inline constexpr uint32_t kPiLow = 0x33bbbd2e;
     }
     __m256 handled;
     alignas(32) float got[8];
-    _mm256_store_ps(got, Atan2Lanes(_mm256_load_ps(ys), _mm256_load_ps(xs), _mm256_castsi256_ps(_mm256_set1_epi32(-1)), handled));
+    const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    _mm256_store_ps(got, Atan2Lanes(_mm256_load_ps(ys), _mm256_load_ps(xs), all, handled));
     const int mask = _mm256_movemask_ps(handled);
     for (int lane = 0; lane < 8; ++lane) {
-      if ((mask >> lane & 1) != 0 && std::bit_cast<uint32_t>(got[lane]) != std::bit_cast<uint32_t>(std::atan2(ys[lane], xs[lane]))) {
-        return false;
-      }
+      const float want = std::atan2(ys[lane], xs[lane]);
+      if ((mask >> lane & 1) != 0 && std::bit_cast<uint32_t>(got[lane]) != std::bit_cast<uint32_t>(want)) return false;
     }
   }
   return true;

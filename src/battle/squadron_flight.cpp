@@ -776,7 +776,8 @@ struct KeptLanes {
   const __m256 angle = _mm256_sub_ps(Atan2Lanes(toY, toX, asked, handled), heading);
   const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), angle);
   handled = _mm256_and_ps(handled, _mm256_cmp_ps(magnitude, twoPi, _CMP_LT_OQ));
-  __m256 wrapped = _mm256_blendv_ps(angle, _mm256_add_ps(angle, twoPi), _mm256_cmp_ps(angle, _mm256_sub_ps(_mm256_setzero_ps(), pi), _CMP_LE_OQ));
+  __m256 wrapped = _mm256_blendv_ps(angle, _mm256_add_ps(angle, twoPi),
+                                    _mm256_cmp_ps(angle, _mm256_sub_ps(_mm256_setzero_ps(), pi), _CMP_LE_OQ));
   wrapped = _mm256_blendv_ps(wrapped, _mm256_sub_ps(wrapped, twoPi), _mm256_cmp_ps(wrapped, pi, _CMP_GT_OQ));
   // std::clamp: the upper bound where it is less than the turn, then the lower where the turn is less.
   const __m256 high = _mm256_set1_ps(limit.step);
@@ -795,7 +796,7 @@ class BearingAsks {
   [[gnu::target("avx2")]] void Add(__m256 heading, __m256 toX, __m256 toY, __m256 asked, int first) {
     const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(asked));
     if (mask == 0) return;
-    // Lane k of the packed vectors takes the lane of the k-th bit set: three bits an index, in the order
+    // Lane k of the packed vectors takes the lane of the k-th bit set: four bits an index, in the order
     // of the bits.
     uint32_t packed = 0;
     int taken = 0;

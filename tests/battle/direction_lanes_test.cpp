@@ -73,7 +73,8 @@ TEST(DirectionLanes, EveryHeadingAndTheLibrarysBoundsGiveTheLibrarysDirection) {
 TEST(DirectionLanes, LargeAndNonFiniteAnglesAndTheUpperLanesNotAskedAreLeft) {
   if (!kWideVectors || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "no eight-wide fused vectors";
   const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<float> left = {120.0f, -120.0f, 1e6f, -3e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 500.0f};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> left = {120.0f, -120.0f, 1e6f, -3e38f, inf, -inf, nan, 500.0f};
   for (const Answer& answer : AskLanes(left, true)) EXPECT_FALSE(answer.handled);
   const std::vector<float> lower = {0.5f, -1.0f, 2.0f, 3.0f, 0.25f, 0.5f, 1.0f, 1.5f};
   const std::vector<Answer> answers = AskLanes(lower, false);
