@@ -80,7 +80,9 @@ TEST(DirectionLanes, LargeAndNonFiniteAnglesAndTheUpperLanesNotAskedAreLeft) {
   const std::vector<Answer> answers = AskLanes(lower, false);
   for (size_t k = 0; k < lower.size(); ++k) {
     EXPECT_EQ(answers[k].handled, k < 4) << k;
-    if (k < 4) EXPECT_EQ(std::bit_cast<uint64_t>(answers[k].direction), std::bit_cast<uint64_t>(plane::Direction(lower[k])));
+    if (k < 4) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(answers[k].direction), std::bit_cast<uint64_t>(plane::Direction(lower[k])));
+    }
   }
 }
 
