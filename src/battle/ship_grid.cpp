@@ -89,6 +89,7 @@ void ShipGrid::Rebuild(const World& world, Answers answers) {
   const size_t room = (count + kRun - 1) / kRun * kRun;
   x_.resize(room);
   y_.resize(room);
+  radius_.resize(room);
   ship_.resize(room);
   held_.resize(room);
   place_.assign(count, -1);
@@ -97,10 +98,12 @@ void ShipGrid::Rebuild(const World& world, Answers answers) {
   for (size_t k = 0; k < count; ++k) {
     const int32_t unit = world.ships[k].unit;
     if (!world.InPlay(unit) || static_cast<size_t>(unit) >= world.classes.size()) continue;
-    largest = std::max(largest, world.classes[static_cast<size_t>(unit)].radius);
+    const float radius = world.classes[static_cast<size_t>(unit)].radius;
+    largest = std::max(largest, radius);
     const Point position = world.units[static_cast<size_t>(unit)].position;
     x_[listed] = position.x;
     y_[listed] = position.y;
+    radius_[listed] = radius;
     ship_[listed] = static_cast<int32_t>(k);
     held_[listed] = -1;
     place_[k] = static_cast<int32_t>(listed);
@@ -109,6 +112,7 @@ void ShipGrid::Rebuild(const World& world, Answers answers) {
   for (size_t k = listed; k < room; ++k) {
     x_[k] = 0;
     y_[k] = 0;
+    radius_[k] = 0;
     ship_[k] = -1;
     held_[k] = 0;
   }

@@ -52,6 +52,25 @@ class ShipGrid {
   // The largest radius of the ships put in at the start.
   float LargestRadius() const { return largestRadius_; }
 
+  // The places as a caller's own eight-wide test reads them: from `first` to `end` (whole eights), each
+  // place's position and radius as put in, its ship (-1 for none) and all bits set while it is held.
+  struct Places {
+    const float* x;
+    const float* y;
+    const float* radius;
+    const int32_t* held;
+    const int32_t* ship;
+    size_t first;
+    size_t end;
+  };
+  Places HeldPlaces() const {
+    constexpr size_t kEight = 8;
+    return {x_.data(), y_.data(), radius_.data(), held_.data(), ship_.data(), firstHeld_ / kEight * kEight,
+            (listed_ + kEight - 1) / kEight * kEight};
+  }
+  // Whether searches answer every ship held, as a reference for callers to be checked against.
+  bool AnswersEveryShip() const { return everyShip_; }
+
   // How far along either axis a ship may move from where the pairs were found before they no longer stand
   // for it. Ships move a few units a tick, so the pairs are found again every few ticks; wider room would
   // pair more ships that never touch.
@@ -94,6 +113,7 @@ class ShipGrid {
   // a time. The columns are padded to a whole number of eights with places holding no ship.
   std::vector<float> x_;
   std::vector<float> y_;
+  std::vector<float> radius_;
   std::vector<int32_t> ship_;
   // All bits set while the place's ship is in the grid, else 0: a mask for the search's tests.
   std::vector<int32_t> held_;

@@ -251,6 +251,70 @@ float CosineAtMost(float angle) {
 }
 #endif
 
+// The hull nearest a deciding ship of those in its way, as its steering asks: its ship, its distance and
+// where it lies from the ship, and how far from its course it must pass; no ship for none.
+struct InTheWay {
+  int32_t ship = -1;
+  float distance = 0;
+  Point rel;
+  float clearance = 0;
+};
+
+#if QOR_WIDE_VECTORS
+// InTheWay for the ship `self` at `from` heading along `f`, looking `lookAhead` ahead, over the ships the
+// grid holds, eight places at a time (see kWideVectors): each place's offset, distance, clearance and the
+// three tests of the ship's walk over a search's answer, with the same float operations, so the same
+// ships pass; those passing are then weighed in ship order as that walk weighs them. A search reaches
+// every ship that can pass, so testing every ship held answers the same. The grid must hold the ships
+// where they stand, with their radii as they are.
+[[gnu::target("avx2")]] InTheWay NearestInTheWay(const ShipGrid::Places& places, const Ship* shipAt,
+                                                 const Unit* unitAt, size_t unitCount, int32_t self, Point from,
+                                                 Point f, float lookAhead, float ownRadius) {
+  const __m256 fromX = _mm256_set1_ps(from.x);
+  const __m256 fromY = _mm256_set1_ps(from.y);
+  const __m256 fx = _mm256_set1_ps(f.x);
+  const __m256 fy = _mm256_set1_ps(f.y);
+  const __m256 ahead = _mm256_set1_ps(lookAhead);
+  const __m256 own = _mm256_set1_ps(ownRadius);
+  const __m256 clearance = _mm256_set1_ps(kHullClearance);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  alignas(32) std::array<float, 8> relX;
+  alignas(32) std::array<float, 8> relY;
+  alignas(32) std::array<float, 8> distance;
+  alignas(32) std::array<float, 8> pass;
+  InTheWay nearest;
+  for (size_t k = places.first; k < places.end; k += 8) {
+    const __m256 rx = _mm256_sub_ps(_mm256_loadu_ps(places.x + k), fromX);
+    const __m256 ry = _mm256_sub_ps(_mm256_loadu_ps(places.y + k), fromY);
+    const __m256 q = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(rx, rx), _mm256_mul_ps(ry, ry)));
+    const __m256 p = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(places.radius + k), own), clearance);
+    const __m256 dot = _mm256_add_ps(_mm256_mul_ps(rx, fx), _mm256_mul_ps(ry, fy));
+    const __m256 cross = _mm256_and_ps(_mm256_sub_ps(_mm256_mul_ps(fx, ry), _mm256_mul_ps(fy, rx)), magnitude);
+    __m256 in = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(places.held + k)));
+    in = _mm256_and_ps(in, _mm256_cmp_ps(dot, zero, _CMP_GT_OQ));
+    in = _mm256_and_ps(in, _mm256_cmp_ps(q, _mm256_add_ps(ahead, p), _CMP_LE_OQ));
+    in = _mm256_and_ps(in, _mm256_cmp_ps(cross, p, _CMP_LT_OQ));
+    auto bits = static_cast<unsigned>(_mm256_movemask_ps(in));
+    if (bits == 0) continue;
+    _mm256_store_ps(relX.data(), rx);
+    _mm256_store_ps(relY.data(), ry);
+    _mm256_store_ps(distance.data(), q);
+    _mm256_store_ps(pass.data(), p);
+    for (; bits != 0; bits &= bits - 1) {
+      const auto lane = static_cast<size_t>(std::countr_zero(bits));
+      const int32_t ship = places.ship[k + lane];
+      if (ship == self || !InPlayAt(unitAt, unitCount, shipAt[static_cast<size_t>(ship)].unit)) continue;
+      const float d = distance[lane];
+      if (nearest.ship < 0 || d < nearest.distance || (d == nearest.distance && ship < nearest.ship)) {
+        nearest = {ship, d, {relX[lane], relY[lane]}, pass[lane]};
+      }
+    }
+  }
+  return nearest;
+}
+#endif
+
 // Per unit, 1 for a capital ship in play (InPlay and ShipOf).
 void MarkShipsInPlay(const World& world, std::vector<uint8_t>& out) {
   out.resize(world.units.size());
@@ -721,37 +785,42 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const float h0 = s.desiredHeading;
     const Point f = plane::Direction(h0);
     const float lookAhead = 4 * s.desiredSpeed;
-    std::vector<int32_t>& nearShips = scratch.nearShips;
-    nearShips.clear();
-    // Of hulls equally near, the first in ship order is taken, as a walk in order takes it.
-    nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
-    int32_t obstacle = -1;
-    float nearest = 0;
-    Point nearestRel;
-    float nearestP = 0;
     // The tables in locals: the unit table's length, asked at every hull, is otherwise its bytes divided
     // by a record's size each time.
     const Ship* const shipAt = ships.data();
     const Unit* const unitAt = units.data();
     const size_t unitCount = units.size();
-    const UnitClass* const classAt = classes.data();
-    for (int32_t k : nearShips) {
-      const int32_t otherUnit = shipAt[static_cast<size_t>(k)].unit;
-      if (k == shipIndex || !InPlayAt(unitAt, unitCount, otherUnit)) continue;
-      const Point rel = plane::Sub(unitAt[static_cast<size_t>(otherUnit)].position, u.position);
-      const float q = plane::Length(rel);
-      const float p = classAt[static_cast<size_t>(otherUnit)].radius + cls.radius + sm::kHullClearance;
-      if (!(plane::Dot(rel, f) > 0) || !(q <= lookAhead + p) || !(std::fabs(f.x * rel.y - f.y * rel.x) < p)) continue;
-      // q passed the test above, so it is a number.
-      if (obstacle < 0 || q < nearest || (q == nearest && k < obstacle)) {
-        obstacle = k;
-        nearest = q;
-        nearestRel = rel;
-        nearestP = p;
+    sm::InTheWay way;
+#if QOR_WIDE_VECTORS
+    const bool wide = kWideVectors && !nearby.AnswersEveryShip();
+    if (wide) {
+      way = sm::NearestInTheWay(nearby.HeldPlaces(), shipAt, unitAt, unitCount, shipIndex, u.position, f, lookAhead,
+                                cls.radius);
+    }
+#else
+    constexpr bool wide = false;
+#endif
+    if (!wide) {
+      std::vector<int32_t>& nearShips = scratch.nearShips;
+      nearShips.clear();
+      // Of hulls equally near, the first in ship order is taken, as a walk in order takes it.
+      nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
+      const UnitClass* const classAt = classes.data();
+      for (int32_t k : nearShips) {
+        const int32_t otherUnit = shipAt[static_cast<size_t>(k)].unit;
+        if (k == shipIndex || !InPlayAt(unitAt, unitCount, otherUnit)) continue;
+        const Point rel = plane::Sub(unitAt[static_cast<size_t>(otherUnit)].position, u.position);
+        const float q = plane::Length(rel);
+        const float p = classAt[static_cast<size_t>(otherUnit)].radius + cls.radius + sm::kHullClearance;
+        if (!(plane::Dot(rel, f) > 0) || !(q <= lookAhead + p) || !(std::fabs(f.x * rel.y - f.y * rel.x) < p)) continue;
+        // q passed the test above, so it is a number.
+        if (way.ship < 0 || q < way.distance || (q == way.distance && k < way.ship)) way = {k, q, rel, p};
       }
     }
-    if (obstacle >= 0) {
-      const float b = plane::Bearing(nearestRel);
+    if (way.ship >= 0) {
+      const float nearest = way.distance;
+      const float nearestP = way.clearance;
+      const float b = plane::Bearing(way.rel);
       const float a = nearestP < nearest ? std::asin(std::min(1.0f, nearestP / nearest)) : plane::kPi / 2;
       const float right = WrapAngle(b + a);
       const float left = WrapAngle(b - a);

@@ -1181,6 +1181,63 @@ TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
   }
 }
 
+// Hulls at the edges of the way, in the second and third eights of the grid: ahead by exactly the look-ahead
+// and clearance or a unit farther, abeam at exactly the clearance, level with the ship, at a place that is
+// not a number, gone out of play since the grid was built, or two exactly as near. The grid-backed search
+// steers the ship as the walk over every ship does, swerving only where a hull is in the way.
+TEST(ShipAvoidance, HullsAtTheEdgesOfTheWaySteerAsTheWalkOverEveryShip) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MovementWorld probe(10);
+  const int32_t deciding = probe.units[0];
+  probe.world.classes[static_cast<size_t>(deciding)].maxSpeed = 300;
+  probe.Place(deciding, 0, 0);
+  probe.Alone(deciding, MoveOrder({9000, 0}));
+  probe.world.DecideShip(probe.SlotOf(deciding));
+  const float reach = 4 * probe.S(deciding).desiredSpeed + (300.0f + 300.0f + 90.0f);
+  ASSERT_GT(reach, 1000);
+  struct Case {
+    const char* name;
+    Point first;
+    Point second;
+    bool firstGoesOutOfPlay;
+    bool swerves;
+  };
+  const Case cases[] = {
+      {"ahead by the whole reach", {reach, 0}, {20000, 9000}, false, true},
+      {"a unit beyond the reach", {reach + 1, 0}, {20000, 9000}, false, false},
+      {"abeam at the clearance", {500, 690}, {500, -690}, false, false},
+      {"level with the ship", {0, 400}, {0, -400}, false, false},
+      {"at places not a number", {nan, 0}, {800, nan}, false, false},
+      {"gone out of play right ahead", {800, 0}, {20000, 9000}, true, false},
+      {"two exactly as near", {800, -200}, {800, 200}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovementWorld m(10);
+    const int32_t ship = m.units[0];
+    m.world.classes[static_cast<size_t>(ship)].maxSpeed = 300;
+    m.Place(ship, 0, 0);
+    m.Alone(ship, MoveOrder({9000, 0}));
+    const int32_t first = m.units[12];
+    const int32_t second = m.units[17];
+    m.Place(first, c.first.x, c.first.y);
+    m.Place(second, c.second.x, c.second.y);
+    ShipGrid grid;
+    grid.Rebuild(m.world);
+    if (c.firstGoesOutOfPlay) m.U(first).inPlay = 0;
+    World reference = m.world;
+    ShipGrid everyShip;
+    everyShip.Rebuild(reference, ShipGrid::Answers::kEveryShip);
+    m.world.DecideShip(m.SlotOf(ship), grid);
+    reference.DecideShip(m.SlotOf(ship), everyShip);
+    const Ship& got = m.S(ship);
+    const Ship& want = *reference.ShipOf(ship);
+    EXPECT_EQ(got.desiredHeading, want.desiredHeading);
+    EXPECT_EQ(got.desiredSpeed, want.desiredSpeed);
+    EXPECT_EQ(got.desiredHeading != 0, c.swerves) << got.desiredHeading;
+  }
+}
+
 TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
   MovementWorld m(40);
   std::mt19937 random(5);
