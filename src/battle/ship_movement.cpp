@@ -884,24 +884,28 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   }
 }
 
-void World::MoveShips() {
+namespace {
+namespace sm {
+
+// World::MoveShips' pass, inline in both of its copies below.
+[[gnu::always_inline]] inline void MoveShipsOf(World& world) {
   // Only ships still in the battle move or are pushed: the walks pass over those gone, out of play.
-  const PlacesMaybeInBattle walk = ShipsMaybeInBattle();
+  const PlacesMaybeInBattle walk = world.ShipsMaybeInBattle();
   // The pairs of hulls that may touch, kept from tick to tick, hold while every ship in play was paired
   // with its radius as it is now and still stands near where it was paired.
-  ShipGrid& grid = scratch.grid;
-  bool pairsHold = grid.PairsFoundFor(*this);
+  ShipGrid& grid = world.scratch.grid;
+  bool pairsHold = grid.PairsFoundFor(world);
   // Turn, speed up or brake, and move.
-  scratch.shipDirections.Fit(ships.size());
-  const HeadingDirections::View directions = scratch.shipDirections.Open();
-  KeptMotionLimits& keptLimits = scratch.shipMotion;
-  keptLimits.Fit(ships.size(), sm::CommandsOf(*this));
+  world.scratch.shipDirections.Fit(world.ships.size());
+  const HeadingDirections::View directions = world.scratch.shipDirections.Open();
+  KeptMotionLimits& keptLimits = world.scratch.shipMotion;
+  keptLimits.Fit(world.ships.size(), sm::CommandsOf(world));
   // The tables in locals: no table grows or moves here, and a store to a ship's or a unit's fields could
   // otherwise stand for a store to the tables' own bounds, read again at every ship and pair.
-  Ship* const shipAt = ships.data();
-  Unit* const unitAt = units.data();
-  const size_t unitCount = units.size();
-  const UnitClass* const classAt = classes.data();
+  Ship* const shipAt = world.ships.data();
+  Unit* const unitAt = world.units.data();
+  const size_t unitCount = world.units.size();
+  const UnitClass* const classAt = world.classes.data();
   const auto inPlay = [unitAt, unitCount](int32_t unit) { return InPlayAt(unitAt, unitCount, unit); };
   size_t shipsInPlay = 0;
   for (size_t n = 0; n < walk.Count(); ++n) {
@@ -912,11 +916,11 @@ void World::MoveShips() {
     Unit& u = unitAt[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classAt[static_cast<size_t>(ship.unit)];
     const KeptMotionLimits::Key key = sm::MotionKeyOf(ship);
-    MotionLimits limits;
+    World::MotionLimits limits;
     if (const KeptMotionLimits::Limits* kept = keptLimits.Find(place, key)) {
       limits = {kept->turnRate, kept->speed};
     } else {
-      limits = ShipMotionLimits(ship.unit, ship);
+      limits = world.ShipMotionLimits(ship.unit, ship);
       keptLimits.Keep(place, key, {limits.turnRate, limits.speed});
     }
     const float step = limits.turnRate * kTickSeconds;
@@ -936,7 +940,7 @@ void World::MoveShips() {
   // pass, or pairs that cannot be found, hand the rest of the pass to the grid: it follows every push,
   // and each ship leaves it once its own pairs are done, so it answers only the later ships a pair may
   // still involve.
-  bool paired = pairsHold || grid.FindPairs(*this, sm::kHullClearance);
+  bool paired = pairsHold || grid.FindPairs(world, sm::kHullClearance);
   // Each ship in play was paired, and as many were paired as are in play now: the pairs name none gone out
   // of play since, so their walk need not ask. The grid holds only ships in play in any case.
   const bool pairsInPlay = paired && grid.PairedShips() == shipsInPlay;
@@ -944,22 +948,22 @@ void World::MoveShips() {
   // The grid as it would stand had it followed the pass from the start: the first `done` ships walked
   // taken out, the others where they stand now.
   const auto openGrid = [&](size_t done) {
-    grid.Rebuild(*this);
+    grid.Rebuild(world);
     for (size_t m = 0; m < done; ++m) grid.Remove(static_cast<int32_t>(walk[m]));
     gridOpen = true;
   };
-  const Point planet = planetCentre;
+  const Point planet = world.planetCentre;
   // The pushes move ships alone: each station in play stands where it is for every ship, its unit and
   // class looked up once.
-  std::vector<BattleScratch::StationSpot>& spots = scratch.stationSpots;
+  std::vector<BattleScratch::StationSpot>& spots = world.scratch.stationSpots;
   spots.clear();
-  for (const Station& station : stations) {
+  for (const Station& station : world.stations) {
     if (!inPlay(station.unit)) continue;
     const auto at = static_cast<size_t>(station.unit);
     spots.push_back({unitAt[at].position, classAt[at].radius});
   }
-  std::vector<int32_t>& near = scratch.pushNear;
-  std::vector<int32_t>& again = scratch.pushAgain;
+  std::vector<int32_t>& near = world.scratch.pushNear;
+  std::vector<int32_t>& again = world.scratch.pushAgain;
   for (size_t place = 0; place < walk.Count(); ++place) {
     const size_t i = walk[place];
     const int32_t ui = shipAt[i].unit;
@@ -1060,6 +1064,26 @@ void World::MoveShips() {
     }
     a.position = plane::ClampToField(a.position);
   }
+}
+
+#if QOR_WIDE_VECTORS
+// The same pass compiled for a processor with eight-wide vectors (see kWideVectors): the very float
+// operations in the same order, in the three-operand forms, where the two-operand ones spend a sizeable
+// share of a pass of a few hundred instructions a ship on copying registers.
+[[gnu::target("avx2")]] void MoveShipsWide(World& world) { MoveShipsOf(world); }
+#endif
+
+}  // namespace sm
+}  // namespace
+
+void World::MoveShips() {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) {
+    sm::MoveShipsWide(*this);
+    return;
+  }
+#endif
+  sm::MoveShipsOf(*this);
 }
 
 }  // namespace qor::battle
