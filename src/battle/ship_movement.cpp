@@ -69,7 +69,8 @@ struct CoverageTerms {
   float most = 0;
 };
 
-CoverageTerms TermsOf(std::span<const Threat> threats, const bool (&eligible)[kArcCount]) {
+[[gnu::always_inline]] inline CoverageTerms TermsOf(std::span<const Threat> threats,
+                                                    const bool (&eligible)[kArcCount]) {
   CoverageTerms terms;
   bool bounded = true;
   for (size_t t = 0; t < threats.size(); ++t) {
@@ -91,7 +92,7 @@ CoverageTerms TermsOf(std::span<const Threat> threats, const bool (&eligible)[kA
 }
 
 // How much of the ship's fire the threats take at this heading, over the eligible arcs.
-float Coverage(const CoverageTerms& terms, float heading) {
+[[gnu::always_inline]] inline float Coverage(const CoverageTerms& terms, float heading) {
   // With every term finite and not negative, an arc the threat lies outside of adds a zero that leaves
   // the sum as it is, so its share is not worked out.
   const bool skipOutside = terms.most >= 0;
@@ -128,7 +129,7 @@ const std::array<float, kCompassHeadings>& CompassHeadings() {
 // less its arc's direction: it is counted at every point within 3.4 steps of that, which leaves room for
 // the rounding of Coverage's angles, and the sums, in double, keep room above for the rounding of its own.
 // A bearing not within a turn of zero, whose rounding is not so bounded, counts at every point.
-std::array<float, kCompassHeadings> CompassReach(const CoverageTerms& terms) {
+[[gnu::always_inline]] inline std::array<float, kCompassHeadings> CompassReach(const CoverageTerms& terms) {
   constexpr double kStep = 2 * std::numbers::pi / kCompassHeadings;
   constexpr double kReachSteps = 3.4;
   constexpr int kPoints = kCompassHeadings;
@@ -498,12 +499,17 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal, const
                           TurnRate(unit));
 }
 
-FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight,
-                                     const ReachList& listed, float turnRate) const {
-  const Ship* ship = ShipOf(unit);
+namespace {
+namespace sm {
+
+// World::ChooseFacingFrom's choice, inline in both of its copies below.
+[[gnu::always_inline]] inline FacingChoice ChooseFacingOf(const World& world, int32_t unit, uint8_t facing,
+                                                          const World::GoalSight& sight, const ReachList& listed,
+                                                          float turnRate) {
+  const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr) return {};
-  const Unit& u = units[static_cast<size_t>(unit)];
-  const UnitClass& cls = classes[static_cast<size_t>(unit)];
+  const Unit& u = world.units[static_cast<size_t>(unit)];
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
 
   // The arcs the facing weighs: the threats' values at the others are not asked.
   bool eligible[kArcCount] = {true, true, true, true};
@@ -521,17 +527,18 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
   uint8_t arcs = 0;
   for (uint8_t arc = 0; arc < kArcCount; ++arc) arcs |= static_cast<uint8_t>(eligible[arc] ? 1u << arc : 0u);
 
-  ThreatList list(*this, unit);
+  ThreatList list(world, unit);
   // The unit weighed first, when it is weighed at all: its bearing is handed back with the choice.
   int32_t firstWeighed = -1;
   if (facing == sm::kStrongestArc) {
     // Face the strongest enemy gun line near the ship, whatever it is aiming at.
     int32_t strongest = -1;
     float best = 0;
-    for (const Ship& other : ships) {
-      if (!InPlay(other.unit) || units[static_cast<size_t>(other.unit)].side == u.side) continue;
-      if (plane::Distance(units[static_cast<size_t>(other.unit)].position, u.position) > sm::kStrongestArcReach) continue;
-      const float value = classes[static_cast<size_t>(other.unit)].firepower * WeaponFactor(other.unit);
+    for (const Ship& other : world.ships) {
+      if (!world.InPlay(other.unit) || world.units[static_cast<size_t>(other.unit)].side == u.side) continue;
+      const Point at = world.units[static_cast<size_t>(other.unit)].position;
+      if (plane::Distance(at, u.position) > sm::kStrongestArcReach) continue;
+      const float value = world.classes[static_cast<size_t>(other.unit)].firepower * world.WeaponFactor(other.unit);
       if (value > best) {
         best = value;
         strongest = other.unit;
@@ -540,7 +547,7 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
     if (list.Add(strongest, 1, arcs)) firstWeighed = strongest;
   } else {
     if (list.Add(ship->target, 1, arcs)) firstWeighed = ship->target;
-    if (const Group* g = GroupAt(u.group)) {
+    if (const Group* g = world.GroupAt(u.group)) {
       // Only the ships in play of the list can be added, and most lie beyond the ship's reach: the same gap
       // test the threat list makes, made here first, passes over them without the list's other checks.
       // The test is made a stretch of the list at a time in one straight loop, which the compiler makes of
@@ -655,6 +662,26 @@ FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSig
     }
   }
   return best;
+}
+
+#if QOR_WIDE_VECTORS
+// The same choice compiled for a processor with eight-wide vectors, as MoveShipsWide is.
+[[gnu::target("avx2")]] FacingChoice ChooseFacingWide(const World& world, int32_t unit, uint8_t facing,
+                                                     const World::GoalSight& sight, const ReachList& listed,
+                                                     float turnRate) {
+  return ChooseFacingOf(world, unit, facing, sight, listed, turnRate);
+}
+#endif
+
+}  // namespace sm
+}  // namespace
+
+FacingChoice World::ChooseFacingFrom(int32_t unit, uint8_t facing, const GoalSight& sight,
+                                     const ReachList& listed, float turnRate) const {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) return sm::ChooseFacingWide(*this, unit, facing, sight, listed, turnRate);
+#endif
+  return sm::ChooseFacingOf(*this, unit, facing, sight, listed, turnRate);
 }
 
 void World::DecideShip(int32_t ship) {
