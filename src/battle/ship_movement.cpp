@@ -263,14 +263,14 @@ struct InTheWay {
 
 #if QOR_WIDE_VECTORS
 // InTheWay for the ship `self` at `from` heading along `f`, looking `lookAhead` ahead, over the ships the
-// grid holds, eight places at a time (see kWideVectors): each place's offset, distance, clearance and the
-// three tests of the ship's walk over a search's answer, with the same float operations, so the same
-// ships pass; those passing are then weighed in ship order as that walk weighs them. A search reaches
-// every ship that can pass, so testing every ship held answers the same. The grid must hold the ships
-// where they stand, with their radii as they are.
+// grid holds within `reach` of it along both axes and a unit more, as the grid's search finds them, eight
+// places at a time (see kWideVectors). The eights with a ship in that box are tested as the ship's walk
+// over the search's answer tests each ship, with the same float operations, so the same ships pass; those
+// passing are then weighed in ship order as that walk weighs them. The grid must hold the ships where they
+// stand, with their radii as they are.
 [[gnu::target("avx2")]] InTheWay NearestInTheWay(const ShipGrid::Places& places, const Ship* shipAt,
                                                  const Unit* unitAt, size_t unitCount, int32_t self, Point from,
-                                                 Point f, float lookAhead, float ownRadius) {
+                                                 Point f, float lookAhead, float ownRadius, float reach) {
   const __m256 fromX = _mm256_set1_ps(from.x);
   const __m256 fromY = _mm256_set1_ps(from.y);
   const __m256 fx = _mm256_set1_ps(f.x);
@@ -280,6 +280,7 @@ struct InTheWay {
   const __m256 clearance = _mm256_set1_ps(kHullClearance);
   const __m256 zero = _mm256_setzero_ps();
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 box = _mm256_set1_ps(reach + 1);
   alignas(32) std::array<float, 8> relX;
   alignas(32) std::array<float, 8> relY;
   alignas(32) std::array<float, 8> distance;
@@ -288,11 +289,16 @@ struct InTheWay {
   for (size_t k = places.first; k < places.end; k += 8) {
     const __m256 rx = _mm256_sub_ps(_mm256_loadu_ps(places.x + k), fromX);
     const __m256 ry = _mm256_sub_ps(_mm256_loadu_ps(places.y + k), fromY);
+    // The search's box first: a place that is not a number stays in, as there.
+    const __m256 beyond = _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(rx, magnitude), box, _CMP_GT_OS),
+                                       _mm256_cmp_ps(_mm256_and_ps(ry, magnitude), box, _CMP_GT_OS));
+    __m256 in = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(places.held + k)));
+    in = _mm256_andnot_ps(beyond, in);
+    if (_mm256_movemask_ps(in) == 0) continue;
     const __m256 q = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(rx, rx), _mm256_mul_ps(ry, ry)));
     const __m256 p = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(places.radius + k), own), clearance);
     const __m256 dot = _mm256_add_ps(_mm256_mul_ps(rx, fx), _mm256_mul_ps(ry, fy));
     const __m256 cross = _mm256_and_ps(_mm256_sub_ps(_mm256_mul_ps(fx, ry), _mm256_mul_ps(fy, rx)), magnitude);
-    __m256 in = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(places.held + k)));
     in = _mm256_and_ps(in, _mm256_cmp_ps(dot, zero, _CMP_GT_OQ));
     in = _mm256_and_ps(in, _mm256_cmp_ps(q, _mm256_add_ps(ahead, p), _CMP_LE_OQ));
     in = _mm256_and_ps(in, _mm256_cmp_ps(cross, p, _CMP_LT_OQ));
@@ -822,7 +828,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const bool wide = kWideVectors && !nearby.AnswersEveryShip();
     if (wide) {
       way = sm::NearestInTheWay(nearby.HeldPlaces(), shipAt, unitAt, unitCount, shipIndex, u.position, f, lookAhead,
-                                cls.radius);
+                                cls.radius, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance);
     }
 #else
     constexpr bool wide = false;
