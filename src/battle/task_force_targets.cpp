@@ -556,7 +556,16 @@ void World::DecideGroupTargets(int32_t index) {
   // and needs no comparison.
   const int64_t sortedList = scratch.builtSortedGroup == index ? scratch.builtSorted : 0;
   const bool sameSorted = sortedList != 0 && sortedList == scratch.entryViewsSorted;
-  if (!scratch.fireRatesOpen || !scratch.entryViewsKept || (!sameSorted && scratch.entryViewsList != group->targets)) {
+  const bool kept = scratch.fireRatesOpen && scratch.entryViewsKept;
+  const bool sameList = kept && (sameSorted || scratch.entryViewsList == group->targets);
+  // Everything made but the priority weights times the weights stands on the units alone, in list order: a
+  // list naming the same units in the same order (a finish-off rule weighing some of them more, or another
+  // task force's threats marked) keeps the rest and has those made afresh.
+  if (kept && !sameList && SameUnitsInOrder(scratch.entryViewsList, group->targets)) {
+    viewsPriority.reset();
+    scratch.entryViewsList.assign(group->targets.begin(), group->targets.end());
+    scratch.entryViewsSorted = sortedList;
+  } else if (!sameList) {
     views.assign(count, EntryView{});
     xs.resize(count);
     ys.resize(count);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/target_entry.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -696,6 +697,54 @@ TEST_F(TaskForceTargets, ATaskForceListingOtherEntriesInTheSameTickWeighsItsOwn)
   ASSERT_EQ(listed.front().unit, enemies_[1]);
   ASSERT_EQ(world_.groups[static_cast<size_t>(north)].targets.front().unit, enemies_[0]);
   EXPECT_EQ(world_.ShipOf(own_[2])->target, enemies_[0]);
+}
+
+// Two task forces of a side under the finish-off rule decide in one tick and list the same enemies in the
+// same order: the wreck lasts fifteen seconds under the first's one ship and seven and a half under the
+// second's two, so only the second's list triples its weight. The second's member weighs the wreck, farther
+// off than the other enemy, at the weight of its own list: with the wreck at each distance it chooses as
+// when its task force decides alone, so the wreck wins near and loses far.
+TEST_F(TaskForceTargets, ATaskForceListingTheSameEnemiesAtOtherWeightsInTheSameTickWeighsItsOwn) {
+  Build(3, 2);
+  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
+  const int32_t single = world_.AddGroup(0, false, "Task Force 1");
+  const int32_t pair = world_.AddGroup(0, false, "Task Force 2");
+  world_.MoveToGroup(own_[0], single);
+  world_.MoveToGroup(own_[1], pair);
+  world_.MoveToGroup(own_[2], pair);
+  for (const int32_t g : {single, pair}) {
+    Group& group = world_.groups[static_cast<size_t>(g)];
+    group.nextDecisionTick = 0;
+    group.shipDoctrine.fireDistribution = 2;
+    group.shipDoctrine.priority.finishOff = 1;
+  }
+  const int32_t near = enemies_[0];
+  const int32_t wreck = enemies_[1];
+  LastsFor(wreck, world_.DamageRate(own_[0], wreck, true), 15);
+  ASSERT_LT(world_.TimeToKill(wreck, 2 * world_.DamageRate(own_[1], wreck, true)), 10);
+  Place(own_[0], 0, 40000, 0);
+  Place(own_[1], 0, -20000, 0);
+  Place(own_[2], -30000, 0, 0);
+  Place(near, 2000, -20000, std::numbers::pi_v<float>);
+  std::vector<int32_t> chosen;
+  for (float far = 3000; far <= 30000; far += 1500) {
+    SCOPED_TRACE(far);
+    World together = world_;
+    together.units[static_cast<size_t>(wreck)].position = {far, -20000};
+    World alone = together;
+    alone.groups[static_cast<size_t>(single)].nextDecisionTick = 1000;
+    together.DecideGroups();
+    alone.DecideGroups();
+    const std::vector<TargetEntry>& first = together.groups[static_cast<size_t>(single)].targets;
+    const std::vector<TargetEntry>& second = together.groups[static_cast<size_t>(pair)].targets;
+    ASSERT_TRUE(SameUnitsInOrder(first, second));
+    ASSERT_NE(first, second);
+    ASSERT_EQ(second, alone.groups[static_cast<size_t>(pair)].targets);
+    EXPECT_EQ(together.ShipOf(own_[1])->target, alone.ShipOf(own_[1])->target);
+    chosen.push_back(together.ShipOf(own_[1])->target);
+  }
+  EXPECT_EQ(chosen.front(), wreck);
+  EXPECT_EQ(chosen.back(), near);
 }
 
 // A battle's world keeps its ships' rates and the units' standings from tick to tick, forgetting what they
