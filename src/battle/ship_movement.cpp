@@ -823,12 +823,14 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const Ship* const shipAt = ships.data();
     const Unit* const unitAt = units.data();
     const size_t unitCount = units.size();
+    // The search's reach: the look-ahead and the widest clearance a hull can ask.
+    const float reach = lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance;
     sm::InTheWay way;
 #if QOR_WIDE_VECTORS
     const bool wide = kWideVectors && !nearby.AnswersEveryShip();
     if (wide) {
       way = sm::NearestInTheWay(nearby.HeldPlaces(), shipAt, unitAt, unitCount, shipIndex, u.position, f, lookAhead,
-                                cls.radius, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance);
+                                cls.radius, reach);
     }
 #else
     constexpr bool wide = false;
@@ -837,7 +839,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
       std::vector<int32_t>& nearShips = scratch.nearShips;
       nearShips.clear();
       // Of hulls equally near, the first in ship order is taken, as a walk in order takes it.
-      nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
+      nearby.Collect(u.position, reach, nearShips);
       const UnitClass* const classAt = classes.data();
       for (int32_t k : nearShips) {
         const int32_t otherUnit = shipAt[static_cast<size_t>(k)].unit;
