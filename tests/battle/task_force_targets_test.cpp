@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -636,15 +637,9 @@ TEST_F(TaskForceTargets, TaskForcesDecidingInOneTickSeeWhatTheEnemiesThatDecided
 // where it stands; at the next decision the entries are where they are then.
 TEST_F(TaskForceTargets, EachMemberOfTaskForcesListingTheSameEntriesWeighsThemFromWhereItStandsNow) {
   Build(2, 2);
-  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
-  const int32_t north = world_.AddGroup(0, false, "Task Force 1");
-  const int32_t south = world_.AddGroup(0, false, "Task Force 2");
-  world_.MoveToGroup(own_[0], north);
-  world_.MoveToGroup(own_[1], south);
-  for (const int32_t g : {north, south}) {
-    world_.groups[static_cast<size_t>(g)].nextDecisionTick = 0;
-    world_.groups[static_cast<size_t>(g)].shipDoctrine.fireDistribution = 2;
-  }
+  const std::vector<int32_t> forces = SpreadingTaskForcesDueNow({{own_[0]}, {own_[1]}});
+  const int32_t north = forces[0];
+  const int32_t south = forces[1];
   // Each ship faces the enemy ahead of it; the pairs lie far apart.
   Place(own_[0], 0, 20000, 0);
   Place(enemies_[0], 3000, 20000, std::numbers::pi_v<float>);
@@ -670,17 +665,9 @@ TEST_F(TaskForceTargets, EachMemberOfTaskForcesListingTheSameEntriesWeighsThemFr
 // aiming at it first, yet its member in the north takes the enemy before it, the other being too far.
 TEST_F(TaskForceTargets, ATaskForceListingOtherEntriesInTheSameTickWeighsItsOwn) {
   Build(3, 2);
-  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
-  const int32_t north = world_.AddGroup(0, false, "Task Force 1");
-  const int32_t south = world_.AddGroup(0, false, "Task Force 2");
-  const int32_t escort = world_.AddGroup(0, false, "Task Force 3");
-  world_.MoveToGroup(own_[0], north);
-  world_.MoveToGroup(own_[1], south);
-  world_.MoveToGroup(own_[2], escort);
-  for (const int32_t g : {north, south, escort}) {
-    world_.groups[static_cast<size_t>(g)].nextDecisionTick = 0;
-    world_.groups[static_cast<size_t>(g)].shipDoctrine.fireDistribution = 2;
-  }
+  const std::vector<int32_t> forces = SpreadingTaskForcesDueNow({{own_[0]}, {own_[1]}, {own_[2]}});
+  const int32_t north = forces[0];
+  const int32_t escort = forces[2];
   Group& spares = world_.groups[static_cast<size_t>(escort)];
   spares.shipDoctrine.escortTarget = own_[0];
   spares.shipDoctrine.priority = MakePriorityList({TargetCategory::kThreatening}, 0);
@@ -706,18 +693,10 @@ TEST_F(TaskForceTargets, ATaskForceListingOtherEntriesInTheSameTickWeighsItsOwn)
 // when its task force decides alone, so the wreck wins near and loses far.
 TEST_F(TaskForceTargets, ATaskForceListingTheSameEnemiesAtOtherWeightsInTheSameTickWeighsItsOwn) {
   Build(3, 2);
-  for (Group& group : world_.groups) group.nextDecisionTick = 1000;
-  const int32_t single = world_.AddGroup(0, false, "Task Force 1");
-  const int32_t pair = world_.AddGroup(0, false, "Task Force 2");
-  world_.MoveToGroup(own_[0], single);
-  world_.MoveToGroup(own_[1], pair);
-  world_.MoveToGroup(own_[2], pair);
-  for (const int32_t g : {single, pair}) {
-    Group& group = world_.groups[static_cast<size_t>(g)];
-    group.nextDecisionTick = 0;
-    group.shipDoctrine.fireDistribution = 2;
-    group.shipDoctrine.priority.finishOff = 1;
-  }
+  const std::vector<int32_t> forces = SpreadingTaskForcesDueNow({{own_[0]}, {own_[1], own_[2]}});
+  const int32_t single = forces[0];
+  const int32_t pair = forces[1];
+  for (const int32_t g : forces) world_.groups[static_cast<size_t>(g)].shipDoctrine.priority.finishOff = 1;
   const int32_t near = enemies_[0];
   const int32_t wreck = enemies_[1];
   LastsFor(wreck, world_.DamageRate(own_[0], wreck, true), 15);
@@ -791,6 +770,20 @@ TEST(TaskForceTargetsKept, RatesAndStandingsKeptFromTickToTickChooseAsFreshOnesD
 namespace qor::test {
 
 // The fixture's helpers only the task forces' cases use.
+
+std::vector<int32_t> TaskForceTargets::SpreadingTaskForcesDueNow(const std::vector<std::vector<int32_t>>& members) {
+  for (battle::Group& group : world_.groups) group.nextDecisionTick = 1000;
+  std::vector<int32_t> forces;
+  for (const std::vector<int32_t>& ships : members) {
+    const int32_t force = world_.AddGroup(0, false, "Task Force " + std::to_string(forces.size() + 1));
+    for (const int32_t ship : ships) world_.MoveToGroup(ship, force);
+    battle::Group& group = world_.groups[static_cast<size_t>(force)];
+    group.nextDecisionTick = 0;
+    group.shipDoctrine.fireDistribution = 2;
+    forces.push_back(force);
+  }
+  return forces;
+}
 
 const battle::TargetEntry* TaskForceTargets::EntryOf(int32_t unit) {
   for (const battle::TargetEntry& entry : TaskForce().targets) {

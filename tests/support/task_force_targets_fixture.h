@@ -50,6 +50,9 @@ class TaskForceTargets : public ::testing::Test {
   void LastsFor(int32_t unit, float fire, float seconds);
   float GroupFireOn(int32_t unit);
   int32_t OneEnemyLastingUnderFinishOff(float seconds);
+  // Leaves every task force so far to decide later, then gives side 0 a new task force for each list of its
+  // ships, each due to decide now and spreading its fire: their indexes, in the lists' order.
+  std::vector<int32_t> SpreadingTaskForcesDueNow(const std::vector<std::vector<int32_t>>& members);
 
   battle::World world_;
   int32_t group_ = -1;
