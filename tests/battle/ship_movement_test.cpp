@@ -223,6 +223,33 @@ TEST(ShipDecision, OfTwoHullsInTheWayEquallyNearTheFirstInShipOrderIsPassed) {
   EXPECT_LT(m.S(ship).desiredHeading, 0);
 }
 
+// Facing its strongest arc, a ship weighs first the strongest enemy gun line out to 18,000 from it, that
+// distance itself included, and none beyond.
+TEST(ShipFacing, TheStrongestArcWeighsTheStrongestEnemyGunLineOutToItsReachAndNoFarther) {
+  struct Case {
+    const char* what;
+    float enemyX;
+    bool weighed;
+  };
+  const Case cases[] = {
+      {"well within the reach", 9000, true},
+      {"at the reach", 18000, true},
+      {"a unit beyond it", 18001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    const int32_t enemy = m.units[1];
+    m.Place(ship, 0, 0, 0);
+    m.Place(enemy, c.enemyX, 0);
+    m.world.classes[static_cast<size_t>(enemy)].firepower = 100;
+    // Guns reaching past it, so that only the facing's own reach can pass the enemy over.
+    m.world.classes[static_cast<size_t>(ship)].longRange = 20000;
+    EXPECT_EQ(m.world.ChooseFacing(ship, 3, {0, 0}).bearingOf, c.weighed ? enemy : -1);
+  }
+}
+
 TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
   MovementWorld m(1);
   const int32_t ship = m.units[0];
