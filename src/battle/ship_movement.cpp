@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/bearing_lanes.h"
 #include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
 #include "battle/target_scoring.h"
@@ -459,7 +460,9 @@ bool ThreatList::AddWithin(int32_t target, float weight, float gap, uint8_t arcs
   const UnitClass& own = world_.classes[static_cast<size_t>(unit_)];
   const Point from = world_.units[static_cast<size_t>(unit_)].position;
   Threat threat;
-  threat.bearing = plane::BearingTo(from, world_.units[static_cast<size_t>(target)].position);
+  const Point way = plane::Sub(world_.units[static_cast<size_t>(target)].position, from);
+  wayX_[count_] = way.x;
+  wayY_[count_] = way.y;
   threat.weight = weight;
   if (const KeptGunBands::Bands* bands = world_.scratch.gunBands.Of(unit_)) {
     // An arc not weighed keeps the zero no gun of it adds to: its value's bits are masked off, four arcs
@@ -481,6 +484,41 @@ bool ThreatList::AddWithin(int32_t target, float weight, float gap, uint8_t arcs
   }
   threats_[count_++] = threat;
   return true;
+}
+
+#if QOR_WIDE_VECTORS
+namespace {
+namespace sm {
+
+// std::atan2 of the first `count` (at most four) ways, side by side, into `bearings`.
+[[gnu::target("avx2")]] void BearingsWide(const float* wayX, const float* wayY, size_t count, float* bearings) {
+  const __m128i asked4 = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(count)), _mm_setr_epi32(0, 1, 2, 3));
+  const __m256 x = _mm256_zextps128_ps256(_mm_maskload_ps(wayX, asked4));
+  const __m256 y = _mm256_zextps128_ps256(_mm_maskload_ps(wayY, asked4));
+  __m256 handled;
+  alignas(32) float got[8];
+  _mm256_store_ps(got, Atan2Lanes(y, x, _mm256_castsi256_ps(_mm256_zextsi128_si256(asked4)), handled));
+  const auto answered = static_cast<uint32_t>(_mm256_movemask_ps(handled));
+  for (size_t k = 0; k < count; ++k) bearings[k] = (answered >> k & 1) != 0 ? got[k] : std::atan2(wayY[k], wayX[k]);
+}
+
+}  // namespace sm
+}  // namespace
+#endif
+
+void ThreatList::SettleBearings() const {
+  size_t first = settled_;
+  settled_ = count_;
+#if QOR_WIDE_VECTORS
+  // One arc tangent alone costs less through the library than through the lanes.
+  if (kWideBearings && count_ - first >= 2) {
+    std::array<float, kCapacity> bearings{};
+    sm::BearingsWide(wayX_.data() + first, wayY_.data() + first, count_ - first, bearings.data());
+    for (size_t k = first; k < count_; ++k) threats_[k].bearing = bearings[k - first];
+    return;
+  }
+#endif
+  for (; first < count_; ++first) threats_[first].bearing = std::atan2(wayY_[first], wayX_[first]);
 }
 
 float ThreatList::TotalWeight() const {

@@ -36,15 +36,29 @@ class ThreatList {
   // The same for a capital ship in play that the caller found within that reach, at `gap` (its distance
   // less its radius, as Add works it out).
   bool AddWithin(int32_t target, float weight, float gap, uint8_t arcs);
-  void Clear() { count_ = 0; }
-  std::span<const Threat> Threats() const { return {threats_.data(), count_}; }
+  void Clear() { count_ = settled_ = 0; }
+  // The threats added, in order. The bearings are filled in on the read after an Add, so one thread at a
+  // time reads a list.
+  std::span<const Threat> Threats() const {
+    if (settled_ < count_) SettleBearings();
+    return {threats_.data(), count_};
+  }
   float TotalWeight() const;
 
  private:
+  // The bearings of the threats added since the list was last read, worked out together: a facing choice
+  // adds up to four at once, and the arc tangents of several cost less taken side by side.
+  void SettleBearings() const;
+
   const World& world_;
   int32_t unit_;
-  std::array<Threat, kCapacity> threats_{};
+  mutable std::array<Threat, kCapacity> threats_{};
+  // Threat k's way from the ship (target less ship), whose bearing is its arc tangent; those from
+  // `settled_` on wait for theirs.
+  alignas(16) std::array<float, kCapacity> wayX_{};
+  alignas(16) std::array<float, kCapacity> wayY_{};
   size_t count_ = 0;
+  mutable size_t settled_ = 0;
 };
 
 }  // namespace qor::battle

@@ -352,6 +352,39 @@ TEST(ShipFacing, AGunCountsWhollyWithinItsRangeHalfWithinTheFalloffBeyondAndNotA
   }
 }
 
+TEST(ShipFacing, EachThreatsBearingIsTheArcTangentOfItsWayHoweverTheThreatsAreAddedAndRead) {
+  // Ways in every quadrant and along the axes, a way whose x is 1 and one whose quotient is tiny: the
+  // bearings of several threats are worked out together, and those the lanes leave come from the library.
+  const std::array<std::array<Point, 4>, 3> lists = {{
+      {{{800, 200}, {-300, 700}, {-500, -500}, {250, -900}}},
+      {{{0, -900}, {600, 0}, {-700, 0}, {0, 450}}},
+      {{{1, 400}, {1e-9f, 3000}, {-3000, 1e-9f}, {-1, -1}}},
+  }};
+  for (const auto& ways : lists) {
+    // Reads after the first add, after all four, and only once at the end.
+    for (const size_t readAfter : {size_t{1}, size_t{4}, size_t{0}}) {
+      SCOPED_TRACE(readAfter);
+      MovementWorld m(4);
+      const int32_t ship = m.units[0];
+      m.Place(ship, 0, 0);
+      ThreatList list(m.world, ship);
+      for (size_t k = 0; k < ways.size(); ++k) {
+        const int32_t enemy = m.units[2 * k + 1];
+        m.Place(enemy, ways[k].x, ways[k].y);
+        ASSERT_TRUE(list.AddWithin(enemy, 1, 0, ThreatList::kEveryArc));
+        if (k + 1 == readAfter) EXPECT_EQ(list.Threats().size(), k + 1);
+      }
+      ASSERT_EQ(list.Threats().size(), ways.size());
+      for (size_t k = 0; k < ways.size(); ++k) {
+        const float want = std::atan2(ways[k].y, ways[k].x);
+        EXPECT_EQ(std::bit_cast<uint32_t>(list.Threats()[k].bearing), std::bit_cast<uint32_t>(want)) << k;
+      }
+      list.Clear();
+      EXPECT_TRUE(list.Threats().empty());
+    }
+  }
+}
+
 TEST(ShipFacing, ATaskForceListGivenByColumnsWeighsTheThreatsAWalkOverItsTargetsFinds) {
   // A list longer than the stretch its gap test takes at a time, its columns longer still (left over from
   // an earlier fill, here naming the near enemy again): the choice is the one a fresh walk makes.
