@@ -100,33 +100,32 @@ class PlaceAndHeadingSums {
 #endif
 };
 
-}  // namespace
-
-void World::UpdateSquadronCentroids() {
-  scratch.craftDirections.Fit(fighters.size());
-  const HeadingDirections::View directions = scratch.craftDirections.Open();
+// The pass placing the squadrons, inline in the plain copy and the eight-wide one below.
+[[gnu::always_inline]] inline void PlaceSquadronsOf(World& world) {
+  world.scratch.craftDirections.Fit(world.fighters.size());
+  const HeadingDirections::View directions = world.scratch.craftDirections.Open();
   // The tables in locals: a store to a unit or a squadron could otherwise stand for one to the lists' ends,
   // and each squadron would count them again.
-  const Fighter* const craftAt = fighters.data();
-  const size_t craftCount = fighters.size();
-  Unit* const unitAt = units.data();
-  const size_t unitCount = units.size();
+  const Fighter* const craftAt = world.fighters.data();
+  const size_t craftCount = world.fighters.size();
+  Unit* const unitAt = world.units.data();
+  const size_t unitCount = world.units.size();
   const auto valid = [unitCount](int32_t unit) { return static_cast<size_t>(unit) < unitCount; };
   // In a battle's world a squadron's heading is kept as the sum its bearing is taken of, and the bearing is
   // worked out when asked: most ticks, no one asks.
-  SquadronHeadings& kept = squadronHeadings;
+  SquadronHeadings& kept = world.squadronHeadings;
   const bool keepSums = kept.Enabled();
   if (keepSums) kept.Fit(unitCount);
   // Only a docked squadron and one in space are placed: late in a battle most of the list is destroyed or
   // jumped, and the walk takes the squadrons the flight kept in the battle this tick.
-  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(world);
   for (size_t n = 0; n < walk.Count(); ++n) {
-    Squadron& squadron = squadrons[walk[n]];
+    Squadron& squadron = world.squadrons[walk[n]];
     if (squadron.state > 1 || !valid(squadron.unit)) continue;
     Unit& u = unitAt[static_cast<size_t>(squadron.unit)];
     if (squadron.state == 0) {
-      const Point home =
-          valid(squadron.homeCarrier) ? unitAt[static_cast<size_t>(squadron.homeCarrier)].position : ReservePoint(u.side);
+      const Point home = valid(squadron.homeCarrier) ? unitAt[static_cast<size_t>(squadron.homeCarrier)].position
+                                                     : world.ReservePoint(u.side);
       u.position = home;
       squadron.centroid = home;
       squadron.radius = 0;
@@ -165,6 +164,24 @@ void World::UpdateSquadronCentroids() {
       u.heading = std::atan2(headings.y, headings.x);
     }
   }
+}
+
+#if QOR_WIDE_VECTORS
+// The same pass compiled for a processor with eight-wide vectors (see kWideVectors), as the ship motion pass
+// is: the very float operations in the same order, in the three-operand forms.
+[[gnu::target("avx2")]] void PlaceSquadronsWide(World& world) { PlaceSquadronsOf(world); }
+#endif
+
+}  // namespace
+
+void World::UpdateSquadronCentroids() {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) {
+    PlaceSquadronsWide(*this);
+    return;
+  }
+#endif
+  PlaceSquadronsOf(*this);
 }
 
 namespace {

@@ -584,7 +584,7 @@ constexpr float kShortestClearAim = std::numeric_limits<float>::min();
 // Whether the aim `to` (relative to the craft) lies clearly beyond the limit on one side of the heading's
 // direction, so that the turn is the limit whatever the exact bearing; `turn` then takes that limit. The
 // arc tangent is the costliest step of a craft's flight and most craft turning hard need none.
-bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& turn) {
+[[gnu::always_inline]] inline bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& turn) {
   if (!limit.quick) return false;
   // In floats each product and sum rounds by a few parts in ten million of the aim's length, far below the
   // margins. An aim so short that its products lose that (they fall below the smallest normal float) is
@@ -601,7 +601,7 @@ bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& tur
 }
 
 // The turn toward the aim `to` (relative to the craft) by its bearing, at most the limit either way.
-float BearingTurn(const Fighter& craft, Point to, const TurnLimit& limit) {
+[[gnu::always_inline]] inline float BearingTurn(const Fighter& craft, Point to, const TurnLimit& limit) {
   return std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
 }
 
@@ -629,7 +629,7 @@ float BearingTurn(const Fighter& craft, Point to, const TurnLimit& limit) {
 }
 
 // The craft's heading holds while it breaks away, so its direction is kept with the craft's others.
-Point BreakAim(const HeadingDirections::View& breaks, size_t k, const Fighter& craft) {
+[[gnu::always_inline]] inline Point BreakAim(const HeadingDirections::View& breaks, size_t k, const Fighter& craft) {
   return plane::Add(craft.position, plane::Scale(breaks.OfListed(k, craft.breakHeading), kBreakAimDistance));
 }
 
@@ -648,7 +648,7 @@ const std::array<Point, kKeptApproachDirections>& ApproachDirections() {
 }
 
 // A point of the ship's hull for craft i to make for, consecutive craft 2.4 radians apart about its centre.
-Point ApproachPoint(Point target, float radius, uint32_t i) {
+[[gnu::always_inline]] inline Point ApproachPoint(Point target, float radius, uint32_t i) {
   const Point direction = i < kKeptApproachDirections ? ApproachDirections()[i]
                                                       : plane::Direction(kApproachSpread * static_cast<float>(i));
   return plane::Add(target, plane::Scale(direction, 0.5f * radius));
@@ -712,7 +712,7 @@ struct Flight {
   // Each living craft with its index within the squadron; `fly` answers whether the craft flew, and a craft
   // that flew is brought back onto the field.
   template <class Fly>
-  void ForEachLiving(Fly&& fly) {
+  [[gnu::always_inline]] void ForEachLiving(Fly&& fly) {
     Fighter* const craft = world.fighters.data();
     const size_t end = run.end;
     for (size_t k = run.first; k < end; ++k) {
@@ -1081,7 +1081,7 @@ struct PursuitLanes {
 #endif
 
 // The squadron's row about its formation frame.
-void FlyInFormation(Flight& flight, int64_t tick) {
+[[gnu::always_inline]] inline void FlyInFormation(Flight& flight, int64_t tick) {
   const FormationFrame frame = FormationFrameOf(flight.squadron, tick, flight.speed);
   const float slowed = 0.75f * flight.speed;
   // Held here for the walk: the flight's own fields would be read again after every sine and arc tangent.
@@ -1121,7 +1121,7 @@ void FlyInFormation(Flight& flight, int64_t tick) {
     return;
   }
 #endif
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
     const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
     craft.manoeuvre = kFormation;
     const Point to = plane::Sub(slot, craft.position);
@@ -1136,13 +1136,13 @@ void FlyInFormation(Flight& flight, int64_t tick) {
 
 // Each craft after the enemy craft it holds, or the nearest one once its pursuit runs out; breaking away
 // when it overshoots.
-void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
+[[gnu::always_inline]] inline void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
   const CraftRun enemyRun = CraftRunOf(flight.world, enemy);
   const float pace = std::max(1.0f, flight.speed);
   Fighter* const fighters = flight.world.fighters.data();
   // A pursuer `distance` from its quarry before it moved breaks away once within breaking range with the
   // quarry ahead of it. The bearing is asked only within that range: most craft of a dogfight are farther.
-  const auto breakIfPast = [](Fighter& craft, const Fighter& prey, float distance) {
+  const auto breakIfPast = [](Fighter& craft, const Fighter& prey, float distance) __attribute__((always_inline)) {
     if (distance < kDogfightBreakRange &&
         std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= plane::kPi / 2) {
       craft.manoeuvre = kBreakAway;
@@ -1150,7 +1150,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
       craft.manoeuvreTicks = kDogfightBreakTicks;
     }
   };
-  const auto fly = [&](size_t k, Fighter& craft, uint32_t) {
+  const auto fly = [&](size_t k, Fighter& craft, uint32_t) __attribute__((always_inline)) {
     const int32_t held = craft.targetFighter;
     const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
                       static_cast<size_t>(held) < enemyRun.end && fighters[static_cast<size_t>(held)].alive &&
@@ -1208,7 +1208,7 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
                                             craft.manoeuvre = kPursuit;
                                           })
                         : 0;
-    flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+    flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
       const uint64_t bit = uint64_t{1} << i;
       if ((flown & bit) != 0) return false;
       if ((lanes.pursuing & bit) == 0) return fly(k, craft, i);
@@ -1227,8 +1227,8 @@ void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
 }
 
 // Each craft in at its point of the target's hull, peeling off once near and coming round again.
-void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+[[gnu::always_inline]] inline void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
     if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
       Steer(flight.directions, k, craft, BreakAim(flight.breaks, k, craft), flight.step, flight.speed);
       --craft.manoeuvreTicks;
@@ -1250,9 +1250,9 @@ void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
 }
 
 // Each craft to its place of a row about the anchor, facing the way it flies.
-void FlyHome(Flight& flight) {
+[[gnu::always_inline]] inline void FlyHome(Flight& flight) {
   const Point anchor = flight.squadron.anchor;
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
     const Point along = flight.directions.OfListed(k, craft.heading);
     Steer(flight.directions, k, craft, CraftRowSlot(anchor, i, along.x, along.y), flight.step, flight.speed);
     return true;
@@ -1260,11 +1260,11 @@ void FlyHome(Flight& flight) {
 }
 
 // Each craft in at the station, then round it at twice the turn while the run lasts.
-void FlyStationOrbit(Flight& flight, Point targetAt, float targetRadius) {
+[[gnu::always_inline]] inline void FlyStationOrbit(Flight& flight, Point targetAt, float targetRadius) {
   // The orbit's turn limit, worked out for its first craft.
   std::optional<TurnLimit> orbitStep;
   const bool orbiting = flight.squadron.runTicks > 0;
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) {
+  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
     if (orbiting) {
       const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
       const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
@@ -1279,36 +1279,36 @@ void FlyStationOrbit(Flight& flight, Point targetAt, float targetRadius) {
   });
 }
 
-}  // namespace
-
-void World::FlyFighters() {
-  scratch.craftDirections.Fit(fighters.size());
-  const HeadingDirections::View directions = scratch.craftDirections.Open();
-  scratch.breakDirections.Fit(fighters.size());
-  const HeadingDirections::View breaks = scratch.breakDirections.Open();
+// The pass over the squadrons in space, inline in the plain copy and the eight-wide one below.
+[[gnu::always_inline]] inline void FlyFightersOf(World& world) {
+  world.scratch.craftDirections.Fit(world.fighters.size());
+  const HeadingDirections::View directions = world.scratch.craftDirections.Open();
+  world.scratch.breakDirections.Fit(world.fighters.size());
+  const HeadingDirections::View breaks = world.scratch.breakDirections.Open();
   // A squadron's turn limit comes from its class alone, so its tangent is worked out once.
-  std::vector<KeptTangent>& tangents = scratch.turnTangents;
-  if (tangents.size() != squadrons.size()) tangents.assign(squadrons.size(), KeptTangent{});
+  std::vector<KeptTangent>& tangents = world.scratch.turnTangents;
+  if (tangents.size() != world.squadrons.size()) tangents.assign(world.squadrons.size(), KeptTangent{});
   // Late in a battle most squadrons are destroyed or jumped: the passes over the squadrons walk the rest.
-  KeepSquadronsInBattle(*this);
-  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
+  KeepSquadronsInBattle(world);
+  const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(world);
   // The tables in locals: the flight adds no unit, class or craft, and a store to a squadron could otherwise
   // stand for one to the lists' ends, each squadron counting them again.
-  const Unit* const unitAt = units.data();
-  const size_t unitCount = units.size();
-  const UnitClass* const classAt = classes.data();
-  const size_t classCount = classes.size();
-  const size_t craftCount = fighters.size();
-  Squadron* const squadronAt = squadrons.data();
+  const Unit* const unitAt = world.units.data();
+  const size_t unitCount = world.units.size();
+  const UnitClass* const classAt = world.classes.data();
+  const size_t classCount = world.classes.size();
+  const size_t craftCount = world.fighters.size();
+  Squadron* const squadronAt = world.squadrons.data();
   for (size_t n = 0; n < walk.Count(); ++n) {
     const size_t s = walk[n];
     Squadron& q = squadronAt[s];
     const auto unit = static_cast<size_t>(q.unit);
     if (q.state != 1 || unit >= unitCount) continue;
     const UnitClass& cls = classAt[unit];
-    const MotionLimits limits =
-        cls.kind == static_cast<uint8_t>(UnitKind::kSquadron) ? SquadronMotionLimits(cls) : MotionLimitsOf(q.unit);
-    Flight flight{*this,
+    const World::MotionLimits limits = cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)
+                                           ? World::SquadronMotionLimits(cls)
+                                           : world.MotionLimitsOf(q.unit);
+    Flight flight{world,
                   directions,
                   breaks,
                   q,
@@ -1322,14 +1322,14 @@ void World::FlyFighters() {
       q.anchor = unitAt[target].position;
     } else if (q.mission == squadron_mission::kReturn) {
       const auto home = static_cast<size_t>(q.homeCarrier);
-      q.anchor = home < unitCount ? unitAt[home].position : ReservePoint(side);
+      q.anchor = home < unitCount ? unitAt[home].position : world.ReservePoint(side);
     }
     // The mission and its target stand for the whole squadron while its craft fly.
-    const Squadron* enemy = targetInPlay ? SquadronOf(q.target) : nullptr;
+    const Squadron* enemy = targetInPlay ? world.SquadronOf(q.target) : nullptr;
     const Point targetAt = targetInPlay ? unitAt[target].position : Point{};
     const float targetRadius = target < unitCount && target < classCount ? classAt[target].radius : 0.0f;
-    if (result != 0) {
-      FlyInFormation(flight, tick);
+    if (world.result != 0) {
+      FlyInFormation(flight, world.tick);
     } else if (q.mission == squadron_mission::kDogfight && enemy != nullptr) {
       FlyDogfight(flight, *enemy, classAt[target].maxSpeed);
     } else if (q.mission == squadron_mission::kAttackRun && targetInPlay) {
@@ -1339,9 +1339,27 @@ void World::FlyFighters() {
     } else if (q.mission == squadron_mission::kStationRun && targetInPlay) {
       FlyStationOrbit(flight, targetAt, targetRadius);
     } else {
-      FlyInFormation(flight, tick);
+      FlyInFormation(flight, world.tick);
     }
   }
+}
+
+#if QOR_WIDE_VECTORS
+// The same pass compiled for a processor with eight-wide vectors (see kWideVectors), as the ship motion pass
+// is: the very float operations in the same order, in the three-operand forms.
+[[gnu::target("avx2")]] void FlyFightersWide(World& world) { FlyFightersOf(world); }
+#endif
+
+}  // namespace
+
+void World::FlyFighters() {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) {
+    FlyFightersWide(*this);
+    return;
+  }
+#endif
+  FlyFightersOf(*this);
 }
 
 }  // namespace qor::battle
