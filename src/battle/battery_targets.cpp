@@ -848,8 +848,9 @@ class ReadySieve {
 // made in floats: an entry is passed over only where its side of an edge, less a hundred thousandth of its
 // offsets and arc radius and one unit more (far beyond the roundings of a float test), still clears it as
 // ClearOfArc tells it.
-[[gnu::target("avx2")]] size_t ListReadyWide(Point from, const ReachList& reach, size_t count, const ReadySieve& sieve,
-                                             int32_t* __restrict out) {
+[[gnu::target("avx2"), gnu::always_inline]] inline size_t ListReadyWide(Point from, const ReachList& reach,
+                                                                       size_t count, const ReadySieve& sieve,
+                                                                       int32_t* __restrict out) {
   // The columns are read from locals: the sieve's set-up on the way could otherwise have moved them for all
   // the compiler knows.
   const int32_t* __restrict places = reach.at.data();
@@ -942,17 +943,46 @@ size_t GatherReadyCandidates(const World& world, int32_t unit, const ReachList& 
   return GatherReadyCandidatesWithin(world, unit, reach, ready, longest, heading, room);
 }
 
-size_t GatherReadyCandidatesWithin(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
-                                   float longest, Point heading, std::vector<int32_t>& room) {
+#if QOR_WIDE_VECTORS
+namespace {
+
+// GatherReadyCandidatesWithin compiled for a processor with eight-wide vectors (see kWideVectors), as the
+// ship motion pass is, with the wide walk inline: the very float operations in the same order, in the
+// three-operand forms.
+[[gnu::target("avx2")]] size_t GatherReadyWide(const World& world, int32_t unit, const ReachList& reach,
+                                               uint32_t ready, float longest, Point heading,
+                                               std::vector<int32_t>& room) {
   const Point from = world.units[static_cast<size_t>(unit)].position;
   if (room.size() < reach.size()) room.resize(reach.size());
   const ReadySieve sieve(world, unit, reach, ready, longest, heading);
-#if QOR_WIDE_VECTORS
-  if (kWideVectors && reach.boxHolds && WithinBoxBound(from.x, from.y)) {
+  if (reach.boxHolds && WithinBoxBound(from.x, from.y)) {
     return ListReadyWide(from, reach, reach.size(), sieve, room.data());
   }
-#endif
   return ListCandidates(from, reach, longest, room.data(), sieve);
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// Apart from the choice of copy, which would otherwise wait on this one's register saves.
+[[gnu::noinline]] size_t GatherReadyPlain(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
+                                          float longest, Point heading, std::vector<int32_t>& room) {
+  const Point from = world.units[static_cast<size_t>(unit)].position;
+  if (room.size() < reach.size()) room.resize(reach.size());
+  const ReadySieve sieve(world, unit, reach, ready, longest, heading);
+  return ListCandidates(from, reach, longest, room.data(), sieve);
+}
+
+}  // namespace
+
+size_t GatherReadyCandidatesWithin(const World& world, int32_t unit, const ReachList& reach, uint32_t ready,
+                                   float longest, Point heading, std::vector<int32_t>& room) {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) return GatherReadyWide(world, unit, reach, ready, longest, heading, room);
+#endif
+  return GatherReadyPlain(world, unit, reach, ready, longest, heading, room);
 }
 
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
