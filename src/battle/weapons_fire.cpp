@@ -275,18 +275,21 @@ const ReachList& World::GroupReach(int32_t group) {
   return scratch.groupReach[static_cast<size_t>(scratch.groupReachOwner[at])];
 }
 
-std::span<const ReadyShip> World::CountDownShipBatteries() {
-  std::vector<ReadyShip>& listed = scratch.readyShips;
-  if (listed.size() < ships.size()) listed.resize(ships.size());
+namespace {
+
+// The countdown pass, inline in the plain copy and the eight-wide one below.
+[[gnu::always_inline]] inline std::span<const ReadyShip> CountDownShipBatteriesOf(World& world) {
+  std::vector<ReadyShip>& listed = world.scratch.readyShips;
+  if (listed.size() < world.ships.size()) listed.resize(world.ships.size());
   // The tables in locals: a countdown stored could otherwise be any of them for all the compiler knows.
-  Ship* const shipAt = ships.data();
-  const Unit* const unitAt = units.data();
-  const UnitClass* const classAt = classes.data();
-  const size_t unitCount = units.size();
+  Ship* const shipAt = world.ships.data();
+  const Unit* const unitAt = world.units.data();
+  const UnitClass* const classAt = world.classes.data();
+  const size_t unitCount = world.units.size();
   ReadyShip* const out = listed.data();
   size_t count = 0;
   // Firing adds no ship: the ships not gone from the battle when last counted, in list order.
-  ShipsMaybeInBattle().ForEach([&](size_t i) __attribute__((always_inline)) {
+  world.ShipsMaybeInBattle().ForEach([&](size_t i) __attribute__((always_inline)) {
     Ship& ship = shipAt[i];
     const auto u = static_cast<size_t>(ship.unit);
     if (u >= unitCount || unitAt[u].inPlay == 0) return;
@@ -296,6 +299,23 @@ std::span<const ReadyShip> World::CountDownShipBatteries() {
     if (ready != 0) out[count++] = {static_cast<uint32_t>(i), ready};
   });
   return {out, count};
+}
+
+#if QOR_WIDE_VECTORS
+// The same pass compiled for a processor with eight-wide vectors (see kWideVectors), as the ship motion pass
+// is: the very operations in the same order, in the three-operand forms.
+[[gnu::target("avx2")]] std::span<const ReadyShip> CountDownShipBatteriesWide(World& world) {
+  return CountDownShipBatteriesOf(world);
+}
+#endif
+
+}  // namespace
+
+std::span<const ReadyShip> World::CountDownShipBatteries() {
+#if QOR_WIDE_VECTORS
+  if (kWideVectors) return CountDownShipBatteriesWide(*this);
+#endif
+  return CountDownShipBatteriesOf(*this);
 }
 
 void World::FireShipBatteries() {
