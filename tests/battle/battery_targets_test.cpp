@@ -958,7 +958,9 @@ TEST_F(TaskForceTargets, EveryShipAReadyBatteryReachesIsAPassCandidateRightUpToI
         EXPECT_TRUE(listed);
         ++reached;
       }
-      if (beyond[k]) EXPECT_FALSE(listed);
+      if (beyond[k]) {
+        EXPECT_FALSE(listed);
+      }
     }
     // Some stand within the arc and some beyond, so the edge is met.
     EXPECT_GT(reached, 0u);

@@ -372,7 +372,9 @@ TEST(ShipFacing, EachThreatsBearingIsTheArcTangentOfItsWayHoweverTheThreatsAreAd
         const int32_t enemy = m.units[2 * k + 1];
         m.Place(enemy, ways[k].x, ways[k].y);
         ASSERT_TRUE(list.AddWithin(enemy, 1, 0, ThreatList::kEveryArc));
-        if (k + 1 == readAfter) EXPECT_EQ(list.Threats().size(), k + 1);
+        if (k + 1 == readAfter) {
+          EXPECT_EQ(list.Threats().size(), k + 1);
+        }
       }
       ASSERT_EQ(list.Threats().size(), ways.size());
       for (size_t k = 0; k < ways.size(); ++k) {
