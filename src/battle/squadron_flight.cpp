@@ -1296,7 +1296,6 @@ struct PursuitLanes {
   const Unit* const unitAt = world.units.data();
   const size_t unitCount = world.units.size();
   const UnitClass* const classAt = world.classes.data();
-  const size_t classCount = world.classes.size();
   const size_t craftCount = world.fighters.size();
   Squadron* const squadronAt = world.squadrons.data();
   for (size_t n = 0; n < walk.Count(); ++n) {
@@ -1321,13 +1320,13 @@ struct PursuitLanes {
     if (q.mission == squadron_mission::kEscort && targetInPlay) {
       q.anchor = unitAt[target].position;
     } else if (q.mission == squadron_mission::kReturn) {
-      const auto home = static_cast<size_t>(q.homeCarrier);
-      q.anchor = home < unitCount ? unitAt[home].position : world.ReservePoint(side);
+      q.anchor = world.ValidUnit(q.homeCarrier) ? unitAt[static_cast<size_t>(q.homeCarrier)].position
+                                                : world.ReservePoint(side);
     }
     // The mission and its target stand for the whole squadron while its craft fly.
     const Squadron* enemy = targetInPlay ? world.SquadronOf(q.target) : nullptr;
     const Point targetAt = targetInPlay ? unitAt[target].position : Point{};
-    const float targetRadius = target < unitCount && target < classCount ? classAt[target].radius : 0.0f;
+    const float targetRadius = UnitClassRadius(world, q.target);
     if (world.result != 0) {
       FlyInFormation(flight, world.tick);
     } else if (q.mission == squadron_mission::kDogfight && enemy != nullptr) {
