@@ -374,10 +374,17 @@ endfunction()
 # content, which holds absolute paths of the clone that made it; the target that makes the image writes
 # beside it a checksum of the image's inputs without those paths (cmake/pch_sum), which the cache takes
 # instead when CCACHE_PCH_EXTSUM is set.
+# With CLONE_PATHS (an image of the project's own headers, which holds their paths) the keys keep the
+# clone's path.
 function(qor_pch_checksum target)
+  cmake_parse_arguments(ARG "CLONE_PATHS" "" "" ${ARGN})
+  set(launcher "${PROJECT_SOURCE_DIR}/cmake/pch_sum")
+  if(ARG_CLONE_PATHS)
+    list(APPEND launcher --clone-paths)
+  endif()
   if(QOR_CCACHE)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${PROJECT_SOURCE_DIR}/cmake/pch_sum;${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR};${QOR_CCACHE}")
+      "${launcher};${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR};${QOR_CCACHE}")
   endif()
 endfunction()
 
