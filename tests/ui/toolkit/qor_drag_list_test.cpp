@@ -1,6 +1,6 @@
 // Drag lists through the real window layer: clicks and pending clicks, drags and drops, modifier clicks,
-// keys, layout and scrolling, type-ahead, an external list, the drag image over the application window,
-// and captions in each alignment as a picture.
+// the hover highlight, keys, layout and scrolling, type-ahead, an external list, the drag image over the
+// application window, and captions in each alignment as a picture.
 #include "ui/toolkit/qor_drag_list.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +260,26 @@ TEST_F(DragListTest, DraggingDisabledOrAMoveWithoutTheButtonStartsNoDrag) {
   minwin::SendMessageA(other.Handle(), kCancelModeMessage, 0, 0);
   EXPECT_FALSE(other.HasPressPoint());
   EXPECT_EQ(minwin::GetCapture(), 0u);
+}
+
+TEST_F(DragListTest, WithHoverHighlightAMoveLightsTheCellUnderThePointerAndNoOther) {
+  for (const bool hover : {true, false}) {
+    QorDragList& list = List(4, 100, hover ? kDragHoverHighlight : 0);
+    const auto lit = [&list] {
+      std::vector<int32_t> ids;
+      for (const QorListItem* item : list.Items()->AllItems()) {
+        if ((item->flags & kItemHighlighted) != 0) ids.push_back(item->item_id);
+      }
+      return ids;
+    };
+    Mouse(minwin::WM_MOUSEMOVE, 0, 50, 5);
+    EXPECT_EQ(lit(), hover ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << hover;
+    Mouse(minwin::WM_MOUSEMOVE, 0, 50, 45);
+    EXPECT_EQ(lit(), hover ? std::vector<int32_t>{3} : std::vector<int32_t>{}) << hover;
+    // Below the last cell: nothing is under the pointer.
+    Mouse(minwin::WM_MOUSEMOVE, 0, 50, 95);
+    EXPECT_EQ(lit(), std::vector<int32_t>{}) << hover;
+  }
 }
 
 TEST_F(DragListTest, ModifierClicksToggleOrSpanAndEveryPressIsReported) {
