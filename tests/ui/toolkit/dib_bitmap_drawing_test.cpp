@@ -163,6 +163,27 @@ TEST(DibBitmapFill, FillingTheFirstStoredPixelChangesTheKey) {
   EXPECT_EQ(DibBitmap::FillRect(bitmap.get(), -5, 0, 2, 1, 1), 0);
 }
 
+TEST(DibBitmapFill, ARectReachingPastAnEdgeFillsOnlyThePartInside) {
+  struct Case {
+    const char* edge;
+    int32_t x, y, width, height;
+    std::vector<std::vector<uint8_t>> rows;
+  };
+  const std::vector<Case> cases = {
+      {"above the top", 1, -2, 1, 3, {{1, 0, 3}, {4, 5, 6}, {7, 8, 9}}},
+      {"left and above", -1, -1, 2, 2, {{0, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+      {"right and below", 2, 1, 5, 5, {{1, 2, 3}, {4, 5, 0}, {7, 8, 0}}},
+      {"every side", -1, -1, 9, 9, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    auto bitmap = Grey(3, -3);
+    ASSERT_EQ(DibBitmap::FillRect(bitmap.get(), c.x, c.y, c.width, c.height, 0), 1) << c.edge;
+    for (int32_t y = 0; y < 3; ++y) {
+      EXPECT_EQ(Row(*bitmap, y), c.rows[static_cast<size_t>(y)]) << c.edge << ", row " << y;
+    }
+  }
+}
+
 TEST(DibBitmapHitTest, OnlyOpaquePixelsInsideTheBitmapHit) {
   const auto sprite = Grey(3, -1, {0, 4, 0});
   EXPECT_EQ(DibBitmap::IsOpaqueAt(sprite.get(), 1, 0), 1);
