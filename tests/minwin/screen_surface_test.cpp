@@ -128,11 +128,21 @@ TEST_F(Screen, RowsHoldDetailUntilReplicatedOverItsEndsOrRebuilt) {
     EXPECT_EQ(screen.RowHasDetail(10), c.detail_left) << c.what;
     screen.NoteReplicated({0, 0, 640, 480});
   }
-  // Both ends cut off in turn leave nothing.
-  screen.NoteDetail({100, 10, 200, 11});
-  screen.NoteReplicated({0, 10, 150, 11});
-  screen.NoteReplicated({140, 10, 640, 11});
-  EXPECT_FALSE(screen.RowHasDetail(10));
+  // Both ends cut off in turn leave nothing, also when a cut ends exactly where the span does.
+  struct Cuts {
+    const char* what;
+    RECT first;
+    RECT second;
+  };
+  for (const Cuts& c : {Cuts{"overlapping", {0, 10, 150, 11}, {140, 10, 640, 11}},
+                        Cuts{"the right end exactly, then the left", {150, 10, 200, 11}, {0, 10, 160, 11}},
+                        Cuts{"the left end exactly, then the right", {100, 10, 150, 11}, {140, 10, 640, 11}}}) {
+    screen.NoteDetail({100, 10, 200, 11});
+    screen.NoteReplicated(c.first);
+    ASSERT_TRUE(screen.RowHasDetail(10)) << c.what;
+    screen.NoteReplicated(c.second);
+    EXPECT_FALSE(screen.RowHasDetail(10)) << c.what;
+  }
   // Two notes join into one span.
   screen.NoteDetail({10, 3, 20, 5});
   screen.NoteDetail({300, 4, 310, 6});
