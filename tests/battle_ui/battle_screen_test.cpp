@@ -590,5 +590,45 @@ TEST(LiveScreenTest, AGeneratedBattleSeedsGroupsAndPlays) {
   }
 }
 
+// A screen opened on a battle under way, as a restored one is, shows the last tick's frame until time
+// passes, the frame its first paused tick shows: the clock and the units do not step back a tick.
+TEST(LiveScreenTest, OpenedOnABattleUnderWayItShowsTheLastTicksFrameAsItsFirstTickDoes) {
+  battle::BattleOptions options;
+  options.aiControlled = {0, 0};
+  std::unique_ptr<battle::Battle> battle = battle::Battle::Create(test::TwoFleetSetup(), options);
+  ASSERT_NE(battle, nullptr);
+  LiveBattle source(*battle);
+  const int32_t ship = 0;
+  ASSERT_TRUE(source.SubmitCommand(
+      test::CommandOf(battle::CommandKind::kMove, 0, {ship}, battle::PointOrder{20000, 20000, 0, 0})));
+  for (int32_t i = 0; i < 41; ++i) source.Step();
+  ScreenFrame last;
+  ScreenFrame now;
+  source.Advance(0, last);
+  source.Advance(1, now);
+  const UnitFacts* was = UnitTable::Find(last.units, ship);
+  const UnitFacts* is = UnitTable::Find(now.units, ship);
+  ASSERT_TRUE(was != nullptr && is != nullptr);
+  ASSERT_NE(was->position.x, is->position.x);  // it moved in the last tick
+  ASSERT_NE(last.time, now.time);
+
+  test::FixedMetricsMeasurer measurer;
+  NoSpriteSource sprites;
+  BattleScreenOptions restored;
+  restored.restored = true;
+  BattleScreen screen(source, measurer, sprites, restored);
+  const auto showsTheLastTick = [&](const char* when) {
+    const UnitFacts* shown = UnitTable::Find(screen.Snapshot().units, ship);
+    ASSERT_NE(shown, nullptr) << when;
+    EXPECT_EQ(screen.Snapshot().time, last.time) << when;
+    EXPECT_EQ(shown->position.x, was->position.x) << when;
+    EXPECT_EQ(shown->position.y, was->position.y) << when;
+  };
+  showsTheLastTick("opened");
+  screen.Tick(0.5);
+  EXPECT_EQ(source.CurrentTick(), 41);
+  showsTheLastTick("after a paused tick");
+}
+
 }  // namespace
 }  // namespace qor::battle_ui
