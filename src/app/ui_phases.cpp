@@ -53,8 +53,6 @@ constexpr int32_t kRcPalette = 0x100;
 constexpr uint32_t kSystemPaletteNoStatic = 2;
 constexpr uint32_t kSystemPaletteStatic = 1;
 constexpr uint32_t kHelpQuit = 2;
-constexpr int32_t kFlowToStrategy = 22;
-constexpr int32_t kFlowToTactical = 7;
 constexpr const char* kQuitSessionLine =
     "QorvessanApplication::QuitQorvessan(): QORAPP_UI_PHASE_COCKPIT_SCREEN: About to call PlayerQuitSession()!\n";
 constexpr const char* kMenuSessionLine =
@@ -107,12 +105,12 @@ int32_t QorvessanApplication::QuitQorvessan(int32_t phase) {
       return 0;
     case kPhaseBattleReturn: {
       const int32_t state = AppFlowState();
-      if (state != kFlowToStrategy && state != kFlowToTactical) return 0;
+      if (state != kFlowTactToStrat && state != kFlowConvertToTact) return 0;
       if (galaxy_screen_ != nullptr) galaxy_screen_->Hide();
       if (main_child_ != nullptr && main_child_ != galaxy_screen_.get()) ReleaseMainChild();
       main_child_ = nullptr;
       previous_ui_phase_ = kPhaseBattleReturn;
-      ui_phase_ = state == kFlowToStrategy ? kPhaseGalaxy : kPhaseBattle;
+      ui_phase_ = state == kFlowTactToStrat ? kPhaseGalaxy : kPhaseBattle;
       if (ui_phase_ == kPhaseGalaxy) watch_connection_ = 1;
       ResetSystemPalette();
       if (ui_phase_ == kPhaseGalaxy) {

@@ -1,5 +1,6 @@
 // The UI phase switch: the phases that show nothing, the main menu ending the game, the new game and its
-// movie, the deferred deletion of a replaced main child and the system palette's reset.
+// movie, the screens around a battle fought on screen, the deferred deletion of a replaced main child and
+// the system palette's reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "core/base/registry_helpers.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
+#include "flow/battle_presentation.h"
+#include "flow/live_battle_session.h"
 #include "media/sound_manager.h"
 #include "minwin/config_store.h"
 #include "minwin/device_context.h"
@@ -47,6 +50,7 @@
 #include "support/sim_install_fixture.h"
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
+#include "support/fake_battle_presentation.h"
 #include "support/flow_game.h"
 #include "support/recording_comm.h"
 #include "support/scoped_environment.h"
@@ -663,10 +667,68 @@ class StrategicScreenTest : public ::testing::Test {
   }
 
   RecordingExtensions extensions_;
+  // Installed on the application's campaign by the cases that fight a battle on screen; it outlives the
+  // application, whose flow may still hold a battle session over it.
+  test::FakeBattlePresentation presentation_;
   test::SimInstallFixture fixture_;
   // The side menu's choices save the configuration: the installation's own.
   test::ScopedEnvironment config_path_{"QORVESSAN_CONFIG", (fixture_.install() + "/config.ini").c_str()};
 };
+
+// The return phase the flow asks for around a battle fought on screen: the battle screen while the flow starts
+// the battle, the same strategic screen again once it is over, and in any other state only the phase's number.
+TEST_F(StrategicScreenTest, TheBattleReturnPhaseShowsTheLiveBattleThenTheSameStrategicScreenAndElseNothing) {
+  // Shown as far as the screen itself goes: the application window stays hidden (its first activation
+  // would start the program's first phase).
+  const auto shown = [](const ui::QorWindow& window) {
+    const auto style = static_cast<uint32_t>(minwin::GetWindowLongA(window.Handle(), minwin::GWL_STYLE));
+    return (style & minwin::WS_VISIBLE) != 0;
+  };
+  map::GalaxyWindow* screen = Screen();
+  ASSERT_TRUE(shown(*screen));
+  app().GetCampaign().Install<BattlePresentation>(&presentation_);
+  PastFirstTicks();
+  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, nullptr));
+  // A game that runs: its tick interval always over, no hold.
+  int64_t now = 0;
+  app().SetClock([&now] { return now += int64_t{1} << 40; });
+  CampaignScope scope(app().GetCampaign());
+  BattleFlow& flow = *GetBattleFlow(app());
+  PlayerController* human = Session()->GetLocalHuman();
+  for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTact; ++tick) {
+    if (AppBattleFlowState() == kFlowStrat) flow.GetStepDriver()->SetHalt(0);
+    if (AppBattleFlowState() == kFlowWaitForTypeChoice && human->GetChoiceCode() == PlayerController::kNoChoice) {
+      human->AnswerBattle(PlayerController::kChoiceTakeCommand, 0.0f);
+    }
+    AppTick(nullptr);
+  }
+  ASSERT_EQ(AppBattleFlowState(), kFlowTact) << "the human took command";
+  EXPECT_EQ(app().GetUiPhase(), kPhaseBattle);
+  EXPECT_EQ(app().MainChild(), nullptr);
+  EXPECT_FALSE(shown(*screen));
+  EXPECT_TRUE(presentation_.IsOpen());
+
+  // Immediate Result from the battle's menu ends it.
+  presentation_.Queue(BattleHostEvent::Key(BattleHostEvent::kEscapeKey, true));
+  AppTick(nullptr);
+  ASSERT_NE(flow.GetSession(), nullptr);
+  ASSERT_TRUE(flow.GetSession()->MenuOpen());
+  ASSERT_TRUE(presentation_.ClickControl(LiveBattleSession::kImmediateResultId));
+  const auto fighting = [] { return AppBattleFlowState() == kFlowTact || AppBattleFlowState() == kFlowTactToStrat; };
+  for (int32_t frame = 0; frame < 20000 && fighting(); ++frame) AppTick(nullptr);
+  ASSERT_EQ(AppBattleFlowState(), kFlowBattleFinish) << "the battle is over";
+  EXPECT_EQ(flow.GetSession(), nullptr);
+  EXPECT_EQ(app().GetUiPhase(), kPhaseGalaxy);
+  EXPECT_EQ(app().GalaxyScreen(), screen);
+  EXPECT_EQ(app().MainChild(), screen);
+  EXPECT_TRUE(shown(*screen));
+
+  // The flow past the battle's end: the return phase changes only the phase's number.
+  AppQuitQorvessan(kPhaseBattleReturn);
+  EXPECT_EQ(app().GetUiPhase(), kPhaseBattleReturn);
+  EXPECT_EQ(app().MainChild(), screen);
+  EXPECT_TRUE(shown(*screen));
+}
 
 TEST_F(StrategicScreenTest, StrategicPlayRefreshesThePanelAndTheNextSidesScreenShowsItsDayAndTheHumansSpeed) {
   map::GalaxyWindow* first = Screen();
