@@ -36,7 +36,6 @@ namespace {
 
 constexpr int32_t kTargetingMode = 2;
 constexpr int32_t kNormalMode = 1;
-constexpr uint32_t kChildClosedMessage = 1029;
 // The assignment command and order of a drop onto a receiver.
 constexpr int32_t kAssignCommand = kDestinationOrder;
 // In a sector window's selection this value bit marks an object that is assigned, not moved.
@@ -88,7 +87,7 @@ void GalaxyWindow::OnLeftButtonUp(ui::WPARAM wParam, ui::LPARAM lParam) {
     // The legend panel folds back into its button.
     if (ui::QorWindow* panel = Children().Find(kLegendPanelId);
         panel != nullptr && minwin::IsWindowVisible(panel->Handle()) != 0) {
-      PostMessage(kChildClosedMessage, kLegendPanelId, 0);
+      PostMessage(ui::kCloseChildMessage, kLegendPanelId, 0);
     }
     OpenObjectWindow(hovered_sector_->key);
     return;

@@ -43,6 +43,7 @@
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_template_engine.h"
@@ -55,7 +56,6 @@ namespace {
 constexpr int32_t kFramePeriodMs = 67;
 constexpr uint32_t kSideColour[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALETTERGB(0, 255, 0)};
 constexpr uint32_t kDayTooltipId = 335;
-constexpr uint32_t kChildClosedMessage = 1029;
 // A dialog's drag list let go of its objects.
 constexpr uint32_t kDropCode = 666;
 constexpr uint32_t kClosePopupMessage = 1033;
@@ -277,7 +277,7 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       return GameWindowObject::WindowProc(message, wParam, lParam);
     case kClosePopupMessage:
       return ui::ClosePopupMenu();
-    case kChildClosedMessage:
+    case ui::kCloseChildMessage:
       // The legend panel only hides behind its button.
       if (static_cast<int32_t>(wParam) == kLegendPanelId) {
         CloseLegendPanel();

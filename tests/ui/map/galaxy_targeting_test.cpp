@@ -919,7 +919,7 @@ TEST_F(GalaxyTargetingTest, EachViewMakesItsLegendPanelBehindTheButtonWhichShows
   EXPECT_TRUE(minwin::IsWindowVisible(panel->Handle()));
   EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
 
-  minwin::SendMessageA(window.Handle(), 1029, kLegendPanelId, 0);
+  minwin::SendMessageA(window.Handle(), ui::kCloseChildMessage, kLegendPanelId, 0);
   EXPECT_EQ(window.Children().Find(kLegendPanelId), panel) << "closing only hides it";
   EXPECT_FALSE(minwin::IsWindowVisible(panel->Handle()));
   EXPECT_TRUE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
@@ -931,6 +931,25 @@ TEST_F(GalaxyTargetingTest, EachViewMakesItsLegendPanelBehindTheButtonWhichShows
   window.SelectView(kNoView, nullptr, 0);
   EXPECT_EQ(window.Children().Find(kLegendPanelId), nullptr);
   EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+}
+
+TEST_F(GalaxyTargetingTest, AClickOnASectorFoldsTheShownLegendPanelBackBehindItsButton) {
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(17, nullptr, 0);
+  ui::QorWindow* panel = window.Children().Find(kLegendPanelId);
+  ASSERT_NE(panel, nullptr);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, kLegendButtonId, 0);
+  ASSERT_TRUE(minwin::IsWindowVisible(panel->Handle()));
+  const SectorItem& item = *window.SectorItems().at(SectorId(1));
+  Move(window, item.rect.left + 2, item.rect.top + 2);
+  ASSERT_TRUE(item.hovered) << "the panel leaves the sector free";
+  Click(window, item.rect.left + 2, item.rect.top + 2);
+  EXPECT_EQ(window.Children().Find(kLegendPanelId), panel) << "hidden, not closed";
+  EXPECT_FALSE(minwin::IsWindowVisible(panel->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+  ui::QorWindow* opened = window.Children().Find(static_cast<int32_t>((SectorKey(1).Value() * 64 + 1) & 0xffff));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(minwin::IsWindowVisible(opened->Handle()));
 }
 
 }  // namespace
