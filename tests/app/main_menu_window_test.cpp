@@ -1,11 +1,12 @@
 // The main menu: its fresh state and picture, the choices it hands a new game, the size pictures and the
-// lever, and when D opens the side and controller menu.
+// lever, when D opens the side and controller menu, and the sound output it holds.
 #include "app/main_menu_window.h"
 
 #include <gtest/gtest.h>
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "media/sound_manager.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
@@ -13,6 +14,7 @@
 #include "minwin/window_focus.h"
 #include "minwin/window_manager.h"
 #include "support/app_window_fixture.h"
+#include "support/wave_only_host.h"
 
 namespace qor::app {
 namespace {
@@ -200,6 +202,27 @@ TEST_F(MainMenuTest, QuitAsksTheQuestionAndTheSavedGamesAndLobbyLeaveTheMenu) {
   EXPECT_EQ(app().GetUiPhase(), kPhaseLobby);
   EXPECT_EQ(app().MainChild(), nullptr);
   EXPECT_EQ(AppGetKindCode(), 0);
+}
+
+// The menus over a sound manager that is current from before the menu opens its output.
+class MainMenuSoundTest : public MainMenuTest {
+ protected:
+  ~MainMenuSoundTest() override {
+    media::ShutdownSoundManager(sound_);
+    media::SetCurrentSoundManager(previous_);
+  }
+
+  test::WaveOnlyHost host_;
+  media::SoundManager sound_{&host_};
+  media::SoundManager* previous_ = media::SetCurrentSoundManager(&sound_);
+};
+
+TEST_F(MainMenuSoundTest, TheMenuHoldsTheSoundOutputWhileItLivesAndClosesItAsItGoes) {
+  EXPECT_EQ(sound_.open_count(), 1);
+  Command(104);
+  fixture_.Pump();
+  EXPECT_EQ(app().CurrentMainMenu(), nullptr) << "deleted";
+  EXPECT_EQ(sound_.open_count(), 0);
 }
 
 }  // namespace
