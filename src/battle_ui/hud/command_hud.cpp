@@ -26,21 +26,21 @@ const GroupView* FindGroup(const ScreenFrame& snapshot, int32_t id) {
   return nullptr;
 }
 
-std::string_view PickModePrompt(uint8_t mode) {
+std::string_view PickModePrompt(PickMode mode) {
   switch (mode) {
-    case 1:
+    case PickMode::kAttack:
       return "ATTACK: click an enemy to attack it. Ctrl+click adds further targets in order.";
-    case 2:
+    case PickMode::kMove:
       return "MOVE: click a point on the battle plane.";
-    case 3:
+    case PickMode::kEscort:
       return "ESCORT: click a friendly ship or squadron to escort.";
-    case 4:
+    case PickMode::kTractor:
       return "TRACTOR: click an enemy capital ship within 2 km to lock it.";
-    case 5:
+    case PickMode::kConcentrateFire:
       return "CONCENTRATE FIRE: click the enemy every ship in range should fire on.";
-    case 6:
+    case PickMode::kNullbeam:
       return "NULLBEAM: click an enemy capital ship to destroy it.";
-    case 7:
+    case PickMode::kProtect:
       return "PROTECT: click the friendly ship or squadron this flight should escort.";
     default:
       return {};
@@ -368,20 +368,20 @@ bool CommandHud::Submit(BattleCommand command) {
 }
 
 bool CommandHud::IsValidPickTarget(int32_t unit) const {
-  const uint8_t mode = pendingOrder.mode;
-  if (unit < 0 || mode == 0 || mode == 2 || mode > 7) return false;
+  const PickMode mode = pendingOrder.mode;
+  if (unit < 0 || mode == PickMode::kNone || mode == PickMode::kMove || mode > PickMode::kProtect) return false;
   const ScreenFrame& snapshot = screen->Snapshot();
   const UnitFacts* row = UnitTable::Find(snapshot.units, unit);
   if (row == nullptr || !row->IsInPlay()) return false;
   const bool enemy = row->side != screen->Options().playerSide;
   switch (mode) {
-    case 1:
-    case 5:
+    case PickMode::kAttack:
+    case PickMode::kConcentrateFire:
       return enemy;
-    case 4:
-    case 6:
+    case PickMode::kTractor:
+    case PickMode::kNullbeam:
       return enemy && row->kind == 0;
-    default: {  // 3 and 7: an own unit not among those ordered
+    default: {  // escort and protect: an own unit not among those ordered
       if (enemy) return false;
       if (std::find(pendingOrder.units.begin(), pendingOrder.units.end(), unit) != pendingOrder.units.end()) {
         return false;
@@ -400,7 +400,7 @@ bool CommandHud::IsValidPickTarget(int32_t unit) const {
 // ---- input ----
 
 bool CommandHud::CancelPendingMode() {
-  if (pendingOrder.mode != 0) {
+  if (pendingOrder.mode != PickMode::kNone) {
     pendingOrder = PendingOrder{};
     return true;
   }

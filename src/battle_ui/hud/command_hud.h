@@ -54,18 +54,30 @@ struct HudPopup {
   Rect rect;
 };
 
-// The active target pick: mode 0 none, 1 attack, 2 move, 3 escort, 4 tractor, 5 concentrate fire,
-// 6 nullbeam, 7 protect.
+// What the next click on the battle plane picks. Concentrate fire is a fleet-wide signal; protect picks a
+// flight's escort target.
+enum class PickMode : uint8_t {
+  kNone = 0,
+  kAttack = 1,
+  kMove = 2,
+  kEscort = 3,
+  kTractor = 4,
+  kConcentrateFire = 5,
+  kNullbeam = 6,
+  kProtect = 7,
+};
+
+// The active target pick.
 struct PendingOrder {
-  uint8_t mode = 0;
+  PickMode mode = PickMode::kNone;
   std::vector<int32_t> units;
   std::vector<int32_t> groups;
   int32_t picks = 0;
   HudSelection selection;
 };
 
-// The pick mode's prompt; empty for mode 0 and unknown modes.
-std::string_view PickModePrompt(uint8_t mode);
+// The pick mode's prompt; empty for kNone and unknown modes.
+std::string_view PickModePrompt(PickMode mode);
 
 // The order bar's orders.
 enum class HudOrder : uint8_t {
@@ -150,7 +162,8 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
 
   // Orders: a pick mode for those that need a target, else a command at once.
   void IssueOrder(HudOrder order);
-  void BeginPick(uint8_t mode);
+  // Arms a pick mode, kAttack to kProtect; all but concentrate fire and the nullbeam need a selection.
+  void BeginPick(PickMode mode);
   // Through the screen's submission; a refusal is announced.
   bool Submit(BattleCommand command);
   bool SubmitDoctrineChange(const battle::ShipDoctrine& ship, const battle::FlightDoctrine& flight, uint32_t mask);

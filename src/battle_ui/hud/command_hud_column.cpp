@@ -120,13 +120,13 @@ float CommandHud::DrawCommandPanel(const Rect& column) {
       const uint64_t id = HudControlId::SignalButton(i);
       const Rect cell{x0 + (c + 4 * s) * static_cast<float>(i % 2), cursor + 30 * s * static_cast<float>(i / 2), c,
                       26 * s};
-      const bool selected = i == 0 && pendingOrder.mode == 5;
+      const bool selected = i == 0 && pendingOrder.mode == PickMode::kConcentrateFire;
       if (IconButton(*ui, id, cell, SignalIcon(i), info.shortLabel, enabled, selected)) {
         if (i == 0) {
-          if (pendingOrder.mode == 5) {
+          if (pendingOrder.mode == PickMode::kConcentrateFire) {
             pendingOrder = PendingOrder{};
           } else {
-            BeginPick(5);
+            BeginPick(PickMode::kConcentrateFire);
           }
         } else {
           BattleCommand command;
@@ -187,13 +187,13 @@ float CommandHud::DrawCommandPanel(const Rect& column) {
       ui->Text({x0, cursor, w0 - 70 * s, 22 * s}, charged ? std::string("READY") : percent,
                RowText(11, charged ? bar : theme.text, 2, true));
       const Rect fire{x0 + w0 - 64 * s, cursor, 64 * s, 22 * s};
-      const bool selected = pendingOrder.mode == 6;
+      const bool selected = pendingOrder.mode == PickMode::kNullbeam;
       if (IconButton(*ui, HudControlId::FireNullbeam, fire, HudIcon::BattleStation, "Fire", charged && !finished,
                      selected)) {
         if (selected) {
           pendingOrder = PendingOrder{};
         } else {
-          BeginPick(6);
+          BeginPick(PickMode::kNullbeam);
         }
       }
       ui->Tooltip(HudControlId::FireNullbeam,

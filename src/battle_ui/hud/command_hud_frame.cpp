@@ -35,7 +35,7 @@ float CommandHud::OrderBarWidth(float powerGroupWidth, const std::vector<std::st
 // ---- overlays ----
 
 void CommandHud::DrawPickOverlay() {
-  if (pendingOrder.mode == 0) return;
+  if (pendingOrder.mode == PickMode::kNone) return;
   Canvas& canvas = ui->GetCanvas();
   const Theme& theme = ui->GetTheme();
   const float s = ui->Scale();
@@ -114,7 +114,7 @@ void CommandHud::DrawNotices() {
   const Theme& theme = ui->GetTheme();
   const float s = ui->Scale();
   const Rect& plane = screen->Layout().planeArea;
-  float top = plane.y + (pendingOrder.mode != 0 || observing ? 76 * s : 42 * s);
+  float top = plane.y + (pendingOrder.mode != PickMode::kNone || observing ? 76 * s : 42 * s);
   for (auto notice = notices.rbegin(); notice != notices.rend(); ++notice) {
     const double age = screen->Clock() - notice->time;
     const auto a = static_cast<float>(std::clamp((kNoticeSeconds - age) / kNoticeFadeSeconds, 0.0, 1.0));

@@ -21,27 +21,31 @@ constexpr std::string_view kPickOwn = "Pick one of your own ships or squadrons t
 // What an order does: the pick mode it begins, else the command kind it submits; and the word its
 // left-out report begins with.
 struct OrderRow {
-  uint8_t pickMode;
+  PickMode pickMode;
   CommandKind kind;
   std::string_view word;
 };
 constexpr OrderRow kOrders[] = {
-    {1, CommandKind::kAttack, "Attack"},    {2, CommandKind::kMove, "Move"},
-    {0, CommandKind::kHold, "Hold"},        {3, CommandKind::kEscort, "Escort"},
-    {4, CommandKind::kTractor, "Tractor"},  {0, CommandKind::kLaunch, "Launch"},
-    {0, CommandKind::kDock, "Dock"},        {0, CommandKind::kWithdraw, "Withdraw"},
-    {0, CommandKind::kStationAttackRun, "Attack Ossarak"},
+    {PickMode::kAttack, CommandKind::kAttack, "Attack"},
+    {PickMode::kMove, CommandKind::kMove, "Move"},
+    {PickMode::kNone, CommandKind::kHold, "Hold"},
+    {PickMode::kEscort, CommandKind::kEscort, "Escort"},
+    {PickMode::kTractor, CommandKind::kTractor, "Tractor"},
+    {PickMode::kNone, CommandKind::kLaunch, "Launch"},
+    {PickMode::kNone, CommandKind::kDock, "Dock"},
+    {PickMode::kNone, CommandKind::kWithdraw, "Withdraw"},
+    {PickMode::kNone, CommandKind::kStationAttackRun, "Attack Ossarak"},
 };
 
 constexpr uint8_t Kind(CommandKind kind) { return static_cast<uint8_t>(kind); }
 
-std::string_view RefusalText(uint8_t mode) {
+std::string_view RefusalText(PickMode mode) {
   switch (mode) {
-    case 3:
-    case 7:
+    case PickMode::kEscort:
+    case PickMode::kProtect:
       return kPickOwn;
-    case 4:
-    case 6:
+    case PickMode::kTractor:
+    case PickMode::kNullbeam:
       return kPickCapital;
     default:
       return kPickEnemy;
@@ -73,14 +77,14 @@ BattleCommand MakeDoctrineCommand(const HudSelection& selection, const battle::S
   return command;
 }
 
-void CommandHud::BeginPick(uint8_t mode) {
+void CommandHud::BeginPick(PickMode mode) {
   ClosePopup();
-  if (mode == 5) {
-    pendingOrder = PendingOrder{5, {}, {}, 0, {}};
+  if (mode == PickMode::kConcentrateFire) {
+    pendingOrder = PendingOrder{PickMode::kConcentrateFire, {}, {}, 0, {}};
     return;
   }
-  if (mode == 6) {
-    PendingOrder order{6, {}, {}, 0, {}};
+  if (mode == PickMode::kNullbeam) {
+    PendingOrder order{PickMode::kNullbeam, {}, {}, 0, {}};
     for (const UnitFacts& row : screen->Snapshot().units) {
       if (row.side == screen->Options().playerSide && row.kind == 2) order.units.push_back(row.id);
     }
@@ -104,7 +108,7 @@ void CommandHud::IssueOrder(HudOrder order) {
   const auto index = static_cast<size_t>(order);
   if (index >= std::size(kOrders)) return;
   const OrderRow& row = kOrders[index];
-  if (row.pickMode != 0) {
+  if (row.pickMode != PickMode::kNone) {
     BeginPick(row.pickMode);
   } else {
     BattleCommand command = SelectionTargets(selection);
@@ -132,8 +136,8 @@ bool CommandHud::OnPointerEvent(int32_t unit, float worldX, float worldY, uint8_
     ClosePopup();
     return true;
   }
-  const uint8_t mode = pendingOrder.mode;
-  if (mode == 0) {
+  const PickMode mode = pendingOrder.mode;
+  if (mode == PickMode::kNone) {
     if (unit < 0) currentGroup = -1;
     return false;
   }
@@ -141,7 +145,7 @@ bool CommandHud::OnPointerEvent(int32_t unit, float worldX, float worldY, uint8_
   command.units = pendingOrder.units;
   command.groups = pendingOrder.groups;
   command.queued = (modifiers & BattleHostEvent::kShift) != 0 ? 1 : 0;
-  if (mode == 2) {
+  if (mode == PickMode::kMove) {
     command.kind = Kind(CommandKind::kMove);
     command.payload = battle::PointOrder{worldX, worldY, 0, 0};
     Submit(std::move(command));
@@ -154,30 +158,30 @@ bool CommandHud::OnPointerEvent(int32_t unit, float worldX, float worldY, uint8_
   }
   bool stays = false;
   switch (mode) {
-    case 1:
+    case PickMode::kAttack:
       command.kind = Kind(CommandKind::kAttack);
       command.payload = std::vector<int32_t>{unit};
       // The first target replaces the current orders; every further one queues behind them.
       if (pendingOrder.picks > 0) command.queued = 1;
       stays = (modifiers & BattleHostEvent::kControl) != 0;
       break;
-    case 3:
+    case PickMode::kEscort:
       command.kind = Kind(CommandKind::kEscort);
       command.payload = unit;
       break;
-    case 4:
+    case PickMode::kTractor:
       command.kind = Kind(CommandKind::kTractor);
       command.payload = unit;
       break;
-    case 5:
+    case PickMode::kConcentrateFire:
       command.kind = Kind(CommandKind::kSignal);
       command.payload = battle::SignalOrder{0, unit};
       break;
-    case 6:
+    case PickMode::kNullbeam:
       command.kind = Kind(CommandKind::kFireNullbeam);
       command.payload = unit;
       break;
-    default: {  // 7: the flight's escort target, as a doctrine change
+    default: {  // protect: the flight's escort target, as a doctrine change
       battle::ShipDoctrine ship;
       ship.escortTarget = unit;
       battle::FlightDoctrine flight;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint8_t kMissionSetting = static_cast<uint8_t>(DoctrineSetting::kMission);
 constexpr uint8_t kEscortMission = 1;
-constexpr uint8_t kProtectPick = 7;
 constexpr std::array<float, 5> kHudSizes = {0.85f, 1.0f, 1.15f, 1.3f, 1.5f};
 
 void DrawDoctrinePicker(CommandHud& hud, Ui& ui, const EffectiveDoctrine& doctrine) {
@@ -73,7 +72,7 @@ void DrawDoctrinePicker(CommandHud& hud, Ui& ui, const EffectiveDoctrine& doctri
   SetDoctrineOption(setting, squadron, chosen, next);
   hud.SubmitDoctrineChange(next.ship, next.flight, DoctrineFieldMask(setting, squadron));
   hud.ClosePopup();
-  if (setting == kMissionSetting && next.flight.mission == kEscortMission) hud.BeginPick(kProtectPick);
+  if (setting == kMissionSetting && next.flight.mission == kEscortMission) hud.BeginPick(PickMode::kProtect);
 }
 
 std::string SizeLabel(float size) { return std::to_string(static_cast<int32_t>(std::lround(size * 100))) + "%"; }

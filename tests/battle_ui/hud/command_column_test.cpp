@@ -163,10 +163,10 @@ TEST_F(CommandColumnTest, SignalButtonsSubmitOrPickAndNeedACharge) {
   EXPECT_EQ(std::get<battle::SignalOrder>(source.commands[0].payload), (battle::SignalOrder{1, -1}));
   EXPECT_EQ(LastLine(), "Signal: Hold the line");
   Click(HudControlId::SignalButton(0));
-  EXPECT_EQ(hud->pendingOrder.mode, 5);
+  EXPECT_EQ(hud->pendingOrder.mode, PickMode::kConcentrateFire);
   EXPECT_EQ(source.commands.size(), 1u);
   Click(HudControlId::SignalButton(0));
-  EXPECT_EQ(hud->pendingOrder.mode, 0);
+  EXPECT_EQ(hud->pendingOrder.mode, PickMode::kNone);
   EXPECT_EQ(TooltipAt(Centre(*hud->FindControl(HudControlId::SignalButton(2)))),
             "Scramble: Every hangar launches at three times the normal rate. Uses one of the admiral's charges, "
             "which recharge slowly.");
@@ -184,7 +184,7 @@ TEST_F(CommandColumnTest, SignalButtonsSubmitOrPickAndNeedACharge) {
     Click(HudControlId::SignalButton(2));
     Click(HudControlId::SignalButton(0));
     EXPECT_EQ(source.commands.size(), sent);
-    EXPECT_EQ(hud->pendingOrder.mode, 0);
+    EXPECT_EQ(hud->pendingOrder.mode, PickMode::kNone);
   }
 }
 
@@ -267,16 +267,16 @@ TEST_F(CommandColumnTest, TheStationSectionShowsTheChargeAndFiresWhenReady) {
   EXPECT_NE(FindText("Cannot be damaged by ordinary weapons"), nullptr);
   EXPECT_EQ(TooltipAt(Centre(*hud->FindControl(HudControlId::FireNullbeam))), "The Nullbeam is recharging.");
   Click(HudControlId::FireNullbeam);
-  EXPECT_EQ(hud->pendingOrder.mode, 0);
+  EXPECT_EQ(hud->pendingOrder.mode, PickMode::kNone);
   source.frame.stationCharge = 1;
   Frame();
   EXPECT_EQ(TooltipAt(Centre(*hud->FindControl(HudControlId::FireNullbeam))),
             "Fire the Nullbeam at an enemy capital ship you pick; it is destroyed outright and the recharge takes "
             "five minutes.");
   Click(HudControlId::FireNullbeam);
-  EXPECT_EQ(hud->pendingOrder.mode, 6);
+  EXPECT_EQ(hud->pendingOrder.mode, PickMode::kNullbeam);
   Click(HudControlId::FireNullbeam);
-  EXPECT_EQ(hud->pendingOrder.mode, 0);
+  EXPECT_EQ(hud->pendingOrder.mode, PickMode::kNone);
 }
 
 TEST_F(CommandColumnTest, RepeatsOfOneEventWithinTenSecondsFoldIntoOneGroup) {

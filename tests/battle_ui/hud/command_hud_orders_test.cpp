@@ -46,7 +46,7 @@ TEST_F(HudOrdersTest, AttackWithCtrlKeepsPickingAndQueuesEveryTargetAfterTheFirs
   CommandHud& hud = Attach();
   Select({0, 1});
   hud.IssueOrder(HudOrder::kAttack);
-  ASSERT_EQ(hud.pendingOrder.mode, 1);
+  ASSERT_EQ(hud.pendingOrder.mode, PickMode::kAttack);
   for (const int32_t enemy : {10, 13, 14}) EXPECT_TRUE(hud.OnPointerEvent(enemy, 0, 0, kCtrl));
   ASSERT_EQ(Sent().size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -55,18 +55,18 @@ TEST_F(HudOrdersTest, AttackWithCtrlKeepsPickingAndQueuesEveryTargetAfterTheFirs
     EXPECT_EQ(Sent()[i].units, (std::vector<int32_t>{0, 1}));
   }
   EXPECT_EQ(std::get<battle::IdList>(Sent()[2].payload), (std::vector<int32_t>{14}));
-  EXPECT_EQ(hud.pendingOrder.mode, 1);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kAttack);
   EXPECT_EQ(hud.pendingOrder.picks, 3);
   // A click without Ctrl submits and ends the mode.
   hud.OnPointerEvent(10, 0, 0, 0);
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   EXPECT_EQ(Sent().back().queued, 1);
   // Shift queues even the first target; Esc ends a kept mode.
   hud.IssueOrder(HudOrder::kAttack);
   hud.OnPointerEvent(13, 0, 0, kShift | kCtrl);
   EXPECT_EQ(Sent().back().queued, 1);
   EXPECT_TRUE(hud.CancelPendingMode());
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
 }
 
 TEST_F(HudOrdersTest, AMoveClickAlwaysSubmitsThePointAndEndsTheMode) {
@@ -80,7 +80,7 @@ TEST_F(HudOrdersTest, AMoveClickAlwaysSubmitsThePointAndEndsTheMode) {
   EXPECT_EQ(Sent()[0].groups, (std::vector<int32_t>{0}));
   EXPECT_TRUE(Sent()[0].units.empty());
   EXPECT_EQ(std::get<battle::PointOrder>(Sent()[0].payload), (battle::PointOrder{120, -40, 0, 0}));
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
 }
 
 TEST_F(HudOrdersTest, UnsuitablePicksAreRefusedWithTheModesTextAndTheModeStays) {
@@ -88,17 +88,17 @@ TEST_F(HudOrdersTest, UnsuitablePicksAreRefusedWithTheModesTextAndTheModeStays) 
   CommandHud& hud = Attach();
   struct Case {
     std::vector<int32_t> selected;  // empty: the group
-    HudOrder order;
+    PickMode pick;
     int32_t clicked;
     std::string refusal;
   };
   const Case cases[] = {
-      {{}, HudOrder::kEscort, 1, "Pick one of your own ships or squadrons to protect"},  // a ship of the group
-      {{3, 4}, HudOrder::kEscort, 4, "Pick one of your own ships or squadrons to protect"},  // an ordered unit
-      {{3}, HudOrder::kEscort, 10, "Pick one of your own ships or squadrons to protect"},
-      {{0}, HudOrder::kTractor, 11, "Pick an enemy capital ship"},
-      {{0}, HudOrder::kAttack, 2, "Pick an enemy unit"},
-      {{0}, HudOrder::kAttack, -1, "Pick an enemy unit"},
+      {{}, PickMode::kEscort, 1, "Pick one of your own ships or squadrons to protect"},  // a ship of the group
+      {{3, 4}, PickMode::kEscort, 4, "Pick one of your own ships or squadrons to protect"},  // an ordered unit
+      {{3}, PickMode::kEscort, 10, "Pick one of your own ships or squadrons to protect"},
+      {{0}, PickMode::kTractor, 11, "Pick an enemy capital ship"},
+      {{0}, PickMode::kAttack, 2, "Pick an enemy unit"},
+      {{0}, PickMode::kAttack, -1, "Pick an enemy unit"},
   };
   for (const Case& c : cases) {
     if (c.selected.empty()) {
@@ -107,15 +107,15 @@ TEST_F(HudOrdersTest, UnsuitablePicksAreRefusedWithTheModesTextAndTheModeStays) 
       Select(c.selected);
     }
     hud.pendingOrder = PendingOrder{};
-    hud.BeginPick(c.order == HudOrder::kAttack ? 1 : c.order == HudOrder::kEscort ? 3 : 4);
+    hud.BeginPick(c.pick);
     EXPECT_TRUE(hud.OnPointerEvent(c.clicked, 0, 0, 0));
     EXPECT_EQ(LastLine(), c.refusal) << c.clicked;
-    EXPECT_NE(hud.pendingOrder.mode, 0);
+    EXPECT_NE(hud.pendingOrder.mode, PickMode::kNone);
   }
   EXPECT_TRUE(Sent().empty());
   // Escort on a ship outside the ordered ones goes through.
   Select({3});
-  hud.BeginPick(3);
+  hud.BeginPick(PickMode::kEscort);
   hud.OnPointerEvent(0, 0, 0, 0);
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(Sent()[0].kind, Kind(CommandKind::kEscort));
@@ -129,9 +129,9 @@ TEST_F(HudOrdersTest, ConcentrateFireAndTheNullbeamNeedNoSelectionAndTheNullbeam
   CommandHud& hud = Attach();
   Frame();
   ASSERT_TRUE(hud.selection.IsEmpty());
-  hud.BeginPick(5);
+  hud.BeginPick(PickMode::kConcentrateFire);
   hud.OnPointerEvent(10, 0, 0, 0);
-  hud.BeginPick(6);
+  hud.BeginPick(PickMode::kNullbeam);
   EXPECT_EQ(hud.pendingOrder.units, (std::vector<int32_t>{12, 15}));
   hud.OnPointerEvent(11, 0, 0, 0);  // a squadron: refused
   EXPECT_EQ(LastLine(), "Pick an enemy capital ship");
@@ -144,8 +144,8 @@ TEST_F(HudOrdersTest, ConcentrateFireAndTheNullbeamNeedNoSelectionAndTheNullbeam
   EXPECT_EQ(Sent()[1].units, (std::vector<int32_t>{12, 15}));
   EXPECT_EQ(std::get<int32_t>(Sent()[1].payload), 10);
   // A selection-based pick with nothing selected is refused before it begins.
-  hud.BeginPick(1);
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  hud.BeginPick(PickMode::kAttack);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   EXPECT_EQ(LastLine(), "Select ships or a group first");
 }
 
@@ -158,20 +158,20 @@ TEST_F(HudOrdersTest, ARefusedPickIsAnnouncedAndDoesNotCount) {
   hud.OnPointerEvent(10, 0, 0, kCtrl);
   EXPECT_EQ(LastLine(), "The order was not accepted");
   EXPECT_EQ(hud.pendingOrder.picks, 0);
-  EXPECT_EQ(hud.pendingOrder.mode, 1);
-  hud.BeginPick(4);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kAttack);
+  hud.BeginPick(PickMode::kTractor);
   hud.OnPointerEvent(10, 0, 0, 0);
-  EXPECT_EQ(hud.pendingOrder.mode, 0);  // a refused command still ends the mode
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);  // a refused command still ends the mode
 }
 
 TEST_F(HudOrdersTest, ProtectSetsTheEscortTargetOfTheDoctrineOfTheSelectionsKind) {
   Fleet();
   CommandHud& hud = Attach();
   Select({3, 4});
-  hud.BeginPick(7);
+  hud.BeginPick(PickMode::kProtect);
   hud.OnPointerEvent(1, 0, 0, kShift);
   hud.SelectGroup(0);
-  hud.BeginPick(7);
+  hud.BeginPick(PickMode::kProtect);
   hud.OnPointerEvent(3, 0, 0, 0);
   ASSERT_EQ(Sent().size(), 2u);
   EXPECT_EQ(Sent()[0].kind, Kind(CommandKind::kSetFlightDoctrine));
@@ -205,7 +205,7 @@ TEST_F(HudOrdersTest, OrdersAtOnceGoToTheSelectionAndReportWhatTheyLeftOut) {
   hud.IssueOrder(HudOrder::kWithdraw);
   EXPECT_EQ(LastLine(), "Withdrawing " + hud.SelectionName() + "; 2 squadrons not included");
   hud.IssueOrder(HudOrder::kMove);
-  EXPECT_EQ(hud.pendingOrder.mode, 2);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kMove);
   EXPECT_EQ(LastLine(), "Move: " + hud.SelectionName() + "; 2 squadrons not included");
   // A refused order reports only the refusal.
   source.accept = false;
@@ -347,7 +347,7 @@ TEST(HudLiveOrdersTest, AGeneratedBattleAcceptsTheHudsOrders) {
   ASSERT_GE(enemy, 0);
   hud.IssueOrder(HudOrder::kAttack);
   hud.OnPointerEvent(enemy, 0, 0, 0);
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   for (const std::string& line : hud.eventLog) EXPECT_NE(line, "The order was not accepted");
   hud.WithdrawFleet();
   EXPECT_EQ(hud.eventLog.back(), "Fleet withdrawing: ships jump as soon as they can");

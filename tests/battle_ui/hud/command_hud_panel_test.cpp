@@ -245,10 +245,10 @@ TEST_F(CommandPanelTest, OrderButtonsStartPicksAndTheBattleButtonsDriveTheBattle
   CommandHud& hud = Attach();
   Select({0, 1});
   Click(HudControlId::OrderButton(0));
-  EXPECT_EQ(hud.pendingOrder.mode, 1);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kAttack);
   EXPECT_EQ(ColourOf("Attack"), Colours().textBright);  // highlighted while its pick is on
   Click(HudControlId::OrderButton(0));
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   Click(HudControlId::OrderButton(2));
   ASSERT_EQ(source.commands.size(), 1u);
   EXPECT_EQ(source.commands[0].kind, static_cast<uint8_t>(battle::CommandKind::kHold));

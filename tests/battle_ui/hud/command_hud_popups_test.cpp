@@ -167,9 +167,9 @@ TEST_F(HudPopupsTest, EscClosesEachPopupAfterAPendingPick) {
     hud.TogglePopup(kind, {}, 1);
     Frame();
     ASSERT_EQ(hud.popup.kind, kind);
-    hud.pendingOrder.mode = 1;  // a pick armed meanwhile goes first
+    hud.pendingOrder.mode = PickMode::kAttack;  // a pick armed meanwhile goes first
     screen->HandleEvent(BattleHostEvent::Key(static_cast<uint8_t>(BattleKey::kEscape), true));
-    EXPECT_EQ(hud.pendingOrder.mode, 0);
+    EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
     EXPECT_EQ(hud.popup.kind, kind);
     screen->HandleEvent(BattleHostEvent::Key(static_cast<uint8_t>(BattleKey::kEscape), true));
     EXPECT_EQ(hud.popup.kind, 0) << int(kind);
@@ -265,7 +265,7 @@ TEST_F(HudPopupsTest, EscortForFlightsClosesThePickerAndArmsTheProtectPick) {
   OpenCard(10);
   Click(HudControlId::DoctrineOption(1));
   EXPECT_EQ(hud.popup.kind, 0);
-  EXPECT_EQ(hud.pendingOrder.mode, 7);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kProtect);
   const BattleCommand& command = source.commands.back();
   EXPECT_EQ(command.kind, static_cast<uint8_t>(CommandKind::kSetFlightDoctrine));
   EXPECT_EQ(command.groups, (std::vector<int32_t>{1}));
@@ -274,11 +274,11 @@ TEST_F(HudPopupsTest, EscortForFlightsClosesThePickerAndArmsTheProtectPick) {
   hud.pendingOrder = {};
   OpenCard(10);
   Click(HudControlId::DoctrineOption(0));
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   // With nothing selected the pick says so instead.
   Select({});
-  hud.BeginPick(7);
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  hud.BeginPick(PickMode::kProtect);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   EXPECT_EQ(LastLine(), "Select ships or a group first");
 }
 

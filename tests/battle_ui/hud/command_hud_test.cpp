@@ -253,9 +253,9 @@ TEST_F(CommandHudTest, EscWithNothingPendingIsLeftToTheScreen) {
   EXPECT_FALSE(hud.CancelPendingMode());
   screen->HandleEvent(KeyPress(BattleKey::kEscape));
   EXPECT_TRUE(screen->TakeMenuRequest());
-  hud.pendingOrder.mode = 1;
+  hud.pendingOrder.mode = PickMode::kAttack;
   EXPECT_TRUE(hud.CancelPendingMode());
-  EXPECT_EQ(hud.pendingOrder.mode, 0);
+  EXPECT_EQ(hud.pendingOrder.mode, PickMode::kNone);
   hud.popup.kind = 2;
   EXPECT_TRUE(hud.CancelPendingMode());
   EXPECT_EQ(hud.popup.kind, 0);
@@ -423,7 +423,7 @@ TEST_F(CommandHudPictureTest, ThePickOverlayOverAValidTargetMatchesItsDump) {
   Started();
   CommandHud& hud = Attach();
   Frame();
-  hud.pendingOrder.mode = 1;
+  hud.pendingOrder.mode = PickMode::kAttack;
   const UnitFacts& enemy = screen->Snapshot().units[1];
   const Vec2 at = screen->Camera().WorldToScreen({enemy.position.x, enemy.position.y});
   screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
@@ -431,7 +431,7 @@ TEST_F(CommandHudPictureTest, ThePickOverlayOverAValidTargetMatchesItsDump) {
   ASSERT_EQ(screen->HoveredUnit(), 1);
   EXPECT_TRUE(hud.IsValidPickTarget(1));
   EXPECT_FALSE(hud.IsValidPickTarget(0));
-  ASSERT_NE(FindText(std::string(PickModePrompt(1))), nullptr);
+  ASSERT_NE(FindText(std::string(PickModePrompt(PickMode::kAttack))), nullptr);
   Check("hud_pick_overlay.txt");
 }
 

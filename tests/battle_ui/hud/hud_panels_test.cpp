@@ -70,11 +70,11 @@ TEST_F(HudPanelsTest, APopupOpensAboveItsAnchorOrBelowWhenThatWouldCrossTheTopBa
 }
 
 TEST_F(HudPanelsTest, TogglingAPopupClosesTheSameOneAndOpeningAnotherEndsThePick) {
-  hud_->pendingOrder.mode = 1;
+  hud_->pendingOrder.mode = PickMode::kAttack;
   hud_->TogglePopup(1, {10, 10, 5, 5}, 4);
   EXPECT_EQ(hud_->popup.kind, 1);
   EXPECT_EQ(hud_->popup.variant, 4);
-  EXPECT_EQ(hud_->pendingOrder.mode, 0);
+  EXPECT_EQ(hud_->pendingOrder.mode, PickMode::kNone);
   hud_->TogglePopup(1, {10, 10, 5, 5}, 5);  // another variant replaces it
   EXPECT_EQ(hud_->popup.variant, 5);
   hud_->TogglePopup(1, {10, 10, 5, 5}, 5);
