@@ -33,6 +33,7 @@
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/child_window_state.h"
 #include "ui/toolkit/panel_drag_button.h"
+#include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/resource_slots.h"
@@ -44,7 +45,6 @@ namespace qor::map {
 namespace {
 
 constexpr uint32_t kActivateMessage = 1127;
-constexpr uint32_t kClosePopupMessage = 1033;
 constexpr int32_t kLoadingMode = 4;
 // Window kinds: the low 6 bits of a child's id.
 constexpr int32_t kSectorKind = 1;
@@ -139,7 +139,7 @@ void GalaxyWindow::RestoreDialogFromIcon(int32_t slot) {
 
 void GalaxyWindow::ActivateDialog(ui::QorWindow* target) {
   if (ui::HWND modal = ui::TopModalWindowHandle(); modal != 0) target = ui::QorWindow::FromHandle(modal);
-  PostMessage(kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   // The active dialog is kept by id: one that has closed since still counts as a different one.
   if (target == nullptr ? active_dialog_ == 0 : target->Id() == active_dialog_) {
     if (target == nullptr) minwin::SetFocus(Handle());
@@ -223,7 +223,7 @@ bool GalaxyWindow::AddDialog(std::unique_ptr<ui::QorGameWindow> window, bool ope
 }
 
 ui::QorGameWindow* GalaxyWindow::OpenObjectWindow(ObjectKey key) {
-  PostMessage(kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   Sector* sector = FindSectorView(side_, key);
   if (sector == nullptr) return nullptr;
   const int32_t id = static_cast<int32_t>((key.Value() * 64 + kSectorKind) & 0xffff);
@@ -338,19 +338,19 @@ void GalaxyWindow::OpenTroopFinder() { OpenFinder(kTroopFinderId); }
 void GalaxyWindow::OpenPersonnelFinder() { OpenFinder(kPersonnelFinderId); }
 
 void GalaxyWindow::OpenFinder(int32_t id) {
-  PostMessage(kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   if (Children().Find(id) != nullptr || dialog_maker_ == nullptr) return;
   AddDialog(dialog_maker_->MakeFinder(*this, id), true);
 }
 
 void GalaxyWindow::OpenEncyclopedia(ObjectKey topic, TypeKey value) {
-  PostMessage(kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   if (Children().Find(kEncyclopediaId) != nullptr || dialog_maker_ == nullptr) return;
   AddDialog(dialog_maker_->MakeEncyclopedia(*this, topic, value), false);
 }
 
 void GalaxyWindow::OpenMessageIndex(int32_t mode, int32_t category) {
-  PostMessage(kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   if (CurrentGameTick() <= 1 || Children().Find(kMessageIndexId) != nullptr || dialog_maker_ == nullptr) return;
   AddDialog(dialog_maker_->MakeMessageIndex(*this, mode, category), false);
 }

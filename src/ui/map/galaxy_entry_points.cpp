@@ -24,6 +24,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_manager.h"
 #include "sim/order_base.h"
+#include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/resource_slots.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
@@ -154,7 +155,7 @@ int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase> orde
   return dialogs::ManufactureOrderWindow::Open(this, build);
 }
 void GalaxyWindow::OpenBattleWindow(UiNotice* result) {
-  PostMessage(player::kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   // The battle is over: the panel that stood over the map while it was fought goes.
   if (Children().Find(player::kBattleInProgressChild) != nullptr) QorWindow::CloseChild(player::kBattleInProgressChild);
   auto* notice = dynamic_cast<player::Notice1*>(result);
@@ -289,7 +290,7 @@ class PostedOrderNotice {
 void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
   PostedOrderNotice posted(message, wParam, lParam);
   if (CurrentGameTick() <= 1) return;
-  PostMessage(player::kClosePopupMessage, 0, 0);
+  PostMessage(ui::kClosePopupMessage, 0, 0);
   HideViewMenu();
   const minwin::HWND self = Handle();
   while (!ui::CancelModalState()) {

@@ -40,7 +40,6 @@ constexpr minwin::WPARAM kF7 = 0x76;
 constexpr int32_t kOptionsRequest = 307;
 constexpr int32_t kPauseCommand = 32;
 constexpr int32_t kQuitPhase = 14;
-constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr int32_t kMessageIndexId = 13;
 constexpr int32_t kEncyclopediaId = 25;
@@ -139,7 +138,7 @@ void GalaxyWindow::OnMenuCommand(int32_t command, int32_t first, int32_t second)
 void GalaxyWindow::OnMenuBarCommand(int32_t id) {
   MenuItemStates advisor;
   HumanUpdateAdvisorMenu(&advisor, 0);
-  minwin::SendMessageA(Handle(), kClosePopupMessage, 0, 0);
+  minwin::SendMessageA(Handle(), ui::kClosePopupMessage, 0, 0);
   const bool modal = ui::TopModalWindowHandle() != 0;
   const bool busy = modal || mouse_mode_ != 1;
   if (const int32_t entry = AdvisorEntry(id); entry != 0) {

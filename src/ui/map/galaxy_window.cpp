@@ -58,7 +58,6 @@ constexpr uint32_t kSideColour[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALE
 constexpr uint32_t kDayTooltipId = 335;
 // A dialog's drag list let go of its objects.
 constexpr uint32_t kDropCode = 666;
-constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
 constexpr uint32_t kTargetCursor = 1002;
@@ -275,7 +274,7 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       }
       OnCommand(wParam);
       return GameWindowObject::WindowProc(message, wParam, lParam);
-    case kClosePopupMessage:
+    case ui::kClosePopupMessage:
       return ui::ClosePopupMenu();
     case ui::kCloseChildMessage:
       // The legend panel only hides behind its button.

@@ -7,6 +7,7 @@
 #include "ui/player/classic_resources.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_host.h"
+#include "ui/toolkit/popup_menu_window.h"
 
 namespace qor::player {
 
@@ -19,7 +20,7 @@ void OnWindow(Call call) {
 
 void PostNotice(uint32_t code, const void* payload) {
   OnWindow([&](GalaxyScreen& window) {
-    window.PostMessage(kClosePopupMessage, 0, 0);
+    window.PostMessage(ui::kClosePopupMessage, 0, 0);
     window.PostMessage(kOpenDialogMessage, code, reinterpret_cast<intptr_t>(payload));
   });
 }
@@ -130,14 +131,14 @@ void GalaxyPlaySecondScript(int32_t script_id, int32_t p1, int32_t p2) {
 
 void GalaxyOpenEncyclopedia(ObjectKey object, TypeKey type) {
   OnWindow([&](GalaxyScreen& window) {
-    window.PostMessage(kClosePopupMessage, 0, 0);
+    window.PostMessage(ui::kClosePopupMessage, 0, 0);
     window.OpenEncyclopedia(object, type);
   });
 }
 
 void GalaxyPostBattleNotice(UiNotice* question) {
   OnWindow([&](GalaxyScreen& window) {
-    window.PostMessage(kClosePopupMessage, 0, 0);
+    window.PostMessage(ui::kClosePopupMessage, 0, 0);
     window.EndOrderTargeting();
     window.PostMessage(kOpenDialogMessage, kVoteDialogCode, reinterpret_cast<intptr_t>(question));
   });
@@ -145,7 +146,7 @@ void GalaxyPostBattleNotice(UiNotice* question) {
 
 void GalaxyOpenBattleWindow(UiNotice* result) {
   OnWindow([&](GalaxyScreen& window) {
-    window.PostMessage(kClosePopupMessage, 0, 0);
+    window.PostMessage(ui::kClosePopupMessage, 0, 0);
     window.CloseChild(kBattleInProgressChild);
     window.OpenBattleWindow(result);
   });
@@ -168,7 +169,7 @@ void GalaxyPostTextNotice(UiNotice* notice) { PostNotice(kReportCode, notice); }
 
 void GalaxyPostKeyNotice(ObjectKey key) {
   OnWindow([&](GalaxyScreen& window) {
-    window.PostMessage(kClosePopupMessage, 0, 0);
+    window.PostMessage(ui::kClosePopupMessage, 0, 0);
     window.PostMessage(kOpenDialogMessage, kObjectStatusCode, static_cast<intptr_t>(key.Value()));
   });
 }

@@ -16,8 +16,7 @@ class UiNotice;
 
 namespace qor::player {
 
-// Messages the screen calls post to the galaxy window.
-inline constexpr uint32_t kClosePopupMessage = 1033;
+// Messages the screen calls post to the galaxy window, besides the popup menu's ui::kClosePopupMessage.
 inline constexpr uint32_t kOpenDialogMessage = 1128;
 inline constexpr uint32_t kAlertMessage = 1154;
 // Codes of the dialog message.
