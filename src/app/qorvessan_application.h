@@ -60,6 +60,7 @@ inline constexpr uint32_t kClassicCommMessage = 0x40C;
 inline constexpr uint32_t kDeleteWindowMessage = 0x469;
 inline constexpr uint32_t kAppDeactivatedMessage = 0x479;
 inline constexpr uint32_t kAppActivatedMessage = 0x47A;
+// The accelerator commands reach the main child as this (wParam the command), not as WM_COMMAND.
 inline constexpr uint32_t kAcceleratorCommandMessage = 0x483;
 // The code of 0x405 a movie window ends with.
 inline constexpr minwin::WPARAM kMovieEndedCode = 15;

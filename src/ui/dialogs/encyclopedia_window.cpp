@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/qorvessan_application.h"
 #include "core/base/registry_helpers.h"
 #include "core/base/text_ref.h"
 #include "core/objects/game_obj.h"
@@ -95,7 +96,6 @@ constexpr uint16_t kClickSound = 608;
 constexpr uint32_t kFieldEnter = 1031;
 constexpr uint32_t kFieldEdited = 1032;
 constexpr uint32_t kCloseMessage = 1037;
-constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr ui::WPARAM kBackToListCommand = 3006;
 
 constexpr TextRef Text(uint16_t id) { return (static_cast<TextRef>(2) << 16) | id; }
@@ -638,7 +638,7 @@ ui::LRESULT EncyclopediaWindow::WindowProc(uint32_t message, ui::WPARAM wParam, 
     Close();
     return 0;
   }
-  if (message == kAcceleratorMessage && wParam == kBackToListCommand) {
+  if (message == app::kAcceleratorCommandMessage && wParam == kBackToListCommand) {
     if (mode_ != kIndexView && modes_ != nullptr) modes_->SelectTab(kEncyclopediaIndexTab, true);
     return 0;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "core/base/text_ref.h"
 #include "core/objects/ui_notice.h"
@@ -70,7 +71,6 @@ constexpr int32_t kUnreadFont = 13;
 constexpr int32_t kReportWindowCode = 28;
 constexpr int32_t kReportNoticeType = 15;
 constexpr uint32_t kCloseIndexMessage = 1037;
-constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr ui::WPARAM kBackToListCommand = 3006;
 constexpr uint32_t kHiddenCategoryBit = 4;
 constexpr uint32_t kTipsCategory = 512;
@@ -1237,7 +1237,7 @@ void MessageIndexWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 ui::LRESULT MessageIndexWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (message == kAcceleratorMessage && wParam == kBackToListCommand) {
+  if (message == app::kAcceleratorCommandMessage && wParam == kBackToListCommand) {
     if (mode_ != kListView) OnCommand(kIndexToggleView, 0);
     return 0;
   }

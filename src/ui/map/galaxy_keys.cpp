@@ -40,7 +40,6 @@ constexpr minwin::WPARAM kF7 = 0x76;
 constexpr int32_t kOptionsRequest = 307;
 constexpr int32_t kPauseCommand = 32;
 constexpr int32_t kQuitPhase = 14;
-constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr int32_t kMessageIndexId = 13;
 constexpr int32_t kEncyclopediaId = 25;
 constexpr int32_t kAllMessagesCategory = 121;
@@ -176,7 +175,7 @@ void GalaxyWindow::OnMenuBarCommand(int32_t id) {
     case 3006: {
       ui::QorWindow* target = Children().Find(kMessageIndexId);
       if (target == nullptr) target = Children().Find(kEncyclopediaId);
-      if (target != nullptr) minwin::PostMessageA(target->Handle(), kAcceleratorMessage, 3006, 0);
+      if (target != nullptr) minwin::PostMessageA(target->Handle(), app::kAcceleratorCommandMessage, 3006, 0);
       return;
     }
     case 3027:

@@ -64,8 +64,7 @@ constexpr uint32_t kTargetCursor = 1002;
 constexpr int32_t kOptionsPhase = 11;
 constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kMinimiseCode = 1126;
-// The accelerator commands, passed on by the application window, and the help button.
-constexpr uint32_t kAcceleratorMessage = 1155;
+// The help button.
 constexpr int32_t kHelpCommand = 340;
 // Accelerator table 11 of the common texts library, as a resource id.
 const char* const kAcceleratorTable = reinterpret_cast<const char*>(uintptr_t{11});
@@ -291,7 +290,7 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case minwin::WM_RBUTTONUP:
       OnRightButtonUp(wParam, lParam);
       return 0;
-    case kAcceleratorMessage:
+    case app::kAcceleratorCommandMessage:
       OnMenuBarCommand(static_cast<int32_t>(wParam & 0xFFFF));
       return 0;
     case kActivateMessage:

@@ -302,7 +302,7 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void SetLanStatusText(const char* text);
   const ui::TextLabel& LanStatusLabel() const { return lan_status_label_; }
   void OnKeyDown(ui::WPARAM key, ui::LPARAM lParam);
-  // Message 1155: the accelerator commands 3001-3031.
+  // app::kAcceleratorCommandMessage: the accelerator commands 3001-3031.
   void OnMenuBarCommand(int32_t id);
   void IssueActiveDialogOrder(int32_t order);
   void OpenFromCommand(int32_t command);
