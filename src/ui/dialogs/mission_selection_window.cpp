@@ -18,6 +18,7 @@
 #include "sim/orders/mission_order.h"
 #include "sim/session_facade.h"
 #include "ui/dialogs/battle_dialog_art.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_list_item_builder.h"
 #include "ui/map/sector_window.h"
@@ -38,7 +39,6 @@ namespace {
 // Child, clip siblings, clip children; not yet visible.
 constexpr int32_t kKindBackground = 50;
 constexpr int32_t kTeamBackground = 51;
-constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kDoubleClick = 777;
 constexpr int32_t kKindWidth = 200;
 constexpr int32_t kKindHeight = 113;
@@ -238,7 +238,9 @@ void MissionSelectionWindow::CreateControls() {
     list->Refresh();
   }
   DrawTarget();
-  if (galaxy_ != nullptr) minwin::PostMessageA(galaxy_->Handle(), kActivateMessage, reinterpret_cast<ui::WPARAM>(Handle()), 0);
+  if (galaxy_ != nullptr) {
+    minwin::PostMessageA(galaxy_->Handle(), map::kDialogActivatedMessage, reinterpret_cast<ui::WPARAM>(Handle()), 0);
+  }
 }
 
 void MissionSelectionWindow::AddKinds(int32_t side) {

@@ -26,7 +26,9 @@ namespace qor::map {
 
 // The command of the order menu's "mission with decoys" entry.
 inline constexpr int32_t kDecoyMissionCommand = 0xF300;
-// Posted to the galaxy window: this dialog (wParam) was activated.
+// To the galaxy window: this dialog (wParam) was activated; null lets it choose the top open dialog. The
+// galaxy window passes it on to the dialog losing activation (wParam that dialog, lParam the new one) and
+// to the one gaining it (wParam null, lParam that dialog).
 inline constexpr uint32_t kDialogActivatedMessage = 1127;
 
 // The title bars (slot 7) of an object dialog for a side: 1 and 2 their own, any other side the neutral pair.

@@ -44,7 +44,6 @@ namespace qor::map {
 
 namespace {
 
-constexpr uint32_t kActivateMessage = 1127;
 constexpr int32_t kLoadingMode = 4;
 // Window kinds: the low 6 bits of a child's id.
 constexpr int32_t kSectorKind = 1;
@@ -127,7 +126,7 @@ void GalaxyWindow::RestoreDialogFromIcon(int32_t slot) {
   icon.window_id = 0;
   icon.icon_id = 0;
   icon.image.reset();
-  minwin::SendMessageA(Handle(), kActivateMessage, static_cast<ui::WPARAM>(window->Handle()), 0);
+  minwin::SendMessageA(Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(window->Handle()), 0);
   // A dialog minimised while it was the active one is still the active one, and activation leaves that
   // alone: shown here, or it would stay hidden with no slot to bring it back from.
   if (minwin::IsWindowVisible(window->Handle()) == 0) {
@@ -151,7 +150,7 @@ void GalaxyWindow::ActivateDialog(ui::QorWindow* target) {
     return;
   }
   if (active != nullptr) {
-    minwin::PostMessageA(active->Handle(), kActivateMessage, static_cast<ui::WPARAM>(active->Handle()),
+    minwin::PostMessageA(active->Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(active->Handle()),
                          static_cast<ui::LPARAM>(target != nullptr ? target->Handle() : 0));
   }
   if (target == nullptr) {
@@ -171,7 +170,7 @@ void GalaxyWindow::ActivateDialog(ui::QorWindow* target) {
   }
   previous_dialog_ = active_dialog_;
   active_dialog_ = target->Id();
-  minwin::PostMessageA(target->Handle(), kActivateMessage, 0, static_cast<ui::LPARAM>(target->Handle()));
+  minwin::PostMessageA(target->Handle(), kDialogActivatedMessage, 0, static_cast<ui::LPARAM>(target->Handle()));
   target->Show(minwin::SW_SHOW);
   minwin::BringWindowToTop(target->Handle());
   minwin::SetFocus(target->Handle());
@@ -190,7 +189,7 @@ void GalaxyWindow::CycleDialogs(int32_t id, int32_t backwards) {
   std::rotate(order.begin(), after, order.end());
   for (const int32_t candidate : order) {
     if (!eligible(candidate)) continue;
-    minwin::SendMessageA(Handle(), kActivateMessage,
+    minwin::SendMessageA(Handle(), kDialogActivatedMessage,
                          static_cast<ui::WPARAM>(Children().Find(candidate)->Handle()), 0);
     return;
   }
@@ -205,7 +204,7 @@ void GalaxyWindow::OnChildClosed(int32_t id) {
     PlayScreenSound(607);
   }
   QorWindow::CloseChild(id);
-  PostMessage(kActivateMessage, 0, 0);
+  PostMessage(kDialogActivatedMessage, 0, 0);
 }
 
 bool GalaxyWindow::AddDialog(std::unique_ptr<ui::QorGameWindow> window, bool open_dialog) {

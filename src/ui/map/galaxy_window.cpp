@@ -34,6 +34,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/order_base.h"
 #include "sim/session_facade.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/map/object_window_maker.h"
 #include "ui/player/advisor_panel.h"
@@ -62,7 +63,6 @@ constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
 constexpr uint32_t kTargetCursor = 1002;
 constexpr int32_t kOptionsPhase = 11;
-constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kMinimiseCode = 1126;
 // The help button.
 constexpr int32_t kHelpCommand = 340;
@@ -293,7 +293,7 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case app::kAcceleratorCommandMessage:
       OnMenuBarCommand(static_cast<int32_t>(wParam & 0xFFFF));
       return 0;
-    case kActivateMessage:
+    case kDialogActivatedMessage:
       ActivateDialog(ui::QorWindow::FromHandle(static_cast<ui::HWND>(wParam)));
       return 0;
     case player::kOpenDialogMessage:
@@ -339,7 +339,7 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
   } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kMinimiseCode) {
     if (ui::QorWindow* dialog = Children().Find(command); dialog != nullptr) {
       MinimiseDialog(dialog);
-      if (command == active_dialog_) minwin::SendMessageA(Handle(), kActivateMessage, 0, 0);
+      if (command == active_dialog_) minwin::SendMessageA(Handle(), kDialogActivatedMessage, 0, 0);
     }
   } else if (command == kHelpCommand) {
     app::AppOpenHelp();

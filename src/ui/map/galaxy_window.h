@@ -192,7 +192,7 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // Hides the dialog into the icon bar; answers its slot.
   int32_t MinimiseDialog(ui::QorWindow* window);
   void RestoreDialogFromIcon(int32_t slot);
-  // Message 1127: null lets the screen choose the top open dialog.
+  // kDialogActivatedMessage: null lets the screen choose the top open dialog.
   void ActivateDialog(ui::QorWindow* target);
   void CycleDialogs(int32_t id, int32_t backwards);
   // Message 1029 from a closing dialog.

@@ -26,6 +26,7 @@
 #include "minwin/window_paint.h"
 #include "sim/game_manager.h"
 #include "ui/dialogs/fleet_description.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_list_item_builder.h"
 #include "ui/map/object_status_pages.h"
@@ -53,7 +54,6 @@ constexpr uint16_t kPageArt = 11590;
 constexpr uint16_t kGameRootDisabledFace = 11612;
 constexpr uint32_t kGameRootDescription = 12563;
 constexpr uint32_t kNoSubjectDescription = 12564;
-constexpr uint32_t kActivateDialogMessage = 1127;
 // Layout.
 constexpr int32_t kListX = 18;
 constexpr int32_t kListY = 47;
@@ -153,7 +153,7 @@ ui::LRESULT ObjectStatusWindow::WindowProc(uint32_t message, ui::WPARAM wParam, 
   }
   if (message == minwin::WM_CREATE) {
     if (galaxy_ != nullptr) {
-      minwin::PostMessageA(galaxy_->Handle(), kActivateDialogMessage, static_cast<ui::WPARAM>(Handle()), 0);
+      minwin::PostMessageA(galaxy_->Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(Handle()), 0);
     }
     QorGameWindow::WindowProc(message, wParam, lParam);
     return 0;
