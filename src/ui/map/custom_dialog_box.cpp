@@ -40,8 +40,6 @@ constexpr uint32_t kTitleFlags = ui::kLabelFixedWidth | ui::kLabelFixedHeight;
 constexpr int32_t kTitleHeight = 14;
 constexpr uint32_t kEnterInFieldMessage = 0x407;
 constexpr uint32_t kListButtonDownMessage = 1038;
-// WM_COMMAND notification to the galaxy window: minimise the dialog of the id.
-constexpr uint32_t kMinimiseCommand = 0x466;
 constexpr int32_t kRenameFont = 10;
 constexpr uint32_t kMenuNormal = 0x02FFFFFF;
 constexpr uint32_t kMenuDisabled = 0x02808080;
@@ -249,7 +247,7 @@ void CustomDialogBox::MinimiseToIconBar() {
   GalaxyWindow* galaxy = GetGalaxyWindow();
   if (galaxy == nullptr) return;
   minwin::PostMessageA(galaxy->Handle(), minwin::WM_COMMAND,
-                       (ui::WPARAM{kMinimiseCommand} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
+                       (ui::WPARAM{kNotifyMinimise} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
 }
 
 void CustomDialogBox::OpenSectorWindowOf(const GameObj* system) {

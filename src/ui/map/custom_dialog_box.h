@@ -30,6 +30,9 @@ inline constexpr int32_t kDecoyMissionCommand = 0xF300;
 // galaxy window passes it on to the dialog losing activation (wParam that dialog, lParam the new one) and
 // to the one gaining it (wParam null, lParam that dialog).
 inline constexpr uint32_t kDialogActivatedMessage = 1127;
+// The notification code of the WM_COMMAND a dialog of the id (low word) sends the galaxy window to be
+// minimised into the icon bar.
+inline constexpr uint32_t kNotifyMinimise = 0x466;
 
 // The title bars (slot 7) of an object dialog for a side: 1 and 2 their own, any other side the neutral pair.
 struct DialogTitleBars {

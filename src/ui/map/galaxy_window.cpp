@@ -63,7 +63,6 @@ constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
 constexpr uint32_t kTargetCursor = 1002;
 constexpr int32_t kOptionsPhase = 11;
-constexpr uint32_t kMinimiseCode = 1126;
 // The help button.
 constexpr int32_t kHelpCommand = 340;
 // Accelerator table 11 of the common texts library, as a resource id.
@@ -336,7 +335,7 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
       ZoomRectangles(Handle(), RectInParent(*ViewButton(5)), RectInParent(*view_menu_));
     }
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
-  } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kMinimiseCode) {
+  } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kNotifyMinimise) {
     if (ui::QorWindow* dialog = Children().Find(command); dialog != nullptr) {
       MinimiseDialog(dialog);
       if (command == active_dialog_) minwin::SendMessageA(Handle(), kDialogActivatedMessage, 0, 0);

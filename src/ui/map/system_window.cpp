@@ -52,7 +52,6 @@ namespace {
 constexpr uint32_t kBarFill = 0x0200F0F0;
 constexpr uint32_t kDropCode = 0x29A;
 constexpr uint32_t kListActivated = 0x29B;
-constexpr uint32_t kMinimiseCode = 0x466;
 constexpr uint32_t kRenameEnter = 1031;
 constexpr int32_t kCloseCommand = 101;
 constexpr int32_t kTrayCommand = 100;
@@ -898,7 +897,7 @@ void SystemWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
     case kTrayCommand:
       if (galaxy_ != nullptr) {
         minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND,
-                             (ui::WPARAM{kMinimiseCode} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
+                             (ui::WPARAM{kNotifyMinimise} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
       }
       return;
     case kCloseCommand:
