@@ -50,7 +50,6 @@ constexpr uint32_t kOffText = 4146;
 constexpr int32_t kTextFont = 7;
 constexpr uint32_t kMusicBit = 0x100;
 constexpr int32_t kLowestVolume = -9600;
-constexpr uint32_t kEditEnter = ui::kEditEnterMessage;
 constexpr uint32_t kCloseDialog = ui::kCloseChildMessage;
 constexpr int32_t kDialogWindow = 13;
 constexpr const char* kLanLoadTooltip = "Resume LAN checkpoints from the multiplayer lobby.";
@@ -210,7 +209,7 @@ minwin::LRESULT GameOptionsWindow::WindowProc(uint32_t message, minwin::WPARAM w
     case minwin::WM_COMMAND:
       OnCommand(static_cast<int32_t>(wParam & 0xFFFF), lParam);
       return 0;
-    case kEditEnter:
+    case ui::kEditEnterMessage:
       // Enter in a name field saves its row.
       minwin::PostMessageA(Handle(), minwin::WM_COMMAND, wParam - 20, 0);
       return 0;

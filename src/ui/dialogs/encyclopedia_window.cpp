@@ -93,8 +93,6 @@ constexpr uint16_t kFrame[2] = {10335, 10336};
 constexpr uint16_t kStrip[2] = {10585, 10589};
 constexpr uint16_t kScrollBar = 10653;
 constexpr uint16_t kClickSound = 608;
-constexpr uint32_t kFieldEnter = 1031;
-constexpr uint32_t kFieldEdited = 1032;
 constexpr uint32_t kCloseMessage = 1037;
 constexpr ui::WPARAM kBackToListCommand = 3006;
 
@@ -626,11 +624,11 @@ void EncyclopediaWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 ui::LRESULT EncyclopediaWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (message == kFieldEnter && static_cast<int32_t>(wParam & 0xFFFF) == kEncyclopediaSearch) {
+  if (message == ui::kEditEnterMessage && static_cast<int32_t>(wParam & 0xFFFF) == kEncyclopediaSearch) {
     if (current_ != nullptr) SetMode(kArticleView);
     return 0;
   }
-  if (message == kFieldEdited && static_cast<int32_t>(wParam & 0xFFFF) == kEncyclopediaSearch) {
+  if (message == ui::kStringFieldChangedMessage && static_cast<int32_t>(wParam & 0xFFFF) == kEncyclopediaSearch) {
     MatchSearch(search_ != nullptr ? search_->Text() : std::string());
     return 0;
   }

@@ -225,11 +225,11 @@ ui::LRESULT FinderWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     if (field_ != nullptr) minwin::SetFocus(field_->Handle());
     return 0;
   }
-  if (message == kFieldEditedMessage && static_cast<int32_t>(wParam) == field_id_) {
+  if (message == ui::kStringFieldChangedMessage && static_cast<int32_t>(wParam) == field_id_) {
     MatchSearch();
     return 0;
   }
-  if (message == kFieldEnterMessage && static_cast<int32_t>(wParam) == field_id_) {
+  if (message == ui::kEditEnterMessage && static_cast<int32_t>(wParam) == field_id_) {
     OnFieldEnter();
     return 0;
   }

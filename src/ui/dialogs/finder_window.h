@@ -46,9 +46,6 @@ inline constexpr int32_t kFinderClose = 200;
 inline constexpr int32_t kFinderGoTo = 201;
 inline constexpr int32_t kFinderList = 202;
 inline constexpr int32_t kFinderField = 203;
-// From the search field: Enter (wParam the field's id), and an edit.
-inline constexpr uint32_t kFieldEnterMessage = 1031;
-inline constexpr uint32_t kFieldEditedMessage = 1032;
 
 // One type of a type-count row.
 inline constexpr uint16_t kCountedOne = 0x1;

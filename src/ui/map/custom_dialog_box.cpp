@@ -38,7 +38,6 @@ constexpr uint32_t kDialogStyle =
 constexpr uint32_t kTitleFormat = 37;
 constexpr uint32_t kTitleFlags = ui::kLabelFixedWidth | ui::kLabelFixedHeight;
 constexpr int32_t kTitleHeight = 14;
-constexpr uint32_t kEnterInFieldMessage = 0x407;
 constexpr uint32_t kListButtonDownMessage = 1038;
 constexpr int32_t kRenameFont = 10;
 constexpr uint32_t kMenuNormal = 0x02FFFFFF;
@@ -95,7 +94,7 @@ ui::LRESULT CustomDialogBox::WindowProc(uint32_t message, ui::WPARAM wParam, ui:
       if (wParam != minwin::VK_ESCAPE) break;
       Close();
       return 0;
-    case kEnterInFieldMessage:
+    case ui::kEditEnterMessage:
       CommitRename();
       return 0;
     case kListButtonDownMessage:

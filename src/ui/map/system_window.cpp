@@ -52,7 +52,6 @@ namespace {
 constexpr uint32_t kBarFill = 0x0200F0F0;
 constexpr uint32_t kDropCode = 0x29A;
 constexpr uint32_t kListActivated = 0x29B;
-constexpr uint32_t kRenameEnter = 1031;
 constexpr int32_t kCloseCommand = 101;
 constexpr int32_t kTrayCommand = 100;
 constexpr int32_t kSectorCommand = 201;
@@ -801,7 +800,7 @@ ui::LRESULT SystemWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
         }
       }
       break;
-    case kRenameEnter:
+    case ui::kEditEnterMessage:
       state_ &= ~kRenameOpenBit;
       CommitProductRename(focused_row_);
       return 0;

@@ -250,7 +250,7 @@ TEST_F(EncyclopediaTest, EnterInTheSearchFieldOpensTheArticleOfTheBestMatchWithI
   window.SearchField()->SetText("Sabot");
   f_.Type(*window.SearchField(), "a");
   ASSERT_EQ(CurrentId(window), Entry(kMission));
-  f_.Post(window, 1031, kEncyclopediaSearch, 0);
+  f_.Post(window, ui::kEditEnterMessage, kEncyclopediaSearch, 0);
   ASSERT_EQ(window.GetMode(), EncyclopediaWindow::kArticleView);
   ASSERT_NE(window.Picture(), nullptr);
   EXPECT_TRUE(window.Picture()->IsLoaded()) << "sabotage.bmp";

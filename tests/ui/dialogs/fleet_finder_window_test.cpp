@@ -58,7 +58,7 @@ class FleetFinderTest : public ::testing::Test {
     tabs.SelectTab(id, true);
     f_.Pump();
   }
-  void Enter(FleetFinderWindow& finder) { f_.Post(finder, kFieldEnterMessage, kFleetFinderField, 0); }
+  void Enter(FleetFinderWindow& finder) { f_.Post(finder, ui::kEditEnterMessage, kFleetFinderField, 0); }
 
   test::FinderFixture f_;
 };
@@ -91,7 +91,7 @@ TEST_F(FleetFinderTest, TypeAheadPicksTheLongestPrefixAndAMissLeavesTheSelection
   EXPECT_EQ(finder.SelectedKey(), bravo->GetKey());
   // A text no name starts with: the list keeps Bravo selected, the key is null, Enter does nothing.
   finder.SearchField()->SetText("z");
-  f_.Post(finder, kFieldEditedMessage, kFleetFinderField, 0);
+  f_.Post(finder, ui::kStringFieldChangedMessage, kFleetFinderField, 0);
   EXPECT_EQ(finder.SelectedKey(), ObjectKey::Null());
   const ui::QorListItem* selected = nullptr;
   for (const ui::QorListItem* item : finder.Items().AllItems()) {

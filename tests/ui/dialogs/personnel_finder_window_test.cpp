@@ -175,7 +175,7 @@ TEST_F(PersonnelFinderTest, EnterWithACharacterGoneFromTheViewStaysOpenButTheGoT
   f_.Click(*finder.List(), 20, 10);
   ASSERT_EQ(finder.SelectedKey(), ayla->GetKey());
   ASSERT_EQ(UnregisterObject(FindObjectView(ayla->GetKey(), 1)), 1);
-  f_.Post(finder, kFieldEnterMessage, kFinderField, 0);
+  f_.Post(finder, ui::kEditEnterMessage, kFinderField, 0);
   EXPECT_TRUE(IsOpen()) << "nothing to go to";
   f_.Press(*finder.FindControl(kFinderGoTo));
   EXPECT_FALSE(IsOpen());

@@ -110,7 +110,7 @@ TEST_F(SystemFinderTest, TheGoToButtonWithTheNullKeyLeavesTheFinderOpen) {
   SystemFinderWindow& finder = Open();
   f_.Press(*finder.FindControl(kFinderGoTo));
   EXPECT_TRUE(IsOpen());
-  f_.Post(finder, kFieldEnterMessage, kFinderField, 0);
+  f_.Post(finder, ui::kEditEnterMessage, kFinderField, 0);
   EXPECT_TRUE(IsOpen()) << "Enter with the null key";
 }
 

@@ -158,7 +158,7 @@ TEST_F(TroopFinderTest, ASystemRowGoesToTheFirstRegimentThereOfEitherSide) {
       << "the first in key order, whoever controls it";
   TroopFinderWindow& finder = Open();
   f_.Click(*finder.List(), 20, 10);
-  f_.Post(finder, kFieldEnterMessage, kFinderField, 0);
+  f_.Post(finder, ui::kEditEnterMessage, kFinderField, 0);
   EXPECT_FALSE(IsOpen());
   auto* forces = dynamic_cast<map::SystemForcesWindow*>(
       f_.Child(map::ObjectWindowId(f_.world().system()->GetKey(), map::kSystemForcesKind)));
@@ -171,7 +171,7 @@ TEST_F(TroopFinderTest, KeysTheFinderDoesNotUseGoNowhereAndEnterWithTheNullKeySt
   f_.screen().keys.clear();
   f_.Post(finder, minwin::WM_KEYDOWN, 'Q', 0);
   EXPECT_TRUE(f_.screen().keys.empty());
-  f_.Post(finder, kFieldEnterMessage, kFinderField, 0);
+  f_.Post(finder, ui::kEditEnterMessage, kFinderField, 0);
   EXPECT_TRUE(IsOpen());
   f_.Post(finder, minwin::WM_KEYDOWN, 27, 0);
   EXPECT_FALSE(IsOpen());
