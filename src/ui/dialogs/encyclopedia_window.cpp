@@ -93,7 +93,6 @@ constexpr uint16_t kFrame[2] = {10335, 10336};
 constexpr uint16_t kStrip[2] = {10585, 10589};
 constexpr uint16_t kScrollBar = 10653;
 constexpr uint16_t kClickSound = 608;
-constexpr uint32_t kCloseMessage = 1037;
 constexpr ui::WPARAM kBackToListCommand = 3006;
 
 constexpr TextRef Text(uint16_t id) { return (static_cast<TextRef>(2) << 16) | id; }
@@ -632,7 +631,7 @@ ui::LRESULT EncyclopediaWindow::WindowProc(uint32_t message, ui::WPARAM wParam, 
     MatchSearch(search_ != nullptr ? search_->Text() : std::string());
     return 0;
   }
-  if (message == kCloseMessage) {
+  if (message == ui::kCancelModeMessage) {
     Close();
     return 0;
   }

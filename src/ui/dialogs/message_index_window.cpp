@@ -70,7 +70,6 @@ constexpr int32_t kReadFont = 10;
 constexpr int32_t kUnreadFont = 13;
 constexpr int32_t kReportWindowCode = 28;
 constexpr int32_t kReportNoticeType = 15;
-constexpr uint32_t kCloseIndexMessage = 1037;
 constexpr ui::WPARAM kBackToListCommand = 3006;
 constexpr uint32_t kHiddenCategoryBit = 4;
 constexpr uint32_t kTipsCategory = 512;
@@ -1241,7 +1240,7 @@ ui::LRESULT MessageIndexWindow::WindowProc(uint32_t message, ui::WPARAM wParam, 
     if (mode_ != kListView) OnCommand(kIndexToggleView, 0);
     return 0;
   }
-  if (message == kCloseIndexMessage) {
+  if (message == ui::kCancelModeMessage) {
     Close();
     return 0;
   }

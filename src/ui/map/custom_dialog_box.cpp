@@ -38,7 +38,6 @@ constexpr uint32_t kDialogStyle =
 constexpr uint32_t kTitleFormat = 37;
 constexpr uint32_t kTitleFlags = ui::kLabelFixedWidth | ui::kLabelFixedHeight;
 constexpr int32_t kTitleHeight = 14;
-constexpr uint32_t kListButtonDownMessage = 1038;
 constexpr int32_t kRenameFont = 10;
 constexpr uint32_t kMenuNormal = 0x02FFFFFF;
 constexpr uint32_t kMenuDisabled = 0x02808080;
@@ -97,7 +96,7 @@ ui::LRESULT CustomDialogBox::WindowProc(uint32_t message, ui::WPARAM wParam, ui:
     case ui::kEditEnterMessage:
       CommitRename();
       return 0;
-    case kListButtonDownMessage:
+    case ui::kButtonDownMessage:
       AnnounceActivation();
       [[fallthrough]];
     case minwin::WM_LBUTTONDOWN:

@@ -68,8 +68,6 @@ constexpr uint32_t kLoyaltyTip = 0x21821;
 constexpr uint32_t kTipValue = 0x21824;
 constexpr uint32_t kTipMaximum = 0x21825;
 constexpr uint32_t kDropCode = 0x29A;
-constexpr uint32_t kEndDragMessage = 0x40D;
-constexpr uint32_t kIgnoredMessage = 0x40E;
 constexpr int32_t kDragSlack = 4;
 constexpr int32_t kNameWidth = 100;
 constexpr int32_t kNameFont = 10;
@@ -1005,12 +1003,13 @@ ui::LRESULT SectorWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       return 0;
     }
     case minwin::WM_CAPTURECHANGED:
-    case kEndDragMessage:
+    case ui::kCancelModeMessage:
       if (Dragging() && message == minwin::WM_CAPTURECHANGED) return CustomDialogBox::WindowProc(message, wParam, lParam);
       EndIndicatorDrag();
       if (minwin::GetCapture() == Handle()) minwin::ReleaseCapture();
       return 0;
-    case kIgnoredMessage:
+    // A press on a child control does not activate the sector window, as it does the other dialogs.
+    case ui::kButtonDownMessage:
       return 0;
     case minwin::WM_KEYDOWN:
       OnKeyDown(wParam, lParam);

@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t kListStyle = 0x56010000;
 constexpr uint16_t kGameCursorId = 1001;
-constexpr uint32_t kButtonDownNotice = 1038;
 constexpr int32_t kDragThresholdSquared = 25;
 
 std::unique_ptr<DibBitmap> PieceOfLoaded(const DibBitmap* picture, int32_t x, int32_t y, int32_t width,
@@ -836,7 +835,7 @@ LRESULT QorDragList::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) 
       if ((flags & kDragPassInput) != 0) return ToParent(message, wParam, lParam);
       if (message == minwin::WM_RBUTTONDOWN && (flags & kDragRunning) != 0) return 0;
       const HWND parent = Parent() != nullptr ? Parent()->Handle() : 0;
-      minwin::PostMessageA(parent, kButtonDownNotice, wParam, lParam);
+      minwin::PostMessageA(parent, kButtonDownMessage, wParam, lParam);
       if (message == minwin::WM_LBUTTONDOWN) {
         CaptureMouse(Handle());
         const minwin::POINT point = UnpackPoint(lParam);

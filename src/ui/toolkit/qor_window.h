@@ -34,7 +34,10 @@ using minwin::WPARAM;
 // Messages between toolkit windows (above WM_USER).
 inline constexpr uint32_t kCloseChildMessage = 0x405;
 inline constexpr uint32_t kEditEnterMessage = 0x407;
+// To the capture window, else the top modal window (CancelModalState): end a drag, or close.
 inline constexpr uint32_t kCancelModeMessage = 0x40D;
+// To the parent: a mouse button went down on a control, lParam the point. The strobe button and the scroll
+// bar pass (button message << 16) | control id, the drag list the button message's own wParam.
 inline constexpr uint32_t kButtonDownMessage = 0x40E;
 
 // QorWindow's window flags.
