@@ -122,7 +122,7 @@ void MovieWindow::OnCreate() {
   VideoManager* manager = CurrentVideoManager();
   if (manager == nullptr) {
     // Nothing can play it: the movie ends as one that failed to open.
-    minwin::PostMessageA(Handle(), 0x403, 0, 0);
+    minwin::PostMessageA(Handle(), kMovieFailedMessage, 0, 0);
     return;
   }
   manager->Play(path(), this, 0, 0, kSmackerMovieKind, 1, static_cast<int32_t>(kMovieOpenFlags));
@@ -170,11 +170,11 @@ LRESULT MovieWindow::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) 
     case minwin::WM_COMMAND:
       if ((wParam & 0xFFFF) == static_cast<WPARAM>(kMovieSkipCommand)) Complete(false, 0);
       return 0;
-    case 0x402:
-    case 0x403:
+    case kMovieEndedMessage:
+    case kMovieFailedMessage:
       Complete(true, 0);
       return 0;
-    case 0x404:
+    case kMovieSkippedMessage:
       Complete(true, kCloseChildMessage);
       return 0;
     default:

@@ -17,6 +17,7 @@
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
+#include "ui/video/video_manager.h"
 
 namespace qor::ui {
 namespace {
@@ -158,7 +159,7 @@ LRESULT SmackerWindow::OnHandOff(WPARAM kind) {
   if (stop_.load(std::memory_order_acquire) || movie_ == nullptr || surface_ == nullptr) return 0;
   if (kind == kPollKeys) {
     if (!KeyHeld(minwin::VK_ESCAPE) && !KeyHeld(minwin::VK_LBUTTON)) return 0;
-    PostToParent(0x404);
+    PostToParent(kMovieSkippedMessage);
     return 1;
   }
   {
@@ -180,7 +181,7 @@ LRESULT SmackerWindow::OnHandOff(WPARAM kind) {
     }
   }
   ++frames_shown_;
-  if (kind == kShowLastFrame) PostToParent(0x402);
+  if (kind == kShowLastFrame) PostToParent(kMovieEndedMessage);
   return 0;
 }
 

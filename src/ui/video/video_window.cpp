@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "ui/toolkit/startup_asset_store.h"
+#include "ui/video/video_manager.h"
 
 namespace qor::ui {
 namespace {
@@ -155,10 +156,10 @@ LRESULT VideoWindow::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case minwin::WM_LBUTTONDOWN:
-      minwin::PostMessageA(parent, 0x404, 0, 0);
+      minwin::PostMessageA(parent, kMovieSkippedMessage, 0, 0);
       return 0;
     case kMmMciNotify:
-      if (wParam == 1) minwin::SendMessageA(parent, 0x402, 0, 0);
+      if (wParam == 1) minwin::SendMessageA(parent, kMovieEndedMessage, 0, 0);
       return 0;
     default:
       return minwin::DefWindowProcA(Handle(), message, wParam, lParam);
