@@ -17,6 +17,7 @@
 #include "minwin/message_queue.h"
 #include "minwin/process_services.h"
 #include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/qor_window.h"
 
 namespace qor::app {
 
@@ -80,7 +81,7 @@ void AppPostDialogResult(int32_t yes, minwin::HWND window) {
   if (window == 0) return;
   const auto command = static_cast<minwin::WPARAM>(PendingDialogCommand());
   minwin::PostMessageA(window, kDialogAnsweredMessage, 0, 0);
-  minwin::PostMessageA(window, kChildClosedMessage, static_cast<minwin::WPARAM>(kAppDialogId), 0);
+  minwin::PostMessageA(window, ui::kCloseChildMessage, static_cast<minwin::WPARAM>(kAppDialogId), 0);
   minwin::PostMessageA(window, yes != 0 ? kYesMessage : kNoMessage, command, 0);
 }
 

@@ -25,6 +25,7 @@
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -93,7 +94,7 @@ minwin::LRESULT QorvessanApplication::WindowProc(uint32_t message, minwin::WPARA
       if (movies_ != nullptr) movies_->PaletteChanged(wParam, lParam);
       if (RealizePalette() > 0) minwin::InvalidateRect(Handle(), nullptr, 1);
       return 0;
-    case kChildClosedMessage:
+    case ui::kCloseChildMessage:
     case kChildClosedOtherMessage:
       OnChildClosed(message, static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
       return 0;
@@ -233,7 +234,7 @@ void QorvessanApplication::RestoreChildFocus(int32_t id) {
 }
 
 void QorvessanApplication::OnChildClosed(uint32_t message, int32_t code, int32_t id) {
-  if (message == kChildClosedMessage && code == kAppDialogId) {
+  if (message == ui::kCloseChildMessage && code == kAppDialogId) {
     CloseAppDialog();
     return;
   }

@@ -50,7 +50,6 @@ constexpr uint32_t kOffText = 4146;
 constexpr int32_t kTextFont = 7;
 constexpr uint32_t kMusicBit = 0x100;
 constexpr int32_t kLowestVolume = -9600;
-constexpr uint32_t kCloseDialog = ui::kCloseChildMessage;
 constexpr int32_t kDialogWindow = 13;
 constexpr const char* kLanLoadTooltip = "Resume LAN checkpoints from the multiplayer lobby.";
 constexpr int32_t kIconX = 85;
@@ -218,7 +217,7 @@ minwin::LRESULT GameOptionsWindow::WindowProc(uint32_t message, minwin::WPARAM w
       return 0;
     case kNoMessage:
       return 0;
-    case kCloseDialog:
+    case ui::kCloseChildMessage:
       if (wParam == static_cast<minwin::WPARAM>(kDialogWindow)) {
         CloseAppDialog();
         return 0;

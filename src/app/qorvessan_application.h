@@ -52,9 +52,8 @@ inline constexpr int32_t kDefaultGameOptionBits = 0x13110000;
 // State flag bit: the application is inactive.
 inline constexpr uint32_t kApplicationInactive = 1u << 28;
 
-// The application window's private messages.
+// The application window's private messages; a child's close comes as the toolkit's kCloseChildMessage.
 inline constexpr uint32_t kFocusReturnedMessage = 0x402;
-inline constexpr uint32_t kChildClosedMessage = 0x405;
 inline constexpr uint32_t kChildClosedOtherMessage = 0x465;
 inline constexpr uint32_t kClassicCommMessage = 0x40C;
 inline constexpr uint32_t kDeleteWindowMessage = 0x469;

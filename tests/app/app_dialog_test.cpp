@@ -16,6 +16,7 @@
 #include "minwin/window_focus.h"
 #include "support/app_window_fixture.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/qor_window.h"
 
 namespace qor::app {
 namespace {
@@ -27,10 +28,10 @@ class RecordingOwner : public ui::QorWindow {
       : ui::QorWindow(nullptr, "RecordingOwner", 0x50000000, 0, 0, 640, 480, parent, nullptr, 0, nullptr, nullptr, 0,
                       0) {}
   minwin::LRESULT WindowProc(uint32_t message, minwin::WPARAM wParam, minwin::LPARAM lParam) override {
-    if (message == kDialogOpenedMessage || message == kDialogAnsweredMessage || message == kChildClosedMessage ||
+    if (message == kDialogOpenedMessage || message == kDialogAnsweredMessage || message == ui::kCloseChildMessage ||
         message == kYesMessage || message == kNoMessage) {
       got.push_back({message, wParam});
-      if (message == kChildClosedMessage && wParam == static_cast<minwin::WPARAM>(kAppDialogId)) CloseAppDialog();
+      if (message == ui::kCloseChildMessage && wParam == static_cast<minwin::WPARAM>(kAppDialogId)) CloseAppDialog();
     }
     return ui::QorWindow::WindowProc(message, wParam, lParam);
   }
@@ -125,7 +126,7 @@ TEST_F(AppDialogTest, AnswersPostClosedThenYesOrNoToTheParentForAQuestionAndToTh
     EXPECT_TRUE(DrainApplication().empty());
     EXPECT_EQ(owner_->got, (std::vector<Got>{{kDialogOpenedMessage, 0},
                                              {kDialogAnsweredMessage, 0},
-                                             {kChildClosedMessage, static_cast<minwin::WPARAM>(kAppDialogId)},
+                                             {ui::kCloseChildMessage, static_cast<minwin::WPARAM>(kAppDialogId)},
                                              {c.answer, 702}}))
         << c.input;
     EXPECT_EQ(CurrentAppDialog(), nullptr);
@@ -136,7 +137,7 @@ TEST_F(AppDialogTest, AnswersPostClosedThenYesOrNoToTheParentForAQuestionAndToTh
   ASSERT_EQ(ShowNoticeDialog(703, owner_.get(), 0, 4611, 6413), 1);
   Command(101);
   EXPECT_EQ(DrainApplication(), (std::vector<Got>{{kDialogAnsweredMessage, 0},
-                                                  {kChildClosedMessage, static_cast<minwin::WPARAM>(kAppDialogId)},
+                                                  {ui::kCloseChildMessage, static_cast<minwin::WPARAM>(kAppDialogId)},
                                                   {kYesMessage, 703}}));
   EXPECT_EQ(CurrentAppDialog(), nullptr);
   ASSERT_EQ(ShowNoticeDialog(704, owner_.get(), 0, 4611, 6413), 1);

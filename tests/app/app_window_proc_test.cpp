@@ -14,6 +14,7 @@
 #include "minwin/input_state.h"
 #include "minwin/window_lifetime.h"
 #include "support/app_window_fixture.h"
+#include "ui/toolkit/qor_window.h"
 
 namespace qor::app {
 namespace {
@@ -155,10 +156,10 @@ TEST(ApplicationWindow, AMovieEndSwitchesThePhaseByItsIdAndMessage) {
     bool cursor_shown;
   };
   const Case cases[] = {
-      {kChildClosedOtherMessage, 103, kPhaseGalaxy, true}, {kChildClosedMessage, 101, kPhaseMainMenu, true},
-      {kChildClosedMessage, 102, kPhaseMainMenu, true},    {kChildClosedMessage, 106, kPhaseMainMenu, true},
-      {kChildClosedMessage, 109, kPhaseMainMenu, true},    {kChildClosedOtherMessage, 101, kPhaseMainMenu, true},
-      {kChildClosedMessage, 104, kPhaseGalaxy, true},      {kChildClosedOtherMessage, 105, kPhaseGalaxy, true},
+      {kChildClosedOtherMessage, 103, kPhaseGalaxy, true}, {ui::kCloseChildMessage, 101, kPhaseMainMenu, true},
+      {ui::kCloseChildMessage, 102, kPhaseMainMenu, true},    {ui::kCloseChildMessage, 106, kPhaseMainMenu, true},
+      {ui::kCloseChildMessage, 109, kPhaseMainMenu, true},    {kChildClosedOtherMessage, 101, kPhaseMainMenu, true},
+      {ui::kCloseChildMessage, 104, kPhaseGalaxy, true},      {kChildClosedOtherMessage, 105, kPhaseGalaxy, true},
   };
   for (const Case& c : cases) {
     test::AppWindowFixture fixture;
@@ -177,12 +178,12 @@ TEST(ApplicationWindow, AMovieEndSwitchesThePhaseByItsIdAndMessage) {
   test::AppWindowFixture fixture;
   fixture.Open();
   QorvessanApplication& application = fixture.application();
-  minwin::SendMessageA(application.Handle(), kChildClosedMessage, kMovieEndedCode, 101);
+  minwin::SendMessageA(application.Handle(), ui::kCloseChildMessage, kMovieEndedCode, 101);
   EXPECT_EQ(application.GetUiPhase(), kPhaseSecondMovie);
-  minwin::SendMessageA(application.Handle(), kChildClosedMessage, kMovieEndedCode, 103);
+  minwin::SendMessageA(application.Handle(), ui::kCloseChildMessage, kMovieEndedCode, 103);
   EXPECT_EQ(application.GetUiPhase(), kPhaseNewGame);
   // Codes other than 15 (and 13) change nothing.
-  minwin::SendMessageA(application.Handle(), kChildClosedMessage, 14, 104);
+  minwin::SendMessageA(application.Handle(), ui::kCloseChildMessage, 14, 104);
   EXPECT_EQ(application.GetUiPhase(), kPhaseNewGame);
 }
 

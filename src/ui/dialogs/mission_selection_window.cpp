@@ -39,7 +39,6 @@ namespace {
 // Child, clip siblings, clip children; not yet visible.
 constexpr int32_t kKindBackground = 50;
 constexpr int32_t kTeamBackground = 51;
-constexpr uint32_t kDoubleClick = 777;
 constexpr int32_t kKindWidth = 200;
 constexpr int32_t kKindHeight = 113;
 constexpr int32_t kMemberWidth = 107;
@@ -420,7 +419,7 @@ void MissionSelectionWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
       return;
     case kMissionMembers:
     case kMissionDecoys:
-      if (value == kDoubleClick) MoveSelected(control == kMissionMembers);
+      if (value == ui::kNotifyActivate) MoveSelected(control == kMissionMembers);
       return;
     case kMissionToDecoys:
     case kMissionToMembers:

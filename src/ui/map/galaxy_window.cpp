@@ -43,6 +43,7 @@
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/resource_slots.h"
@@ -57,8 +58,6 @@ namespace {
 constexpr int32_t kFramePeriodMs = 67;
 constexpr uint32_t kSideColour[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALETTERGB(0, 255, 0)};
 constexpr uint32_t kDayTooltipId = 335;
-// A dialog's drag list let go of its objects.
-constexpr uint32_t kDropCode = 666;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
 constexpr uint32_t kTargetCursor = 1002;
@@ -266,7 +265,7 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       OnDoubleClick(wParam, lParam);
       return 0;
     case minwin::WM_COMMAND:
-      if (((wParam >> 16) & 0xFFFF) == kDropCode) {
+      if (((wParam >> 16) & 0xFFFF) == ui::kNotifyDrop) {
         DropOnDialog(Children().Find(static_cast<int32_t>(wParam & 0xFFFF)), lParam);
         return 0;
       }

@@ -67,7 +67,6 @@ constexpr uint32_t kRawTip = 0x21823;
 constexpr uint32_t kLoyaltyTip = 0x21821;
 constexpr uint32_t kTipValue = 0x21824;
 constexpr uint32_t kTipMaximum = 0x21825;
-constexpr uint32_t kDropCode = 0x29A;
 constexpr int32_t kDragSlack = 4;
 constexpr int32_t kNameWidth = 100;
 constexpr int32_t kNameFont = 10;
@@ -975,7 +974,7 @@ ui::LRESULT SectorWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       if (dragging_ != 0) {
         if (std::abs(x - press_x_) > kDragSlack || std::abs(y - press_y_) > kDragSlack) {
           if (galaxy_ != nullptr) {
-            const ui::WPARAM command = (ui::WPARAM{kDropCode} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF);
+            const ui::WPARAM command = (ui::WPARAM{ui::kNotifyDrop} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF);
             minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND, command,
                                  static_cast<ui::LPARAM>(minwin::GetMessagePos()));
           }

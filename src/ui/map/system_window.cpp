@@ -50,8 +50,6 @@ namespace qor::map {
 namespace {
 
 constexpr uint32_t kBarFill = 0x0200F0F0;
-constexpr uint32_t kDropCode = 0x29A;
-constexpr uint32_t kListActivated = 0x29B;
 constexpr int32_t kCloseCommand = 101;
 constexpr int32_t kTrayCommand = 100;
 constexpr int32_t kSectorCommand = 201;
@@ -712,7 +710,7 @@ void SystemWindow::EndDrag(int32_t x, int32_t y) {
   if (galaxy_ == nullptr) return;
   if (std::abs(x - drag_x_) > kDragSlack || std::abs(y - drag_y_) > kDragSlack) {
     minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND,
-                         (ui::WPARAM{kDropCode} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF),
+                         (ui::WPARAM{ui::kNotifyDrop} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF),
                          static_cast<ui::LPARAM>(minwin::GetMessagePos()));
   }
 }
@@ -913,12 +911,12 @@ void SystemWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       }
       return;
     case kFacilityListId:
-      if (code == kDropCode) {
+      if (code == ui::kNotifyDrop) {
         minwin::POINT at{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
         if (minwin::WindowFromPoint(at) != Handle()) ForwardDrop(lParam);
         return;
       }
-      if (code == kListActivated && current_tab_ != kRowsTab && galaxy_ != nullptr) {
+      if (code == ui::kNotifySelectionChanged && current_tab_ != kRowsTab && galaxy_ != nullptr) {
         minwin::SendMessageA(galaxy_->Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(Handle()), 0);
       }
       return;
