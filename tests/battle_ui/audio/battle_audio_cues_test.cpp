@@ -188,6 +188,31 @@ TEST(BattleAudioCuesTest, AnExplosionsSizeIsDecidedBy1100And2000) {
   }
 }
 
+TEST(BattleAudioCuesTest, AMarkerSoundsWhenItAppearsAndNotAgainWhileItLasts) {
+  // A marker without a tick is known by its start: the frame's time less its age.
+  const struct {
+    const char* name;
+    int64_t tick;
+  } cases[] = {{"ticked", 5}, {"aged", -1}};
+  for (const auto& c : cases) {
+    ScreenFrame frame = Frame();
+    BattleAudioCues cues = Primed(frame);
+    frame.markers = {MarkerView{6, {40, 0}, 0, 0, -1, c.tick},
+                     MarkerView{0, frame.units[1].position, 900, 0, 1, c.tick}};
+    cues.Update(frame);
+    const std::vector<AudioCue> first = cues.TakeCues();
+    EXPECT_EQ(Ids(first, 0).size(), 2u) << c.name << ": the jump and the explosion";
+    EXPECT_EQ(Ids(first, 1).size(), 1u) << c.name << ": the jump's voice";
+    for (int step = 1; step <= 3; ++step) {
+      frame.tick += 1;
+      frame.time += 0.05f;
+      for (MarkerView& m : frame.markers) m.age += 0.05f;
+      cues.Update(frame);
+      EXPECT_TRUE(cues.TakeCues().empty()) << c.name << " step " << step;
+    }
+  }
+}
+
 TEST(BattleAudioCuesTest, EffectVariantsFollowTheCounter) {
   ScreenFrame before = Frame();
   for (int32_t id = 2; id < 6; ++id) before.units.push_back(Row(id, 1));
