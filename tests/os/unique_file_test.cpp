@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,28 @@ TEST(UniqueFileTest, CreatesDistinctFilesWithThePrefixAndWritesInPieces) {
   EXPECT_EQ(fs::file_size(first.path()), 1000u);
   UniqueFile missing;
   EXPECT_FALSE(missing.Create(dir.File("no/such/folder"), "qcp"));
+}
+
+TEST(UniqueFileTest, AWriteWithoutAnOpenFileOrInPiecesOfNoBytesIsRefusedEvenWithNothingToWrite) {
+  test::TempDir dir;
+  const std::vector<uint8_t> bytes(10, 7);
+  const struct {
+    const char* name;
+    bool open;
+    size_t bytes, piece;
+    bool written;
+  } cases[] = {
+      {"open, nothing to write", true, 0, 64, true},
+      {"open, pieces of no bytes", true, 10, 0, false},
+      {"open, nothing to write in pieces of no bytes", true, 0, 0, false},
+      {"never created", false, 10, 64, false},
+      {"never created, nothing to write", false, 0, 64, false},
+  };
+  for (const auto& c : cases) {
+    UniqueFile file;
+    if (c.open) ASSERT_TRUE(file.Create(dir.path().string(), "qcp")) << c.name;
+    EXPECT_EQ(file.Write(std::span<const uint8_t>(bytes.data(), c.bytes), c.piece), c.written) << c.name;
+  }
 }
 
 TEST(UniqueFileTest, AMoveNeverReplacesAnExistingFile) {
