@@ -81,11 +81,23 @@
 namespace qor::app {
 namespace {
 
-// Records the movies asked for (each still ends at once) and the LAN session's shutdowns.
+// Records the movies asked for (each still ends at once) and the LAN session's shutdowns, checkpoints on
+// leaving and campaign outcomes; the campaign it runs, and whether this computer hosts it, are the test's.
 class PhasesCountingLan : public LanSession {
  public:
   void Shutdown() override { ++shutdowns; }
+  bool IsCampaignRunning() override { return running; }
+  bool IsHosting() override { return hosting; }
+  bool SaveCheckpointOnLeave(QorvessanApplication&) override {
+    ++checkpoints;
+    return true;
+  }
+  void SendCampaignOutcome(int32_t phase) override { outcomes.push_back(phase); }
+  bool running = false;
+  bool hosting = false;
   int shutdowns = 0;
+  int checkpoints = 0;
+  std::vector<int32_t> outcomes;
 };
 
 class RecordingMovies : public MovieService {
@@ -143,6 +155,39 @@ TEST(UiPhases, TheQuitQuestionKeepsThePhaseAndPhasesWithoutAScreenChangeOnlyTheN
   }
   EXPECT_EQ(CurrentAppDialog(), nullptr);
   EXPECT_EQ(extensions.movies.size(), 2u);
+}
+
+TEST(UiPhases, TheHostOfARunningLanCampaignSavesACheckpointOnLeavingAndAnOutcomeGoesToThePartner) {
+  RecordingExtensions extensions;
+  test::AppWindowFixture fixture(&extensions);
+  fixture.Open();
+  ASSERT_NE(extensions.lan, nullptr);
+  PhasesCountingLan& lan = *extensions.lan;
+  // Only the host of a running campaign writes the checkpoint when the main menu is chosen.
+  const struct {
+    bool running, hosting;
+    int checkpoints;
+  } cases[] = {{false, false, 0}, {false, true, 0}, {true, false, 0}, {true, true, 1}};
+  for (const auto& c : cases) {
+    lan.running = c.running;
+    lan.hosting = c.hosting;
+    const int before = lan.checkpoints;
+    AppQuitQorvessan(kPhaseMainMenu);
+    EXPECT_EQ(lan.checkpoints - before, c.checkpoints) << c.running << c.hosting;
+  }
+  // The end of a campaign goes to the partner, then the session ends and the phase's movie plays.
+  const int shutdowns = lan.shutdowns;
+  AppQuitQorvessan(17);
+  EXPECT_EQ(lan.outcomes, (std::vector<int32_t>{17}));
+  EXPECT_EQ(lan.shutdowns, shutdowns + 1);
+  EXPECT_EQ(extensions.movies.back(), 106);
+  // Quitting the program as the host of a running campaign writes one more checkpoint and ends the session.
+  lan.running = true;
+  lan.hosting = true;
+  const int checkpoints = lan.checkpoints;
+  AppQuitQorvessan(kPhaseQuit);
+  EXPECT_EQ(lan.checkpoints, checkpoints + 1);
+  EXPECT_EQ(lan.shutdowns, shutdowns + 2);
 }
 
 TEST(UiPhases, TheMainMenuEndsTheGameAndANewGameStartsWithTheChosenSettingsAndTheSidesMovie) {
