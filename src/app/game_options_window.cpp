@@ -314,11 +314,11 @@ void GameOptionsWindow::BuildControls() {
   }
   AddButton(kOptionsMainMenuButton, 76, 381, 42, 42, 10035, 10036, 0, 4116);
   uint16_t back[3] = {10020, 10021, 10022};
-  if (return_phase_ == 4 || return_phase_ == 12) {
+  if (return_phase_ == kPhaseLobby || return_phase_ == kPhaseOptions) {
     back[0] = 10029, back[1] = 10030, back[2] = 10031;
-  } else if (return_phase_ == 9) {
+  } else if (return_phase_ == kPhaseBattle) {
     back[0] = 10026, back[1] = 10027, back[2] = 10028;
-  } else if (return_phase_ == 8 && AppGetPlayerSide() == 2) {
+  } else if (return_phase_ == kPhaseGalaxy && AppGetPlayerSide() == 2) {
     back[0] = 10023, back[1] = 10024, back[2] = 10025;
   }
   ui::QorStrobeButton* back_button = AddButton(kOptionsBackButton, 162, 382, 42, 42, back[0], back[1], back[2],

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/ui_phases.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -85,7 +86,7 @@ class GameOptionsWindow : public ui::GameWindowObject {
   static constexpr uint32_t kRestrictedGrey = 0x02505050;
 
  private:
-  bool MultiplayerNames() const { return return_phase_ == 4 || return_phase_ == 5; }
+  bool MultiplayerNames() const { return return_phase_ == kPhaseLobby || return_phase_ == kPhaseLobbyLaunch; }
   bool MultiplayerSaveMode() const;
   bool LanCampaign() const;
   minwin::HMODULE Art() const;
@@ -108,7 +109,7 @@ class GameOptionsWindow : public ui::GameWindowObject {
   void Redraw();
 
   QorvessanApplication* application_ = nullptr;
-  int32_t return_phase_ = 3;
+  int32_t return_phase_ = kPhaseMainMenu;
   int32_t option_word_ = 0;
   int32_t current_slot_ = 1;
   int32_t flow_state_ = 0;

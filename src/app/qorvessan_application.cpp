@@ -306,7 +306,9 @@ void QorvessanApplication::WatchConnection(int32_t quit) {
     return;
   }
   connection_lost_ = 1;
-  if (quit != 0 || connection_notice_shown_ != 0 || ui_phase_ < kPhaseGalaxy || ui_phase_ > 15) return;
+  if (quit != 0 || connection_notice_shown_ != 0) return;
+  // Only a running game notices a lost link: from the galaxy screen on, not once the game has ended.
+  if (ui_phase_ < kPhaseGalaxy || ui_phase_ >= kPhaseAllianceVictory) return;
   connection_notice_shown_ = 1;
   comm_->Reset();
   if (ui_phase_ == kPhaseGalaxy && GalaxyBlocking()) return;

@@ -17,6 +17,7 @@
 #include "app/lan_application.h"
 #include "app/replica_notifications.h"
 #include "app/shell_extensions.h"
+#include "sim/ui_phases.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/qor_app.h"
 
@@ -71,20 +72,24 @@ inline constexpr int32_t kQuitQuestionCommand = 1136;
 inline constexpr int32_t kLaterMismatchCommand = 1148;
 inline constexpr int32_t kFirstMismatchCommand = 1149;
 
-// UI phases.
-inline constexpr int32_t kPhaseFirstMovie = 1;
-inline constexpr int32_t kPhaseSecondMovie = 2;
-inline constexpr int32_t kPhaseMainMenu = 3;
-inline constexpr int32_t kPhaseLobby = 4;
-inline constexpr int32_t kPhaseLobbyLaunch = 5;
-inline constexpr int32_t kPhaseNewGame = 7;
-inline constexpr int32_t kPhaseGalaxy = 8;
-inline constexpr int32_t kPhaseBattle = 9;
-inline constexpr int32_t kPhaseBattleReturn = 10;
-inline constexpr int32_t kPhaseSavedGames = 11;
-inline constexpr int32_t kPhaseOptions = 12;
-inline constexpr int32_t kPhaseQuitQuestion = 13;
-inline constexpr int32_t kPhaseQuit = 14;
+// The UI phases, defined where the game flow that asks for some of them sees them.
+using qor::kPhaseFirstMovie;
+using qor::kPhaseSecondMovie;
+using qor::kPhaseMainMenu;
+using qor::kPhaseLobby;
+using qor::kPhaseLobbyLaunch;
+using qor::kPhaseNewGame;
+using qor::kPhaseGalaxy;
+using qor::kPhaseBattle;
+using qor::kPhaseBattleReturn;
+using qor::kPhaseSavedGames;
+using qor::kPhaseOptions;
+using qor::kPhaseQuitQuestion;
+using qor::kPhaseQuit;
+using qor::kPhaseAllianceVictory;
+using qor::kPhaseAllianceDefeat;
+using qor::kPhaseEmpireVictory;
+using qor::kPhaseEmpireDefeat;
 
 // The system palette's reset: the first and last numcolors / 2 of the 256 entries keep their colours, all
 // others become black; every flag is cleared.

@@ -81,7 +81,7 @@ class LanSession {
   }
   // F9: try the lost connection again.
   virtual void RetryConnection() {}
-  // The end of a campaign (phases 16-19) to the partner.
+  // The end of a campaign (one of the game-end phases) to the partner.
   virtual void SendCampaignOutcome(int32_t phase) { (void)phase; }
   // A player's message offered before local delivery; true when the session took it (and deleted it).
   virtual bool Submit(std::unique_ptr<MessageBase>& message, int32_t side) {

@@ -143,10 +143,10 @@ int32_t QorvessanApplication::QuitQorvessan(int32_t phase) {
       if (direct_draw_ != nullptr) direct_draw_->ReleaseAll();
       minwin::PostQuitMessage(0);
       return 0;
-    case 16:
-    case 17:
-    case 18:
-    case 19:
+    case kPhaseAllianceVictory:
+    case kPhaseAllianceDefeat:
+    case kPhaseEmpireVictory:
+    case kPhaseEmpireDefeat:
       if (lan != nullptr) lan->SendCampaignOutcome(phase);
       ResetSystemPalette();
       CloseAppDialog();
@@ -175,16 +175,16 @@ void QorvessanApplication::EnterPhase() {
     case kPhaseSecondMovie:
       PlayMovie(102, nullptr, nullptr);
       return;
-    case 16:
+    case kPhaseAllianceVictory:
       PlayMovie(107, nullptr, nullptr);
       return;
-    case 17:
+    case kPhaseAllianceDefeat:
       PlayMovie(106, nullptr, nullptr);
       return;
-    case 18:
+    case kPhaseEmpireVictory:
       PlayMovie(109, nullptr, nullptr);
       return;
-    case 19:
+    case kPhaseEmpireDefeat:
       PlayMovie(108, nullptr, nullptr);
       return;
     case kPhaseNewGame:

@@ -21,9 +21,6 @@ namespace qor {
 
 namespace {
 
-// The application's after-battle switch: to the battle screen from state 7, back from state 22.
-constexpr int32_t kAfterBattlePhase = 10;
-
 struct StateNameEntry {
   int32_t state;
   const char* name;
@@ -228,7 +225,7 @@ void BattleFlow::Step(int32_t* stepped) {
     case kFlowTactToStrat:
       DropSession();
       FinishBattle();
-      shell_->QuitToPhase(kAfterBattlePhase);
+      shell_->QuitToPhase(kPhaseBattleReturn);
       state_ = kFlowBattleFinish;
       break;
     case kFlowTactAbstractToStrat:
@@ -269,7 +266,7 @@ void BattleFlow::StartLiveBattle() {
     session_->ResolveNow();
   }
   // The application switches to its tactical screen: the flow is still in state 7.
-  shell_->QuitToPhase(kAfterBattlePhase);
+  shell_->QuitToPhase(kPhaseBattleReturn);
   state_ = kFlowTact;
 }
 

@@ -33,8 +33,6 @@ namespace {
 
 constexpr char kLiveBattleMagic[4] = {'Q', 'S', 'L', 'V'};
 constexpr int32_t kLiveBattleVersion = 1;
-// The application's tactical screen, to which a restored live battle returns.
-constexpr int32_t kTacticalPhase = 9;
 // A blob is read in pieces of this size, so a count the stream cannot back costs no more than it holds.
 constexpr size_t kBlobReadPiece = 1 << 16;
 
@@ -379,7 +377,7 @@ bool BattleFlow::RestoreLiveBattle(io::istream& in, std::string* why) {
   if (checking_) {
     ok_ = io::IsStreamGood(in) ? 1 : 0;
   } else if (LiveBattleAvailable(*campaign_)) {
-    shell_->QuitToPhase(kTacticalPhase);
+    shell_->QuitToPhase(kPhaseBattle);
     ok_ = session_->OpenPresentation() && io::IsStreamGood(in) ? 1 : 0;
     if (ok_ == 0) return Refuse(why, "the battle screen did not open");
   } else {

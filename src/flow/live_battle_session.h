@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "flow/battle_presentation.h"
+#include "sim/ui_phases.h"
 
 namespace qor {
 
@@ -28,9 +29,9 @@ class LiveBattleSession final : public BattleHost {
   static constexpr uint64_t kImmediateResultId = 0xa51aaa834be1490;
   static constexpr uint64_t kQuitId = 0x84153b63e22d5740;
   // The application phases the session asks for.
-  static constexpr int32_t kTacticalPhase = 9;
-  static constexpr int32_t kSaveLoadPhase = 12;
-  static constexpr int32_t kQuitPhase = 13;
+  static constexpr int32_t kTacticalPhase = kPhaseBattle;
+  static constexpr int32_t kSaveLoadPhase = kPhaseOptions;
+  static constexpr int32_t kQuitPhase = kPhaseQuitQuestion;
 
   // A session over the battle (owned by its engine, which outlives the session) for the player's side
   // (0 or 1); `restored` when it comes back from a saved game. Builds the screen through the current

@@ -16,7 +16,6 @@ namespace qor::net {
 namespace {
 
 constexpr int64_t kCheckpointRetryNs = 2000000000;
-constexpr int32_t kGalaxyPhase = 8;
 constexpr const char* kQueuedNotice = "Checkpoint queued until the current step or battle finishes.";
 
 }  // namespace
@@ -187,7 +186,7 @@ void LanGame::CountAutosaveTime(int64_t elapsed) {
   if (!s.hosting || !s.campaignRunning || driver == nullptr) return;
   const bool active = IsLinkUp() && !s.awaitingSnapshotAck;
   const bool busy = s.paused || driver->GetHalt() != 0 || driver->GetHoldStep() != 0 ||
-                    (app_ != nullptr && app_->LanUiPhase() != kGalaxyPhase);
+                    (app_ != nullptr && app_->LanUiPhase() != kPhaseGalaxy);
   if (s.autosave.IsDue(elapsed, active, busy, GameTick()) && !s.checkpointRequested) {
     s.checkpointRequested = s.checkpointAutomatic = true;
   }

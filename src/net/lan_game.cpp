@@ -533,12 +533,13 @@ void LanGame::OnSessionFrame(LanFrameType type, ByteSpan payload) {
     case LanFrameType::BattleDecisionResponse:
       return OnBattleDecisionResponse(payload);
     case LanFrameType::CampaignOutcome: {
-      const uint32_t phase = reader.U32();
-      if (!require(!s.hosting && s.campaignRunning && phase >= 16 && phase <= 19 && reader.Finished(),
+      const auto phase = static_cast<int32_t>(reader.U32());
+      if (!require(!s.hosting && s.campaignRunning && IsGameEndPhase(phase) && reader.Finished(),
                    "Invalid campaign outcome.")) {
         return;
       }
-      s.pendingOutcome = 35 - phase;
+      // The host sends the end as its side sees it.
+      s.pendingOutcome = static_cast<uint32_t>(OtherSideEndPhase(phase));
       return;
     }
     case LanFrameType::Hello:

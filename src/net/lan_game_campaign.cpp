@@ -410,7 +410,7 @@ void LanGame::OnPlayerNotification(uint32_t code, ByteSpan body) {
 
 void LanGame::SendCampaignOutcome(int32_t phase) {
   LanGameState& s = *record_;
-  if (!IsHost() || !s.campaignRunning || !IsLinkUp() || phase < 16 || phase > 19) return;
+  if (!IsHost() || !s.campaignRunning || !IsLinkUp() || !IsGameEndPhase(phase)) return;
   if (!Send(LanFrameType::CampaignOutcome, EncodeU32Payload(static_cast<uint32_t>(phase)))) {
     WriteLog("LAN: could not queue campaign outcome.\n");
     return;

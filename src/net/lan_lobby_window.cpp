@@ -35,7 +35,6 @@ constexpr uint32_t kEscape = 27;
 constexpr uint32_t kPageUp = 33;
 constexpr uint32_t kPageDown = 34;
 constexpr uint32_t kTabKey = 9;
-constexpr int32_t kMainMenuPhase = 3;
 
 ui::HFONT MakeFont(int32_t height, int32_t weight) {
   minwin::LOGFONTA font{};
@@ -179,7 +178,7 @@ void LanLobbyWindow::OnEnter() {
 
 void LanLobbyWindow::Leave() {
   if (LanGame* game = Game()) game->Shutdown();
-  app::AppQuitQorvessan(kMainMenuPhase);
+  app::AppQuitQorvessan(kPhaseMainMenu);
 }
 
 void LanLobbyWindow::SwitchTab(int32_t tab) {

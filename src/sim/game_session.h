@@ -12,6 +12,7 @@
 #include "core/base/platform_services.h"
 #include "core/base/random_generator.h"
 #include "sim/player_queue.h"
+#include "sim/ui_phases.h"
 
 namespace qor {
 
@@ -151,12 +152,12 @@ class GameShell : public PlatformServices {
   virtual bool LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side);
 
   // ---- what the game flow asks of the application (headless: no application, nothing open) ----
-  // The application's quit-and-switch request: 9 the tactical battle screen, 10 the after-battle switch
-  // (the application looks at the flow's state), 12 the save and load screen, 13 the quit question.
+  // The application's quit-and-switch request to a UI phase (sim/ui_phases.h); the flow asks for the battle
+  // screen, the after-battle switch, the save and load screen and the quit question.
   virtual void QuitToPhase(int32_t phase);
   // 1 when an application with its windows runs.
   virtual int32_t HasApplication();
-  // The application's current UI phase (9 = the tactical battle screen); 0 without one.
+  // The application's current UI phase; 0 without one.
   virtual int32_t UiPhase();
   // 1 while the application shows a dialog of its own.
   virtual int32_t ApplicationDialogOpen();

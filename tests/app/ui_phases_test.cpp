@@ -177,8 +177,8 @@ TEST(UiPhases, TheHostOfARunningLanCampaignSavesACheckpointOnLeavingAndAnOutcome
   }
   // The end of a campaign goes to the partner, then the session ends and the phase's movie plays.
   const int shutdowns = lan.shutdowns;
-  AppQuitQorvessan(17);
-  EXPECT_EQ(lan.outcomes, (std::vector<int32_t>{17}));
+  AppQuitQorvessan(kPhaseAllianceDefeat);
+  EXPECT_EQ(lan.outcomes, (std::vector<int32_t>{kPhaseAllianceDefeat}));
   EXPECT_EQ(lan.shutdowns, shutdowns + 1);
   EXPECT_EQ(extensions.movies.back(), 106);
   // Quitting the program as the host of a running campaign writes one more checkpoint and ends the session.

@@ -328,7 +328,7 @@ TEST_F(LiveFlowSave, ALiveBattleSavedAndRestoredGoesOnAtTheSameTickWithTheSameCo
   EXPECT_EQ(loaded.Restore(bytes), 1u);
   EXPECT_EQ(loaded.flow().GetState(), kFlowTact);
   ASSERT_NE(loaded.flow().GetSession(), nullptr);
-  EXPECT_EQ(loaded.shell().phases, (std::vector<int32_t>{9})) << "back to the tactical screen";
+  EXPECT_EQ(loaded.shell().phases, (std::vector<int32_t>{kPhaseBattle})) << "back to the tactical screen";
   EXPECT_TRUE(loaded.presentation()->IsOpen());
   battle::Battle& original = BattleOf(game_);
   battle::Battle& restored = BattleOf(loaded);

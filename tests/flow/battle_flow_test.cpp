@@ -188,7 +188,7 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
   EXPECT_EQ(states, expected);
   EXPECT_EQ(err, "battle: the battle screen did not open; resolving headless\n");
   // The application switched to the battle screen and back.
-  const std::vector<int32_t> phases = {10, 10};
+  const std::vector<int32_t> phases = {kPhaseBattleReturn, kPhaseBattleReturn};
   EXPECT_EQ(game.shell().phases, phases);
 }
 

@@ -648,10 +648,10 @@ TEST(LanCampaignOutcomeTest, TheHostsEndPhaseReachesTheGuestMirrored) {
   LanCampaignPair pair;
   ASSERT_TRUE(pair.StartCampaign());
   pair.host.game->SendCampaignOutcome(15);
-  pair.host.game->SendCampaignOutcome(17);
+  pair.host.game->SendCampaignOutcome(kPhaseAllianceDefeat);
   ASSERT_TRUE(pair.Until([&] { return !pair.guest.app->phases.empty(); }));
-  EXPECT_EQ(pair.guest.app->phases, std::vector<int32_t>{18});
-  pair.guest.game->SendCampaignOutcome(17);
+  EXPECT_EQ(pair.guest.app->phases, std::vector<int32_t>{kPhaseEmpireVictory});
+  pair.guest.game->SendCampaignOutcome(kPhaseAllianceDefeat);
   for (int i = 0; i < 20; ++i) pair.Frames();
   EXPECT_TRUE(pair.host.app->phases.empty());
 }
@@ -723,10 +723,10 @@ TEST(LanCampaignEndToEndTest, ABattleTheGuestDecidesCheckpointsALostLinkAResumeE
   EXPECT_EQ(later.guest.state().campaignId, pair.host.state().campaignId);
   EXPECT_NE(later.host.state().sessionId, pair.host.state().sessionId);
 
-  // The host's campaign ends in phase 17: the guest's ends in phase 18.
-  later.host.game->SendCampaignOutcome(17);
+  // The host's campaign ends in the Alliance's defeat: the guest's in the Empire's victory.
+  later.host.game->SendCampaignOutcome(kPhaseAllianceDefeat);
   ASSERT_TRUE(later.Until([&] { return !later.guest.app->phases.empty(); }));
-  EXPECT_EQ(later.guest.app->phases, std::vector<int32_t>{18});
+  EXPECT_EQ(later.guest.app->phases, std::vector<int32_t>{kPhaseEmpireVictory});
 }
 
 }  // namespace

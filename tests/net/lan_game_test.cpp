@@ -505,10 +505,10 @@ TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
       {"pause 2 on the guest", false, true, true, 10, U32s({2}), "Invalid pause state."},
       {"long pause on the guest", false, true, true, 10, U32s({1, 0}), "Invalid network message."},
       {"pause request with a payload", true, true, true, 10, U32s({1}), "Invalid network message."},
-      {"outcome 17", false, true, true, 18, U32s({17}), ""},
+      {"outcome", false, true, true, 18, U32s({kPhaseAllianceDefeat}), ""},
       {"outcome 20", false, true, true, 18, U32s({20}), "Invalid campaign outcome."},
-      {"outcome in the lobby", false, true, false, 18, U32s({17}), "Invalid campaign outcome."},
-      {"outcome on the host", true, true, true, 18, U32s({17}), "Invalid campaign outcome."},
+      {"outcome in the lobby", false, true, false, 18, U32s({kPhaseAllianceDefeat}), "Invalid campaign outcome."},
+      {"outcome on the host", true, true, true, 18, U32s({kPhaseAllianceDefeat}), "Invalid campaign outcome."},
       {"save request in the lobby", true, true, false, 11, {}, "Unexpected save request."},
       {"save request", true, true, true, 11, {}, ""},
       {"update on the host", true, true, true, 7, {}, "Unexpected campaign update."},
@@ -560,6 +560,27 @@ TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
       EXPECT_TRUE(s.failed) << c.name;
       EXPECT_EQ(logged, std::string("LAN: ") + c.text + "\n") << c.name;
     }
+  }
+}
+
+TEST(LanGameDispatchTest, TheGuestTakesTheHostsEndOfTheGameAsTheSameEndSeenFromItsSide) {
+  struct Case {
+    uint32_t sent;
+    uint32_t awaited;  // 0: refused
+  };
+  for (const Case c : {Case{kPhaseAllianceVictory, kPhaseEmpireDefeat}, Case{kPhaseAllianceDefeat, kPhaseEmpireVictory},
+                       Case{kPhaseEmpireVictory, kPhaseAllianceDefeat}, Case{kPhaseEmpireDefeat, kPhaseAllianceVictory},
+                       Case{kPhaseQuit, 0}, Case{15, 0}, Case{20, 0}, Case{0x80000000u | kPhaseAllianceDefeat, 0}}) {
+    GameDataInstall install;
+    ManualLanClock clock;
+    SessionUnderTest session(install, clock);
+    LanGameState& s = session.game->Record();
+    s.active = s.handshakeDone = s.campaignRunning = true;
+    testing::internal::CaptureStderr();
+    session.game->HandleFrame(18, U32s({c.sent}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.pendingOutcome, c.awaited) << c.sent;
+    EXPECT_EQ(s.failed, c.awaited == 0) << c.sent;
   }
 }
 
@@ -615,16 +636,16 @@ TEST(LanGameDispatchTest, ACampaignOutcomeSwitchesTheGuestToTheMirroredPhaseAndS
   link.Deliver(2, *EncodeHelloReply({std::string(32, 'c'), 1, 0}));
   link.guest.game->Record().campaignRunning = true;
   // The frames after the outcome stay unread: the poll returns once the phase switched.
-  link.host->SendFrame(18, U32s({17}));
+  link.host->SendFrame(18, U32s({kPhaseAllianceDefeat}));
   link.host->SendFrame(13, {});
   PollUntil([&] { link.host->Poll(); link.guest.Poll(); }, [&] { return !link.guest.app.phases.empty(); });
-  EXPECT_EQ(link.guest.app.phases, std::vector<int32_t>({18}));
+  EXPECT_EQ(link.guest.app.phases, std::vector<int32_t>({kPhaseEmpireVictory}));
   EXPECT_FALSE(link.guest.game->Record().failed);
   EXPECT_EQ(link.guest.game->Record().link->QueuedInBytes(), kLanFrameHeaderSize);
   // The next poll takes the keepalive and switches nothing more.
   link.guest.Poll();
   EXPECT_EQ(link.guest.game->Record().link->QueuedInBytes(), 0u);
-  EXPECT_EQ(link.guest.app.phases, std::vector<int32_t>({18}));
+  EXPECT_EQ(link.guest.app.phases, std::vector<int32_t>({kPhaseEmpireVictory}));
   EXPECT_FALSE(link.guest.game->Record().failed);
 }
 

@@ -123,7 +123,7 @@ const char* Run(app::QorvessanApplication& application, RoutingLists& lists) {
   GameSession* session = CurrentGameSession();
   if (session == nullptr || CurrentBattleFlow() == nullptr || root == nullptr) return "No running campaign.";
   session->SetDisplayReady(1);
-  application.SetUiPhase(8);
+  application.SetUiPhase(kPhaseGalaxy);
   application.ShowGalaxyWindow();
   StepToEndOfStep(application);
 

@@ -242,7 +242,8 @@ class LanSmokeRun {
   // done once its screen shows the awaited outcome and the LAN game has ended.
   bool EndgameReached() {
     const bool host_side_one = host_side_ == 1;
-    const int32_t awaited = host_ ? (host_side_one ? 17 : 16) : (host_side_one ? 18 : 19);
+    const int32_t host_end = host_side_one ? kPhaseAllianceDefeat : kPhaseAllianceVictory;
+    const int32_t awaited = host_ ? host_end : OtherSideEndPhase(host_end);
     if (host_ && rename_checks_passed_ && !movie_triggered_) {
       // Taken now: the outcome shuts the link down and replaces the session's state.
       report_.final_tick = GameStepDriverCurrentTick();

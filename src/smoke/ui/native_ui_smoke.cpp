@@ -39,7 +39,6 @@ namespace qor::smoke {
 
 namespace {
 
-constexpr int32_t kGalaxyPhase = 8;
 // The run needs a campaign with a local side; without one it fails with the fleet-row text, as the rows
 // it would check need that side.
 constexpr const char* kNoGalaxyScreen = "Native UI smoke: fleet-row visibility regression";
@@ -150,7 +149,7 @@ void NativeUiSmoke::RunNativeUiSmoke(app::QorvessanApplication& application) {
   app::OverrideEnhancements(true);
   const int32_t saved_ready = DisplayReadyWord();
   const int32_t saved_phase = application.GetUiPhase();
-  application.SetUiPhase(kGalaxyPhase);
+  application.SetUiPhase(kPhaseGalaxy);
   ShowApplicationWindow(application);
   application.ShowGalaxyWindow();
   auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());

@@ -28,6 +28,7 @@
 #include "sim/game_manager.h"
 #include "sim/orders/mission_order.h"
 #include "sim/session_facade.h"
+#include "sim/ui_phases.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_dialog_maker.h"
 #include "ui/map/galaxy_window.h"
@@ -374,7 +375,7 @@ namespace qor::map {
 namespace {
 
 // A saved game-end phase outside these would make the screen quit or start a game on load.
-int32_t SavedGameEndPhase(int32_t byte) { return byte >= 16 && byte <= 19 ? byte : 0; }
+int32_t SavedGameEndPhase(int32_t byte) { return IsGameEndPhase(byte) ? byte : 0; }
 
 }  // namespace
 

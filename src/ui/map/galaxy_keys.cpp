@@ -39,7 +39,6 @@ constexpr minwin::WPARAM kF1 = 0x70;
 constexpr minwin::WPARAM kF7 = 0x76;
 constexpr int32_t kOptionsRequest = 307;
 constexpr int32_t kPauseCommand = 32;
-constexpr int32_t kQuitPhase = 14;
 constexpr int32_t kMessageIndexId = 13;
 constexpr int32_t kEncyclopediaId = 25;
 constexpr int32_t kAllMessagesCategory = 121;
@@ -189,7 +188,7 @@ void GalaxyWindow::OnMenuBarCommand(int32_t id) {
       return;
     }
     case 3029:
-      app::AppQuitQorvessan(kQuitPhase);
+      app::AppQuitQorvessan(kPhaseQuit);
       return;
     default:
       return;

@@ -61,7 +61,6 @@ constexpr uint32_t kDayTooltipId = 335;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
 constexpr uint32_t kTargetCursor = 1002;
-constexpr int32_t kOptionsPhase = 11;
 // The help button.
 constexpr int32_t kHelpCommand = 340;
 // Accelerator table 11 of the common texts library, as a resource id.
@@ -347,7 +346,7 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
   } else if (command == static_cast<int32_t>(player::kResumeCommand)) {
     if (suppress_options_ != 0) return;
     EndOrderTargeting();
-    app::AppQuitQorvessan(kOptionsPhase);
+    app::AppQuitQorvessan(kPhaseSavedGames);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sim/order_base.h"
+#include "sim/ui_phases.h"
 #include "ui/player/classic_resources.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_host.h"
@@ -224,9 +225,9 @@ void GalaxyUpdate(int32_t victory_word) {
     const bool side1 = window.Side() == 1;
     int32_t phase = 0;
     if ((word & 0x100000u) != 0) {
-      phase = side1 ? 17 : 18;
+      phase = side1 ? kPhaseAllianceDefeat : kPhaseEmpireVictory;
     } else if ((word & 0x1000000u) != 0) {
-      phase = side1 ? 16 : 19;
+      phase = side1 ? kPhaseAllianceVictory : kPhaseEmpireDefeat;
     }
     window.SetEndOfGamePhase(phase);
   });

@@ -152,7 +152,7 @@ TEST(NativeUiSmoke, AFailedCheckEndsTheRunWithItsTextAloneAfterItsGroupsRecordsA
     ASSERT_TRUE(fixture.ok()) << fixture.failure();
     ASSERT_TRUE(fixture.StartGame(1));
     app::QorvessanApplication& application = fixture.application();
-    application.SetUiPhase(5);
+    application.SetUiPhase(kPhaseLobbyLaunch);
     {
       CampaignScope scope(application.GetCampaign());
       CurrentGameSession()->SetDisplayReady(7);
@@ -164,7 +164,7 @@ TEST(NativeUiSmoke, AFailedCheckEndsTheRunWithItsTextAloneAfterItsGroupsRecordsA
     EXPECT_EQ(written_back, (std::vector<std::string>{"newest", "always"}));
     ASSERT_EQ(seen.size(), 1u) << "no group after the failing one ran";
     CampaignScope scope(application.GetCampaign());
-    EXPECT_EQ(application.GetUiPhase(), c.phase_restored ? 5 : 8);
+    EXPECT_EQ(application.GetUiPhase(), c.phase_restored ? kPhaseLobbyLaunch : kPhaseGalaxy);
     if (c.phase_restored) {
       EXPECT_EQ(CurrentGameSession()->GetDisplayReady(), 7);
     }

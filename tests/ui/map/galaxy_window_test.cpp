@@ -405,8 +405,10 @@ TEST_F(GalaxyScreenCallsTest, TheGameEndWordGivesThePhaseOfTheSide) {
     uint32_t word;
     int32_t phase;
   };
-  for (const Case& c : {Case{1, 0x100000, 17}, Case{2, 0x100000, 18}, Case{1, 0x1100000, 17}, Case{2, 0x1100000, 18},
-                        Case{1, 0x1000000, 16}, Case{2, 0x1000000, 19}, Case{1, 0x4, 0}}) {
+  for (const Case& c : {Case{1, 0x100000, kPhaseAllianceDefeat}, Case{2, 0x100000, kPhaseEmpireVictory},
+                        Case{1, 0x1100000, kPhaseAllianceDefeat}, Case{2, 0x1100000, kPhaseEmpireVictory},
+                        Case{1, 0x1000000, kPhaseAllianceVictory}, Case{2, 0x1000000, kPhaseEmpireDefeat},
+                        Case{1, 0x4, 0}}) {
     SCOPED_TRACE(std::to_string(c.side) + " " + std::to_string(c.word));
     GalaxyWindow& window = Open(c.side, 640);
     window.SetEndOfGamePhase(3);
@@ -432,10 +434,10 @@ TEST_F(GalaxyScreenCallsTest, BattlesFinishedPostsTheGameEndOrTheRequestedOption
   EXPECT_FALSE(window.ResumePending());
   EXPECT_TRUE(Posted(minwin::WM_COMMAND).empty());
   // A game end: its phase switch instead.
-  window.SetEndOfGamePhase(17);
+  window.SetEndOfGamePhase(kPhaseAllianceDefeat);
   minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 307, 0);
   player::GalaxyBattlesFinished();
-  EXPECT_EQ(Posted(1154), (std::vector<std::pair<uintptr_t, intptr_t>>{{0, 17}}));
+  EXPECT_EQ(Posted(1154), (std::vector<std::pair<uintptr_t, intptr_t>>{{0, kPhaseAllianceDefeat}}));
   EXPECT_FALSE(window.ResumePending());
 
   // During the notice wait the game end waits too, and the request still goes.
@@ -642,20 +644,21 @@ TEST_F(GalaxyDialogsTest, AClosingDialogLeavesTheOpenSetAndAnotherBecomesActive)
 TEST_F(GalaxyDialogsTest, ASavedScreenReadsBackItsViewAndOnlyAGameEndPhaseOfTheGame) {
   GalaxyWindow& window = Open(1, 640);
   OpenDialog(64 + 4);
-  window.SetEndOfGamePhase(18);
+  window.SetEndOfGamePhase(kPhaseEmpireVictory);
   io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
   window.SaveScreenState(writer);
   std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
   ASSERT_EQ(bytes.size(), 4u + 24u);
   EXPECT_EQ(bytes[0], 128) << "no view";
-  EXPECT_EQ(bytes[1], 18);
+  EXPECT_EQ(bytes[1], kPhaseEmpireVictory);
   EXPECT_EQ(bytes[2], 1) << "one game window";
   EXPECT_EQ(bytes[4], 4) << "its kind";
   struct Case {
     uint8_t byte;
     int32_t phase;
   };
-  for (const Case& c : {Case{18, 18}, Case{16, 16}, Case{19, 19}, Case{0, 0}, Case{14, 0}, Case{7, 0}, Case{20, 0}}) {
+  for (const Case& c : {Case{18, kPhaseEmpireVictory}, Case{16, kPhaseAllianceVictory}, Case{19, kPhaseEmpireDefeat},
+                        Case{17, kPhaseAllianceDefeat}, Case{0, 0}, Case{14, 0}, Case{7, 0}, Case{15, 0}, Case{20, 0}}) {
     SCOPED_TRACE(c.byte);
     bytes[1] = c.byte;
     window.SetEndOfGamePhase(3);

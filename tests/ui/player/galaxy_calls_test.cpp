@@ -57,8 +57,9 @@ TEST_F(GalaxyCallsTest, TheVictoryWordSetsTheEndOfGamePhaseForTheScreensSide) {
   struct Case {
     int32_t side, word, phase;
   };
-  for (const Case c : {Case{1, 0x100000, 17}, Case{2, 0x100000, 18}, Case{1, 0x1000000, 16}, Case{2, 0x1000000, 19},
-                       Case{1, 0x1100000, 17}, Case{2, 0x0EFFFFF, 0}, Case{1, 0, 0}}) {
+  for (const Case c : {Case{1, 0x100000, kPhaseAllianceDefeat}, Case{2, 0x100000, kPhaseEmpireVictory},
+                       Case{1, 0x1000000, kPhaseAllianceVictory}, Case{2, 0x1000000, kPhaseEmpireDefeat},
+                       Case{1, 0x1100000, kPhaseAllianceDefeat}, Case{2, 0x0EFFFFF, 0}, Case{1, 0, 0}}) {
     window_.side = c.side;
     window_.end_phase = 99;
     GalaxyUpdate(c.word);
@@ -81,8 +82,8 @@ TEST_F(GalaxyCallsTest, BattlesFinishedPostsThePendingPhaseElseResumesOnceUnless
     std::vector<std::string> posted;
   };
   const std::vector<Case> cases = {
-      {"pending phase", 17, false, true, false, {LogLine("Post", {1154, 0, 17})}},
-      {"pending phase in the notice loop", 17, true, true, false, {}},
+      {"pending phase", kPhaseAllianceDefeat, false, true, false, {LogLine("Post", {1154, 0, kPhaseAllianceDefeat})}},
+      {"pending phase in the notice loop", kPhaseAllianceDefeat, true, true, false, {}},
       {"resume", 0, false, true, false, {LogLine("Post", {0x111, 350, 0})}},
       {"suppressed resume", 0, false, true, true, {}},
       {"nothing pending", 0, false, false, false, {}},
