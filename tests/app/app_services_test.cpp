@@ -318,6 +318,11 @@ TEST(AppConnection, ALostClassicConnectionIsToldOncePerWatchAndOnlyInTheGamesPha
   application.SetUiPhase(kPhaseMainMenu);
   application.WatchConnection(0);
   EXPECT_EQ(CurrentAppDialog(), nullptr);
+  // Nor once the game has ended, from the first of its closing phases on.
+  application.SetUiPhase(kPhaseAllianceVictory);
+  application.WatchConnection(0);
+  EXPECT_EQ(CurrentAppDialog(), nullptr);
+  EXPECT_EQ(application.ConnectionNoticeShown(), 0);
   // Yes to the notice goes back to the main menu.
   application.SetUiPhase(kPhaseGalaxy);
   application.WatchConnection(0);

@@ -251,6 +251,23 @@ TEST_F(GameOptionsTest, TheScreenOverAGameLooksAsCommitted) {
                                    test::AppWindowFixture::OutputFolder()));
 }
 
+// The back button wears the art of the screen it goes back to: the Empire's over its galaxy screen.
+TEST_F(GameOptionsTest, TheBackButtonWearsTheArtOfTheScreenItGoesBackTo) {
+  StartGame();
+  const struct {
+    int32_t from, side;
+    uint16_t disabled;
+  } cases[] = {{kPhaseGalaxy, 1, 10022}, {kPhaseGalaxy, 2, 10025}, {kPhaseBattle, 2, 10028}, {kPhaseLobby, 2, 10031}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.from << ", side " << c.side);
+    app().SetPlayerSide(c.side);
+    app().SetUiPhase(c.from);
+    const ui::QorStrobeButton* back = Open().Button(kOptionsBackButton);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->StateImageId(ui::kFaceDisabled), c.disabled);
+  }
+}
+
 TEST_F(GameOptionsTest, TheVolumeSlidersGiveDecibelsAndPositionZeroIsTheLowest) {
   const struct {
     int32_t position, volume;

@@ -651,9 +651,13 @@ TEST(LanCampaignOutcomeTest, TheHostsEndPhaseReachesTheGuestMirrored) {
   pair.host.game->SendCampaignOutcome(kPhaseAllianceDefeat);
   ASSERT_TRUE(pair.Until([&] { return !pair.guest.app->phases.empty(); }));
   EXPECT_EQ(pair.guest.app->phases, std::vector<int32_t>{kPhaseEmpireVictory});
+  // A guest sends none: the host, which would refuse one, goes on as it was.
+  const std::string host_status = pair.host.game->GetStatusText();
   pair.guest.game->SendCampaignOutcome(kPhaseAllianceDefeat);
   for (int i = 0; i < 20; ++i) pair.Frames();
   EXPECT_TRUE(pair.host.app->phases.empty());
+  EXPECT_FALSE(pair.host.state().failed);
+  EXPECT_EQ(pair.host.game->GetStatusText(), host_status);
 }
 
 // ---------------------------------------------------------------------------------------------
