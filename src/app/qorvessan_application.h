@@ -72,25 +72,6 @@ inline constexpr int32_t kQuitQuestionCommand = 1136;
 inline constexpr int32_t kLaterMismatchCommand = 1148;
 inline constexpr int32_t kFirstMismatchCommand = 1149;
 
-// The UI phases, defined where the game flow that asks for some of them sees them.
-using qor::kPhaseFirstMovie;
-using qor::kPhaseSecondMovie;
-using qor::kPhaseMainMenu;
-using qor::kPhaseLobby;
-using qor::kPhaseLobbyLaunch;
-using qor::kPhaseNewGame;
-using qor::kPhaseGalaxy;
-using qor::kPhaseBattle;
-using qor::kPhaseBattleReturn;
-using qor::kPhaseSavedGames;
-using qor::kPhaseOptions;
-using qor::kPhaseQuitQuestion;
-using qor::kPhaseQuit;
-using qor::kPhaseAllianceVictory;
-using qor::kPhaseAllianceDefeat;
-using qor::kPhaseEmpireVictory;
-using qor::kPhaseEmpireDefeat;
-
 // The system palette's reset: the first and last numcolors / 2 of the 256 entries keep their colours, all
 // others become black; every flag is cleared.
 void KeepStaticPaletteEntries(minwin::PALETTEENTRY* entries, int32_t numcolors);

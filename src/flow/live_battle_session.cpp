@@ -170,7 +170,7 @@ int32_t LiveBattleSession::FrameStep() {
   }
   GameShell& shell = CurrentShell();
   // The application shows another screen (save/load, options): idle until it comes back.
-  if (shell.HasApplication() != 0 && shell.UiPhase() != kTacticalPhase) return 0;
+  if (shell.HasApplication() != 0 && shell.UiPhase() != kPhaseBattle) return 0;
   if (shell.ApplicationDialogOpen() != 0) {
     impl.ClosePresentation();
     return 0;
@@ -202,7 +202,7 @@ int32_t LiveBattleSession::FrameStep() {
     impl.menu_action = 0;
     impl.menu_open = false;
     impl.ClosePresentation();
-    shell.QuitToPhase(action == 1 ? kSaveLoadPhase : kQuitPhase);
+    shell.QuitToPhase(action == 1 ? kPhaseOptions : kPhaseQuitQuestion);
   }
   return battle.IsFinished() ? 1 : 0;
 }

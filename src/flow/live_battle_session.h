@@ -28,10 +28,6 @@ class LiveBattleSession final : public BattleHost {
   static constexpr uint64_t kSaveLoadId = 0x95395052d238c812;
   static constexpr uint64_t kImmediateResultId = 0xa51aaa834be1490;
   static constexpr uint64_t kQuitId = 0x84153b63e22d5740;
-  // The application phases the session asks for.
-  static constexpr int32_t kTacticalPhase = kPhaseBattle;
-  static constexpr int32_t kSaveLoadPhase = kPhaseOptions;
-  static constexpr int32_t kQuitPhase = kPhaseQuitQuestion;
 
   // A session over the battle (owned by its engine, which outlives the session) for the player's side
   // (0 or 1); `restored` when it comes back from a saved game. Builds the screen through the current

@@ -318,7 +318,7 @@ class AppShell : public test::TestShell {
   int32_t UiPhase() override { return ui_phase; }
   int32_t ApplicationDialogOpen() override { return dialog_open; }
 
-  int32_t ui_phase = LiveBattleSession::kTacticalPhase;
+  int32_t ui_phase = kPhaseBattle;
   int32_t dialog_open = 0;
   std::vector<int32_t> phases;
 };
@@ -343,13 +343,13 @@ TEST_F(LiveSessionInApp, TheMenusSaveAndQuitCloseThePresentationAndAskTheApplica
     int32_t phase;
   };
   const Case cases[] = {
-      {LiveBattleSession::kSaveLoadId, LiveBattleSession::kSaveLoadPhase},
-      {LiveBattleSession::kQuitId, LiveBattleSession::kQuitPhase},
+      {LiveBattleSession::kSaveLoadId, kPhaseOptions},
+      {LiveBattleSession::kQuitId, kPhaseQuitQuestion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     shell_.phases.clear();
-    shell_.ui_phase = LiveBattleSession::kTacticalPhase;
+    shell_.ui_phase = kPhaseBattle;
     Start();
     const int32_t opens = presentation_.opens;
     OpenMenu();
@@ -365,7 +365,7 @@ TEST_F(LiveSessionInApp, TheMenusSaveAndQuitCloseThePresentationAndAskTheApplica
     EXPECT_FALSE(presentation_.IsOpen());
     EXPECT_EQ(Screen().frames(), frames);
     // Cancelled: back on the tactical screen the battle comes back, still paused.
-    shell_.ui_phase = LiveBattleSession::kTacticalPhase;
+    shell_.ui_phase = kPhaseBattle;
     EXPECT_EQ(session_->FrameStep(), 0);
     EXPECT_TRUE(presentation_.IsOpen());
     EXPECT_EQ(presentation_.opens, opens + 1);
@@ -393,7 +393,7 @@ TEST_F(LiveSessionInApp, AnApplicationDialogClosesThePresentationUntilItGoes) {
 TEST_F(LiveSessionInApp, AResolvingBattleGoesOnWhileTheApplicationShowsAnotherScreen) {
   Start(0, 600);
   session_->ResolveNow();
-  shell_.ui_phase = LiveBattleSession::kQuitPhase;
+  shell_.ui_phase = kPhaseQuitQuestion;
   shell_.dialog_open = 1;
   EXPECT_EQ(session_->FrameStep(), 1);
   EXPECT_TRUE(shell_.phases.empty());

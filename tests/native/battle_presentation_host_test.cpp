@@ -753,7 +753,7 @@ TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUnti
   PushButton(SDL_BUTTON_LEFT, false, 320, 288, 110);
   game.flow().Step(nullptr);
   ASSERT_FALSE(game.shell().phases.empty());
-  EXPECT_EQ(game.shell().phases.back(), LiveBattleSession::kQuitPhase);
+  EXPECT_EQ(game.shell().phases.back(), kPhaseQuitQuestion);
   EXPECT_FALSE(host_.IsOpen());
   EXPECT_EQ(manager_->host.client, nullptr);
   game.flow().Step(nullptr);

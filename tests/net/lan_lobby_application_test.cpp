@@ -49,7 +49,7 @@ TEST(LanLobbySessionInApplicationTest, TheLobbyPhaseOpensTheLobbyAndBackOrEscape
   fixture.Open();
   app::QorvessanApplication& application = fixture.application();
   for (const uint32_t leave : {minwin::WM_LBUTTONUP, minwin::WM_KEYDOWN}) {
-    app::AppQuitQorvessan(app::kPhaseLobby);
+    app::AppQuitQorvessan(kPhaseLobby);
     auto* lobby = dynamic_cast<LanLobbyWindow*>(application.MainChild());
     ASSERT_NE(lobby, nullptr);
     EXPECT_EQ(lobby->Id(), 14);
@@ -63,7 +63,7 @@ TEST(LanLobbySessionInApplicationTest, TheLobbyPhaseOpensTheLobbyAndBackOrEscape
     PostToLobby(application, minwin::WM_LBUTTONUP, 0, Point(516, 52));
     PostToLobby(application, minwin::WM_LBUTTONUP, 0, Point(120, 255));
     fixture.Pump();
-    EXPECT_EQ(application.GetUiPhase(), app::kPhaseLobby);
+    EXPECT_EQ(application.GetUiPhase(), kPhaseLobby);
     EXPECT_EQ(application.MainChild(), lobby);
     ASSERT_TRUE(game->IsHost());
     if (leave == minwin::WM_LBUTTONUP) {
@@ -73,7 +73,7 @@ TEST(LanLobbySessionInApplicationTest, TheLobbyPhaseOpensTheLobbyAndBackOrEscape
     }
     fixture.Pump();
     EXPECT_FALSE(game->IsActive()) << leave;
-    EXPECT_EQ(application.GetUiPhase(), app::kPhaseMainMenu) << leave;
+    EXPECT_EQ(application.GetUiPhase(), kPhaseMainMenu) << leave;
     EXPECT_NE(dynamic_cast<app::MainMenuWindow*>(application.MainChild()), nullptr) << leave;
   }
 }

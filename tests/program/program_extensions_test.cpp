@@ -63,7 +63,7 @@ TEST(ProgramExtensions, TheOpeningMoviesPlayInVideoMovieWindowsAndEachEndMovesTh
   std::set<int32_t> movies_seen;
   bool played = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (application.GetUiPhase() != app::kPhaseMainMenu && std::chrono::steady_clock::now() < deadline) {
+  while (application.GetUiPhase() != kPhaseMainMenu && std::chrono::steady_clock::now() < deadline) {
     if (const auto* movie = dynamic_cast<const ui::MovieWindow*>(application.MovieWindow())) {
       movies_seen.insert(movie->movie_id());
     }
@@ -71,7 +71,7 @@ TEST(ProgramExtensions, TheOpeningMoviesPlayInVideoMovieWindowsAndEachEndMovesTh
     fixture.Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(application.GetUiPhase(), app::kPhaseMainMenu);
+  EXPECT_EQ(application.GetUiPhase(), kPhaseMainMenu);
   EXPECT_EQ(movies_seen, (std::set<int32_t>{101, 102}));
   EXPECT_TRUE(played);
   media::InstallSmackerDcHooks(nullptr, nullptr);
@@ -112,7 +112,7 @@ TEST(ProgramExtensions, ANewGamesHumanSpeaksThroughItsAdvisorAndHoldsTheVoteNoti
   // A new game as side 1 with the kind code; its human's advisor once the session has it.
   auto start = [&application](int32_t kind_code) -> player::SideAdvisor* {
     app::AppSetGameParameters(1, 1, 1, 99, 1, kind_code);
-    app::AppQuitQorvessan(app::kPhaseNewGame);
+    app::AppQuitQorvessan(kPhaseNewGame);
     for (int32_t frame = 0; frame < 5000; ++frame) {
       application.OpenTickLatch();
       int32_t stepped = 0;
@@ -128,7 +128,7 @@ TEST(ProgramExtensions, ANewGamesHumanSpeaksThroughItsAdvisorAndHoldsTheVoteNoti
   player::SideAdvisor* advisor = start(2);
   ASSERT_NE(advisor, nullptr);
   EXPECT_NE(advisor->GetStateWord() & player::SideAdvisor::kSwitchedOff, 0u);
-  app::AppQuitQorvessan(app::kPhaseMainMenu);
+  app::AppQuitQorvessan(kPhaseMainMenu);
   advisor = start(1);
   ASSERT_NE(advisor, nullptr);
   EXPECT_EQ(advisor->GetStateWord() & player::SideAdvisor::kSwitchedOff, 0u);

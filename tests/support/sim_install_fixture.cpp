@@ -72,9 +72,9 @@ void SimInstallFixture::Frame() {
 
 bool SimInstallFixture::RunToStrategicPlay() {
   app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
-  app::AppQuitQorvessan(app::kPhaseNewGame);
+  app::AppQuitQorvessan(kPhaseNewGame);
   const auto ready = [&] {
-    return application().GetUiPhase() == app::kPhaseGalaxy && application().GalaxyScreen() != nullptr &&
+    return application().GetUiPhase() == kPhaseGalaxy && application().GalaxyScreen() != nullptr &&
            app::AppBattleFlowState() == kFlowStrat;
   };
   for (int32_t frame = 0; frame < 20000 && !ready(); ++frame) Frame();

@@ -271,9 +271,9 @@ bool UiSmokeFixture::StartGame(int32_t side) {
   if (!app.Create(false)) return false;
   app::AppSetGameParameters(side, 1, 1, 77, 1, side == 1 ? 2 : 5);
   app::LoadSideResourceLibraries(side, 1);
-  app::AppQuitQorvessan(app::kPhaseNewGame);
+  app::AppQuitQorvessan(kPhaseNewGame);
   for (int32_t frame = 0; frame < 20000; ++frame) {
-    if (app.GetUiPhase() == app::kPhaseGalaxy && Galaxy() != nullptr && app::AppBattleFlowState() == 2) {
+    if (app.GetUiPhase() == kPhaseGalaxy && Galaxy() != nullptr && app::AppBattleFlowState() == 2) {
       smoke::ShowApplicationWindow(app);
       return true;
     }

@@ -92,6 +92,9 @@ enum class HudOrder : uint8_t {
   kAttackOssarak = 8,
 };
 
+// The pick mode an order begins; kNone for one submitted at once.
+PickMode OrderPickMode(HudOrder order);
+
 // One auto-pause alert of a frame: its AutoPauseEvent kind, the unit (-1 for the nullbeam) and its text.
 struct HudAlert {
   uint8_t kind = 0;

@@ -54,6 +54,11 @@ std::string_view RefusalText(PickMode mode) {
 
 }  // namespace
 
+PickMode OrderPickMode(HudOrder order) {
+  const auto index = static_cast<size_t>(order);
+  return index < std::size(kOrders) ? kOrders[index].pickMode : PickMode::kNone;
+}
+
 BattleCommand SelectionTargets(const HudSelection& selection) {
   BattleCommand command;
   if (selection.groupId >= 0) {

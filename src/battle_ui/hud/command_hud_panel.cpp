@@ -324,11 +324,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
     x += w + g;
     const uint64_t id = HudControlId::OrderButton(static_cast<uint8_t>(button.order));
     RegisterControl(id, rect);
-    const PickMode pick = pendingOrder.mode;
-    const bool highlighted = (button.order == HudOrder::kAttack && pick == PickMode::kAttack) ||
-                             (button.order == HudOrder::kMove && pick == PickMode::kMove) ||
-                             (button.order == HudOrder::kEscort && pick == PickMode::kEscort) ||
-                             (button.order == HudOrder::kTractor && pick == PickMode::kTractor);
+    const bool highlighted = pendingOrder.mode != PickMode::kNone && OrderPickMode(button.order) == pendingOrder.mode;
     if (IconButton(*ui, id, rect, button.icon, shown, button.enabled, highlighted)) {
       if (highlighted) {
         pendingOrder = PendingOrder{};

@@ -188,7 +188,7 @@ const char* Run(app::QorvessanApplication& application, const std::string& path,
   GameSession* game = CurrentGameSession();
   if (game == nullptr || game->GetLocalHuman() == nullptr) return "Live smoke requires a local human controller.";
   game->SetDisplayReady(1);
-  application.SetUiPhase(app::kPhaseGalaxy);
+  application.SetUiPhase(kPhaseGalaxy);
   application.ShowGalaxyWindow();
   StepToEndOfStep(application);
   if (!PrepareOpposingFleetBattle(error)) return nullptr;
@@ -255,10 +255,10 @@ const char* Run(app::QorvessanApplication& application, const std::string& path,
 
 bool CheckQuitQuestionOverLiveBattle(app::QorvessanApplication& application, std::string& error) {
   const char* failure = [&application]() -> const char* {
-    if (application.GetUiPhase() != app::kPhaseBattle) return "A live battle did not leave the application tactical.";
+    if (application.GetUiPhase() != kPhaseBattle) return "A live battle did not leave the application tactical.";
     TakeStep(application);
     if (!PresentationOpen()) return "The live battle screen did not open.";
-    app::AppQuitQorvessan(app::kPhaseQuitQuestion);
+    app::AppQuitQorvessan(kPhaseQuitQuestion);
     for (int32_t step = 0; step < kQuitQuestionSteps; ++step) TakeStep(application);
     if (app::CurrentAppDialog() == nullptr) return "The quit question did not stay up over the live battle.";
     if (PresentationOpen()) return "The live battle screen reopened over the quit question.";

@@ -60,7 +60,7 @@ int32_t RunLanLobbySmoke(app::QorvessanApplication& application) {
   minwin::MSG message{};
   int32_t quit = 0;
   application.PumpMessages(&message, &quit);
-  application.QuitQorvessan(app::kPhaseLobby);
+  application.QuitQorvessan(kPhaseLobby);
 
   PumpLanSmokeFrames(application);
   Capture(folder / "host.bmp", "Could not capture the Host lobby");

@@ -180,7 +180,7 @@ class LanSmokeRun {
       report_.error = "could not create the application window";
       return;
     }
-    application_.QuitQorvessan(app::kPhaseLobby);
+    application_.QuitQorvessan(kPhaseLobby);
     if (!host_) {
       if (!lan_.Join(kGuestAddress, config_.port)) report_.error = lan_.GetStatusText();
       return;

@@ -41,7 +41,7 @@ class GalaxyVisit {
  public:
   explicit GalaxyVisit(app::QorvessanApplication& application)
       : application_(application), phase_(application.GetUiPhase()) {
-    application_.SetUiPhase(app::kPhaseGalaxy);
+    application_.SetUiPhase(kPhaseGalaxy);
     application_.ShowGalaxyWindow();
   }
   ~GalaxyVisit() {

@@ -87,8 +87,8 @@ class SavedGamesVisit {
 
 void RunChecks(app::QorvessanApplication& application) {
   app::OverrideEnhancements(true);
-  application.SetUiPhase(app::kPhaseGalaxy);
-  application.QuitQorvessan(app::kPhaseOptions);
+  application.SetUiPhase(kPhaseGalaxy);
+  application.QuitQorvessan(kPhaseOptions);
   PumpMessages(application);
   auto* screen = dynamic_cast<GameOptionsWindow*>(application.MainChild());
   Check(screen != nullptr, "the Saved Games screen opens");

@@ -136,7 +136,7 @@ void RunSwitchSidesSmoke(app::QorvessanApplication& application, UiRegressions& 
   saved.speed_level = session->GetLocalSeat()->GetSpeedLevel();
   saved.display_ready = session->GetDisplayReady();
 
-  application.SetUiPhase(app::kPhaseGalaxy);
+  application.SetUiPhase(kPhaseGalaxy);
   application.ShowGalaxyWindow();
   map::GalaxyWindow* galaxy = Galaxy(application);
   // A run without a galaxy screen ends at the menu check rather than on a missing window.

@@ -97,7 +97,7 @@ TEST(LanLobbySmoke, CapturesTheHostHostingAndJoinPagesReplacingOldCaptures) {
   EXPECT_NE(ReadCapture(folder / "hosting.bmp"), ReadCapture(folder / "host.bmp"));
   EXPECT_NE(ReadCapture(folder / "join.bmp"), ReadCapture(folder / "hosting.bmp"));
   EXPECT_NE(ReadCapture(folder / "join.bmp"), ReadCapture(folder / "host.bmp"));
-  EXPECT_EQ(fixture.application().GetUiPhase(), app::kPhaseLobby);
+  EXPECT_EQ(fixture.application().GetUiPhase(), kPhaseLobby);
   if (net::LanGame* lan = net::CurrentLanGame()) {
     EXPECT_FALSE(lan->IsActive());
   }

@@ -93,9 +93,9 @@ class BattleDialogsFlowTest : public ::testing::Test {
     EXPECT_TRUE(fixture_.ok()) << fixture_.failure();
     if (!fixture_.ok() || !app().Create(false)) return nullptr;
     app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
-    app::AppQuitQorvessan(app::kPhaseNewGame);
+    app::AppQuitQorvessan(kPhaseNewGame);
     const auto in_play = [&] {
-      return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
+      return app().GetUiPhase() == kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
     };
     if (!FramesUntil(in_play)) {
       ADD_FAILURE() << "no strategic play: " << app().GetUiPhase() << " " << app::AppBattleFlowState();
