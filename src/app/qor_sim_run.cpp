@@ -19,6 +19,7 @@
 #include "core/base/file_error.h"
 #include "core/base/file_stream.h"
 #include "core/objects/game_root.h"
+#include "core/objects/master_walk.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/data_table_file.h"
 #include "data/rules/victory.h"
@@ -94,6 +95,36 @@ const char* KindText(int32_t kind) {
   return text != nullptr ? text : "none";
 }
 
+// Every system not destroyed, in key order.
+template <class Visit>
+void ForEachStandingSystem(Visit visit) {
+  for (System* system = FirstSystem(); system != nullptr;
+       system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
+    if (!system->GetDestroyed()) visit(*system);
+  }
+}
+
+// The tallies of a new tick: each capital ship that stood at the last tick and is gone or destroyed now is a
+// loss of the side that held it, and each system whose controller became a side since the last tick is
+// taken by it. What is seen for the first time is only noted.
+void TallyTick(SimRunStats& stats) {
+  std::map<uint32_t, int32_t> ships;
+  ForEachMasterInTypeRange(lookup_range::kCapShip, [&ships](const GameObj& ship) {
+    if (ship.GetDestroyed() == 0) ships.emplace(ship.GetKey().Value(), ship.GetControlKind());
+  });
+  for (const auto& [key, side] : stats.standing_ships) {
+    if (!ships.contains(key) && (side == 1 || side == 2)) ++stats.ships_lost[static_cast<size_t>(side - 1)];
+  }
+  stats.standing_ships = std::move(ships);
+  ForEachStandingSystem([&stats](const System& system) {
+    const int32_t now = system.GetControlKind();
+    const auto [seen, added] = stats.system_controllers.try_emplace(system.GetKey().Value(), now);
+    if (added || seen->second == now) return;
+    if (now == 1 || now == 2) ++stats.systems_taken[static_cast<size_t>(now - 1)];
+    seen->second = now;
+  });
+}
+
 // One run: its options, log, statistics and saved-game info.
 class SimRun {
  public:
@@ -124,6 +155,8 @@ class SimRun {
   void LogCensus(uint32_t tick);
   int32_t RunSelfTests(int32_t* code);
   bool WriteResult(int32_t winner, uint32_t tick);
+  // The result's plain line on standard output.
+  void PrintSummary();
   SelfTestCallbacks CallbacksFor(const std::string& path);
 
   GameStepDriver* Driver() const {
@@ -140,6 +173,7 @@ class SimRun {
   std::FILE* log_ = nullptr;
   SimRunStats stats_;
   SavedGameInfo info_;
+  int32_t first_day_ = 0;
 };
 
 void SimRun::OpenLog() {
@@ -351,6 +385,23 @@ bool SimRun::WriteResult(int32_t winner, uint32_t tick) {
                             std::string_view(line, static_cast<size_t>(length)));
 }
 
+void SimRun::PrintSummary() {
+  CampaignScope scope(app_.GetCampaign());
+  const GameRoot* root = GetGameRoot();
+  MatchSummary summary;
+  summary.ai_kinds = {options_.ai_kind[0], options_.ai_kind[1]};
+  summary.first_day = first_day_;
+  summary.last_day = CurrentGameDay();
+  summary.victory_mode = root != nullptr ? root->GetSettings().victory_mode : 0;
+  summary.victory_word = root != nullptr ? root->GetVictoryWord() : 0;
+  summary.census = TakeSystemCensus(app_);
+  summary.battles = stats_.state_entries[kFlowTact] + stats_.state_entries[kFlowTactAbstract];
+  summary.ships_lost = stats_.ships_lost;
+  summary.systems_taken = stats_.systems_taken;
+  std::printf("%s\n", MatchSummaryLine(summary).c_str());
+  std::fflush(stdout);
+}
+
 int32_t SimRun::Run() {
   const bool live_battle_smoke = EnvironmentSet("QOR_LIVE_BATTLE_SMOKE");
   if (live_battle_smoke) options_.ai_match = false;
@@ -389,6 +440,7 @@ int32_t SimRun::Run() {
   {
     CampaignScope scope(app_.GetCampaign());
     start = GameStepDriverCurrentTick();
+    first_day_ = CurrentGameDay();
     if (uint64_t{start} + options_.ticks > UINT32_MAX) {
       return Fail("QOR_SIM: tick limit overflows game counter", kExitUsage);
     }
@@ -450,6 +502,7 @@ int32_t SimRun::Run() {
   }
   Log("references ok");
   if (options_.ai_match && !WriteResult(winner, tick)) return Fail("QOR_SIM: result write failed", kExitResult);
+  if (options_.ai_match) PrintSummary();
   bool victory = false;
   {
     CampaignScope scope(app_.GetCampaign());
@@ -490,6 +543,7 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
       }
       stats.frames_on_tick = 0;
       stats.last_tick = tick;
+      TallyTick(stats);
     }
     if (flow->GetState() == kFlowStrat && driver->GetCycleState() == GameStepDriver::kTickGate) {
       if (tick >= target) return true;
@@ -585,13 +639,57 @@ bool ParseSimRunOptions(const std::string& text, SimRunOptions* options) {
   return true;
 }
 
+namespace {
+
+// How the game ended, from the victory word; an undecided standard game says which half of a victory stands.
+std::string HowTheGameEnded(const MatchSummary& summary) {
+  const bool standard = summary.victory_mode == 0;
+  if ((summary.victory_word & VictoryBits::Side1Won) != 0) {
+    std::string how = (summary.victory_word & VictoryBits::CapitalDestroyed) != 0
+                          ? "the Alliance won by destroying Ambrisse"
+                          : "the Alliance won by taking Ambrisse";
+    if (standard) how += " and capturing both Empire leaders";
+    return how;
+  }
+  if ((summary.victory_word & VictoryBits::Side2Won) != 0) {
+    std::string how = "the Empire won by destroying the Alliance headquarters";
+    if (standard) how += " and capturing both Alliance leaders";
+    return how;
+  }
+  std::string how = "undecided when the day limit came";
+  if (standard && summary.census.headquarters_destroyed) {
+    how += "; the Alliance headquarters is destroyed, but the Empire has not captured both Alliance leaders";
+  } else if (standard && (summary.census.capital_owner == 1 || summary.census.capital_destroyed)) {
+    how += summary.census.capital_destroyed ? "; Ambrisse is destroyed" : "; the Alliance holds Ambrisse";
+    how += ", but it has not captured both Empire leaders";
+  }
+  return how;
+}
+
+std::string PerSide(const std::array<int32_t, 2>& values) {
+  return "Alliance " + std::to_string(values[0]) + ", Empire " + std::to_string(values[1]);
+}
+
+}  // namespace
+
+std::string MatchSummaryLine(const MatchSummary& summary) {
+  const SystemCensus& census = summary.census;
+  const int32_t days = summary.last_day - summary.first_day;
+  std::string line = std::string(KindText(summary.ai_kinds[0])) + " (Alliance) against " + KindText(summary.ai_kinds[1]) +
+                     " (Empire), " + std::to_string(days) + (days == 1 ? " day" : " days") + " (day " +
+                     std::to_string(summary.first_day) + " to " + std::to_string(summary.last_day) +
+                     "): " + HowTheGameEnded(summary) + ". Systems held: " + PerSide({census.alliance, census.empire}) +
+                     ", neutral " + std::to_string(census.neutral) + ". Battles fought: " +
+                     std::to_string(summary.battles) + ". Capital ships lost: " + PerSide(summary.ships_lost) +
+                     ". Systems taken: " + PerSide(summary.systems_taken) + ".";
+  return line;
+}
+
 SystemCensus TakeSystemCensus(QorvessanApplication& application) {
   CampaignScope scope(application.GetCampaign());
   SystemCensus census;
-  for (System* system = FirstSystem(); system != nullptr;
-       system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
-    if (system->GetDestroyed()) continue;
-    switch (system->GetControlKind()) {
+  ForEachStandingSystem([&census](const System& system) {
+    switch (system.GetControlKind()) {
       case 1:
         ++census.alliance;
         break;
@@ -602,7 +700,7 @@ SystemCensus TakeSystemCensus(QorvessanApplication& application) {
         ++census.neutral;
         break;
     }
-  }
+  });
   // A game without the capital counts it as nobody's and standing.
   if (const System* capital = FindSystem(kCapitalSystemKey); capital != nullptr) {
     census.capital_owner = capital->GetControlKind();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace qor {
@@ -47,6 +48,13 @@ struct SimRunStats {
   // The tick of the last frame (none yet: UINT32_MAX) and the frames spent on it so far.
   uint32_t last_tick = UINT32_MAX;
   uint32_t frames_on_tick = 0;
+  // For the plain result line, counted at every new tick: the capital ships each side lost (standing at the
+  // tick before, gone or destroyed now, whatever the cause) and the systems that came under each side's
+  // control (a side now, another controller at the tick before). The last tick's ships and controllers by key.
+  std::array<int32_t, 2> ships_lost{};
+  std::array<int32_t, 2> systems_taken{};
+  std::map<uint32_t, int32_t> standing_ships;
+  std::map<uint32_t, int32_t> system_controllers;
 };
 
 struct SystemCensus {
@@ -60,6 +68,25 @@ struct SystemCensus {
 
 // The census of the running game of the application's campaign.
 SystemCensus TakeSystemCensus(QorvessanApplication& application);
+
+// What the plain line after an AI match tells.
+struct MatchSummary {
+  std::array<int32_t, 2> ai_kinds{};
+  int32_t first_day = 0;
+  int32_t last_day = 0;
+  int32_t victory_mode = 0;
+  // The GameRoot's victory word (VictoryBits).
+  int32_t victory_word = 0;
+  SystemCensus census;
+  uint32_t battles = 0;
+  std::array<int32_t, 2> ships_lost{};
+  std::array<int32_t, 2> systems_taken{};
+};
+
+// One line for a person, without its line break: the two AIs, the days played, how the game ended (who won
+// and how, from the victory word, or that the day limit came), the systems each side holds, the battles
+// fought, the capital ships each side lost and the systems each side took.
+std::string MatchSummaryLine(const MatchSummary& summary);
 // Null when the game is consistent, else the name of the first broken link.
 const char* ValidateGameReferences(QorvessanApplication& application);
 
@@ -71,7 +98,8 @@ void AnswerHumanBattleQuestions(int32_t flow_state, PlayerController* human);
 // (or, with `until_win`, a side has won) at the step driver's tick gate in strategic play. False when there
 // is no flow or driver, or one tick took more than 2,000,000 frames (then the "stall" line is logged). In an
 // AI match a "progress" line is logged every 100,000 frames. `log` (may be null) takes the lines. The local
-// human's battle questions are answered on every frame.
+// human's battle questions are answered on every frame. The statistics also gather the ships lost and the
+// systems taken.
 bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_win, bool ai_match,
                  SimRunStats& stats, const std::function<void(const char*)>& log);
 

@@ -422,6 +422,128 @@ TEST(SimRunExitCodes, AMissingSideIsABrokenReferenceAtTheTickAndAHaltedDriverSta
   }
 }
 
+TEST(SimRunSummary, ThePlainLineTellsTheSidesTheDaysHowTheGameEndedAndTheTallies) {
+  struct Case {
+    int32_t mode;
+    int32_t word;
+    bool headquarters_destroyed;
+    int32_t capital_owner;
+    bool capital_destroyed;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {0, 0, false, 2, false, "undecided when the day limit came"},
+      {1, 0, false, 2, false, "undecided when the day limit came"},
+      {0, 0, true, 2, false,
+       "undecided when the day limit came; the Alliance headquarters is destroyed, but the Empire has not captured "
+       "both Alliance leaders"},
+      {0, 0, false, 1, false,
+       "undecided when the day limit came; the Alliance holds Ambrisse, but it has not captured both Empire leaders"},
+      {0, 0, false, 0, true,
+       "undecided when the day limit came; Ambrisse is destroyed, but it has not captured both Empire leaders"},
+      {1, 0, true, 1, false, "undecided when the day limit came"},  // a fast game says nothing of leaders
+      {0, VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1, false, 1, false,
+       "the Alliance won by taking Ambrisse and capturing both Empire leaders"},
+      {1, VictoryBits::Side1Won | VictoryBits::CapitalDestroyed, false, 0, true, "the Alliance won by destroying Ambrisse"},
+      {1, VictoryBits::Side2Won | VictoryBits::HeadquartersLost, true, 2, false,
+       "the Empire won by destroying the Alliance headquarters"},
+      {0, VictoryBits::Side2Won | VictoryBits::HeadquartersLost, true, 2, false,
+       "the Empire won by destroying the Alliance headquarters and capturing both Alliance leaders"},
+  };
+  for (const Case& c : cases) {
+    MatchSummary summary;
+    summary.ai_kinds = {3, 5};
+    summary.first_day = 1;
+    summary.last_day = 1096;
+    summary.victory_mode = c.mode;
+    summary.victory_word = c.word;
+    summary.census.alliance = 9;
+    summary.census.empire = 8;
+    summary.census.neutral = 23;
+    summary.census.headquarters_destroyed = c.headquarters_destroyed;
+    summary.census.capital_owner = c.capital_owner;
+    summary.census.capital_destroyed = c.capital_destroyed;
+    summary.battles = 26;
+    summary.ships_lost = {7, 10};
+    summary.systems_taken = {1, 3};
+    EXPECT_EQ(MatchSummaryLine(summary),
+              std::string("classic (Alliance) against zorrin (Empire), 1095 days (day 1 to 1096): ") + c.ending +
+                  ". Systems held: Alliance 9, Empire 8, neutral 23. Battles fought: 26. Capital ships lost: "
+                  "Alliance 7, Empire 10. Systems taken: Alliance 1, Empire 3.")
+        << c.mode << " " << c.word;
+  }
+  MatchSummary loaded;
+  loaded.ai_kinds = {4, 4};
+  loaded.first_day = 40;
+  loaded.last_day = 41;
+  EXPECT_TRUE(MatchSummaryLine(loaded).starts_with("quarn (Alliance) against quarn (Empire), 1 day (day 40 to 41): "))
+      << MatchSummaryLine(loaded);
+}
+
+TEST(SimRunSummary, AnAiMatchPrintsItsPlainLineAfterTheResultAndAnyOtherRunNone) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:20,ai1:quarn,ai2:zorrin,save:" + b), 0) << fixture.error_output;
+  const std::string result = ReadText(b + ".result.json");
+  const std::string day = result.substr(result.find("\"day\":") + 6, result.find(",\"frames\"") - result.find("\"day\":") - 6);
+  EXPECT_TRUE(fixture.standard_output.starts_with("quarn (Alliance) against zorrin (Empire), " +
+                                                  std::to_string(std::stoi(day) - 1) + " days (day 1 to " + day +
+                                                  "): undecided when the day limit came"))
+      << fixture.standard_output;
+  EXPECT_EQ(fixture.standard_output.find('\n'), fixture.standard_output.size() - 1) << fixture.standard_output;
+  EXPECT_NE(fixture.standard_output.find(". Battles fought: "), std::string::npos) << fixture.standard_output;
+  ASSERT_EQ(fixture.RunSim("load:" + b + ",ticks:2,save:" + fixture.Path("c")), 0) << fixture.error_output;
+  EXPECT_EQ(fixture.standard_output, "");
+}
+
+TEST(SimRunSummary, EveryNewTickCountsTheShipsGoneSinceTheLastAndTheSystemsThatChangedToASide) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("b")), 0) << fixture.error_output;
+  QorvessanApplication& application = fixture.application();
+  SimRunStats stats;
+  uint32_t tick = 0;
+  {
+    CampaignScope scope(application.GetCampaign());
+    tick = GameStepDriverCurrentTick();
+  }
+  ASSERT_TRUE(RunSimTicks(application, tick + 1, false, false, stats, nullptr));
+  EXPECT_EQ(stats.ships_lost, (std::array<int32_t, 2>{0, 0}));
+  EXPECT_EQ(stats.systems_taken, (std::array<int32_t, 2>{0, 0}));
+  ASSERT_FALSE(stats.standing_ships.empty());
+  ASSERT_EQ(stats.system_controllers.size(), static_cast<size_t>(SimInstallFixture::kSystems));
+  // One ship of each side gone; one neutral system noted as the Empire's the tick before, so that the side
+  // it is seen with now is a change.
+  std::array<int32_t, 2> destroyed{};
+  {
+    CampaignScope scope(application.GetCampaign());
+    for (int32_t side = 1; side <= 2; ++side) {
+      for (const auto& [key, owner] : stats.standing_ships) {
+        if (owner != side) continue;
+        GameObj* ship = FindGameObj(ObjectKey(key));
+        ASSERT_NE(ship, nullptr);
+        ASSERT_EQ(ship->SetDestroyed(1, test::kCtx), 1);
+        ++destroyed[static_cast<size_t>(side - 1)];
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(destroyed, (std::array<int32_t, 2>{1, 1}));
+  int32_t alliance_systems = 0;
+  for (auto& [key, controller] : stats.system_controllers) {
+    if (controller == 1 && alliance_systems++ == 0) controller = 2;
+  }
+  ASSERT_GT(alliance_systems, 0);
+  ASSERT_TRUE(RunSimTicks(application, tick + 2, false, false, stats, nullptr));
+  EXPECT_EQ(stats.ships_lost, (std::array<int32_t, 2>{1, 1}));
+  EXPECT_EQ(stats.systems_taken, (std::array<int32_t, 2>{1, 0}));
+  // Nothing new happened since: the next tick adds nothing.
+  ASSERT_TRUE(RunSimTicks(application, tick + 3, false, false, stats, nullptr));
+  EXPECT_EQ(stats.ships_lost, (std::array<int32_t, 2>{1, 1}));
+  EXPECT_EQ(stats.systems_taken, (std::array<int32_t, 2>{1, 0}));
+}
+
 TEST(SimRunCensus, WithoutTheCapitalItCountsAsNobodysAndStanding) {
   SimInstallFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();

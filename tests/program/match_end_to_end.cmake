@@ -1,6 +1,6 @@
-# The program on an invented installation: a short AI match exits 0 with its saves and result line, the
-# same seed twice gives the same line and the same final save, and a load of the middle save runs on to
-# its end tick. -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
+# The program on an invented installation: a short AI match exits 0 with its saves and result line and
+# prints its plain line, the same seed twice gives the same line and the same final save, and a load of the
+# middle save runs on to its end tick. -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND "${INSTALL_TOOL}" "${WORK}/install" RESULT_VARIABLE code OUTPUT_QUIET)
@@ -9,15 +9,22 @@ if(NOT code EQUAL 0)
 endif()
 
 function(run_match name sim expected)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=offscreen SDL_AUDIO_DRIVER=dummy
-      "QORVESSAN_CONFIG=${WORK}/install/config.ini" "QOR_SIM=${sim}" "${PROGRAM}"
-    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code ERROR_VARIABLE errors OUTPUT_QUIET)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=offscreen SDL_VIDEODRIVER=offscreen
+      SDL_AUDIO_DRIVER=dummy "QORVESSAN_CONFIG=${WORK}/install/config.ini" "QOR_SIM=${sim}" "${PROGRAM}"
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code ERROR_VARIABLE errors OUTPUT_VARIABLE output)
   if(NOT code EQUAL expected)
     message(FATAL_ERROR "${name}: exit ${code}, expected ${expected}\n${errors}")
   endif()
+  set(output "${output}" PARENT_SCOPE)
 endfunction()
 
 run_match(first "new:1,ticks:40,every:20,seed:5,ai1:classic,ai2:zorrin,save:${WORK}/a" 0)
+# The plain line: the two AIs, the days, the ending, the systems, the battles, the losses and the systems taken.
+set(count "[0-9]+")
+set(sides "Alliance ${count}, Empire ${count}")
+if(NOT output MATCHES "^classic \\(Alliance\\) against zorrin \\(Empire\\), 20 days \\(day 1 to 21\\): undecided when the day limit came[;,a-zA-Z ]*\\. Systems held: ${sides}, neutral ${count}\\. Battles fought: ${count}\\. Capital ships lost: ${sides}\\. Systems taken: ${sides}\\.\n$")
+  message(FATAL_ERROR "unexpected plain line: ${output}")
+endif()
 run_match(second "new:1,ticks:40,every:20,seed:5,ai1:classic,ai2:zorrin,save:${WORK}/b" 0)
 foreach(file a a.t21 a.result.json a.log b b.result.json)
   if(NOT EXISTS "${WORK}/${file}")

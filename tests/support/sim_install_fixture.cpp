@@ -84,7 +84,9 @@ bool SimInstallFixture::RunToStrategicPlay() {
 int32_t SimInstallFixture::RunSim(const std::string& text) {
   ScopedEnvironment sim("QOR_SIM", text.c_str());
   ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
   const int32_t code = app::QorSimRun(application());
+  standard_output = ::testing::internal::GetCapturedStdout();
   error_output = ::testing::internal::GetCapturedStderr();
   return code;
 }

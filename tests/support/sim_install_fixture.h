@@ -44,9 +44,11 @@ class SimInstallFixture {
   // false when it never did.
   bool RunToStrategicPlay();
 
-  // QorSimRun under QOR_SIM = text; its exit code, standard error kept in `error_output`.
+  // QorSimRun under QOR_SIM = text; its exit code, standard error kept in `error_output` and standard
+  // output in `standard_output`.
   int32_t RunSim(const std::string& text);
   std::string error_output;
+  std::string standard_output;
 
  private:
   ToolkitFixture toolkit_;
