@@ -246,18 +246,23 @@ bool SimRun::LoadGame(const std::string& path, SavedGameInfo* info) {
   io::ifstream in;
   {
     CampaignScope scope(app_.GetCampaign());
-    if (OpenInputFile(in, path) != 1) return false;
+    if (OpenInputFile(in, path) != 1) {
+      ReportUnloadedSavedGame(app_, path, SavedGameStep::kOpen);
+      return false;
+    }
   }
   SavedGameInfo read;
   read.Read(in);
   // An info that did not read names no game: the running flow stays as it is.
   if (in.rdstate() != 0) {
     CloseInputFile(in);
+    ReportUnloadedSavedGame(app_, path, SavedGameStep::kInfo);
     return false;
   }
   const int32_t loaded = LoadSavedGame(app_, read, in);
   if (loaded == 1) *info = read;
   CloseInputFile(in);
+  if (loaded != 1) ReportUnloadedSavedGame(app_, path, SavedGameStep::kGame);
   return loaded == 1;
 }
 

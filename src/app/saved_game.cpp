@@ -14,8 +14,10 @@
 #include "core/base/file_stream.h"
 #include "core/base/save_stream.h"
 #include "core/tables/data_table_file.h"
+#include "flow/battle_flow.h"
 #include "minwin/cursor_image.h"
 #include "minwin/user_services.h"
+#include "os/file_check.h"
 #include "os/file_path.h"
 #include "os/whole_file.h"
 #include "ui/toolkit/installation_folders.h"
@@ -138,6 +140,27 @@ int32_t LoadSavedGame(QorvessanApplication& application, const SavedGameInfo& in
   return loaded;
 }
 
+void ReportUnloadedSavedGame(QorvessanApplication& application, const std::string& path, SavedGameStep step) {
+  const os::FileCheck check = os::CheckFile(os::ResolveDataPath(path));
+  std::string why;
+  switch (step) {
+    case SavedGameStep::kOpen:
+      why = check.state != os::FileState::kReadable ? check.reason : "it cannot be opened";
+      break;
+    case SavedGameStep::kInfo:
+      why = check.state == os::FileState::kEmpty ? check.reason : "it is too short to be a saved game";
+      break;
+    case SavedGameStep::kGame: {
+      const BattleFlow* flow = application.GetBattleFlow();
+      why = flow != nullptr && !flow->GetRestoreRefusal().empty() ? flow->GetRestoreRefusal()
+                                                                   : "the game in it did not load";
+      break;
+    }
+  }
+  const std::string line = "saved game \"" + path + "\" was not loaded: " + why;
+  application.LogLine(line.c_str());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The application's part
 
@@ -174,6 +197,7 @@ int32_t QorvessanApplication::LoadPendingGame() {
   io::ifstream in;
   if (OpenInputFile(in, path) != 1) {
     CloseInputFile(in);
+    ReportUnloadedSavedGame(*this, path, SavedGameStep::kOpen);
     return 0;
   }
   WaitCursor cursor;
@@ -182,6 +206,7 @@ int32_t QorvessanApplication::LoadPendingGame() {
   // An info that did not read names no game: the running one stays as it is.
   if (in.rdstate() != 0) {
     CloseInputFile(in);
+    ReportUnloadedSavedGame(*this, path, SavedGameStep::kInfo);
     return 0;
   }
   if (ui::QorApp::GetResourceModule(2) == nullptr) {
@@ -190,6 +215,7 @@ int32_t QorvessanApplication::LoadPendingGame() {
   }
   const int32_t result = LoadSavedGame(*this, info, in);
   CloseInputFile(in);
+  if (result != 1) ReportUnloadedSavedGame(*this, path, SavedGameStep::kGame);
   return result;
 }
 

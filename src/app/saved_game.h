@@ -60,4 +60,12 @@ int32_t SaveGame(QorvessanApplication& application, const SavedGameInfo& info, c
 // while it loads. A load that fails leaves the running game and those words as they were. 1 when it loaded.
 int32_t LoadSavedGame(QorvessanApplication& application, const SavedGameInfo& info, io::istream& in);
 
+// Where a saved game that did not load stopped: its file did not open, its info did not read, or the game
+// in it did not restore.
+enum class SavedGameStep { kOpen, kInfo, kGame };
+// One line of the application's log (standard error, and the run log of a headless run): "saved game \"" +
+// the path + "\" was not loaded: " and why: what keeps the file from opening, that it is empty or too
+// short for its info, or the game flow's reason for refusing the game in it.
+void ReportUnloadedSavedGame(QorvessanApplication& application, const std::string& path, SavedGameStep step);
+
 }  // namespace qor::app

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <stdexcept>
 
 #include "core/base/campaign.h"
@@ -32,6 +33,12 @@
 namespace qor {
 
 namespace {
+
+// "QOR_SIM: set-up stage N: " and what went wrong, ahead of the stage's own failure line.
+void LogStageDetail(int32_t stage, const std::string& what) {
+  const std::string line = "QOR_SIM: set-up stage " + std::to_string(stage) + ": " + what;
+  SimLogLine(line.c_str());
+}
 
 constexpr int32_t kFirstStage = 2;
 constexpr int32_t kLastStage = 25;
@@ -86,14 +93,18 @@ int32_t BeginSetup(GameRoot& root) {
   return 1;
 }
 
-// A campaign that shares a release's static data keeps it: the same release, loaded once.
+// A campaign that shares a release's static data keeps it: the same release, loaded once. A data file that
+// does not load is named in the log with what is wrong with it.
 int32_t BuildTypeDatabase(GameRoot&) {
   const std::shared_ptr<const StaticData>& shared = SharedStaticData(CurrentCampaign());
   if (shared != nullptr && shared->type_db != nullptr) {
     ObjectsOf(CurrentCampaign()).type_db = shared->type_db;
     return 1;
   }
-  return BuildObjectTypeDb();
+  std::string why;
+  const int32_t built = BuildObjectTypeDb(&why);
+  if (built == 0 && !why.empty()) LogStageDetail(1, why);
+  return built;
 }
 
 int32_t LoadStaticTables(GameRoot&) {
@@ -102,7 +113,9 @@ int32_t LoadStaticTables(GameRoot&) {
     TablesOf(CurrentCampaign()).data_tables = shared->data_tables;
     return 1;
   }
-  return ReloadGDataTables();
+  const int32_t loaded = ReloadGDataTables();
+  if (loaded == 0 && !GetGDataTablesFailure().empty()) LogStageDetail(2, GetGDataTablesFailure());
+  return loaded;
 }
 
 int32_t LoadRules(GameRoot& root) { return ResetRuleParameters(root.GetSettings().difficulty); }
@@ -139,10 +152,10 @@ int32_t CreateFixedObjects(GameRoot& root) {
     root.SetFixedObject(fixed.which, object);
     if (object == nullptr) {
       ok = 0;
-      char line[96];
-      std::snprintf(line, sizeof line, "QOR_SIM: set-up stage 9: the fixed object %08x could not be created",
+      char what[64];
+      std::snprintf(what, sizeof what, "the fixed object %08x could not be created",
                     static_cast<unsigned>(FixedObjectKey(fixed.which).Value()));
-      SimLogLine(line);
+      LogStageDetail(9, what);
     }
   }
   if (!ok) return 0;

@@ -110,6 +110,8 @@ class BattleFlow {
   // 1 when the block was restored (and the ok word is 1); 0 when it was not. The stream must be able to
   // go back to where the block began.
   int32_t Restore(io::istream& in);
+  // Why the last Restore refused its block (the reason of its line); empty after one that restored.
+  const std::string& GetRestoreRefusal() const { return restore_refusal_; }
 
   // ---- what the flow holds ----
   uint32_t GetOk() const { return ok_; }
@@ -160,6 +162,7 @@ class BattleFlow {
   bool battle_held_ = false;
   // A flow that only checks a save: its restore shows nothing and asks nothing of the application.
   bool checking_ = false;
+  std::string restore_refusal_;
   GameStepDriver* driver_ = nullptr;
   std::unique_ptr<BattleEngine> engine_;
   std::unique_ptr<LiveBattleSession> session_;

@@ -263,6 +263,7 @@ int32_t BattleFlow::Restore(io::istream& in) {
     restored = RestoreHere(in, &why);
   }
   if (!restored) std::fprintf(stderr, "battle: the saved game did not load: %s\n", why.c_str());
+  restore_refusal_ = restored ? std::string() : why;
   return restored ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "media/music_tracks.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "media/sound_host.h"
 #include "media/sound_manager.h"
 #include "minwin/direct_draw.h"
+#include "os/file_check.h"
+#include "os/file_path.h"
 #include "sim/session_facade.h"
 
 namespace qor::media {
@@ -166,6 +169,14 @@ void PlayMusicTrack(uint32_t track) {
   // A build without the release's file names has no music.
   if (name == nullptr) return;
   const std::string path = manager->base_path_ + name;
+  // A track that is not there plays as silence, as the classic release allows; one that is there, empty or
+  // unreadable, is named once, so a silent game says why.
+  const std::string on_disk = os::ResolveDataPath(path);
+  const os::FileCheck check = os::CheckFile(on_disk);
+  if (check.state != os::FileState::kMissing && check.state != os::FileState::kReadable &&
+      manager->reported_files_.insert(on_disk).second) {
+    std::fprintf(stderr, "media: cannot play %s: %s\n", on_disk.c_str(), check.reason.c_str());
+  }
   music.PlayFile(path.c_str(), 0);
   music.SetVolume(manager->music_volume_);
 }

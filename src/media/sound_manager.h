@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ class SoundManager {
   std::string base_path_;
   int32_t music_on_ = 1;
   int32_t music_volume_ = 0;
+  // The music files already named as there but of no use, so each is named once.
+  std::set<std::string> reported_files_;
   // Track ends the callback thread has seen, for the main loop's pass.
   std::mutex music_lock_;
   std::vector<SoundNotice> music_notices_;

@@ -10,6 +10,7 @@
 #include "minwin/ascii_case.h"
 #include "minwin/config_store.h"
 #include "os/calendar_clock.h"
+#include "os/file_check.h"
 #include "os/file_path.h"
 
 namespace qor::minwin {
@@ -67,10 +68,23 @@ Module* ModuleCache::OpenCachedModule(const std::string& path) {
     return found->second.get();
   }
   std::unique_ptr<Module> module = Module::OpenFile(path);
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) {
+    ReportUnusableFile(path);
+    return nullptr;
+  }
   Module* opened = module.get();
   modules_.emplace(key, std::move(module));
   return opened;
+}
+
+void ModuleCache::ReportUnusableFile(const std::string& path) {
+  // A search tries names that are not there; only a file that is there and still of no use is news.
+  const std::string on_disk = os::ResolveDataPath(path);
+  const os::FileCheck check = os::CheckFile(on_disk);
+  if (check.state == os::FileState::kMissing || !reported_files_.insert(NormaliseModulePath(on_disk)).second) return;
+  const std::string reason =
+      check.state == os::FileState::kReadable ? "it is not a Windows program or library image" : check.reason;
+  std::fprintf(stderr, "minwin: cannot use %s: %s\n", on_disk.c_str(), reason.c_str());
 }
 
 Module* ModuleCache::LoadModuleSearched(const std::string& path) {

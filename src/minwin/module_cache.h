@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -61,7 +62,9 @@ class ModuleCache : public os::ResourceBackend {
 
   std::string InstallDir() const;
 
-  // The cached module of the path (its count raised), else the path opened unchanged and cached.
+  // The cached module of the path (its count raised), else the path opened unchanged and cached. A file
+  // that is there but cannot serve as a module (empty, a folder, unreadable, no program image) is named
+  // with the reason on standard error, once per path.
   Module* OpenCachedModule(const std::string& path);
   // OpenCachedModule, then for a bare name (no folder part, no drive) the install folder's copy.
   Module* LoadModuleSearched(const std::string& path);
@@ -97,6 +100,9 @@ class ModuleCache : public os::ResourceBackend {
   // Drops every record filed under the module before it goes, so a module opened later at the same
   // address finds none of them; the records themselves stay addressable.
   void Purge(const Module* module);
+  // The "cannot use" line for a file at the path that did not open as a module, unless it is missing or
+  // was named before.
+  void ReportUnusableFile(const std::string& path);
 
   InstallDirSource install_dir_;
   std::map<std::string, std::unique_ptr<Module>> modules_;
@@ -107,6 +113,7 @@ class ModuleCache : public os::ResourceBackend {
   std::vector<std::unique_ptr<ResourceInfo>> retired_resources_;
   std::vector<std::unique_ptr<AcceleratorTable>> retired_accelerators_;
   std::vector<std::unique_ptr<CursorImage>> retired_images_;
+  std::set<std::string> reported_files_;
   int trace_state_ = -1;  // -1 unread, 0 off, 1 on
   std::string trace_path_;
 };

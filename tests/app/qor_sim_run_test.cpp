@@ -247,11 +247,70 @@ TEST(SimRun, AMissingSaveToLoadEndsWithThreeOnStandardErrorWhenNoLogOpens) {
   SimInstallFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   const std::string b = fixture.Path("b");
-  EXPECT_EQ(fixture.RunSim("load:" + fixture.Path("none.sav") + ",save:" + b), 3);
-  EXPECT_EQ(ReadLines(b + ".log").back(), "QOR_SIM: load or close failed");
-  EXPECT_EQ(fixture.RunSim("load:" + fixture.Path("none.sav") + ",save:" + b + ",log:" + fixture.Path("no/x.log")),
-            3);
-  EXPECT_EQ(fixture.error_output, "QOR_SIM: load or close failed\n");
+  const std::string none = fixture.Path("none.sav");
+  const std::string named = "saved game \"" + none + "\" was not loaded: there is no such file";
+  EXPECT_EQ(fixture.RunSim("load:" + none + ",save:" + b), 3);
+  const std::vector<std::string> log = ReadLines(b + ".log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], named);
+  EXPECT_EQ(log[1], "QOR_SIM: load or close failed");
+  EXPECT_EQ(fixture.RunSim("load:" + none + ",save:" + b + ",log:" + fixture.Path("no/x.log")), 3);
+  EXPECT_EQ(fixture.error_output, named + "\nQOR_SIM: load or close failed\n");
+}
+
+TEST(SimRun, ASaveThatDoesNotLoadIsNamedWithWhatIsWrongBeforeTheRunEndsWithThree) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string good = fixture.Path("good");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + good), 0) << fixture.error_output;
+  const std::string bytes = ReadText(good);
+  ASSERT_GT(bytes.size(), 100u);
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty.sav", "", "it is empty"},
+      {"short.sav", bytes.substr(0, 10), "it is too short to be a saved game"},
+      {"half.sav", bytes.substr(0, bytes.size() / 2), "the saved campaign is truncated or damaged"},  // the flow's
+  };
+  std::filesystem::create_directories(fixture.Path("folder.sav"));
+  for (const Case& c : cases) {
+    std::ofstream(fixture.Path(c.name), std::ios::binary) << c.content;
+  }
+  const std::string b = fixture.Path("b");
+  for (const Case& c : cases) {
+    EXPECT_EQ(fixture.RunSim("load:" + fixture.Path(c.name) + ",save:" + b), 3) << c.name;
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_EQ(log.size(), 2u) << c.name;
+    const std::string prefix = "saved game \"" + fixture.Path(c.name) + "\" was not loaded: ";
+    EXPECT_EQ(log[0], prefix + c.reason);
+    EXPECT_EQ(log[1], "QOR_SIM: load or close failed");
+  }
+  EXPECT_EQ(fixture.RunSim("load:" + fixture.Path("folder.sav") + ",save:" + b), 3);
+  EXPECT_EQ(ReadLines(b + ".log").front(),
+            "saved game \"" + fixture.Path("folder.sav") + "\" was not loaded: it is a folder, not a file");
+}
+
+TEST(SimRun, AnEmptyDataFileIsNamedInTheLogOfANewGame) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  std::filesystem::path rules;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.install())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && (name == "Rules12.dat" || name == "RULES12.DAT" || name == "rules12.dat")) {
+      rules = entry.path();
+    }
+  }
+  ASSERT_FALSE(rules.empty()) << "no rules table 12 in " << fixture.install();
+  std::ofstream(rules, std::ios::binary | std::ios::trunc).flush();
+  const std::string b = fixture.Path("b");
+  EXPECT_NE(fixture.RunSim("new:1,ticks:0,save:" + b), 0);
+  const std::vector<std::string> log = ReadLines(b + ".log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log[0].starts_with("QOR_SIM: set-up stage 2: data file \"")) << log[0];
+  EXPECT_TRUE(log[0].ends_with("RULES12.DAT\" is empty")) << log[0];
 }
 
 // The self-tests as a fake records them; each one's answer and what it does to the game.

@@ -111,7 +111,10 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
   const std::string broken = application.SaveSlotPath(5, 0);
   { std::ofstream(std::filesystem::path(fixture.install()) / "SAVE" / "GAME5", std::ios::binary) << "\x09"; }
   application.SetPendingLoad(5);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(application.LoadPendingGame(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "saved game \"" + broken + "\" was not loaded: it is too short to be a saved game\n");
   EXPECT_EQ(application.GetBattleFlow(), running);
   EXPECT_EQ(application.GetBattleFlow()->GetState(), kFlowStrat);
 
@@ -147,8 +150,13 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
     application.SetPendingLoad(6);
     testing::internal::CaptureStderr();
     EXPECT_EQ(application.LoadPendingGame(), 0) << c.what;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("battle: the saved game did not load: "), std::string::npos)
-        << c.what;
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("battle: the saved game did not load: "), std::string::npos) << c.what;
+    // The file is named with the flow's reason.
+    const std::string named = "saved game \"" + application.SaveSlotPath(6, 0) + "\" was not loaded: " +
+                              running->GetRestoreRefusal() + "\n";
+    EXPECT_FALSE(running->GetRestoreRefusal().empty()) << c.what;
+    EXPECT_TRUE(printed.ends_with(named)) << printed;
     ASSERT_EQ(application.GetBattleFlow(), running) << c.what;
     EXPECT_EQ(running->GetState(), kFlowStrat) << c.what;
     EXPECT_EQ(running->GetStepDriver(), driver) << c.what << ": the running game is kept";
@@ -157,6 +165,12 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
     EXPECT_EQ(application.HeaderWord(1), 5) << c.what;
     EXPECT_EQ(application.MultiplayerSaveStamp(), 7) << c.what;
   }
+  // A slot with no file says so.
+  application.SetPendingLoad(3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(application.LoadPendingGame(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "saved game \"" + application.SaveSlotPath(3, 0) + "\" was not loaded: there is no such file\n");
   // The whole file loads into the same flow.
   application.SetPendingLoad(4);
   EXPECT_EQ(application.LoadPendingGame(), 1);

@@ -222,6 +222,7 @@ void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, 
     EXPECT_EQ(printed, prefix + reason + "\n");
   }
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_EQ(prefix + running.flow().GetRestoreRefusal() + "\n", printed) << "the reason stays for the loader to name";
   EXPECT_EQ(running.flow().GetOk(), 1u);
   EXPECT_EQ(running.flow().GetState(), kFlowStrat);
   EXPECT_EQ(running.flow().GetStepDriver(), driver);
@@ -268,6 +269,7 @@ TEST_F(FlowSave, ADamagedBlockIsRefusedWithItsReasonAndTheRunningGameGoesOn) {
   running.shell().screen_fails = false;
   // The same flow takes the whole block afterwards.
   EXPECT_EQ(running.Restore(bytes), 1u);
+  EXPECT_EQ(running.flow().GetRestoreRefusal(), "");
   EXPECT_EQ(running.Save(), bytes);
 }
 

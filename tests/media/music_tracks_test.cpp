@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/base/registry_helpers.h"
@@ -73,6 +74,21 @@ TEST_F(MusicTracksTest, ATrackPlaysItsFileFromTheLargeDataFolderAsItsNumberPlusO
   PlayMusicTrack(2);
   EXPECT_EQ(PlayingTrack(), 2);
   EXPECT_EQ(sound_.sources().Find(1), nullptr);
+}
+
+TEST_F(MusicTracksTest, AnEmptyTrackIsNamedOnceAndAMissingOneIsSilentAsBefore) {
+  WriteMusic(4, Bytes{});
+  std::filesystem::create_directories(dir_.path() / "MDATA" / "TRACK5.WAV");
+  LoadSoundSettings();
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t track : {4u, 5u, 6u, 0u}) PlayMusicTrack(track);
+  }
+  const std::string folder = dir_.path().string() + "/MDATA/";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "media: cannot play " + folder + "TRACK4.WAV: it is empty\n"
+            "media: cannot play " + folder + "TRACK5.WAV: it is a folder, not a file\n");
+  EXPECT_EQ(PlayingTrack(), 0) << "a good track still plays";
 }
 
 TEST_F(MusicTracksTest, WithoutALargeDataFolderTheBasePathIsRelative) {

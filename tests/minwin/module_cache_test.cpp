@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +64,23 @@ TEST_F(ModuleCacheTest, BareNameIsOpenedFromTheInstallFolderAndShared) {
   EXPECT_EQ(FreeLibrary(first), 1);
   EXPECT_EQ(GetModuleHandleA("orbword.dll"), nullptr);
   EXPECT_EQ(FreeLibrary(nullptr), 0);
+}
+
+TEST_F(ModuleCacheTest, AFileThereButOfNoUseIsNamedWithItsReasonOnceAndAMissingOneNot) {
+  WriteInstalled("empty.dll", Bytes{});
+  WriteInstalled("text.dll", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'});
+  std::filesystem::create_directories(dir_.File("folder.dll"));
+  const std::string folder = dir_.path().string();
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"empty.dll", "text.dll", "folder.dll", "missing.dll"}) {
+      EXPECT_EQ(LoadLibraryA(name), nullptr) << name;
+    }
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "minwin: cannot use " + folder + "/empty.dll: it is empty\n"
+            "minwin: cannot use " + folder + "/text.dll: it is not a Windows program or library image\n"
+            "minwin: cannot use " + folder + "/folder.dll: it is a folder, not a file\n");
 }
 
 TEST_F(ModuleCacheTest, QualifiedNamesNeverTryTheInstallFolder) {

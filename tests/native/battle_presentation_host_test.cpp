@@ -67,6 +67,11 @@ class ScopedVideoDriver {
 TEST(HasVideoOutputTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreRefused) {
   StopVideo();
   ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  // The older name of the variable, which a headless caller sets too, is out of the way until its own case.
+  SDL_Environment* environment = SDL_GetEnvironment();
+  std::optional<std::string> older;
+  if (const char* value = SDL_GetEnvironmentVariable(environment, "SDL_VIDEODRIVER")) older = value;
+  SDL_UnsetEnvironmentVariable(environment, "SDL_VIDEODRIVER");
   struct Case {
     const char* driver;
     bool capable;
@@ -83,7 +88,6 @@ TEST(HasVideoOutputTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreRefuse
   EXPECT_FALSE(HasVideoOutput());
   SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
   // The older name of the variable, when the newer one says nothing.
-  SDL_Environment* environment = SDL_GetEnvironment();
   SDL_SetEnvironmentVariable(environment, "SDL_VIDEODRIVER", "offscreen", true);
   EXPECT_FALSE(HasVideoOutput());
   {
@@ -92,6 +96,7 @@ TEST(HasVideoOutputTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreRefuse
   }
   SDL_UnsetEnvironmentVariable(environment, "SDL_VIDEODRIVER");
   EXPECT_TRUE(HasVideoOutput());
+  if (older.has_value()) SDL_SetEnvironmentVariable(environment, "SDL_VIDEODRIVER", older->c_str(), true);
 }
 
 // A key, window or pointer event as SDL delivers it.

@@ -13,6 +13,8 @@
 #include "core/tables/data_table_file.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table_entry.h"
+#include "os/file_check.h"
+#include "os/file_path.h"
 
 namespace qor {
 
@@ -48,14 +50,23 @@ int TableBase::LoadFile(uint16_t folder_id, uint16_t file_id, const char* data_f
   }
   if (!opened) {
     if (failure) {
-      *failure = "cannot open data file \"" + relative + "\"";
-      if (path != relative) *failure += " (nor \"" + path + "\")";
+      // A file that is there and still does not open is named with what keeps it from opening.
+      const os::FileCheck check = os::CheckFile(os::ResolveDataPath(path));
+      if (check.state != os::FileState::kMissing && check.state != os::FileState::kReadable) {
+        *failure = "cannot open data file \"" + path + "\": " + check.reason;
+      } else {
+        *failure = "cannot open data file \"" + relative + "\"";
+        if (path != relative) *failure += " (nor \"" + path + "\")";
+      }
     }
     return 0;
   }
   int read = Read(in) == 1 && !in.fail();
   CloseInputFile(in);
-  if (!read && failure) *failure = "data file \"" + path + "\" is truncated or malformed";
+  if (!read && failure) {
+    const bool empty = os::CheckFile(os::ResolveDataPath(path)).state == os::FileState::kEmpty;
+    *failure = "data file \"" + path + "\" " + (empty ? "is empty" : "is truncated or malformed");
+  }
   return read;
 }
 

@@ -377,7 +377,26 @@ TEST_F(TableLoadFileTest, ANameWithoutItsFilePartFailsToOpen) {
   std::string failure;
   EXPECT_EQ(table.LoadFile(1602, 1813, Root().c_str(), &failure), 0);
   EXPECT_EQ(GetFileErrorCode(), kFileErrorOpenFailed);
-  EXPECT_NE(failure.find("\"DATA\\\""), std::string::npos) << failure;
+  EXPECT_EQ(failure, "cannot open data file \"" + Root() + "\\DATA\\\": it is a folder, not a file");
+}
+
+TEST_F(TableLoadFileTest, AnEmptyFileOrAFolderInItsPlaceIsNamedWithWhatIsWrong) {
+  const std::string path = Root() + "\\DATA\\RULES13.DAT";
+  dir_.Write("Data/rules13.dat", std::string());
+  {
+    Table table;
+    std::string failure;
+    EXPECT_EQ(table.LoadFile(1602, 1813, Root().c_str(), &failure), 0);
+    EXPECT_EQ(failure, "data file \"" + path + "\" is empty");
+  }
+  std::filesystem::remove(dir_.path() / "Data" / "rules13.dat");
+  std::filesystem::create_directories(dir_.path() / "Data" / "rules13.dat");
+  {
+    Table table;
+    std::string failure;
+    EXPECT_EQ(table.LoadFile(1602, 1813, Root().c_str(), &failure), 0);
+    EXPECT_EQ(failure, "cannot open data file \"" + path + "\": it is a folder, not a file");
+  }
 }
 
 TEST_F(TableLoadFileTest, ShortFileFailsNamingItAndKeepsWhatWasRead) {
