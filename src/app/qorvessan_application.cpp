@@ -397,8 +397,8 @@ void QorvessanApplication::AdvisorSetResetFlag() {
   if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetResetFlag();
 }
 
-// The galaxy screen keeps no state in a saved game yet: writing nothing is a success, or no game could be
-// saved while a live battle holds the flow.
+// A game without a galaxy screen saves no screen state, which is a success too: the flow saves a live
+// battle only when its screen state saved.
 int32_t QorvessanApplication::SaveScreenState(io::ostream& out) {
   SaveMainWindowState(out);
   return io::IsStreamGood(out) ? 1 : 0;

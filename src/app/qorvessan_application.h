@@ -204,8 +204,11 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   int32_t LanGameActive() override;
   int32_t IsLanGuest() override;
   bool LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side) override;
+  // The galaxy screen's state in the game flow's saved game (SaveMainWindowState, RestoreMainWindowState),
+  // and a restore's check of it.
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
+  int32_t CheckScreenState(io::istream& in) override;
   int LoadText(TextRef ref, int size, char* buffer) override;
   os::ModuleTag* FindResourceModule(int32_t slot) override;
   const char* GetDataLocation() override;
@@ -239,9 +242,13 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   int32_t DeleteSavedGame(int32_t slot, int32_t multiplayer_names);
   int32_t LoadPendingGame();
   int32_t SavePendingGame();
-  // The galaxy screen's state inside a saved game; none exists yet, so nothing is written (0) and a
-  // restore succeeds without reading (1).
+  // The galaxy screen's state inside a saved game: written when a galaxy screen exists (1), else nothing
+  // (0). A game saved without one (headless, or by this program before saves kept their windows) holds
+  // none, which the restore recognises by the flow's closing marker that follows at once.
   int32_t SaveMainWindowState(io::ostream& out);
+  // The Saved Games screen (or any main window) goes and a new galaxy screen of the loaded side reopens
+  // the saved windows; the local side's answer to the current vote is given. 1 when a galaxy screen exists
+  // afterwards. Without the application's window (the headless runner) the state is only read past, 1.
   int32_t RestoreMainWindowState(io::istream& in);
 
   // ---- the shared state ----

@@ -20,6 +20,9 @@
 #include "os/file_check.h"
 #include "os/file_path.h"
 #include "os/whole_file.h"
+#include "sim/session_facade.h"
+#include "sim/ui_phases.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -62,6 +65,26 @@ int32_t WriteSavedGame(QorvessanApplication& application, const SavedGameInfo& i
 
 bool MultiplayerGame(const QorvessanApplication& application) {
   return application.GetDifficultyCode() == 7 && const_cast<QorvessanApplication&>(application).GameMode() == 2;
+}
+
+// Whether a screen state follows in the flow's saved game, the stream left where it was. A game saved
+// without a galaxy screen has none: the flow's marker that closes the screen state comes at once, a word
+// that holds its own position. A screen state begins with its view word and its count; were that word the
+// position too (no windows, and a view word equal to it), the closing marker follows it, four bytes on,
+// which after a save without a screen state would be the live battle's tag or nothing at all.
+bool ScreenStateFollows(io::istream& in) {
+  const io::streampos at = in.tellg();
+  if (at == io::kEof) return true;
+  uint32_t first = 0;
+  uint32_t second = 0;
+  ReadInt32(in, &first);
+  const bool marker = in.rdstate() == 0 && first == static_cast<uint32_t>(at);
+  ReadInt32(in, &second);
+  const bool empty_state = marker && (first >> 16) == 0 && in.rdstate() == 0 &&
+                           second == static_cast<uint32_t>(at) + 4;
+  in.clear();
+  in.seekg(at);
+  return !marker || empty_state;
 }
 
 }  // namespace
@@ -248,16 +271,36 @@ int32_t QorvessanApplication::SavePendingGame() {
 }
 
 int32_t QorvessanApplication::SaveMainWindowState(io::ostream& out) {
-  (void)out;
-  return 0;
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(galaxy_screen_.get());
+  if (screen == nullptr) return 0;
+  screen->SaveScreenState(out);
+  return 1;
 }
 
 int32_t QorvessanApplication::RestoreMainWindowState(io::istream& in) {
-  (void)in;
+  const bool saved = ScreenStateFollows(in);
+  // Nowhere to show a screen: the state is only read past.
+  if (Handle() == 0) return !saved || map::GalaxyWindow::CheckScreenState(in, local_side_) ? 1 : 0;
+  ReleaseMainChild();
+  DestroyGalaxyWindow();
   watch_connection_ = 1;
   connection_lost_ = 0;
   connection_notice_shown_ = 0;
+  // The new screen draws from the loaded side's libraries.
+  if (local_side_ == 1 || local_side_ == 2) Extensions().SwitchSideResourceLibraries(local_side_, 1);
+  QuitQorvessan(kPhaseGalaxy);
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(galaxy_screen_.get());
+  if (screen == nullptr) return 0;
+  // A save without windows reads as a screen state with none.
+  const uint8_t no_windows[4] = {static_cast<uint8_t>(map::kNoView), 0, 0, 0};
+  io::MemoryReader empty(no_windows, sizeof no_windows);
+  if (!screen->LoadScreenState(saved ? in : empty.Stream())) return 0;
+  SessionAnswerVote(SessionLocalHumanSide());
   return 1;
+}
+
+int32_t QorvessanApplication::CheckScreenState(io::istream& in) {
+  return !ScreenStateFollows(in) || map::GalaxyWindow::CheckScreenState(in, local_side_) ? 1 : 0;
 }
 
 }  // namespace qor::app

@@ -247,16 +247,7 @@ int32_t BattleFlow::Restore(io::istream& in) {
   // The save is read through once into a flow and campaign of their own; only when every part of it loaded
   // does it replace what this flow holds, read again from where it began.
   bool restored = start != io::kEof || Refuse(&why, "the saved game cannot be read from its start again");
-  // The check reads the screen state into the application as it goes: what it had is put back when the
-  // save is refused.
-  io::MemoryWriter screen(io::MemoryWriter::kMaxLimit);
-  const bool screen_kept = restored && shell_->SaveScreenState(screen.Stream()) != 0;
   restored = restored && CheckRestore(in, &why);
-  if (!restored && screen_kept) {
-    const std::vector<uint8_t> bytes = screen.TakeBytes();
-    io::MemoryReader back(bytes.data(), bytes.size());
-    shell_->LoadScreenState(back.Stream());
-  }
   if (restored) {
     in.clear();
     in.seekg(start);
@@ -320,7 +311,10 @@ bool BattleFlow::RestoreHere(io::istream& in, std::string* why) {
   std::string game_why;
   if (driver_->Load(in, &game_why) == 0) return Refuse(why, game_why.empty() ? "the strategic game did not load" : game_why);
   if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged after its strategic game");
-  if (shell_->LoadScreenState(in) == 0) return Refuse(why, "the screen state did not load");
+  // The check only reads the screen state: the application's screens are the running game's until the
+  // save has loaded whole.
+  const int32_t screen_read = checking_ ? shell_->CheckScreenState(in) : shell_->LoadScreenState(in);
+  if (screen_read == 0) return Refuse(why, "the screen state did not load");
   if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged after its screen state");
   if (!io::IsStreamGood(in)) return Refuse(why, "the saved game is truncated");
   ok_ = 1;

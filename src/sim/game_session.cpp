@@ -64,6 +64,7 @@ int32_t GameShell::LanGameActive() { return 0; }
 int32_t GameShell::MultiplayerGameFlag() { return 0; }
 int32_t GameShell::SaveScreenState(io::ostream&) { return 1; }
 int32_t GameShell::LoadScreenState(io::istream&) { return 1; }
+int32_t GameShell::CheckScreenState(io::istream&) { return 1; }
 
 GameShell& DefaultGameShell() {
   static GameShell shell;

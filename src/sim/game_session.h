@@ -171,6 +171,9 @@ class GameShell : public PlatformServices {
   // galaxy screen first); 1 on success. Headless: nothing written or read, 1.
   virtual int32_t SaveScreenState(io::ostream& out);
   virtual int32_t LoadScreenState(io::istream& in);
+  // Reads the saved state as LoadScreenState would and changes nothing: a restore's check of a save before
+  // it replaces the running game. 0 when the state is refused. Headless: nothing read, 1.
+  virtual int32_t CheckScreenState(io::istream& in);
 };
 
 // The headless shell: every default. Stateless.

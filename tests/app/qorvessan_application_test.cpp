@@ -5,7 +5,6 @@
 
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
-#include "core/base/save_stream.h"
 #include "app/native_host.h"
 #include "minwin/config_store.h"
 #include "support/synthetic_install.h"
@@ -206,10 +205,9 @@ TEST(QorvessanApplication, ItsShellAnswersWhetherALanGameRunsAndWhetherItIsTheGu
 namespace qor::app {
 namespace {
 
-// What the game flow asks of the application as its shell: a phase it requests is switched to, a dialog
-// of the application's own counts as open, and a screen state with nothing to keep saves as a success
-// (the flow refuses to save a live battle otherwise).
-TEST(QorvessanApplication, AsTheFlowsShellItSwitchesTheRequestedPhaseReportsItsDialogAndSavesItsScreen) {
+// What the game flow asks of the application as its shell: a phase it requests is switched to and a dialog
+// of the application's own counts as open (its screen state: saved_game_test.cpp).
+TEST(QorvessanApplication, AsTheFlowsShellItSwitchesTheRequestedPhaseAndReportsItsDialog) {
   test::ToolkitFixture fixture;
   NativeHost host;
   host.Initialize();
@@ -224,9 +222,6 @@ TEST(QorvessanApplication, AsTheFlowsShellItSwitchesTheRequestedPhaseReportsItsD
   EXPECT_EQ(shell.ApplicationDialogOpen(), 0);
   shell.QuitToPhase(kPhaseBattle);
   EXPECT_EQ(application->GetUiPhase(), kPhaseBattle);
-  io::MemoryWriter writer(64);
-  EXPECT_EQ(shell.SaveScreenState(writer.Stream()), 1);
-  EXPECT_TRUE(writer.TakeBytes().empty());
 }
 
 }  // namespace

@@ -6,16 +6,41 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <ostream>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/qor_sim_run.h"
+#include "app/game_options_window.h"
+#include "app/app_dialog.h"
 #include "app/side_controller_menu.h"
+#include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/objects/typed_lookup.h"
 #include "flow/battle_flow.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "minwin/message_delivery.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_position.h"
+#include "sim/game_manager.h"
+#include "sim/ui_phases.h"
 #include "support/art_library.h"
+#include "support/object_picture_art.h"
+#include "support/sector_window_art.h"
+#include "support/saved_form.h"
 #include "support/sim_install_fixture.h"
+#include "support/strategy_screen_art.h"
+#include "ui/map/fleet_window.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/map/sector_window.h"
+#include "ui/map/system_forces_window.h"
+#include "ui/map/system_window.h"
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 
@@ -213,6 +238,277 @@ TEST(SaveSlots, ALoadedGameBringsTheSpriteAndBriefingLibrariesOfItsSide) {
     EXPECT_TRUE(holds(9, static_cast<uint16_t>(side)));
     EXPECT_TRUE(holds(13, static_cast<uint16_t>(side + 2)));
   }
+}
+
+// What a player sees of the open windows over the galaxy screen: each registered child's id, place and
+// whether it shows, or sits in the icon bar (its slot).
+struct OpenWindow {
+  int32_t id = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  bool visible = false;
+  int32_t slot = 0;
+  bool operator==(const OpenWindow&) const = default;
+};
+
+std::vector<OpenWindow> OpenWindows(map::GalaxyWindow& screen) {
+  std::vector<OpenWindow> windows;
+  for (const int32_t id : screen.OpenDialogIds()) {
+    const ui::QorWindow* window = screen.Children().Find(id);
+    if (window == nullptr) continue;
+    windows.push_back({id, window->X(), window->Y(), minwin::IsWindowVisible(window->Handle()) != 0,
+                       screen.IconSlotOfWindow(id)});
+  }
+  return windows;
+}
+
+std::ostream& operator<<(std::ostream& out, const OpenWindow& window) {
+  return out << "{id " << window.id << " at " << window.x << "," << window.y << (window.visible ? " shown" : " hidden")
+             << " slot " << window.slot << "}";
+}
+
+// Side 1's first fleet seen at a system.
+GameObj* FirstFleetAtASystem() {
+  for (GameObj* fleet = SideFirstInTypeRange<GameObj>(1, lookup_range::kFleet, 1); fleet != nullptr;
+       fleet = NextObjectInTypeRange<GameObj>(fleet, lookup_range::kFleet, 1)) {
+    if (fleet->GetParent() != nullptr && type_range::kSystems.Contains(fleet->GetParent()->GetKey())) return fleet;
+  }
+  return nullptr;
+}
+
+// A screen state as the game flow's save holds it: `before` bytes of the save ahead of it, the state, then
+// the flow's closing marker (the word of its own position), and what the flow writes after that.
+struct FlowSaveAround {
+  std::vector<uint8_t> bytes;
+  size_t at = 0;
+  size_t closing = 0;
+};
+FlowSaveAround AroundScreenState(size_t before, const std::vector<uint8_t>& state,
+                                 const std::vector<uint8_t>& after = {}) {
+  FlowSaveAround save;
+  save.bytes.assign(before, 0xA5);
+  save.at = before;
+  save.bytes.insert(save.bytes.end(), state.begin(), state.end());
+  save.closing = save.bytes.size();
+  const std::vector<uint8_t> marker = test::WordBytes({uint32_t(save.closing)});
+  save.bytes.insert(save.bytes.end(), marker.begin(), marker.end());
+  save.bytes.insert(save.bytes.end(), after.begin(), after.end());
+  return save;
+}
+
+// The application's answer to a restore's check of the state at the save's place, and where the check
+// left the stream.
+std::pair<int32_t, int32_t> Checked(GameShell& shell, const FlowSaveAround& save) {
+  io::MemoryReader reader(save.bytes);
+  reader.Stream().seekg(static_cast<io::streampos>(save.at));
+  const int32_t answer = shell.CheckScreenState(reader.Stream());
+  return {answer, reader.Stream().rdstate() == 0 ? reader.Stream().tellg() : -1};
+}
+
+// The galaxy screen's state goes into the saved game and makes a new screen of the windows on load; the
+// check of a save changes nothing; without a galaxy screen nothing is written.
+TEST(SavedWindowState, TheScreenSavesItsWindowsAndARestoreMakesANewScreenOfThemWhereTheCheckChangesNothing) {
+  test::SimInstallFixture fixture(nullptr, true);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
+  QorvessanApplication& application = fixture.application();
+  GameShell& shell = application;
+  io::MemoryWriter none(64);
+  EXPECT_EQ(shell.SaveScreenState(none.Stream()), 1);
+  EXPECT_TRUE(none.TakeBytes().empty()) << "no galaxy screen: no screen state";
+  // The runner's game loaded from a slot at the main menu, as a player's is.
+  application.SetPendingSave(1, "runner");
+  application.ProcessPendingSaveLoad();
+  ASSERT_TRUE(application.Create(false));
+  application.Show(minwin::SW_SHOW);
+  AppQuitQorvessan(kPhaseMainMenu);
+  application.SetPendingLoad(1);
+  for (int32_t frame = 0; frame < 100 && application.GalaxyScreen() == nullptr; ++frame) fixture.Frame();
+  auto* first = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(first, nullptr);
+  CampaignScope scope(application.GetCampaign());
+  GameObj* fleet = FirstFleetAtASystem();
+  ASSERT_NE(fleet, nullptr);
+  // Views are made again as the game steps: keys, not objects, are kept across frames.
+  const int32_t fleets = map::ObjectWindowId(fleet->GetParent()->GetKey(), map::kFleetWindowKind);
+  ASSERT_EQ(first->ShowObject(fleet->GetKey()), 1);
+  fixture.Frame();
+  ASSERT_NE(first->Children().Find(fleets), nullptr);
+  io::MemoryWriter screen_bytes(io::MemoryWriter::kMaxLimit);
+  first->SaveScreenState(screen_bytes.Stream());
+  io::MemoryWriter shell_bytes(io::MemoryWriter::kMaxLimit);
+  EXPECT_EQ(shell.SaveScreenState(shell_bytes.Stream()), 1);
+  const std::vector<uint8_t> state = shell_bytes.TakeBytes();
+  EXPECT_EQ(state, screen_bytes.TakeBytes()) << "the shell writes the screen's own state";
+  ASSERT_GE(state.size(), 4u);
+  EXPECT_EQ(state[2], 2) << "the sector and fleet windows";
+
+  const FlowSaveAround save = AroundScreenState(5000, state);
+  EXPECT_EQ(Checked(shell, save), std::make_pair(1, int32_t(save.closing)));
+  EXPECT_EQ(application.GalaxyScreen(), first) << "the check leaves the screen";
+  EXPECT_NE(first->Children().Find(fleets), nullptr);
+
+  // Loaded over the Saved Games screen: that screen goes, a new galaxy screen shows the windows.
+  AppQuitQorvessan(kPhaseSavedGames);
+  ASSERT_NE(dynamic_cast<GameOptionsWindow*>(application.MainChild()), nullptr);
+  dynamic_cast<ui::QorGameWindow&>(*first->Children().Find(fleets)).Close();
+  fixture.Frame();
+  io::MemoryReader reader(save.bytes);
+  reader.Stream().seekg(static_cast<io::streampos>(save.at));
+  EXPECT_EQ(shell.LoadScreenState(reader.Stream()), 1);
+  EXPECT_EQ(reader.Stream().tellg(), int32_t(save.closing));
+  auto* loaded = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(application.MainChild(), loaded);
+  EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
+  EXPECT_NE(dynamic_cast<map::FleetWindow*>(loaded->Children().Find(fleets)), nullptr);
+  EXPECT_EQ(loaded->OpenDialogIds().size(), 2u);
+}
+
+
+// A game saved without a galaxy screen (by the match runner, or by this program before its saves kept
+// their windows) has no screen state: the flow's closing marker follows at once. Anything else there is a
+// screen state, even one with no windows whose view word happens to read as that position; a state that
+// is cut short, or counts more windows than a screen can hold, is refused, and the load with it.
+TEST(SavedWindowState, ASaveWithoutAScreenStateIsToldByTheMarkerThatClosesItAndADamagedOneIsRefused) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  application.SetPlayerSide(1);
+  GameShell& shell = application;
+  // One sector window's record: its place, its sector's key and its id.
+  const ObjectKey sector(0x80000003);
+  std::vector<uint8_t> one_window = test::WordBytes({1, 60, 35, 235, 360, 5, sector.Value(),
+                                                     uint32_t(map::ObjectWindowId(sector, 1))});
+  const std::vector<uint8_t> head = {128, 0, 1, 0};
+  one_window.insert(one_window.begin(), head.begin(), head.end());
+  const std::vector<uint8_t> live_tag = {'Q', 'S', 'L', 'V', 1, 0, 0, 0};
+  struct Case {
+    const char* what;
+    FlowSaveAround save;
+    int32_t answer;
+    bool read_to_marker;
+  };
+  std::vector<Case> cases = {
+      {"no screen state, the strategic game's end after it", AroundScreenState(4096, {}), 1, true},
+      {"no screen state, a live battle after it", AroundScreenState(4096, {}, live_tag), 1, true},
+      {"no screen state in a large save", AroundScreenState(70000, {}, live_tag), 1, true},
+      {"no windows, no view", AroundScreenState(4096, {128, 0, 0, 0}), 1, true},
+      {"no windows and a view word that reads as the position", AroundScreenState(0x1280, {0x80, 0x12, 0, 0}), 1, true},
+      {"one sector window", AroundScreenState(4096, one_window), 1, true},
+      {"a window of a kind that keeps no state", AroundScreenState(4096, {128, 0, 1, 0, 20, 0, 0, 0, 0, 0, 0, 0,
+                                                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0,
+                                                                        0, 0}),
+       1, true},
+      {"a count of windows past any screen", AroundScreenState(4096, {128, 0, 0x01, 0x10}), 0, false},
+  };
+  // The save ends inside the window's state.
+  FlowSaveAround cut = AroundScreenState(4096, one_window);
+  cut.bytes.resize(cut.closing - 3);
+  cases.push_back({"the save's end inside its window", cut, 0, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [answer, at] = Checked(shell, c.save);
+    EXPECT_EQ(answer, c.answer);
+    if (c.read_to_marker) EXPECT_EQ(at, int32_t(c.save.closing));
+  }
+  // Without the application's window the restore reads past the state in the same way and makes nothing.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    io::MemoryReader reader(c.save.bytes);
+    reader.Stream().seekg(static_cast<io::streampos>(c.save.at));
+    EXPECT_EQ(shell.LoadScreenState(reader.Stream()), c.answer);
+    if (c.read_to_marker) EXPECT_EQ(reader.Stream().tellg(), int32_t(c.save.closing));
+    EXPECT_EQ(application.GalaxyScreen(), nullptr);
+  }
+}
+
+// The windows of a running game saved through the program and loaded back through it, as a player does: a
+// game the match runner saved (no window state, as every save held until the windows were kept) is loaded
+// from slot 1 by the run loop onto a galaxy screen; the sector, fleet, system and forces windows are opened
+// as the finders open them, one moved and one minimised; the Saved Games screen's save into slot 2 is
+// written by the run loop; the main menu; slot 2 loaded by the run loop: the same day and the same windows,
+// in the same places, shown or minimised as they were.
+TEST(SaveSlots, AGameSavedWithItsWindowsOpenComesBackWithThemThroughTheRunLoop) {
+  test::SimInstallFixture fixture(nullptr, true);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
+  QorvessanApplication& application = fixture.application();
+  application.SetPendingSave(1, "runner");
+  application.ProcessPendingSaveLoad();
+  // The strategy screens' art in their slot; the install's library is empty.
+  test::ArtLibrary art;
+  test::ArtLibrary texts;
+  test::AddStrategyScreenArt(art, texts);
+  test::AddSectorWindowArt(art, texts);
+  test::AddFleetListArt(art);
+  ASSERT_NE(art.Open(fixture.toolkit().folder(), "strategy.dll"), nullptr);
+  ASSERT_NE(ui::OpenResourceModule(nullptr, fixture.Path("strategy.dll").c_str(), ui::kStrategyScreenSlot), nullptr);
+  // As the run loop's start makes and shows the application's window.
+  ASSERT_TRUE(application.Create(false));
+  application.Show(minwin::SW_SHOW);
+  AppQuitQorvessan(kPhaseMainMenu);
+  const auto frames_until = [&](const std::function<bool()>& done) {
+    for (int32_t frame = 0; frame < 2000 && !done(); ++frame) fixture.Frame();
+    return done();
+  };
+  const auto screen = [&] { return dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen()); };
+
+  application.SetPendingLoad(1);
+  ASSERT_TRUE(frames_until([&] { return screen() != nullptr; })) << "the runner's save loads onto a galaxy screen";
+  EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
+  EXPECT_TRUE(screen()->OpenDialogIds().empty()) << "a save without window state opens none";
+  CampaignScope scope(application.GetCampaign());
+  GameObj* fleet = FirstFleetAtASystem();
+  ASSERT_NE(fleet, nullptr);
+  const ObjectKey system = fleet->GetParent()->GetKey();
+  EXPECT_EQ(screen()->ShowObject(fleet->GetKey()), 1);
+  fixture.Frame();
+  auto* sector = dynamic_cast<map::SectorWindow*>(
+      screen()->Children().Find(map::ObjectWindowId(fleet->GetParent()->GetParent()->GetKey(), 1)));
+  ASSERT_NE(sector, nullptr);
+  for (const int32_t kind : {map::kSystemWindowKind, map::kSystemForcesKind}) {
+    ui::QorWindow* opened = sector->OpenIndicatorWindowForKey(system, kind);
+    if (opened == nullptr) opened = screen()->Children().Find(map::ObjectWindowId(system, kind));
+    EXPECT_NE(opened, nullptr) << kind;
+  }
+  fixture.Frame();
+  const int32_t fleets = map::ObjectWindowId(system, map::kFleetWindowKind);
+  ASSERT_NE(screen()->Children().Find(fleets), nullptr);
+  minwin::SetWindowPos(screen()->Children().Find(fleets)->Handle(), 0, 170, 90, 0, 0,
+                       minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
+  const int32_t forces = map::ObjectWindowId(system, map::kSystemForcesKind);
+  minwin::SendMessageA(screen()->Handle(), minwin::WM_COMMAND, (map::kNotifyMinimise << 16) | uint32_t(forces), 0);
+  fixture.Frame();
+  const std::vector<OpenWindow> before = OpenWindows(*screen());
+  ASSERT_EQ(before.size(), 4u) << testing::PrintToString(before);
+  for (const OpenWindow& window : before) {
+    EXPECT_EQ(window.visible, window.id != forces) << window;
+    EXPECT_EQ(window.slot, window.id == forces ? 1 : 0) << window;
+  }
+  const int32_t day = CurrentGameDay();
+
+  // Saved into slot 2 from the Saved Games screen, which the screen's Options command opens.
+  AppQuitQorvessan(kPhaseSavedGames);
+  auto* options = dynamic_cast<GameOptionsWindow*>(application.MainChild());
+  ASSERT_NE(options, nullptr);
+  minwin::SendMessageA(options->Handle(), minwin::WM_COMMAND, kOptionsSaveButton + 2, 0);
+  ASSERT_EQ(application.PendingSaveSlot(), 2);
+  ASSERT_TRUE(frames_until([&] { return application.PendingSaveSlot() == 0; })) << "the run loop writes the save";
+  EXPECT_EQ(PendingDialogCommand(), kSavedNotice);
+  CloseAppDialog();
+  EXPECT_EQ(ReadSavedGameInfo(application, 2, 0).gameMode, 1);
+
+  AppQuitQorvessan(kPhaseMainMenu);
+  ASSERT_EQ(application.GalaxyScreen(), nullptr);
+  application.SetPendingLoad(2);
+  ASSERT_TRUE(frames_until([&] { return screen() != nullptr; }));
+  EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
+  EXPECT_EQ(application.MainChild(), screen());
+  EXPECT_EQ(CurrentGameDay(), day);
+  EXPECT_EQ(OpenWindows(*screen()), before);
+  EXPECT_NE(dynamic_cast<map::FleetWindow*>(screen()->Children().Find(fleets)), nullptr);
+  EXPECT_NE(dynamic_cast<map::SystemForcesWindow*>(screen()->Children().Find(forces)), nullptr);
 }
 
 }  // namespace

@@ -211,6 +211,7 @@ void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, 
   GameStepDriver* driver = running.flow().GetStepDriver();
   const uint32_t step = driver->CurrentStep();
   running.shell().screen_word = 0x7E57;
+  running.shell().screen_read = -1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(running.Restore(bytes), 0u);
   const std::string printed = testing::internal::GetCapturedStderr();
@@ -229,6 +230,7 @@ void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, 
   EXPECT_EQ(running.flow().GetEngine(), nullptr);
   EXPECT_EQ(running.flow().GetSession(), nullptr);
   EXPECT_EQ(running.shell().screen_word, 0x7E57) << "the application's screen state is as it was";
+  EXPECT_EQ(running.shell().screen_read, -1) << "the check only read the saved screen state, it loaded none";
   running.shell().screen_word = 0x5C5C;
   EXPECT_EQ(running.Save(), before) << "the running game is as it was";
   for (int32_t i = 0; i < 100; ++i) running.flow().Step(nullptr);

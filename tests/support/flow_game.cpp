@@ -67,6 +67,12 @@ int32_t FlowShell::LoadScreenState(io::istream& in) {
   return !screen_fails ? 1 : 0;
 }
 
+int32_t FlowShell::CheckScreenState(io::istream& in) {
+  int32_t word = 0;
+  ReadInt32(in, &word);
+  return io::IsStreamGood(in) && !screen_fails ? 1 : 0;
+}
+
 // Twelve systems: the capital's core sector of ten, then a rim sector with side 1's home and the one other
 // system side 1's start is drawn from (the headquarters and the characters' places need it); no forces are
 // dealt at galaxy population, so a test places the battles it wants.

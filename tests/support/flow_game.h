@@ -65,9 +65,10 @@ class FlowShell : public TestShell {
   void QuitToPhase(int32_t phase) override { phases.push_back(phase); }
   void RefreshStatusPanel() override { ++status_refreshes; }
   // A word of screen state (`screen_word`), which a load reads (into `screen_read`) and keeps; with
-  // `screen_fails` the reading fails after it was kept.
+  // `screen_fails` the reading fails after it was kept. A check reads the word and keeps nothing.
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
+  int32_t CheckScreenState(io::istream& in) override;
 
   int32_t human_answer = PlayerController::kChoiceResolve;
   int32_t ai_answer = PlayerController::kChoiceResolve;

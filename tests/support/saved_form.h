@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "core/base/crc32.h"
@@ -39,6 +40,15 @@ std::vector<uint8_t> WrittenBytes(WriteFn write) {
   EXPECT_EQ(write(writer.Stream()), 1);
   const auto bytes = writer.GetBytes();
   return {bytes.begin(), bytes.end()};
+}
+
+// Little-endian 32-bit words as the save stream writes them (WriteInt32).
+inline std::vector<uint8_t> WordBytes(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (const uint32_t word : words) {
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
+  }
+  return bytes;
 }
 
 // The 32-bit word stored at the offset, in the machine's order.

@@ -41,10 +41,18 @@ BattleInProgressWindow::~BattleInProgressWindow() = default;
 
 void BattleInProgressWindow::SaveState(io::ostream& out) { WriteInt32(out, Id()); }
 
-void BattleInProgressWindow::LoadState(io::istream& in) {
+bool BattleInProgressWindow::ReadSavedId(io::istream& in, int32_t* id) {
+  int32_t saved = 0;
+  ReadInt32(in, saved);
+  *id = kBattleInProgressId;
+  return static_cast<bool>(in);
+}
+
+bool BattleInProgressWindow::LoadState(io::istream& in) {
   int32_t id = 0;
-  ReadInt32(in, id);
-  SetId((id & 0x3F) == kBattleInProgressId ? id : kBattleInProgressId);
+  if (!ReadSavedId(in, &id)) return false;
+  SetId(id);
+  return true;
 }
 
 std::string BattleInProgressWindow::PanelText() {

@@ -27,9 +27,12 @@ class BattleInProgressWindow : public ui::QorGameWindow {
 
   // The window id, as one int32.
   void SaveState(io::ostream& out) override;
-  // Reads the id back; one of another kind (a damaged save) leaves the panel's own id 7, so the battle
-  // result still finds and closes it.
-  void LoadState(io::istream& in) override;
+  // Reads the id back (ReadSavedId): the panel's id is 7 whatever was saved.
+  bool LoadState(io::istream& in) override;
+  // The saved id's word, read whole; any other than 7 (a damaged save) gives the panel's own id 7, so the
+  // battle result still finds and closes it: the panel is modal and has no close of its own. False only
+  // for a short record.
+  static bool ReadSavedId(io::istream& in, int32_t* id);
   void CreateControls() override;
 
   // The line shown: the start-up text when built-in texts are in use, else the strategy text.

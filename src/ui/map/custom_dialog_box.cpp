@@ -261,14 +261,27 @@ void CustomDialogBox::SaveObjectState(io::ostream& out, ObjectKey key) const {
   WriteInt32(out, Id());
 }
 
-ObjectKey CustomDialogBox::LoadObjectState(io::istream& in) {
-  ObjectKey key;
-  key.Read(in);
+bool CustomDialogBox::ReadObjectState(io::istream& in, int32_t kind, TypeCodeRange subjects, ObjectKey* key,
+                                      int32_t* id) {
+  ObjectKey read_key;
+  read_key.Read(in);
+  int32_t read_id = 0;
+  ReadInt32(in, read_id);
+  if (!in || !read_key.IsValid() || !subjects.Contains(read_key) || read_id != ObjectWindowId(read_key, kind)) {
+    return false;
+  }
+  *key = read_key;
+  *id = read_id;
+  return true;
+}
+
+bool CustomDialogBox::LoadObjectState(io::istream& in, int32_t kind, TypeCodeRange subjects, ObjectKey* key) {
+  ObjectKey read_key;
   int32_t id = 0;
-  ReadInt32(in, id);
-  if (!in) return ObjectKey::Null();
+  if (!ReadObjectState(in, kind, subjects, &read_key, &id)) return false;
   SetId(id);
-  return key;
+  *key = read_key;
+  return true;
 }
 
 }  // namespace qor::map

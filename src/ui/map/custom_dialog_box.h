@@ -45,8 +45,19 @@ constexpr DialogTitleBars TitleBarsOfSide(int32_t side) {
   return {10303, 10304};
 }
 
+// The 16-bit child id of the window of `kind` for an object: (key & 0xFFFF) x 64 + kind.
+inline constexpr int32_t ObjectWindowId(ObjectKey key, int32_t kind) {
+  return static_cast<int32_t>(((key.Value() & 0xFFFF) * 64 + static_cast<uint32_t>(kind)) & 0xFFFF);
+}
+
 class CustomDialogBox : public ui::QorGameWindow {
  public:
+  // The saved state of a dialog of one object, read whole (the key's 4 bytes, then the id's) whatever it
+  // holds, so what follows it in the save can be found: true with both when the stream held them and the
+  // id is the window of `kind` for a key of the `subjects` type range. A damaged save can then neither file
+  // the dialog under another window's id nor point it at an object of another class.
+  static bool ReadObjectState(io::istream& in, int32_t kind, TypeCodeRange subjects, ObjectKey* key, int32_t* id);
+
   // A visible child of `parent` under the id (object number x 64 + kind). With a background, the dialog's
   // own background is the piece of it at (x, y). The subclass creates the window.
   CustomDialogBox(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height, ui::QorWindow* parent,
@@ -113,8 +124,9 @@ class CustomDialogBox : public ui::QorGameWindow {
   void OpenSectorWindowOf(const GameObj* system);
   // The saved state of a dialog of one object: the object's key (4 bytes), then the dialog's id (int32).
   void SaveObjectState(io::ostream& out, ObjectKey key) const;
-  // Reads both back and makes the id the dialog's; the null key (and the id unchanged) for a short record.
-  ObjectKey LoadObjectState(io::istream& in);
+  // Reads both back (ReadObjectState); an accepted state's id becomes the dialog's and its key `key`. A
+  // refused one changes neither and answers false.
+  bool LoadObjectState(io::istream& in, int32_t kind, TypeCodeRange subjects, ObjectKey* key);
 
  private:
   ui::ObjectKeyIdSet watched_;

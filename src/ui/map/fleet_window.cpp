@@ -564,18 +564,35 @@ void FleetWindow::SaveState(io::ostream& out) {
   WriteInt32(out, current_tab_);
 }
 
-void FleetWindow::LoadState(io::istream& in) {
-  int32_t id = 0;
-  ReadInt32(in, shown_side_);
-  ReadInt32(in, player_side_);
-  ReadInt32(in, galaxy_side_);
-  system_key_.Read(in);
-  ReadInt32(in, id);
-  ReadInt32(in, current_tab_);
-  if (!in) return;
-  SetId(id);
+bool FleetWindow::ReadSavedState(io::istream& in, int32_t side, FleetWindowState* state) {
+  FleetWindowState read;
+  ReadInt32(in, read.shown_side);
+  ReadInt32(in, read.player_side);
+  ReadInt32(in, read.galaxy_side);
+  read.system.Read(in);
+  ReadInt32(in, read.id);
+  ReadInt32(in, read.tab);
+  if (!in || (side != 1 && side != 2)) return false;
+  // The sides name whose view every lookup of the window takes: only the screen's own.
+  if (read.galaxy_side != side || read.player_side != side || read.shown_side < 0 || read.shown_side > 3) return false;
+  if (!read.system.IsValid() || !type_range::kSystems.Contains(read.system)) return false;
+  if (read.id != ObjectWindowId(read.system, kFleetWindowKind)) return false;
   // A tab outside the four leaves the ships shown.
-  if (current_tab_ < kFleetShipsTab || current_tab_ > kFleetCharactersTab) current_tab_ = kFleetShipsTab;
+  if (read.tab < kFleetShipsTab || read.tab > kFleetCharactersTab) read.tab = kFleetShipsTab;
+  *state = read;
+  return true;
+}
+
+bool FleetWindow::LoadState(io::istream& in) {
+  FleetWindowState state;
+  if (!ReadSavedState(in, galaxy_ != nullptr ? galaxy_->Side() : player::AppGetPlayerSide(), &state)) return false;
+  shown_side_ = state.shown_side;
+  player_side_ = state.player_side;
+  galaxy_side_ = state.galaxy_side;
+  system_key_ = state.system;
+  SetId(state.id);
+  current_tab_ = state.tab;
+  return true;
 }
 
 void FleetWindow::RebuildFleetList() {

@@ -27,10 +27,21 @@ namespace qor::map {
 
 class GalaxyWindow;
 
-// The id the sector window opens a system's fleet window with.
+// The kind of a fleet window's id, and the id the sector window opens a system's fleet window with.
+inline constexpr int32_t kFleetWindowKind = 4;
 inline constexpr int32_t FleetWindowId(uint32_t system_instance) {
-  return static_cast<int32_t>(system_instance) * 64 + 4;
+  return static_cast<int32_t>(system_instance) * 64 + kFleetWindowKind;
 }
+
+// What a fleet window keeps in a saved game, in the order written.
+struct FleetWindowState {
+  int32_t shown_side = 0;
+  int32_t player_side = 0;
+  int32_t galaxy_side = 0;
+  ObjectKey system;
+  int32_t id = 0;
+  int32_t tab = 0;
+};
 
 // Window flags.
 inline constexpr uint32_t kFleetContentsUsedLast = 0x1;
@@ -69,8 +80,13 @@ class FleetWindow : public CustomDialogBox {
   int32_t OnRightClick(int32_t x, int32_t y, ui::QorWindow* source) override;
   // Shown side, player side, galaxy side, system key, window id and tab, each 4 bytes.
   void SaveState(io::ostream& out) override;
-  // Before creation; the window id read becomes the window's id.
-  void LoadState(io::istream& in) override;
+  // Before creation (ReadSavedState with the side the window's lookups use); the window id read becomes
+  // the window's id. A refused state changes nothing.
+  bool LoadState(io::istream& in) override;
+  // The six words read whole; true when they are a fleet window's of a screen of `side` (1 or 2): its
+  // galaxy side that side, its player side the same, a shown side of 0 to 3, a system's key and that
+  // system's fleet window id. A tab outside the four reads as the ships tab.
+  static bool ReadSavedState(io::istream& in, int32_t side, FleetWindowState* state);
   void CreateControls() override;
   void Paint(ui::HDC dc) override;
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;

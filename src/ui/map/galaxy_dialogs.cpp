@@ -32,6 +32,7 @@
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_dialog_maker.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/map/object_window_maker.h"
 #include "ui/toolkit/child_window_state.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/popup_menu_window.h"
@@ -377,6 +378,19 @@ namespace {
 // A saved game-end phase outside these would make the screen quit or start a game on load.
 int32_t SavedGameEndPhase(int32_t byte) { return IsGameEndPhase(byte) ? byte : 0; }
 
+// The view word and the count of a saved screen state; false when the stream ended or the count is past
+// the bound (nothing of the windows is read then).
+bool ReadScreenHeader(io::istream& in, uint16_t* view_word, uint16_t* count) {
+  ReadUInt16(in, *view_word);
+  ReadUInt16(in, *count);
+  return io::IsStreamGood(in) != 0 && *count <= kMaxSavedScreenWindows;
+}
+
+bool IsSavedWindowKind(int32_t kind) {
+  return kind == kSectorKind || kind == kFleetKind || kind == kBattleInProgressKind || kind == kSystemKind ||
+         kind == kForcesKind || kind == kMissionsKind;
+}
+
 }  // namespace
 
 void GalaxyWindow::SaveScreenState(io::ostream& out) {
@@ -388,6 +402,8 @@ void GalaxyWindow::SaveScreenState(io::ostream& out) {
       windows.insert(windows.begin(), window);
     }
   }
+  // Never more than a load takes.
+  if (windows.size() > static_cast<size_t>(kMaxSavedScreenWindows)) windows.resize(kMaxSavedScreenWindows);
   WriteUInt16(out, static_cast<uint16_t>((view_code_ & 0xff) | ((game_end_phase_ & 0xff) << 8)));
   WriteUInt16(out, static_cast<uint16_t>(windows.size()));
   for (ui::QorGameWindow* window : windows) {
@@ -396,17 +412,34 @@ void GalaxyWindow::SaveScreenState(io::ostream& out) {
   }
 }
 
-void GalaxyWindow::LoadScreenState(io::istream& in) {
-  mouse_mode_ += kLoadingMode;
+bool GalaxyWindow::CheckScreenState(io::istream& in, int32_t side) {
   uint16_t view_word = 0;
   uint16_t count = 0;
-  ReadUInt16(in, view_word);
-  ReadUInt16(in, count);
-  game_end_phase_ = SavedGameEndPhase(view_word >> 8);
+  if (!ReadScreenHeader(in, &view_word, &count)) return false;
   for (uint16_t i = 0; i < count && io::IsStreamGood(in) != 0; ++i) {
     ui::ChildWindowState state;
     state.Read(in);
-    if (io::IsStreamGood(in) == 0 || !RestoreDialog(in, state)) break;
+    if (io::IsStreamGood(in) != 0 && IsSavedWindowKind(state.id & 0x3f)) {
+      ReadSavedWindowState(in, state.id & 0x3f, side);
+    }
+  }
+  return io::IsStreamGood(in) != 0;
+}
+
+bool GalaxyWindow::LoadScreenState(io::istream& in) {
+  mouse_mode_ += kLoadingMode;
+  uint16_t view_word = 0;
+  uint16_t count = 0;
+  const bool counted = ReadScreenHeader(in, &view_word, &count);
+  game_end_phase_ = SavedGameEndPhase(view_word >> 8);
+  bool whole = counted;
+  for (uint16_t i = 0; counted && i < count; ++i) {
+    ui::ChildWindowState state;
+    state.Read(in);
+    if (io::IsStreamGood(in) == 0 || !RestoreDialog(in, state)) {
+      whole = false;
+      break;
+    }
   }
   const int32_t view = view_word & 0xff;
   if (view != view_code_) {
@@ -423,14 +456,13 @@ void GalaxyWindow::LoadScreenState(io::istream& in) {
   }
   mouse_mode_ -= kLoadingMode;
   HumanQueueHold(0);
+  return whole;
 }
 
 bool GalaxyWindow::RestoreDialog(io::istream& in, const ui::ChildWindowState& state) {
   const int32_t kind = state.id & 0x3f;
-  if (kind != kSectorKind && kind != kFleetKind && kind != kBattleInProgressKind && kind != kSystemKind &&
-      kind != kForcesKind && kind != kMissionsKind) {
-    return true;
-  }
+  // The other windows (finders, notices) keep no state and are not reopened.
+  if (!IsSavedWindowKind(kind)) return true;
   // A damaged save must not size a window past the screen (each window holds pictures of its size).
   ui::ChildWindowState place = state;
   const int32_t screen_width = std::max(ClientWidth(), 0);
@@ -441,10 +473,14 @@ bool GalaxyWindow::RestoreDialog(io::istream& in, const ui::ChildWindowState& st
   place.y = std::clamp(state.y, 0, screen_height - place.height);
   std::unique_ptr<ui::QorGameWindow> window =
       dialog_maker_ != nullptr ? dialog_maker_->MakeSavedWindow(*this, place) : nullptr;
-  // Without the window nobody reads its state, and what follows it cannot be found.
-  if (window == nullptr) return false;
-  window->LoadState(in);
+  // Without a window of its own the state is read past, so the windows after it still come back.
+  if (window == nullptr) {
+    ReadSavedWindowState(in, kind, Side());
+    return io::IsStreamGood(in) != 0;
+  }
+  const bool accepted = window->LoadState(in);
   if (io::IsStreamGood(in) == 0) return false;
+  if (!accepted) return true;
   // The window may take its id from the save: one already open is refused and goes.
   ui::QorGameWindow* made = window.get();
   if (!Children().Insert(made)) return true;

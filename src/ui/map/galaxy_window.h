@@ -60,6 +60,10 @@ inline constexpr int32_t kLegendButtonId = 308;
 inline constexpr int32_t kNoView = 128;
 inline constexpr int32_t kLegendPanelId = 67;
 inline constexpr int32_t kSystemIconSize = 17;
+// The most child windows a saved screen state may name: far more than a screen can hold (four dialogs for
+// each system, one for each sector and the fixed windows); a larger count is damage, and the state is
+// refused before any of it is read.
+inline constexpr int32_t kMaxSavedScreenWindows = 4096;
 // System item flags.
 inline constexpr uint32_t kItemUnexplored = 0x80;
 inline constexpr uint32_t kItemHeadquarters = 8;
@@ -200,9 +204,14 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // The view word (view, game-end phase), the open child windows from the bottom of the z-order up, each
   // with its own state.
   void SaveScreenState(io::ostream& out);
-  void LoadScreenState(io::istream& in);
-  // Reopens one saved window; false when the stream can no longer be followed (it failed, or a window
-  // whose state could not be read was saved there).
+  // Reopens the saved windows over this screen. A window whose state is refused is left out and the rest
+  // come back; false when the state itself is refused (more windows than kMaxSavedScreenWindows, or a
+  // stream that ends inside it), and then no window is made past that point.
+  bool LoadScreenState(io::istream& in);
+  // Reads a saved screen state of a screen of `side` as LoadScreenState does, making nothing: the same
+  // bytes, the same answer. For a save checked before it loads, and one loaded without a screen.
+  static bool CheckScreenState(io::istream& in, int32_t side);
+  // Reopens one saved window; false when the stream can no longer be followed.
   bool RestoreDialog(io::istream& in, const ui::ChildWindowState& state);
   const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
   // Each open dialog's own refresh, in id order.

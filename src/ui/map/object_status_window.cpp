@@ -142,7 +142,7 @@ bool ObjectStatusWindow::IsGameRootKey() const { return subject_key_.GetTypeCode
 ui::HMODULE ObjectStatusWindow::Art() const { return ui::StrategyScreenLibrary(); }
 
 void ObjectStatusWindow::SaveState(io::ostream&) {}
-void ObjectStatusWindow::LoadState(io::istream&) {}
+bool ObjectStatusWindow::LoadState(io::istream&) { return true; }
 void ObjectStatusWindow::DrawStaticText() {}
 void ObjectStatusWindow::FocusDefaultControl() {}
 

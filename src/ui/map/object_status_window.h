@@ -74,7 +74,7 @@ class ObjectStatusWindow : public ui::QorGameWindow {
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   // The window keeps no state across saves.
   void SaveState(io::ostream& out) override;
-  void LoadState(io::istream& in) override;
+  bool LoadState(io::istream& in) override;
   void CreateControls() override;
   void DrawStaticText() override;
   void CreateButtons() override;

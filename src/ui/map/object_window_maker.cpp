@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/base/object_key.h"
+#include "core/base/save_stream.h"
 #include "sim/orders/mission_order.h"
 #include "ui/dialogs/battle_in_progress_window.h"
 #include "ui/dialogs/encyclopedia_window.h"
@@ -25,7 +27,7 @@ namespace qor::map {
 std::unique_ptr<ui::QorGameWindow> MakeSystemDialog(GalaxyWindow* screen, ui::HMODULE module, int32_t x, int32_t y,
                                                     int32_t id, int32_t kind, const GameObj* system) {
   switch (kind) {
-    case 4:
+    case kFleetWindowKind:
       return std::make_unique<FleetWindow>(module, x, y, screen, id, system);
     case kSystemWindowKind:
       return std::make_unique<SystemWindow>(module, x, y, kSystemWindowWidth, kSystemWindowHeight, screen, id,
@@ -37,6 +39,27 @@ std::unique_ptr<ui::QorGameWindow> MakeSystemDialog(GalaxyWindow* screen, ui::HM
       return std::make_unique<SystemMissionsWindow>(module, x, y, screen, id, system);
     default:
       return nullptr;
+  }
+}
+
+bool ReadSavedWindowState(io::istream& in, int32_t kind, int32_t side) {
+  ObjectKey key;
+  int32_t id = 0;
+  switch (kind) {
+    case 1:
+      return CustomDialogBox::ReadObjectState(in, kind, type_range::kSectors, &key, &id);
+    case kFleetWindowKind: {
+      FleetWindowState state;
+      return FleetWindow::ReadSavedState(in, side, &state);
+    }
+    case dialogs::kBattleInProgressId:
+      return dialogs::BattleInProgressWindow::ReadSavedId(in, &id);
+    case kSystemWindowKind:
+    case kSystemForcesKind:
+    case kSystemMissionsKind:
+      return CustomDialogBox::ReadObjectState(in, kind, type_range::kSystems, &key, &id);
+    default:
+      return true;
   }
 }
 
@@ -52,7 +75,7 @@ std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeSavedWindow(GalaxyWind
     case 1:
       return std::make_unique<SectorWindow>(nullptr, state.x, state.y, kSectorWindowWidth, kSectorWindowHeight,
                                             &screen, nullptr, state.id, nullptr);
-    case 4:
+    case kFleetWindowKind:
     case kSystemWindowKind:
     case kSystemForcesKind:
     case kSystemMissionsKind:

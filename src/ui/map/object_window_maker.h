@@ -10,6 +10,10 @@
 #include "ui/map/galaxy_dialog_maker.h"
 #include "ui/toolkit/qor_window.h"
 
+namespace qor::io {
+class istream;
+}
+
 namespace qor {
 class GameObj;
 }
@@ -20,6 +24,11 @@ namespace qor::map {
 // but not created; null for another kind.
 std::unique_ptr<ui::QorGameWindow> MakeSystemDialog(GalaxyWindow* screen, ui::HMODULE module, int32_t x, int32_t y,
                                                     int32_t id, int32_t kind, const GameObj* system);
+
+// Reads the saved state of a window of the kind (1, 4, 7, 9, 10, 11) of a screen of `side` as the window
+// MakeSavedWindow makes would read it (its LoadState), making nothing: the same bytes and the same answer,
+// true when the window would take it. Other kinds keep no state: nothing is read, true.
+bool ReadSavedWindowState(io::istream& in, int32_t kind, int32_t side);
 
 class ObjectWindowMaker : public GalaxyDialogMaker {
  public:

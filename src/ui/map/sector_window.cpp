@@ -1071,9 +1071,11 @@ void SectorWindow::SaveState(io::ostream& out) {
   SaveObjectState(out, sector_ != nullptr ? sector_->GetKey() : ObjectKey::Null());
 }
 
-void SectorWindow::LoadState(io::istream& in) {
-  const ObjectKey key = LoadObjectState(in);
-  sector_ = key.IsValid() ? dynamic_cast<Sector*>(FindObjectView(key, PlayerSide())) : nullptr;
+bool SectorWindow::LoadState(io::istream& in) {
+  ObjectKey key;
+  if (!LoadObjectState(in, kSectorKind, type_range::kSectors, &key)) return false;
+  sector_ = dynamic_cast<Sector*>(FindObjectView(key, PlayerSide()));
+  return true;
 }
 
 }  // namespace qor::map

@@ -51,11 +51,6 @@ inline constexpr int32_t kSectorColumnCommand = 313;
 inline constexpr int32_t kSectorWindowWidth = 235;
 inline constexpr int32_t kSectorWindowHeight = 360;
 
-// The 16-bit child id of the window of `kind` for an object: (key & 0xFFFF) x 64 + kind.
-inline constexpr int32_t ObjectWindowId(ObjectKey key, int32_t kind) {
-  return static_cast<int32_t>(((key.Value() & 0xFFFF) * 64 + static_cast<uint32_t>(kind)) & 0xFFFF);
-}
-
 // Bitmap id in slot 7 of a system picture number; 0 for none.
 uint16_t SystemPictureBitmapId(int32_t picture);
 // The side whose missions the viewing side sees at the system: the other side's when it has any, else its
@@ -105,8 +100,9 @@ class SectorWindow : public CustomDialogBox {
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   // The sector key (4 bytes, null without a sector) and the child id (int32).
   void SaveState(io::ostream& out) override;
-  // Before creation; a sector the player cannot see leaves the window without one, and it closes.
-  void LoadState(io::istream& in) override;
+  // Before creation; a sector the player cannot see leaves the window without one, and it closes. A key
+  // that is no sector's, or an id not the sector's window, is refused.
+  bool LoadState(io::istream& in) override;
   void CreateControls() override;
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
   void OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) override;

@@ -137,7 +137,9 @@ System* SystemForcesWindow::SystemView() {
 
 void SystemForcesWindow::SaveState(io::ostream& out) { SaveObjectState(out, system_key_); }
 
-void SystemForcesWindow::LoadState(io::istream& in) { system_key_ = LoadObjectState(in); }
+bool SystemForcesWindow::LoadState(io::istream& in) {
+  return LoadObjectState(in, kSystemForcesKind, type_range::kSystems, &system_key_);
+}
 
 void SystemForcesWindow::CreateControls() {
   System* system = SystemView();

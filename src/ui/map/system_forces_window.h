@@ -52,7 +52,7 @@ class SystemForcesWindow : public CustomDialogBox {
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   // The system key (4 bytes) and the window id (int32).
   void SaveState(io::ostream& out) override;
-  void LoadState(io::istream& in) override;
+  bool LoadState(io::istream& in) override;
   void CreateControls() override;
   void Paint(ui::HDC dc) override;
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;

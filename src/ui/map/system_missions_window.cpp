@@ -119,7 +119,9 @@ int32_t SystemMissionsWindow::ViewingSide() const {
 
 void SystemMissionsWindow::SaveState(io::ostream& out) { SaveObjectState(out, system_key_); }
 
-void SystemMissionsWindow::LoadState(io::istream& in) { system_key_ = LoadObjectState(in); }
+bool SystemMissionsWindow::LoadState(io::istream& in) {
+  return LoadObjectState(in, kSystemMissionsKind, type_range::kSystems, &system_key_);
+}
 
 void SystemMissionsWindow::Unwatch(ObjectKey key) {
   while (ui::ObjectKeyIdNode* node = Watched().FindIds(key)) Watched().RemoveNode(node);

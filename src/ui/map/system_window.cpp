@@ -1092,8 +1092,8 @@ void SystemWindow::SaveState(io::ostream& out) {
   SaveObjectState(out, GetSystem() != nullptr ? system_key_ : ObjectKey::Null());
 }
 
-void SystemWindow::LoadState(io::istream& in) {
-  system_key_ = LoadObjectState(in);
+bool SystemWindow::LoadState(io::istream& in) {
+  return LoadObjectState(in, kSystemWindowKind, type_range::kSystems, &system_key_);
 }
 
 }  // namespace qor::map

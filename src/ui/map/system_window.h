@@ -89,7 +89,7 @@ class SystemWindow : public CustomDialogBox {
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   // The system key (4 bytes, null when the system is gone, which also closes the window) and the child id.
   void SaveState(io::ostream& out) override;
-  void LoadState(io::istream& in) override;
+  bool LoadState(io::istream& in) override;
   void CreateControls() override;
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
   void Paint(ui::HDC dc) override;

@@ -69,7 +69,10 @@ void QorGameWindow::Hide() {
 }
 
 void QorGameWindow::SaveState(io::ostream& out) { (void)out; }
-void QorGameWindow::LoadState(io::istream& in) { (void)in; }
+bool QorGameWindow::LoadState(io::istream& in) {
+  (void)in;
+  return true;
+}
 
 void QorGameWindow::ShowDialog(int32_t command) {
   if (command == minwin::SW_SHOW || command == 0) shown_ = command == minwin::SW_SHOW ? 1 : 0;

@@ -39,8 +39,12 @@ class QorGameWindow : public QorWindow {
 
   void Hide() override;
   LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
+  // The window's own state in a saved game, after its placement record: written, and read back before the
+  // window is created. A window's state has a fixed length and is read whole whatever it holds, so what
+  // follows it can be found; false when what it read names nothing this window may show (a damaged or
+  // foreign save), and the window is then not made. The base writes and reads nothing.
   virtual void SaveState(io::ostream& out);
-  virtual void LoadState(io::istream& in);
+  virtual bool LoadState(io::istream& in);
   virtual void ShowDialog(int32_t command);
   // Asks the parent to close and delete the window.
   virtual void Close();

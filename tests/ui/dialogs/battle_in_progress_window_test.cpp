@@ -82,17 +82,23 @@ TEST_F(BattleInProgressTest, ASavedPanelComesBackAsChild7AndTheBattleResultClose
   EXPECT_EQ(Panel(), nullptr);
 }
 
-TEST_F(BattleInProgressTest, ASavedIdOfAnotherKindStillLoadsAsThePanelsOwnId) {
-  for (const int32_t saved : {7, 13, 0}) {
+// The panel is modal and only the battle result, which closes child 7, ends it: whatever id a damaged save
+// holds (another kind, or 71, whose kind is the panel's), it comes back as child 7.
+TEST_F(BattleInProgressTest, ASavedIdOtherThanSevenStillLoadsAsThePanelsOwnId) {
+  for (const int32_t saved : {7, 13, 0, 71, -1}) {
     SCOPED_TRACE(saved);
     BattleInProgressWindow panel(nullptr, &f_.screen(), 0);
     io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
     WriteInt32(writer, saved);
     const std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
     io::MemoryReader reader(bytes);
-    panel.LoadState(reader);
+    EXPECT_TRUE(panel.LoadState(reader));
     EXPECT_EQ(panel.Id(), 7);
   }
+  const std::vector<uint8_t> short_record = {7, 0};
+  io::MemoryReader reader(short_record);
+  BattleInProgressWindow panel(nullptr, &f_.screen(), 0);
+  EXPECT_FALSE(panel.LoadState(reader)) << "a record cut short";
 }
 
 TEST_F(BattleInProgressTest, WithBuiltInTextsThePanelShowsTheStartUpTextInsteadOfTheStrategyText) {

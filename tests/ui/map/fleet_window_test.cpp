@@ -36,6 +36,7 @@
 #include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/saved_form.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_folders.h"
@@ -420,7 +421,7 @@ TEST_F(FleetWindowTest, TheSavedStateIsSixWordsThatReopenTheSameSystemTabAndId) 
 
   auto restored = std::make_unique<FleetWindow>(nullptr, 200, 60, screen_.get(), 0, nullptr);
   io::MemoryReader reader(saved);
-  restored->LoadState(reader.Stream());
+  EXPECT_TRUE(restored->LoadState(reader.Stream()));
   EXPECT_EQ(restored->Id(), Id());
   EXPECT_EQ(restored->SystemKey(), world_.system()->GetKey());
   EXPECT_EQ(restored->CurrentTab(), kFleetCharactersTab);
@@ -428,16 +429,61 @@ TEST_F(FleetWindowTest, TheSavedStateIsSixWordsThatReopenTheSameSystemTabAndId) 
   EXPECT_EQ(restored->GalaxySide(), 1);
 
   // A system no longer seen: the window closes as soon as it is created.
-  std::vector<uint8_t> gone = saved;
-  gone[12] = 0x77;
+  const ObjectKey unseen(0x90000777);
+  const uint32_t unseen_id = uint32_t(ObjectWindowId(unseen, kFleetWindowKind));
+  const std::vector<uint8_t> gone = test::WordBytes({1, 1, 1, unseen.Value(), unseen_id, 102});
   auto lost = new FleetWindow(nullptr, 200, 60, screen_.get(), 0, nullptr);
   io::MemoryReader gone_reader(gone);
-  lost->LoadState(gone_reader.Stream());
+  EXPECT_TRUE(lost->LoadState(gone_reader.Stream()));
   ASSERT_TRUE(screen_->Children().Insert(lost));
   EXPECT_TRUE(lost->Create(false));
   EXPECT_EQ(lost->FleetItems().Count(), 0u);
   Pump();
-  EXPECT_FALSE(IsOpen());
+  EXPECT_EQ(screen_->Children().Find(int32_t(unseen_id)), nullptr);
+}
+
+// Every lookup of the window goes through its saved sides and key: a state that is not a fleet window's of
+// this screen (side 1) is refused whole, and the window keeps what it had; a tab outside the four reads as
+// the ships tab.
+TEST_F(FleetWindowTest, ASavedStateOfAnotherSideOrAnotherWindowIsRefused) {
+  const uint32_t system = K(world_.system());
+  const uint32_t id = uint32_t(ObjectWindowId(world_.system()->GetKey(), kFleetWindowKind));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case refused[] = {
+      {"the other side's galaxy", test::WordBytes({1, 2, 2, system, id, 102})},
+      {"a player side not the galaxy's", test::WordBytes({1, 2, 1, system, id, 102})},
+      {"no side", test::WordBytes({1, 0, 0, system, id, 102})},
+      {"a shown side past 3", test::WordBytes({4, 1, 1, system, id, 102})},
+      {"a negative shown side", test::WordBytes({0xFFFFFFFFu, 1, 1, system, id, 102})},
+      {"a fleet's key",
+       test::WordBytes({1, 1, 1, 0x08000123u, uint32_t(ObjectWindowId(ObjectKey(0x08000123u), 4)), 102})},
+      {"the null key", test::WordBytes({1, 1, 1, ObjectKey::Null().Value(), 4, 102})},
+      {"the message index's id", test::WordBytes({1, 1, 1, system, 13, 102})},
+      {"another system's window", test::WordBytes({1, 1, 1, system, id + 64, 102})},
+      {"the system window's id", test::WordBytes({1, 1, 1, system, id + 5, 102})},
+      {"cut short", test::WordBytes({1, 1, 1, system, id})},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    FleetWindow kept(nullptr, 200, 60, screen_.get(), 3, nullptr);
+    io::MemoryReader reader(c.bytes);
+    EXPECT_FALSE(kept.LoadState(reader.Stream()));
+    EXPECT_EQ(kept.Id(), 3);
+    EXPECT_FALSE(kept.SystemKey().IsValid());
+    EXPECT_EQ(kept.GalaxySide(), 1);
+  }
+  for (const uint32_t tab : {101u, 106u, 0u}) {
+    SCOPED_TRACE(tab);
+    FleetWindow taken(nullptr, 200, 60, screen_.get(), 3, nullptr);
+    const std::vector<uint8_t> bytes = test::WordBytes({0, 1, 1, system, id, tab});
+    io::MemoryReader reader(bytes);
+    EXPECT_TRUE(taken.LoadState(reader.Stream()));
+    EXPECT_EQ(taken.CurrentTab(), kFleetShipsTab);
+    EXPECT_EQ(taken.Id(), int32_t(id));
+  }
 }
 
 TEST_F(FleetWindowTest, TheWindowWithAnOwnFleetSelectedIsACommittedPicture) {

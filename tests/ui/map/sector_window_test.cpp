@@ -26,6 +26,7 @@
 #include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/saved_form.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "support/test_folders.h"
@@ -386,22 +387,19 @@ TEST_F(SectorWindowTest, TheSavedStateRoundTripsAndASectorThePlayerCannotSeeIsNo
   const std::vector<uint8_t> saved(bytes.begin(), bytes.end());
   io::MemoryReader reader(saved);
   SectorWindow restored(nullptr, 0, 0, kSectorWindowWidth, kSectorWindowHeight, screen_.get(), nullptr, 0, nullptr);
-  restored.LoadState(reader.Stream());
+  EXPECT_TRUE(restored.LoadState(reader.Stream()));
   EXPECT_EQ(restored.Id(), window.Id());
   EXPECT_EQ(restored.SectorView(), window.SectorView());
 
-  io::MemoryWriter unknown(64);
-  ObjectKey(0x90000999).Write(unknown.Stream());
-  WriteInt32(unknown.Stream(), 77);
-  const auto unknown_bytes = unknown.GetBytes();
-  const std::vector<uint8_t> lost_state(unknown_bytes.begin(), unknown_bytes.end());
+  // A sector's key that is not another object's and its own window's id, but a sector the player does not
+  // see: taken, and the window closes as soon as it is made.
+  const ObjectKey unseen(0x80000999);
+  const std::vector<uint8_t> lost_state = test::WordBytes({unseen.Value(), uint32_t(ObjectWindowId(unseen, 1))});
   io::MemoryReader back(lost_state);
   SectorWindow lost(nullptr, 0, 0, kSectorWindowWidth, kSectorWindowHeight, screen_.get(), nullptr, 0, nullptr);
-  lost.LoadState(back.Stream());
+  EXPECT_TRUE(lost.LoadState(back.Stream()));
   EXPECT_EQ(lost.SectorView(), nullptr);
-  EXPECT_EQ(lost.Id(), 77);
-
-  // Restored for a sector the player cannot see, the window closes as soon as it is made.
+  EXPECT_EQ(lost.Id(), ObjectWindowId(unseen, 1));
   io::MemoryReader again(lost_state);
   auto* closing = new SectorWindow(nullptr, 60, 35, kSectorWindowWidth, kSectorWindowHeight, screen_.get(), nullptr,
                                    0, nullptr);
@@ -409,7 +407,19 @@ TEST_F(SectorWindowTest, TheSavedStateRoundTripsAndASectorThePlayerCannotSeeIsNo
   ASSERT_TRUE(screen_->Children().Insert(closing));
   EXPECT_TRUE(closing->Create(false));
   Pump();
-  EXPECT_EQ(screen_->Children().Find(77), nullptr);
+  EXPECT_EQ(screen_->Children().Find(ObjectWindowId(unseen, 1)), nullptr);
+
+  // A system's key, or an id that is not the sector's window: refused, and the window keeps its own.
+  const ObjectKey sector = SectorOf(11)->GetKey();
+  for (const std::vector<uint8_t>& refused :
+       {test::WordBytes({0x90000999u, uint32_t(ObjectWindowId(ObjectKey(0x90000999u), 1))}),
+        test::WordBytes({sector.Value(), 7u})}) {
+    io::MemoryReader damaged(refused);
+    SectorWindow kept(nullptr, 0, 0, kSectorWindowWidth, kSectorWindowHeight, screen_.get(), nullptr, 5, nullptr);
+    EXPECT_FALSE(kept.LoadState(damaged.Stream()));
+    EXPECT_EQ(kept.Id(), 5);
+    EXPECT_EQ(kept.SectorView(), nullptr);
+  }
 }
 
 TEST_F(SectorWindowTest, TheMissionsOfTheOtherSideWinOverOwnOnesAndHiddenOrIdleRolesCountForNeither) {

@@ -20,6 +20,7 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/saved_form.h"
 #include "support/sound_probe.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
@@ -231,15 +232,25 @@ TEST_F(SystemForcesTest, TheSavedStateIsTheSystemKeyAndTheIdAndAGoneSystemCloses
   EXPECT_TRUE(IsOpen());
   restored->Close();
   f_.Pump();
-  std::vector<uint8_t> gone = saved;
-  gone[0] = 0x77;
+  const ObjectKey unseen(0x90000777);
+  const std::vector<uint8_t> gone =
+      test::WordBytes({unseen.Value(), uint32_t(ObjectWindowId(unseen, kSystemForcesKind))});
   auto* lost = new SystemForcesWindow(nullptr, 200, 60, kSystemForcesWidth, kSystemForcesHeight, &f_.screen(), 0,
                                       nullptr);
   io::MemoryReader gone_reader(gone);
-  lost->LoadState(gone_reader.Stream());
+  EXPECT_TRUE(lost->LoadState(gone_reader.Stream()));
   test::ShowScreenDialog(f_.screen(), lost);
   f_.Pump();
-  EXPECT_FALSE(IsOpen()) << "a system the side does not see";
+  EXPECT_FALSE(f_.screen().Children().Find(ObjectWindowId(unseen, kSystemForcesKind)))
+      << "a system the side does not see";
+  // A fleet's key under the id its instance would give: refused.
+  const ObjectKey fleet(0x08000777);
+  const std::vector<uint8_t> not_a_system =
+      test::WordBytes({fleet.Value(), uint32_t(ObjectWindowId(fleet, kSystemForcesKind))});
+  io::MemoryReader damaged(not_a_system);
+  SystemForcesWindow kept(nullptr, 200, 60, kSystemForcesWidth, kSystemForcesHeight, &f_.screen(), 0, nullptr);
+  EXPECT_FALSE(kept.LoadState(damaged.Stream()));
+  EXPECT_FALSE(kept.SystemKey().IsValid());
 }
 
 TEST_F(SystemForcesTest, AnObjectWithoutAPictureGetsAnEmptyCell) {

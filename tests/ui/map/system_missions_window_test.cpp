@@ -17,6 +17,7 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/saved_form.h"
 #include "support/sound_probe.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
@@ -204,7 +205,7 @@ TEST_F(SystemMissionsTest, TheSavedStateRoundTripsAndAGoneSystemClosesTheWindow)
   window.SaveState(writer.Stream());
   const auto bytes = writer.GetBytes();
   ASSERT_EQ(bytes.size(), 8u);
-  std::vector<uint8_t> saved(bytes.begin(), bytes.end());
+  const std::vector<uint8_t> saved(bytes.begin(), bytes.end());
   window.Close();
   f_.Pump();
   auto* restored = new SystemMissionsWindow(nullptr, 200, 60, &f_.screen(), 0, nullptr);
@@ -217,13 +218,23 @@ TEST_F(SystemMissionsTest, TheSavedStateRoundTripsAndAGoneSystemClosesTheWindow)
   EXPECT_TRUE(IsOpen());
   restored->Close();
   f_.Pump();
-  saved[0] = 0x77;
+  // A system the side does not see: taken, and the window closes once made.
+  const ObjectKey unseen(0x90000777);
+  const std::vector<uint8_t> gone_state =
+      test::WordBytes({unseen.Value(), uint32_t(ObjectWindowId(unseen, kSystemMissionsKind))});
   auto* lost = new SystemMissionsWindow(nullptr, 200, 60, &f_.screen(), 0, nullptr);
-  io::MemoryReader gone(saved);
-  lost->LoadState(gone.Stream());
+  io::MemoryReader gone(gone_state);
+  EXPECT_TRUE(lost->LoadState(gone.Stream()));
   test::ShowScreenDialog(f_.screen(), lost);
   f_.Pump();
-  EXPECT_FALSE(IsOpen());
+  EXPECT_FALSE(f_.screen().Children().Find(ObjectWindowId(unseen, kSystemMissionsKind)));
+  // The system's forces window's id: refused.
+  const ObjectKey system = f_.world().system()->GetKey();
+  const std::vector<uint8_t> other_kind = test::WordBytes({system.Value(), uint32_t(ObjectWindowId(system, 10))});
+  io::MemoryReader damaged(other_kind);
+  SystemMissionsWindow kept(nullptr, 200, 60, &f_.screen(), 0, nullptr);
+  EXPECT_FALSE(kept.LoadState(damaged.Stream()));
+  EXPECT_EQ(kept.Id(), 0);
 }
 
 TEST_F(SystemMissionsTest, TheWindowWithAMissionSelectedIsACommittedPicture) {

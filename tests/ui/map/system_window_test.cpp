@@ -35,6 +35,7 @@
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/saved_form.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "support/test_folders.h"
@@ -485,15 +486,13 @@ TEST_F(SystemWindowTest, TheSavedStateRoundTripsAndAWindowWhoseSystemIsGoneSaves
   EXPECT_EQ(restored.Id(), window.Id());
 
   // Made for a system the player cannot see, the window saves the null key and closes as soon as it is made.
-  io::MemoryWriter unknown(64);
-  ObjectKey(0x90000999).Write(unknown.Stream());
-  WriteInt32(unknown.Stream(), 77);
-  const auto unknown_bytes = unknown.GetBytes();
-  const std::vector<uint8_t> lost_state(unknown_bytes.begin(), unknown_bytes.end());
+  const ObjectKey unseen(0x90000999);
+  const int32_t unseen_id = SystemWindowId(unseen);
+  const std::vector<uint8_t> lost_state = test::WordBytes({unseen.Value(), uint32_t(unseen_id)});
   io::MemoryReader back(lost_state);
   auto* closing = new SystemWindow(nullptr, 60, 35, kSystemWindowWidth, kSystemWindowHeight, screen_.get(), 0, nullptr);
-  closing->LoadState(back.Stream());
-  EXPECT_EQ(closing->Id(), 77);
+  EXPECT_TRUE(closing->LoadState(back.Stream()));
+  EXPECT_EQ(closing->Id(), unseen_id);
   ASSERT_TRUE(screen_->Children().Insert(closing));
   EXPECT_TRUE(closing->Create(false));
   io::MemoryWriter resaved(64);
@@ -505,7 +504,22 @@ TEST_F(SystemWindowTest, TheSavedStateRoundTripsAndAWindowWhoseSystemIsGoneSaves
   key.Read(reread_state.Stream());
   EXPECT_FALSE(key.IsValid());
   Pump();
-  EXPECT_EQ(screen_->Children().Find(77), nullptr) << "the window closed";
+  EXPECT_EQ(screen_->Children().Find(unseen_id), nullptr) << "the window closed";
+
+  // That null key read back, a sector's key, or the id of another system's window or of another kind:
+  // refused, and the window keeps what it had.
+  const ObjectKey system = world_.system()->GetKey();
+  for (const std::vector<uint8_t>& refused :
+       {std::vector<uint8_t>(resaved_state),
+        test::WordBytes({0x80000005u, uint32_t(SystemWindowId(ObjectKey(0x80000005u)))}),
+        test::WordBytes({system.Value(), uint32_t(SystemWindowId(unseen))}),
+        test::WordBytes({system.Value(), uint32_t(SystemWindowId(system) - 9 + 10)})}) {
+    io::MemoryReader damaged(refused);
+    SystemWindow kept(nullptr, 0, 0, kSystemWindowWidth, kSystemWindowHeight, screen_.get(), 3, nullptr);
+    EXPECT_FALSE(kept.LoadState(damaged.Stream()));
+    EXPECT_EQ(kept.Id(), 3);
+    EXPECT_FALSE(kept.SystemKey().IsValid());
+  }
 }
 
 TEST_F(SystemWindowTest, TheSectorWindowsFacilitiesIndicatorAndTheMakerOpenSystemWindows) {
