@@ -41,6 +41,7 @@
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/rank_classes.h"
+#include "support/saved_form.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
@@ -53,6 +54,8 @@
 #include "ui/map/fleet_window.h"
 #include "ui/map/object_window_maker.h"
 #include "ui/map/sector_window.h"
+#include "ui/map/system_forces_window.h"
+#include "ui/map/system_missions_window.h"
 #include "ui/map/system_window.h"
 #include "ui/player/advisor_panel.h"
 #include "ui/player/player_host.h"
@@ -603,6 +606,103 @@ TEST_F(GalaxyTargetingTest, SavedWindowsAreBoundedToTheScreenARefusedIdIsDeleted
   EXPECT_EQ(window.Children().Find(ObjectWindowId(systems_[3]->GetKey(), 9)), nullptr)
       << "a window whose state could not be read is not kept";
   EXPECT_EQ(window.MouseMode() & 4, 0);
+}
+
+// A restore checks a save before it loads it: the check reads exactly what the load reads, gives the same
+// answer and makes nothing, whether the state is whole, cut anywhere, or counts more windows than a screen
+// holds.
+TEST_F(GalaxyTargetingTest, TheCheckOfASavedScreenReadsWhatItsLoadReadsAndMakesNothing) {
+  GameObj* fleet = Placed(0x08, systems_[0]);
+  GameObj* yard = Placed(0x28, systems_[1]);
+  GalaxyWindow& window = Open(1, 640);
+  ASSERT_NE(Shown<FleetWindow>(window, fleet, 0, kFleetWindowKind), nullptr);
+  auto* minimised = Shown<SystemWindow>(window, yard, 1, kSystemWindowKind);
+  ASSERT_NE(minimised, nullptr);
+  EXPECT_EQ(window.MinimiseDialog(minimised), 1);
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  window.SaveScreenState(writer);
+  WriteInt32(writer, 0x5eed);
+  const std::vector<uint8_t> whole(writer.GetBytes().begin(), writer.GetBytes().end());
+  std::vector<uint8_t> too_many = whole;
+  too_many[2] = 0x01;
+  too_many[3] = 0x10;  // 4097 windows
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    bool whole;
+  };
+  std::vector<Case> cases = {{"whole", whole, true}, {"past the bound", too_many, false}};
+  const size_t state = whole.size() - 4;
+  for (size_t cut : {size_t(1), size_t(4), size_t(10), size_t(28), state / 2, state - 1}) {
+    cases.push_back({"cut at " + std::to_string(cut), {whole.begin(), whole.begin() + std::ptrdiff_t(cut)}, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t children = window_->Children().Size();
+    io::MemoryReader checked(c.bytes);
+    EXPECT_EQ(GalaxyWindow::CheckScreenState(checked, 1), c.whole);
+    EXPECT_EQ(window_->Children().Size(), children) << "the check made nothing";
+    io::MemoryReader read(c.bytes);
+    EXPECT_EQ(Open(1, 640).LoadScreenState(read), c.whole);
+    EXPECT_EQ(read.Stream().rdstate() == 0, checked.Stream().rdstate() == 0);
+    if (c.whole) EXPECT_EQ(read.Stream().tellg(), checked.Stream().tellg());
+    if (c.what == "past the bound") EXPECT_TRUE(window_->OpenDialogIds().empty()) << "nothing of it was read";
+    EXPECT_EQ(window_->MouseMode() & 4, 0);
+  }
+}
+
+// Each window's saved state is checked as it is read: one that names another window's id, an object of
+// another class, or another side's screen is left out, and the windows saved after it still come back.
+TEST_F(GalaxyTargetingTest, AWindowWhoseSavedStateIsRefusedIsLeftOutAndTheWindowsAfterItComeBack) {
+  const ObjectKey system = systems_[0]->GetKey();
+  const ObjectKey sector = SectorKey(0);
+  const auto id = [](ObjectKey key, int32_t kind) { return uint32_t(ObjectWindowId(key, kind)); };
+  struct Case {
+    const char* what;
+    int32_t kind;
+    std::vector<uint8_t> state;
+    uint32_t not_made;
+  };
+  const Case cases[] = {
+      {"a sector window over a system's key", 1, test::WordBytes({system.Value(), id(system, 1)}), id(system, 1)},
+      {"a sector window under the message index's id", 1, test::WordBytes({sector.Value(), 13}), 13},
+      {"a fleet window of the other side's screen", kFleetWindowKind,
+       test::WordBytes({2, 2, 2, system.Value(), id(system, 4), 102}), id(system, 4)},
+      {"a fleet window under the system window's id", kFleetWindowKind,
+       test::WordBytes({1, 1, 1, system.Value(), id(system, 9), 102}), id(system, 9)},
+      {"a system window of the null key", kSystemWindowKind,
+       test::WordBytes({ObjectKey::Null().Value(), 9}), 9},
+      {"a forces window over a fleet's key", kSystemForcesKind,
+       test::WordBytes({0x08000064u, id(ObjectKey(0x08000064u), 10)}), id(ObjectKey(0x08000064u), 10)},
+      {"a missions window under another system's id", kSystemMissionsKind,
+       test::WordBytes({system.Value(), id(systems_[1]->GetKey(), 11)}), id(systems_[1]->GetKey(), 11)},
+  };
+  const ObjectKey last = systems_[2]->GetKey();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    io::MemoryReader alone(c.state);
+    EXPECT_FALSE(ReadSavedWindowState(alone, c.kind, 1));
+    EXPECT_EQ(alone.Stream().tellg(), int32_t(c.state.size())) << "read whole";
+    io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+    WriteUInt16(writer, 128);
+    WriteUInt16(writer, 2);
+    for (int32_t word : {c.kind, 200, 60, 235, 304, 5}) WriteInt32(writer, word);
+    writer.Stream().write(reinterpret_cast<const char*>(c.state.data()), int(c.state.size()));
+    for (int32_t word : {kFleetWindowKind, 300, 60, 235, 304, 5}) WriteInt32(writer, word);
+    for (uint32_t word : {1u, 1u, 1u, last.Value(), id(last, 4), 103u}) WriteInt32(writer, word);
+    const std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
+    io::MemoryReader checked(bytes);
+    EXPECT_TRUE(GalaxyWindow::CheckScreenState(checked, 1));
+    GalaxyWindow& window = Open(1, 640);
+    io::MemoryReader reader(bytes);
+    EXPECT_TRUE(window.LoadScreenState(reader));
+    EXPECT_EQ(reader.Stream().tellg(), checked.Stream().tellg());
+    EXPECT_EQ(window.Children().Find(int32_t(c.not_made)), nullptr);
+    auto* after = dynamic_cast<FleetWindow*>(window.Children().Find(ObjectWindowId(last, 4)));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->CurrentTab(), kFleetSquadronsTab);
+    EXPECT_EQ(window.OpenDialogIds(), (std::set<int32_t>{ObjectWindowId(last, 4)}));
+  }
 }
 
 // ---- targeting ----
