@@ -489,6 +489,14 @@ bool GalaxyWindow::RestoreDialog(io::istream& in, const ui::ChildWindowState& st
     QorWindow::CloseChild(made->Id());
     return true;
   }
+  // Each window has a size of its own, whatever was saved: that size keeps the whole of it on the screen,
+  // where the player can reach it.
+  const int32_t x = std::clamp(made->X(), 0, std::max(screen_width - made->Width(), 0));
+  const int32_t y = std::clamp(made->Y(), 0, std::max(screen_height - made->Height(), 0));
+  if (x != made->X() || y != made->Y()) {
+    minwin::SetWindowPos(made->Handle(), 0, x, y, 0, 0,
+                         minwin::SWP_NOSIZE | minwin::SWP_NOZORDER | minwin::SWP_NOACTIVATE);
+  }
   if (kind != kBattleInProgressKind) RegisterDialog(made);
   if (kind == kSectorKind || kind == kBattleInProgressKind || state.shown != 0) {
     made->ShowDialog(minwin::SW_SHOW);

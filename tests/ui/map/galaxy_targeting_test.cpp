@@ -601,8 +601,9 @@ TEST_F(GalaxyTargetingTest, SavedWindowsAreBoundedToTheScreenARefusedIdIsDeleted
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(maker_.saved_places[2].x, 540);
   EXPECT_EQ(maker_.saved_places[2].y, 380);
-  EXPECT_EQ(kept->X(), 540);
-  EXPECT_EQ(kept->Y(), 380);
+  // The window's own size (235 x 304), not the one saved, keeps the whole of it on the screen.
+  EXPECT_EQ(kept->X(), 640 - kept->Width());
+  EXPECT_EQ(kept->Y(), 480 - kept->Height());
   EXPECT_EQ(window.Children().Find(ObjectWindowId(systems_[3]->GetKey(), 9)), nullptr)
       << "a window whose state could not be read is not kept";
   EXPECT_EQ(window.MouseMode() & 4, 0);
