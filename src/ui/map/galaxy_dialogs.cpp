@@ -441,6 +441,7 @@ bool GalaxyWindow::LoadScreenState(io::istream& in) {
       break;
     }
   }
+  RefreshStatusPanel();
   const int32_t view = view_word & 0xff;
   if (view != view_code_) {
     minwin::SendMessageA(Handle(), minwin::WM_COMMAND, (static_cast<ui::WPARAM>(view) << 16) + 320, 0);

@@ -528,11 +528,13 @@ TEST_F(GalaxyTargetingTest, AScreenSavedWithAFleetShownAndOneMinimisedReadsBackT
   const std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
 
   GalaxyWindow& loaded = Open(1, 640);
+  ASSERT_EQ(loaded.TopicList(), nullptr);
   io::MemoryReader reader(bytes);
-  loaded.LoadScreenState(reader);
+  EXPECT_TRUE(loaded.LoadScreenState(reader));
   int32_t after = 0;
   ReadInt32(reader, after);
   EXPECT_EQ(after, 0x5eed) << "the load stopped where the screen's state ends";
+  EXPECT_NE(loaded.TopicList(), nullptr) << "the status panel was refreshed for the loaded game";
   EXPECT_EQ(loaded.OpenDialogIds(), ids);
   auto* first = dynamic_cast<FleetWindow*>(loaded.Children().Find(shown_id));
   auto* second = dynamic_cast<SystemWindow*>(loaded.Children().Find(minimised_id));
