@@ -214,6 +214,8 @@ int32_t QorvessanApplication::DeleteSavedGame(int32_t slot, int32_t multiplayer_
 }
 
 int32_t QorvessanApplication::LoadPendingGame() {
+  // A vote notice held for the advisor's speech belongs to the game this load replaces.
+  Extensions().AdvisorSetNoticePending(0);
   const std::string path = SaveSlotPath(pending_load_slot_, MultiplayerGame(*this) ? 1 : 0);
   pending_load_slot_ = 0;
   if (path.empty()) return 0;

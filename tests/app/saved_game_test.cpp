@@ -206,6 +206,24 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
   EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
 }
 
+// A vote notice held back while the advisor speaks is the running game's: a load lets go of it, whether
+// the slot's file opens or not.
+TEST(SaveSlots, ALoadLetsGoOfTheVoteNoticeHeldForTheAdvisor) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
+  QorvessanApplication& application = fixture.application();
+  application.SetPendingSave(1, "held");
+  application.ProcessPendingSaveLoad();
+  for (const int32_t slot : {1, 3}) {
+    SCOPED_TRACE(slot);
+    application.Extensions().AdvisorSetNoticePending(1);
+    application.SetPendingLoad(slot);
+    EXPECT_EQ(application.LoadPendingGame(), slot == 1 ? 1 : 0);
+    EXPECT_EQ(application.Extensions().AdvisorNoticePending(), 0);
+  }
+}
+
 TEST(SaveSlots, ALoadedGameBringsTheSpriteAndBriefingLibrariesOfItsSide) {
   test::SimInstallFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
@@ -315,6 +333,7 @@ TEST(SavedWindowState, TheScreenSavesItsWindowsAndARestoreMakesANewScreenOfThemW
   GameShell& shell = application;
   io::MemoryWriter none(64);
   EXPECT_EQ(shell.SaveScreenState(none.Stream()), 1);
+  EXPECT_EQ(application.SaveMainWindowState(none.Stream()), 0) << "no galaxy screen";
   EXPECT_TRUE(none.TakeBytes().empty()) << "no galaxy screen: no screen state";
   // The runner's game loaded from a slot at the main menu, as a player's is.
   application.SetPendingSave(1, "runner");
@@ -339,7 +358,11 @@ TEST(SavedWindowState, TheScreenSavesItsWindowsAndARestoreMakesANewScreenOfThemW
   io::MemoryWriter shell_bytes(io::MemoryWriter::kMaxLimit);
   EXPECT_EQ(shell.SaveScreenState(shell_bytes.Stream()), 1);
   const std::vector<uint8_t> state = shell_bytes.TakeBytes();
-  EXPECT_EQ(state, screen_bytes.TakeBytes()) << "the shell writes the screen's own state";
+  const std::vector<uint8_t> screen_state = screen_bytes.TakeBytes();
+  EXPECT_EQ(state, screen_state) << "the shell writes the screen's own state";
+  io::MemoryWriter main_bytes(io::MemoryWriter::kMaxLimit);
+  EXPECT_EQ(application.SaveMainWindowState(main_bytes.Stream()), 1);
+  EXPECT_EQ(main_bytes.TakeBytes(), screen_state);
   ASSERT_GE(state.size(), 4u);
   EXPECT_EQ(state[2], 2) << "the sector and fleet windows";
 
@@ -402,6 +425,14 @@ TEST(SavedWindowState, ASaveWithoutAScreenStateIsToldByTheMarkerThatClosesItAndA
        1, true},
       {"a count of windows past any screen", AroundScreenState(4096, {128, 0, 0x01, 0x10}), 0, false},
   };
+  // As many windows as a screen may hold, each a finder, which keeps no state.
+  std::vector<uint8_t> full = {128, 0, uint8_t(map::kMaxSavedScreenWindows & 0xFF),
+                               uint8_t(map::kMaxSavedScreenWindows >> 8)};
+  for (int32_t n = 0; n < map::kMaxSavedScreenWindows; ++n) {
+    const std::vector<uint8_t> finder = test::WordBytes({20, 0, 0, 470, 330, 5});
+    full.insert(full.end(), finder.begin(), finder.end());
+  }
+  cases.push_back({"as many windows as a screen may hold", AroundScreenState(4096, full), 1, true});
   // The save ends inside the window's state.
   FlowSaveAround cut = AroundScreenState(4096, one_window);
   cut.bytes.resize(cut.closing - 3);

@@ -680,6 +680,11 @@ TEST_F(GalaxyTargetingTest, AWindowWhoseSavedStateIsRefusedIsLeftOutAndTheWindow
       {"a missions window under another system's id", kSystemMissionsKind,
        test::WordBytes({system.Value(), id(systems_[1]->GetKey(), 11)}), id(systems_[1]->GetKey(), 11)},
   };
+  // The other kinds keep no state of their own: nothing is read for them.
+  const std::vector<uint8_t> after_finder = test::WordBytes({7});
+  io::MemoryReader finder(after_finder);
+  EXPECT_TRUE(ReadSavedWindowState(finder, 20, 1));
+  EXPECT_EQ(finder.Stream().tellg(), 0);
   const ObjectKey last = systems_[2]->GetKey();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
