@@ -206,15 +206,25 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
   EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
 }
 
+// A new game of the match runner put into slot 1 as the run loop saves: the runner has no galaxy screen,
+// so the save holds no window state, as every save did until saves kept their windows.
+::testing::AssertionResult RunnerGameInSlotOne(test::SimInstallFixture& fixture) {
+  if (!fixture.ok()) return ::testing::AssertionFailure() << fixture.failure();
+  if (fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")) != 0) {
+    return ::testing::AssertionFailure() << fixture.error_output;
+  }
+  fixture.application().SetPendingSave(1, "runner");
+  fixture.application().ProcessPendingSaveLoad();
+  if (AppGetSavedGameMode(1, 0) != 1) return ::testing::AssertionFailure() << "slot 1 holds no game";
+  return ::testing::AssertionSuccess();
+}
+
 // A vote notice held back while the advisor speaks is the running game's: a load lets go of it, whether
 // the slot's file opens or not.
 TEST(SaveSlots, ALoadLetsGoOfTheVoteNoticeHeldForTheAdvisor) {
   test::SimInstallFixture fixture;
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
+  ASSERT_TRUE(RunnerGameInSlotOne(fixture));
   QorvessanApplication& application = fixture.application();
-  application.SetPendingSave(1, "held");
-  application.ProcessPendingSaveLoad();
   for (const int32_t slot : {1, 3}) {
     SCOPED_TRACE(slot);
     application.Extensions().AdvisorSetNoticePending(1);
@@ -285,6 +295,34 @@ std::ostream& operator<<(std::ostream& out, const OpenWindow& window) {
              << " slot " << window.slot << "}";
 }
 
+// The application of an install with the runner's game in slot 1 and the window libraries, its window made
+// and shown as the run loop's start does, at the main menu: a player's way to a game of a slot.
+class SavedGameScreen {
+ public:
+  SavedGameScreen() : fixture(nullptr, true) {}
+  ::testing::AssertionResult Start() {
+    if (::testing::AssertionResult ready = RunnerGameInSlotOne(fixture); !ready) return ready;
+    if (!application().Create(false)) return ::testing::AssertionFailure() << "no application window";
+    application().Show(minwin::SW_SHOW);
+    AppQuitQorvessan(kPhaseMainMenu);
+    return ::testing::AssertionSuccess();
+  }
+  QorvessanApplication& application() { return fixture.application(); }
+  map::GalaxyWindow* Screen() { return dynamic_cast<map::GalaxyWindow*>(application().GalaxyScreen()); }
+  // Frames of the run loop until `done` holds, at most 2000.
+  bool FramesUntil(const std::function<bool()>& done) {
+    for (int32_t frame = 0; frame < 2000 && !done(); ++frame) fixture.Frame();
+    return done();
+  }
+  // The slot's game loaded from the main menu by the run loop onto a galaxy screen.
+  bool LoadOntoScreen(int32_t slot) {
+    application().SetPendingLoad(slot);
+    return FramesUntil([&] { return Screen() != nullptr; });
+  }
+
+  test::SimInstallFixture fixture;
+};
+
 // Side 1's first fleet seen at a system.
 GameObj* FirstFleetAtASystem() {
   for (GameObj* fleet = SideFirstInTypeRange<GameObj>(1, lookup_range::kFleet, 1); fleet != nullptr;
@@ -326,25 +364,17 @@ std::pair<int32_t, int32_t> Checked(GameShell& shell, const FlowSaveAround& save
 // The galaxy screen's state goes into the saved game and makes a new screen of the windows on load; the
 // check of a save changes nothing; without a galaxy screen nothing is written.
 TEST(SavedWindowState, TheScreenSavesItsWindowsAndARestoreMakesANewScreenOfThemWhereTheCheckChangesNothing) {
-  test::SimInstallFixture fixture(nullptr, true);
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
-  QorvessanApplication& application = fixture.application();
+  SavedGameScreen game;
+  ASSERT_TRUE(game.Start());
+  QorvessanApplication& application = game.application();
+  test::SimInstallFixture& fixture = game.fixture;
   GameShell& shell = application;
   io::MemoryWriter none(64);
   EXPECT_EQ(shell.SaveScreenState(none.Stream()), 1);
   EXPECT_EQ(application.SaveMainWindowState(none.Stream()), 0) << "no galaxy screen";
   EXPECT_TRUE(none.TakeBytes().empty()) << "no galaxy screen: no screen state";
-  // The runner's game loaded from a slot at the main menu, as a player's is.
-  application.SetPendingSave(1, "runner");
-  application.ProcessPendingSaveLoad();
-  ASSERT_TRUE(application.Create(false));
-  application.Show(minwin::SW_SHOW);
-  AppQuitQorvessan(kPhaseMainMenu);
-  application.SetPendingLoad(1);
-  for (int32_t frame = 0; frame < 100 && application.GalaxyScreen() == nullptr; ++frame) fixture.Frame();
-  auto* first = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
-  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(game.LoadOntoScreen(1));
+  map::GalaxyWindow* first = game.Screen();
   CampaignScope scope(application.GetCampaign());
   GameObj* fleet = FirstFleetAtASystem();
   ASSERT_NE(fleet, nullptr);
@@ -386,6 +416,16 @@ TEST(SavedWindowState, TheScreenSavesItsWindowsAndARestoreMakesANewScreenOfThemW
   EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
   EXPECT_NE(dynamic_cast<map::FleetWindow*>(loaded->Children().Find(fleets)), nullptr);
   EXPECT_EQ(loaded->OpenDialogIds().size(), 2u);
+
+  // A state the screen refuses (more windows than it may hold) fails the load.
+  std::vector<uint8_t> too_many = state;
+  too_many[2] = 0x01;
+  too_many[3] = 0x10;
+  const FlowSaveAround refused = AroundScreenState(5000, too_many);
+  io::MemoryReader damaged(refused.bytes);
+  damaged.Stream().seekg(static_cast<io::streampos>(refused.at));
+  EXPECT_EQ(shell.LoadScreenState(damaged.Stream()), 0);
+  EXPECT_EQ(Checked(shell, refused).first, 0);
 }
 
 
@@ -461,12 +501,9 @@ TEST(SavedWindowState, ASaveWithoutAScreenStateIsToldByTheMarkerThatClosesItAndA
 // written by the run loop; the main menu; slot 2 loaded by the run loop: the same day and the same windows,
 // in the same places, shown or minimised as they were.
 TEST(SaveSlots, AGameSavedWithItsWindowsOpenComesBackWithThemThroughTheRunLoop) {
-  test::SimInstallFixture fixture(nullptr, true);
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
-  QorvessanApplication& application = fixture.application();
-  application.SetPendingSave(1, "runner");
-  application.ProcessPendingSaveLoad();
+  SavedGameScreen game;
+  test::SimInstallFixture& fixture = game.fixture;
+  QorvessanApplication& application = game.application();
   // The strategy screens' art in their slot; the install's library is empty.
   test::ArtLibrary art;
   test::ArtLibrary texts;
@@ -475,18 +512,9 @@ TEST(SaveSlots, AGameSavedWithItsWindowsOpenComesBackWithThemThroughTheRunLoop) 
   test::AddFleetListArt(art);
   ASSERT_NE(art.Open(fixture.toolkit().folder(), "strategy.dll"), nullptr);
   ASSERT_NE(ui::OpenResourceModule(nullptr, fixture.Path("strategy.dll").c_str(), ui::kStrategyScreenSlot), nullptr);
-  // As the run loop's start makes and shows the application's window.
-  ASSERT_TRUE(application.Create(false));
-  application.Show(minwin::SW_SHOW);
-  AppQuitQorvessan(kPhaseMainMenu);
-  const auto frames_until = [&](const std::function<bool()>& done) {
-    for (int32_t frame = 0; frame < 2000 && !done(); ++frame) fixture.Frame();
-    return done();
-  };
-  const auto screen = [&] { return dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen()); };
-
-  application.SetPendingLoad(1);
-  ASSERT_TRUE(frames_until([&] { return screen() != nullptr; })) << "the runner's save loads onto a galaxy screen";
+  ASSERT_TRUE(game.Start());
+  const auto screen = [&] { return game.Screen(); };
+  ASSERT_TRUE(game.LoadOntoScreen(1)) << "the runner's save loads onto a galaxy screen";
   EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
   EXPECT_TRUE(screen()->OpenDialogIds().empty()) << "a save without window state opens none";
   CampaignScope scope(application.GetCampaign());
@@ -525,15 +553,14 @@ TEST(SaveSlots, AGameSavedWithItsWindowsOpenComesBackWithThemThroughTheRunLoop) 
   ASSERT_NE(options, nullptr);
   minwin::SendMessageA(options->Handle(), minwin::WM_COMMAND, kOptionsSaveButton + 2, 0);
   ASSERT_EQ(application.PendingSaveSlot(), 2);
-  ASSERT_TRUE(frames_until([&] { return application.PendingSaveSlot() == 0; })) << "the run loop writes the save";
+  ASSERT_TRUE(game.FramesUntil([&] { return application.PendingSaveSlot() == 0; })) << "the run loop writes the save";
   EXPECT_EQ(PendingDialogCommand(), kSavedNotice);
   CloseAppDialog();
   EXPECT_EQ(ReadSavedGameInfo(application, 2, 0).gameMode, 1);
 
   AppQuitQorvessan(kPhaseMainMenu);
   ASSERT_EQ(application.GalaxyScreen(), nullptr);
-  application.SetPendingLoad(2);
-  ASSERT_TRUE(frames_until([&] { return screen() != nullptr; }));
+  ASSERT_TRUE(game.LoadOntoScreen(2));
   EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
   EXPECT_EQ(application.MainChild(), screen());
   EXPECT_EQ(CurrentGameDay(), day);
