@@ -15,6 +15,7 @@
 #include "app/qor_sim_run.h"
 #include "app/game_options_window.h"
 #include "app/app_dialog.h"
+#include "app/shell_extensions.h"
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
@@ -299,9 +300,11 @@ std::ostream& operator<<(std::ostream& out, const OpenWindow& window) {
 // and shown as the run loop's start does, at the main menu: a player's way to a game of a slot.
 class SavedGameScreen {
  public:
-  SavedGameScreen() : fixture(nullptr, true) {}
-  ::testing::AssertionResult Start() {
+  explicit SavedGameScreen(ShellExtensions* extensions = nullptr) : fixture(extensions, true) {}
+  // `with_the_game` runs while the runner's game is still held, before the main menu lets it go.
+  ::testing::AssertionResult Start(const std::function<void()>& with_the_game = {}) {
     if (::testing::AssertionResult ready = RunnerGameInSlotOne(fixture); !ready) return ready;
+    if (with_the_game) with_the_game();
     if (!application().Create(false)) return ::testing::AssertionFailure() << "no application window";
     application().Show(minwin::SW_SHOW);
     AppQuitQorvessan(kPhaseMainMenu);
@@ -322,6 +325,35 @@ class SavedGameScreen {
 
   test::SimInstallFixture fixture;
 };
+
+// The side libraries switched, each noted with whether a galaxy screen was up: the screens draw from them.
+class SwitchNotingExtensions : public ShellExtensions {
+ public:
+  void SwitchSideResourceLibraries(int32_t side, int32_t flag) override {
+    ShellExtensions::SwitchSideResourceLibraries(side, flag);
+    QorvessanApplication* application = CurrentApplication();
+    switches.emplace_back(side, application != nullptr && application->GalaxyScreen() != nullptr);
+  }
+  std::vector<std::pair<int32_t, bool>> switches;
+};
+
+// A game of the Empire loads onto a screen of the Empire made from the Empire's libraries: they are in
+// their slots before the screen is.
+TEST(SavedWindowState, TheLoadedSidesLibrariesAreInPlaceBeforeItsScreenIsMade) {
+  SwitchNotingExtensions extensions;
+  SavedGameScreen game(&extensions);
+  ASSERT_TRUE(game.Start([&] {
+    game.application().SetPlayerSide(2);
+    game.application().SetPendingSave(2, "empire");
+    game.application().ProcessPendingSaveLoad();
+  }));
+  ASSERT_EQ(ReadSavedGameInfo(game.application(), 2, 0).side, 2);
+  extensions.switches.clear();
+  ASSERT_TRUE(game.LoadOntoScreen(2));
+  EXPECT_EQ(game.Screen()->Side(), 2);
+  ASSERT_FALSE(extensions.switches.empty());
+  EXPECT_EQ(extensions.switches.front(), std::make_pair(2, false));
+}
 
 // Side 1's first fleet seen at a system.
 GameObj* FirstFleetAtASystem() {
