@@ -26,6 +26,7 @@
 #include "minwin/message_delivery.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
+#include "minwin/window_lifetime.h"
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
 #include "sim/ui_phases.h"
