@@ -218,7 +218,7 @@ FakeBattle::Unit& FakeBattle::AddSquadron(uint8_t side, int32_t group, int32_t c
   }
   Unit& unit = NewUnit(1, side, classCode, group, Point{x, y}, std::move(name), std::move(className));
   unit.size = 220;
-  unit.craft = craft;
+  unit.craft = unit.craftAtStart = craft;
   unit.speed = stats.speed;
   unit.turnRate = stats.turnRate;
   unit.hull = unit.maxHull = 8.0f * static_cast<float>(craft);

@@ -87,6 +87,7 @@ class FakeBattle final : public BattleSource {
     ShipDoctrine shipDoctrine;
     FlightDoctrine flightDoctrine;
     uint32_t overrideMask = 0;
+    int32_t craftAtStart = 0;  // squadrons: the craft they came with, the rows' full count
 
     bool IsActive() const { return (status & (kStatusWithdrew | kStatusDestroyed)) == 0; }
   };

@@ -286,6 +286,7 @@ void FakeBattle::Advance(float fraction, ScreenFrame& out) {
     row.hullFraction = unit.maxHull > 0 ? unit.hull / unit.maxHull : 0;
     row.shieldFraction = unit.maxShields > 0 ? unit.shields / unit.maxShields : 0;
     row.craftAlive = unit.craft;
+    row.craftTotal = unit.craftAtStart;
     row.spoolFraction = unit.progress;
     row.status = static_cast<uint16_t>(unit.status | (unit.shields <= 0 ? kStatusShieldsDown : 0));
     row.statusText = unit.statusText;

@@ -131,13 +131,14 @@ void DrawGroupRow(CommandHud& hud, Ui& ui, const RosterRow& row, const Rect& r, 
   ui.Text({r.x, r.y, r.w - 4 * s, r.h}, summary, RowText(11, theme.textBright, 2));
 }
 
-std::string_view StateText(const UnitFacts* facts, std::string& buffer) {
+// Once the battle is over no jump will finish: a unit still spooling has simply stayed.
+std::string_view StateText(const UnitFacts* facts, bool battleOver, std::string& buffer) {
   if (facts == nullptr) return "Withdrawn";
   const uint16_t st = facts->status;
   if ((st & kStatusDestroyed) != 0) return "Lost";
   if ((st & kStatusWithdrew) != 0) return "Withdrawn";
   if ((st & kStatusDocked) != 0) return "In hangar";
-  if ((st & kStatusWithdrawing) != 0) {
+  if ((st & kStatusWithdrawing) != 0 && !battleOver) {
     buffer = "Jumping " + std::to_string(static_cast<int32_t>(facts->spoolFraction * 100)) + "%";
     return buffer;
   }
@@ -161,7 +162,7 @@ void DrawUnitRow(CommandHud& hud, Ui& ui, const RosterRow& row, const Rect& r, b
     canvas.FillRect(inset, theme.rowHover);
   }
   std::string buffer;
-  const std::string_view state = StateText(facts, buffer);
+  const std::string_view state = StateText(facts, hud.screen->Snapshot().finished != 0, buffer);
   const float m = r.x + 16 * s;
   const float k = r.w - 19 * s;
   const float a = state.empty() ? 0 : ui.MeasureText(state, 10, false) + 6 * s;

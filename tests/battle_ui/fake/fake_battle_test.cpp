@@ -459,6 +459,31 @@ TEST(FakeBattleSnapshotTest, SquadronsShowTheirCraftAndShotsAppearOnceFired) {
   }
 }
 
+TEST(FakeBattleSnapshotTest, ASquadronsFullCountIsTheCraftItCameWithWhateverItLoses) {
+  FakeBattle battle(1, 1);
+  const ScreenFrame frame = Snapshot(battle);
+  std::vector<int32_t> full;
+  for (const UnitFacts& row : frame.units) {
+    EXPECT_EQ(row.craftTotal, row.kind == 1 ? row.craftAlive : 0) << row.id;
+    if (row.kind == 1) full.push_back(row.craftTotal);
+  }
+  EXPECT_EQ(full, (std::vector<int32_t>{12, 10, 6, 12, 12, 8}));
+  int32_t lost = 0;
+  for (int i = 0; i < 6000 && lost == 0; ++i) {
+    battle.Step();
+    lost = 0;
+    for (const UnitFacts& row : Snapshot(battle).units) {
+      if (row.kind == 1 && row.craftAlive < row.craftTotal) ++lost;
+    }
+  }
+  ASSERT_GT(lost, 0);
+  const ScreenFrame later = Snapshot(battle);
+  size_t k = 0;
+  for (const UnitFacts& row : later.units) {
+    if (row.kind == 1) EXPECT_EQ(row.craftTotal, full[k++]) << row.id;
+  }
+}
+
 uint64_t DigestBattle(const ScreenFrame& frame) {
   uint64_t hash = 1469598103934665603ULL;
   auto mix = [&](uint32_t value) {

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "battle_ui/hud/fleet_roster.h"
+
+#include "battle_ui/fake/fake_battle.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "support/draw_list_dump.h"
+#include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
 #include "support/hud_test_screen.h"
 #include "support/test_folders.h"
 
@@ -195,7 +199,7 @@ TEST_F(FleetRosterTest, ClicksSelectUnitsOrADockedFlightsGroupAndDoubleClicksCen
   EXPECT_EQ(screen->Selection(), before);
 }
 
-TEST_F(FleetRosterTest, UnitRowsShowTheFirstStateThatAppliesAndTheirCraft) {
+TEST_F(FleetRosterTest, UnitRowsShowTheFirstStateThatAppliesAndTheirCraftAndNoJumpOnceTheBattleIsOver) {
   struct Case {
     uint16_t status;
     const char* state;
@@ -218,6 +222,15 @@ TEST_F(FleetRosterTest, UnitRowsShowTheFirstStateThatAppliesAndTheirCraft) {
     const bool alarm = std::string(c.state) == "Tractored" || std::string(c.state) == "Disrupted";
     EXPECT_EQ(state->colour, alarm ? screen->GetUi().GetTheme().healthBad : screen->GetUi().GetTheme().healthMid);
   }
+  // Once the battle is over a ship still spooling is not jumping anywhere.
+  source.frame = {};
+  Ships(0, {0});
+  source.frame.units[0].status = kStatusWithdrawing;
+  source.finished = true;
+  Attach();
+  Frame();
+  EXPECT_EQ(FindTextIn("Jumping 0%", kRoster), nullptr);
+  EXPECT_FALSE(HasTextStartingWith("Jumping"));
   // A member without a row: withdrawn, muted, no bar; a flight of no craft.
   source.frame = {};
   Group(0, 0, false, {7});
@@ -306,6 +319,47 @@ TEST_F(FleetRosterTest, TheRosterMatchesItsDump) {
   Frame();
   EXPECT_TRUE(test::MatchesDrawList(canvas, test::SourceFolder("battle_ui/draw_lists") + "/hud_fleet_roster.txt",
                                     test::BuildFolder("draw_list_differences")));
+}
+
+// The scripted battle's own rows, not rows made here: each flight counts its craft against what it came with.
+TEST(FleetRosterOverTheScriptedBattle, FlightsCountTheirCraftAgainstTheCraftTheyCameWith) {
+  FakeBattle battle(1, 1);
+  test::FixedMetricsMeasurer measurer;
+  NoSpriteSource sprites;
+  test::RecordingBattleHost host;
+  MemorySettingsStore settings;
+  BattleScreenOptions options;
+  options.startPaused = false;
+  BattleScreen screen(battle, measurer, sprites, options);
+  CommandHud& hud = AttachCommandHud(screen, host, settings);
+  Canvas canvas;
+  const auto shows = [&](std::string_view text) {
+    for (const DrawCommand& command : canvas.Commands()) {
+      const auto* t = std::get_if<TextCmd>(&command);
+      if (t != nullptr && t->text == text && kRoster.Contains(t->pos)) return true;
+    }
+    return false;
+  };
+  const auto frame = [&] {
+    for (int32_t group = 0; group < 12; ++group) hud.SetGroupFolded(group, false);
+    screen.Tick(0);
+    canvas.Clear();
+    screen.Draw(canvas);
+  };
+  frame();
+  for (const char* text : {"12/12 craft", "10/10 craft", "6/6 craft", "Strike  12/12", "Strike  6/6"}) {
+    EXPECT_TRUE(shows(text)) << text;
+  }
+  // Red Lance (unit 7) loses craft; its full count stays.
+  int32_t alive = 12;
+  for (int i = 0; i < 6000 && alive == 12; ++i) {
+    battle.Step();
+    screen.Tick(0);
+    alive = UnitTable::Find(screen.Snapshot().units, 7)->craftAlive;
+  }
+  ASSERT_LT(alive, 12);
+  frame();
+  EXPECT_TRUE(shows(std::to_string(alive) + "/12 craft"));
 }
 
 }  // namespace
