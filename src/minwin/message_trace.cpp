@@ -5,12 +5,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "minwin/win32_messages.h"
 #include "minwin/window_manager.h"
 
 namespace qor::minwin {
 namespace {
+
+// Each window manager has its own trace, and a run may make several in turn or side by side: the first to
+// open a file starts it afresh, the rest add to it, so no trace of the run is lost to a later one.
+bool StartsTraceFile(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> started;
+  const std::lock_guard<std::mutex> lock(mutex);
+  return started.insert(path).second;
+}
 
 struct NamedMessage {
   UINT message;
@@ -81,7 +93,14 @@ MessageTrace::~MessageTrace() {
 
 void MessageTrace::Open(const std::string& path, bool with_handles) {
   if (file_ != nullptr) std::fclose(file_);
-  file_ = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+  file_ = nullptr;
+  if (!path.empty()) {
+    // Every trace appends, so that two open at once each write at the file's end.
+    if (StartsTraceFile(path)) {
+      if (std::FILE* emptied = std::fopen(path.c_str(), "w")) std::fclose(emptied);
+    }
+    file_ = std::fopen(path.c_str(), "a");
+  }
   state_ = file_ != nullptr ? State::kOn : State::kOff;
   with_handles_ = with_handles;
 }

@@ -27,7 +27,8 @@ class MessageTrace {
   MessageTrace(const MessageTrace&) = delete;
   MessageTrace& operator=(const MessageTrace&) = delete;
 
-  // Decides now, and for good, from an explicit path (an empty path or a failed open turns it off).
+  // Decides now, and for good, from an explicit path (an empty path or a failed open turns it off). The
+  // process's first trace of a file empties it; later ones, of this manager or another, add to it.
   void Open(const std::string& path, bool with_handles);
   // Decided on the first call from QOR_MSG_TRACE and QOR_MSG_TRACE_HANDLES; later calls repeat the answer.
   bool IsOn();

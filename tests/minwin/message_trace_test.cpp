@@ -146,6 +146,31 @@ TEST_F(MessageTraceTest, TheEnvironmentDecidesOnceOnFirstUse) {
   }
 }
 
+TEST_F(MessageTraceTest, TheFirstTraceOfAFileStartsItAndEveryLaterOneOfTheRunAddsToIt) {
+  // A name of its own each time the case runs: only the process's first trace of a file empties it.
+  static int runs = 0;
+  const std::filesystem::path path = path_.string() + "." + std::to_string(++runs);
+  std::ofstream(path) << "from an earlier run\n";
+  {
+    WindowManager first;
+    first.trace.Open(path.string(), false);
+    first.trace.Comment("first");
+    {
+      WindowManager second;
+      second.trace.Open(path.string(), false);
+      second.trace.Comment("second");
+    }
+    first.trace.Comment("first again");
+  }
+  {
+    WindowManager third;
+    third.trace.Open(path.string(), false);
+    third.trace.Comment("third");
+  }
+  EXPECT_EQ(ReadFile(path), "# first\n# second\n# first again\n# third\n");
+  std::filesystem::remove(path);
+}
+
 TEST(MessageName, NamesTheTracedMessagesOnly) {
   EXPECT_STREQ(MessageName(WM_NCLBUTTONDBLCLK), "WM_NCLBUTTONDBLCLK");
   EXPECT_STREQ(MessageName(WM_PALETTECHANGED), "WM_PALETTECHANGED");
