@@ -22,7 +22,7 @@ bool IsFalseWord(std::string value) {
   return value == "0" || value == "false" || value == "off" || value == "no";
 }
 
-bool SaveConfig(minwin::ConfigStore& store) { return store.SaveToFile(minwin::ResolveConfigPath()); }
+bool SaveConfig(minwin::ConfigStore& store) { return store.SaveToFile(minwin::GetConfigFilePath()); }
 
 }  // namespace
 

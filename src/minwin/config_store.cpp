@@ -81,6 +81,16 @@ DWORD ParseHexDword(std::string_view text) {
 
 std::atomic<ConfigStore*> g_config_store{nullptr};
 
+// The process's own store, made on first use and kept to the end of the run (never destroyed, so that a
+// reader at exit still finds it); loaded once it has been read from a file.
+std::mutex g_own_store_mutex;
+bool g_own_store_loaded = false;
+
+ConfigStore& OwnStore() {
+  static ConfigStore* const store = new ConfigStore();
+  return *store;
+}
+
 // The settings file a ConfigFileSwitch put in force; none while the environment chooses.
 std::mutex g_config_path_mutex;
 std::optional<std::string> g_config_path;
@@ -285,7 +295,33 @@ ConfigStore* InstallConfigStore(ConfigStore* store) {
   return g_config_store.exchange(store, std::memory_order_acq_rel);
 }
 
-ConfigStore* GetConfigStore() { return g_config_store.load(std::memory_order_acquire); }
+bool LoadConfigStore(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(g_own_store_mutex);
+  ConfigStore& own = OwnStore();
+  const bool read = own.Load(path);
+  g_own_store_loaded = true;
+  g_config_store.store(&own, std::memory_order_release);
+  return read;
+}
+
+ConfigStore* GetConfigStore() {
+  if (ConfigStore* store = g_config_store.load(std::memory_order_acquire)) return store;
+  {
+    const std::lock_guard<std::mutex> lock(g_own_store_mutex);
+    if (g_own_store_loaded) {
+      ConfigStore* expected = nullptr;
+      g_config_store.compare_exchange_strong(expected, &OwnStore(), std::memory_order_acq_rel);
+      return g_config_store.load(std::memory_order_acquire);
+    }
+  }
+  LoadConfigStore(ResolveConfigPath());
+  return g_config_store.load(std::memory_order_acquire);
+}
+
+std::string GetConfigFilePath() {
+  const ConfigStore* store = GetConfigStore();
+  return store->path().empty() ? ResolveConfigPath() : store->path();
+}
 
 std::string ConfigFolder(const ConfigStore* store, std::string_view key, const char* environment_default) {
   const std::string fallback = environment_default != nullptr ? environment_default : "";

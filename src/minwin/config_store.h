@@ -106,11 +106,19 @@ class ConfigStore {
   std::string path_;
 };
 
-// The store that the platform's entry points read (not owned; null removes it); answers the previous one.
-// The program's start-up installs the store it loaded; each test installs its own.
+// The process's own store, emptied and read again from the file and made the current store (whatever was
+// installed before); answers whether the file was read: a missing one leaves the store empty. The store
+// stays at one address for the whole run, so a pointer kept to it never dangles.
+bool LoadConfigStore(const std::string& path);
+// Makes the store (not owned) the one the platform's entry points read, as a test or a ConfigFileSwitch
+// does; answers the previous one. Null puts the process's own store back.
 ConfigStore* InstallConfigStore(ConfigStore* store);
-// The installed store; null when none is.
+// The current store, never null: the installed one, else the process's own, which is loaded from
+// ResolveConfigPath() the first time it is needed.
 ConfigStore* GetConfigStore();
+// The file of the current store: the one it was read from, else (a store made in memory) the file
+// ResolveConfigPath() names.
+std::string GetConfigFilePath();
 
 // A folder the settings name: the store's value of the key (null store: none) with the environment's
 // value as its default (null: unset); a key that is present wins even when empty. A relative folder lies

@@ -24,9 +24,8 @@ namespace {
 // The platform's objects for one run, installed while it lasts.
 class InstalledPlatform {
  public:
-  explicit InstalledPlatform(bool open_host_window) : registry_(store_) {
-    store_.Load(minwin::ResolveConfigPath());
-    previous_store_ = minwin::InstallConfigStore(&store_);
+  explicit InstalledPlatform(bool open_host_window)
+      : previous_store_(minwin::InstallConfigStore(nullptr)), registry_(LoadedConfigStore()) {
     previous_registry_ = os::InstallRegistryBackend(&registry_);
     previous_cache_ = minwin::InstallModuleCache(&cache_);
     manager_.open_host_window = open_host_window;
@@ -46,12 +45,17 @@ class InstalledPlatform {
   ui::ToolkitState& toolkit() { return toolkit_; }
 
  private:
-  minwin::ConfigStore store_;
+  // The settings file read afresh into the process's store, which the run's registry keeps its values in.
+  static minwin::ConfigStore& LoadedConfigStore() {
+    minwin::LoadConfigStore(minwin::ResolveConfigPath());
+    return *minwin::GetConfigStore();
+  }
+
+  minwin::ConfigStore* previous_store_ = nullptr;
   minwin::EmulatedRegistry registry_;
   minwin::ModuleCache cache_;
   minwin::WindowManager manager_;
   ui::ToolkitState toolkit_;
-  minwin::ConfigStore* previous_store_ = nullptr;
   os::RegistryBackend* previous_registry_ = nullptr;
   minwin::ModuleCache* previous_cache_ = nullptr;
   minwin::WindowManager* previous_manager_ = nullptr;

@@ -253,7 +253,58 @@ TEST(ConfigStoreInstallTest, TheInstalledStoreIsTheOneTheEntryPointsRead) {
   ConfigStore* previous = InstallConfigStore(&mine);
   EXPECT_EQ(GetConfigStore(), &mine);
   EXPECT_EQ(InstallConfigStore(previous), &mine);
-  EXPECT_EQ(GetConfigStore(), previous);
+  EXPECT_NE(GetConfigStore(), &mine);
+  EXPECT_NE(GetConfigStore(), nullptr);
+}
+
+TEST_F(ConfigStoreFileTest, LoadConfigStoreReadsTheFileAfreshIntoTheOneStoreOfTheProcessAndPutsItInForce) {
+  const std::string first = dir_.Write("first.ini", std::string("install_dir=/first\n"));
+  const std::string second = dir_.Write("second.ini", std::string("install_dir=/second\n[registry]\nX=1\n"));
+  ConfigStore mine;
+  ConfigStore* previous = InstallConfigStore(&mine);
+  // A store made in memory saves to the file the environment names.
+  EXPECT_EQ(GetConfigFilePath(), ResolveConfigPath());
+  EXPECT_TRUE(LoadConfigStore(first));
+  ConfigStore* own = GetConfigStore();
+  ASSERT_NE(own, &mine);
+  EXPECT_EQ(own->GetInstallDir(), "/first");
+  EXPECT_EQ(GetConfigFilePath(), first);
+  own->Set("dropped", "1");
+  EXPECT_TRUE(LoadConfigStore(second));
+  EXPECT_EQ(GetConfigStore(), own);
+  EXPECT_EQ(own->GetInstallDir(), "/second");
+  EXPECT_EQ(own->Get("dropped", "none"), "none");
+  EXPECT_EQ(own->registry_entries().size(), 1u);
+  // A missing file: an empty store that saves where the file should be.
+  const std::string missing = dir_.File("missing.ini");
+  EXPECT_FALSE(LoadConfigStore(missing));
+  EXPECT_TRUE(own->entries().empty());
+  EXPECT_TRUE(own->registry_entries().empty());
+  EXPECT_EQ(GetConfigFilePath(), missing);
+  // Another store installed over it is read while it is in force; taking it away brings the process's
+  // store back, never nothing.
+  EXPECT_EQ(InstallConfigStore(&mine), own);
+  EXPECT_EQ(GetConfigStore(), &mine);
+  InstallConfigStore(nullptr);
+  EXPECT_EQ(GetConfigStore(), own);
+  EXPECT_EQ(GetConfigFilePath(), missing);
+  InstallConfigStore(previous);
+}
+
+TEST(ConfigStoreFirstUseTest, TheFirstAskWithNothingLoadedReadsTheFileTheEnvironmentNames) {
+  // The process's store is loaded once a run: the first ask is made in a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempDir dir;
+  const std::string path = dir.Write("config.ini", std::string("install_dir=/first\n"));
+  ScopedEnvironment config("QORVESSAN_CONFIG", path.c_str());
+  EXPECT_EXIT(
+      {
+        InstallConfigStore(nullptr);
+        const ConfigStore* store = GetConfigStore();
+        const bool read = store != nullptr && store->GetInstallDir() == "/first" && GetConfigFilePath() == path;
+        std::_Exit(read ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // What a user keeps in the file that a save from the store's entries would not give back.

@@ -121,16 +121,20 @@ TEST_F(ConfigSettingsStoreTest, KeysDifferingInLetterCaseAreOneEntryAndEraseSave
   EXPECT_EQ(File(), "install_dir=/games/kelvorath\n[registry]\nVolume=dword:0000012c\n");
 }
 
-TEST_F(ConfigSettingsStoreTest, TheStoreIsAskedForAtEveryCallAndAFailedSaveKeepsTheValueForTheNext) {
+TEST_F(ConfigSettingsStoreTest, TheStoreIsAskedForAtEveryCallWithTheProcesssOwnWhenNoneIsInstalledAndAFailedSaveKeepsTheValue) {
   ConfigSettingsStore store;
   minwin::ConfigStore other;
   minwin::InstallConfigStore(&other);
   store.Set("battle.hud.size", "2");
   EXPECT_EQ(other.Get("battle.hud.size", ""), "2");
   EXPECT_EQ(config_.Get("battle.hud.size", "none"), "none");
+  // With none installed, the process's own store, read from the settings file, keeps them: none is lost.
+  ASSERT_TRUE(minwin::LoadConfigStore(path_));
   minwin::InstallConfigStore(nullptr);
-  EXPECT_EQ(store.Get("battle.hud.size"), std::nullopt);
-  store.Set("battle.hud.size", "3");  // nowhere to keep it: nothing happens
+  EXPECT_EQ(store.Get("battle.hud.size"), "2");
+  store.Set("battle.hud.size", "3");
+  EXPECT_EQ(minwin::GetConfigStore()->Get("battle.hud.size", ""), "3");
+  EXPECT_EQ(File(), "battle.hud.size=3\n[registry]\n");
   minwin::InstallConfigStore(&config_);
   // A folder where the file should be: the save fails, the value stays in memory.
   ASSERT_TRUE(std::filesystem::remove(path_));

@@ -415,9 +415,11 @@ TEST_F(SpriteFolderTest, TheConfigurationKeyWinsOverTheVariableEvenWhenEmpty) {
   EXPECT_EQ(ChooseSpriteFolder(), "");
   Config("TACTICAL_SPRITE_DIR=/packs/configured\n");
   EXPECT_EQ(ChooseSpriteFolder(), "/packs/configured");
-  // Without a store only the variable speaks.
-  minwin::InstallConfigStore(nullptr);
+  // A store made in memory, without the key: only the variable speaks.
+  minwin::ConfigStore empty;
+  minwin::InstallConfigStore(&empty);
   EXPECT_EQ(ChooseSpriteFolder(), "/packs/from/environment");
+  minwin::InstallConfigStore(&store_);
 }
 
 TEST_F(SpriteFolderTest, ARelativeFolderLiesBesideConfigIni) {

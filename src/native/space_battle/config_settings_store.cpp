@@ -51,26 +51,22 @@ std::string DecodeSettingValue(std::string_view stored) {
   return out;
 }
 
-ConfigSettingsStore::ConfigSettingsStore() : path_(minwin::ResolveConfigPath()) {}
+ConfigSettingsStore::ConfigSettingsStore() : path_(minwin::GetConfigFilePath()) {}
 
 std::optional<std::string> ConfigSettingsStore::Get(std::string_view key) const {
-  const minwin::ConfigStore* config = minwin::GetConfigStore();
-  if (config == nullptr) return std::nullopt;
-  const std::string stored = config->Get(key, "");
+  const std::string stored = minwin::GetConfigStore()->Get(key, "");
   if (stored.empty()) return std::nullopt;
   return DecodeSettingValue(stored);
 }
 
 void ConfigSettingsStore::Set(std::string_view key, std::string_view value) {
   minwin::ConfigStore* config = minwin::GetConfigStore();
-  if (config == nullptr) return;
   config->Set(key, EncodeSettingValue(value));
   config->SaveToFile(path_);
 }
 
 void ConfigSettingsStore::Erase(std::string_view key) {
   minwin::ConfigStore* config = minwin::GetConfigStore();
-  if (config == nullptr) return;
   config->Remove(key);
   config->SaveToFile(path_);
 }

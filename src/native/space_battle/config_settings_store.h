@@ -19,8 +19,8 @@ std::string DecodeSettingValue(std::string_view stored);
 
 class ConfigSettingsStore final : public battle_ui::SettingsStore {
  public:
-  // Saves go to the settings file's path as resolved now. The store itself is asked for at every call,
-  // since the program may install another; without one nothing is read or kept.
+  // Saves go to the settings file as it is now (GetConfigFilePath). The store itself is asked for at every
+  // call, since the program may install another for a while.
   ConfigSettingsStore();
 
   // An empty stored value counts as absent.
