@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/commander.h"
 #include "battle/plane_geometry.h"
+#include "battle/withdrawal.h"
 #include "battle/world.h"
 #include "support/battle_setup_builder.h"
 
@@ -485,13 +489,35 @@ TEST(BattleSetUp, AUnitWithoutAPayloadStopsTheSetUpWithAnError) {
   EXPECT_EQ(error, "battle unit 1 has no payload");
 }
 
-TEST(BattleSetUp, ZeroAndNegativeRatiosAndRetreatTimesAreOrdinary) {
-  BattleSetup setup = SetupOf({BattleShip(0), BattleShip(1)});
-  setup.sideParams[0].withdrawRatio = -1;
-  setup.sideParams[0].retreatDays = 0;
-  setup.sideParams[1].retreatDays = -2;
-  World world;
-  EXPECT_TRUE(test::SetUpBattleWorld(world, setup));
+TEST(BattleSetUp, ZeroAndNegativeRatiosAndRetreatTimesAreKeptAndGiveTheSpoolAndWithdrawalTheRulesSay) {
+  BattleUnitSetup own = BattleShip(0);
+  ShipPayload(own).hyperdrive = 100;
+  ShipPayload(own).hull = 10;  // hopelessly outgunned
+  BattleUnitSetup enemy = BattleShip(1);
+  ShipPayload(enemy).hyperdrive = 100;
+  BattleSetup setup = SetupOf({own, enemy});
+  setup.sideParams[0] = {-1, 1, 0, 0};
+  setup.sideParams[1] = {0, 1, -2, 0};
+  const World world = Deploy(setup);
+  EXPECT_FLOAT_EQ(world.sideParams[0].withdrawRatio, -1);
+  EXPECT_FLOAT_EQ(world.sideParams[0].retreatDays, 0);
+  EXPECT_FLOAT_EQ(world.sideParams[1].withdrawRatio, 0);
+  EXPECT_FLOAT_EQ(world.sideParams[1].retreatDays, -2);
+  // 0.3 s a day of retreat plus 20 s, within 8 to 40 s, at a hyperdrive of 100: 20 s and 19.4 s.
+  EXPECT_EQ(SpoolTicks(world, 0), 400);
+  EXPECT_EQ(SpoolTicks(world, 1), 388);
+  // A ratio of zero or less never calls a general withdrawal, however weak the side; a positive one does.
+  BattleOptions options;
+  options.aiControlled = {0, 0};
+  for (const float ratio : {-1.0f, 0.0f, 10.0f}) {
+    setup.sideParams[0].withdrawRatio = ratio;
+    const std::unique_ptr<Battle> battle = Battle::Create(setup, options);
+    ASSERT_NE(battle, nullptr);
+    DefaultCommander commander(0, {1, 1});
+    std::vector<BattleCommand> commands;
+    commander.Decide(*battle, 0, commands);
+    EXPECT_EQ(commander.WithdrawalTick(), ratio > 0 ? 0 : -1) << ratio;
+  }
 }
 
 TEST(BattleSetUp, RefusesUnitsOnNoSideAndOversizedSquadrons) {
