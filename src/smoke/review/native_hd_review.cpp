@@ -64,6 +64,18 @@ uint32_t ReadResourceId(std::string_view field, size_t line) {
   return static_cast<uint32_t>(value);
 }
 
+// A resource id holds its library's slot in the high 16 bits and the bitmap's number in the low 16 bits;
+// a bare number is a bitmap of the line's library. A slot that does not hold that library names a bitmap
+// the line's library may not have: refused, rather than another picture shown under the line's label.
+uint16_t BitmapNumber(const HdReviewTarget& target, minwin::HMODULE module) {
+  const auto slot = static_cast<int32_t>(target.id >> 16);
+  if (slot != 0 && (module == nullptr || ui::FindResourceModule(slot) != module)) {
+    Fail("resource id " + std::to_string(target.id) + " of " + target.label + " names slot " + std::to_string(slot) +
+         ", which does not hold " + target.module);
+  }
+  return static_cast<uint16_t>(target.id & 0xFFFF);
+}
+
 std::string ReadTargetsFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail("cannot open targets.tsv");
@@ -184,7 +196,7 @@ class HdReview {
 
   void DrawPair(const HdReviewTarget& target, HdReviewSlot origin) {
     const minwin::HMODULE module = OpenModule(target.module);
-    const auto id = static_cast<uint16_t>(target.id & 0xFFFF);
+    const uint16_t id = BitmapNumber(target, module);
     const std::unique_ptr<ui::DibBitmap> bitmap = ui::DibBitmap::ConstructFromResourceId(module, id, ui::kBitmapFromResource);
     if (target.module == kMarkerModule) map::GenerateMarkerDetail(bitmap.get(), id, marker_masks_);
     if (!bitmap->IsLoaded() || bitmap->BitCount() != 8 || bitmap->HighResPixels().empty() ||

@@ -21,7 +21,8 @@ class DibBitmap;
 
 namespace qor::smoke {
 
-// One data line of targets.tsv: module file name, resource id, group, label.
+// One data line of targets.tsv: module file name, resource id, group, label. The id is a resource id: the
+// bitmap's number in the low 16 bits and, when not 0, the slot its library is open in in the high 16 bits.
 struct HdReviewTarget {
   std::string module;
   uint32_t id = 0;
@@ -72,7 +73,8 @@ class HdAssetDirGuard {
 
 // Nothing with QOR_HD_REVIEW_DIR unset or empty. `dll_folder` is where the targets' libraries lie (none:
 // opened by bare name only); `model` gives every composed bitmap its pixel format and palette. Throws the
-// first failure's text as std::runtime_error; pages written before it stay.
+// first failure's text as std::runtime_error (among them a target whose id names a slot that does not hold
+// its library); pages written before it stay.
 void RunNativeHdReview(const std::optional<std::string>& dll_folder, const ui::DibBitmap& model);
 
 }  // namespace qor::smoke

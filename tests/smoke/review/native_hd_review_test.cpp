@@ -31,6 +31,7 @@
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/sector_indicator_icons.h"
 #include "ui/toolkit/hd_artwork.h"
+#include "ui/toolkit/qor_app.h"
 
 namespace qor::smoke {
 namespace {
@@ -339,6 +340,31 @@ TEST_F(NativeHdReviewTest, APlainEnlargementOrAMissingCompanionFailsWithItsLabel
 TEST_F(NativeHdReviewTest, ALibraryThatCannotBeOpenedHasNoCompanion) {
   WriteTargets("gone.dll\t100\tg\tno library\n");
   EXPECT_EQ(Run(), "Native HD review: 4x companion missing for gone.dll:no library");
+}
+
+TEST_F(NativeHdReviewTest, AnIdsHighSixteenBitsNameTheSlotOfItsLibraryAndASlotHoldingAnotherIsRefused) {
+  test::ArtLibrary library;
+  AddPicture(library, 100, kBody, Companion::kDetail);
+  WriteLibrary(library, "art.dll");
+  test::ArtLibrary other;
+  AddPicture(other, 100, kBody + 1, Companion::kDetail);
+  WriteLibrary(other, "other.dll");
+  ASSERT_NE(ui::OpenResourceModule(fixture_.toolkit().folder().c_str(), "art.dll", 0x21), nullptr);
+  ASSERT_NE(ui::OpenResourceModule(fixture_.toolkit().folder().c_str(), "other.dll", 0x22), nullptr);
+  // Bitmap 100 of the library in slot 0x21, which is art.dll: its picture, its caption's id whole.
+  const uint32_t slotted = 0x21u << 16 | 100;
+  WriteTargets("art.dll\t0x210064\tg\tslotted\n");
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(ScreenAt(76 + 1, 66 + 1), kBody);
+  EXPECT_EQ(Pages(), std::set<std::string>{"g_page_001.bmp"});
+  // The same number in a slot that holds another library, or none, is not art.dll's bitmap 100.
+  for (const uint32_t slot : {0x22u, 0x23u}) {
+    const uint32_t id = slot << 16 | 100;
+    WriteTargets("art.dll\t" + std::to_string(id) + "\th\tmisplaced\n");
+    EXPECT_EQ(Run(), "Native HD review: resource id " + std::to_string(id) + " of misplaced names slot " +
+                         std::to_string(slot) + ", which does not hold art.dll");
+  }
+  EXPECT_EQ(HdReviewCaption({"art.dll", slotted, "g", "slotted"}), "2162788 art.dll slotted");
 }
 
 // A marker bitmap of the size the generator takes, without a companion of its own, in a library of the name.
