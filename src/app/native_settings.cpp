@@ -92,9 +92,4 @@ std::string GetEnvironmentString(const char* name) {
   return std::string(buffer.data(), got);
 }
 
-std::string UserConfigFolder() {
-  const std::string appdata = GetEnvironmentString("APPDATA");
-  return appdata.empty() ? std::string() : appdata + "\\Qorvessan";
-}
-
 }  // namespace qor::app

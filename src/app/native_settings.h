@@ -32,7 +32,5 @@ std::string LoadTextRefWithFallback(TextRef ref);
 
 // The variable's value through GetEnvironmentVariableA; empty when unset or when it changed between reads.
 std::string GetEnvironmentString(const char* name);
-// APPDATA + "\Qorvessan"; empty when APPDATA is empty.
-std::string UserConfigFolder();
 
 }  // namespace qor::app

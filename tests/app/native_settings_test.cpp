@@ -99,9 +99,8 @@ TEST(NativeSettings, EnvironmentReaders) {
   }
   test::ScopedEnvironment appdata("APPDATA", "C:\\Users\\kv\\AppData");
   EXPECT_EQ(GetEnvironmentString("APPDATA"), "C:\\Users\\kv\\AppData");
-  EXPECT_EQ(UserConfigFolder(), "C:\\Users\\kv\\AppData\\Qorvessan");
   test::ScopedEnvironment empty("APPDATA", "");
-  EXPECT_EQ(UserConfigFolder(), "");
+  EXPECT_EQ(GetEnvironmentString("APPDATA"), "");
   test::ScopedEnvironment unset("QOR_NOT_SET_ANYWHERE", nullptr);
   EXPECT_EQ(GetEnvironmentString("QOR_NOT_SET_ANYWHERE"), "");
 }
