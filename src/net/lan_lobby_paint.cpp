@@ -1,11 +1,14 @@
 // The lobby's painter: the whole screen redrawn on every paint from the window's fields and the LAN game as
 // it is now.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "minwin/device_context.h"
 #include "minwin/draw_primitives.h"
 #include "minwin/gdi_object.h"
+#include "minwin/palette.h"
 #include "minwin/text_draw.h"
 #include "net/lan_game.h"
 #include "net/lan_lobby_layout.h"
@@ -19,6 +22,48 @@ using namespace lobby;
 
 constexpr int32_t kTransparent = 1;
 constexpr const char* kCaret = "|";
+
+// Every colour the screen paints with.
+constexpr std::array<uint32_t, 17> kScreenColours = {
+    kBackground,   kGridLine,     kBrightText,       kDimText,         kPanelFill, kPanelBorder,
+    kAccent,       kPressedFill,  kButtonFill,       kDisabledFill,    kDisabledText, kSelectedRowFill,
+    kFocusedFieldFill, kFieldFill, kWarning,          kError,           kStatusFill,
+};
+
+// The screen's colours realised in the system palette while it paints. On the way into the lobby the
+// application resets the system palette to its static colours, and a colour no palette has put there is
+// drawn as the nearest of those: greys instead of the screen's blues.
+class RealizedScreenColours {
+ public:
+  explicit RealizedScreenColours(ui::HDC dc) : dc_(dc) {
+    std::array<uint8_t, sizeof(minwin::LOGPALETTE) + (kScreenColours.size() - 1) * sizeof(minwin::PALETTEENTRY)>
+        storage{};
+    auto* logical = reinterpret_cast<minwin::LOGPALETTE*>(storage.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = static_cast<uint16_t>(kScreenColours.size());
+    for (size_t i = 0; i < kScreenColours.size(); ++i) {
+      const uint32_t colour = kScreenColours[i];
+      logical->palPalEntry[i] = minwin::PALETTEENTRY{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                                                     static_cast<uint8_t>(colour >> 16), 0};
+    }
+    palette_ = minwin::CreatePalette(logical);
+    if (palette_ == 0) return;
+    previous_ = minwin::SelectPalette(dc_, palette_, 0);
+    minwin::RealizePalette(dc_);
+  }
+  ~RealizedScreenColours() {
+    if (palette_ == 0) return;
+    minwin::SelectPalette(dc_, previous_, 0);
+    minwin::DeleteObject(palette_);
+  }
+  RealizedScreenColours(const RealizedScreenColours&) = delete;
+  RealizedScreenColours& operator=(const RealizedScreenColours&) = delete;
+
+ private:
+  ui::HDC dc_;
+  minwin::HPALETTE palette_ = 0;
+  minwin::HPALETTE previous_ = 0;
+};
 
 }  // namespace
 
@@ -65,6 +110,7 @@ void LanLobbyWindow::DrawButton(ui::HDC dc, const ui::RECT& rect, const char* ca
 }
 
 void LanLobbyWindow::Paint(ui::HDC dc) {
+  const RealizedScreenColours colours(dc);
   LanGame* game = Game();
   const int32_t width = ClientWidth();
   const int32_t height = ClientHeight();

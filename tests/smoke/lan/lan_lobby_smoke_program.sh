@@ -35,4 +35,27 @@ if cmp -s "$WORK/captures/host.bmp" "$WORK/captures/hosting.bmp" ||
   echo "two captures are the same picture: a click did not change the lobby"
   exit 1
 fi
+# The red, green and blue of one pixel of a capture (a BMP of 24 or 32 bits a pixel, bottom-up or top-down).
+pixel() {
+  offset=$(od -An -tu4 -j10 -N4 "$1" | tr -d ' ')
+  width=$(od -An -tu4 -j18 -N4 "$1" | tr -d ' ')
+  height=$(od -An -td4 -j22 -N4 "$1" | tr -d ' ')
+  bits=$(od -An -tu2 -j28 -N2 "$1" | tr -d ' ')
+  if [ "$height" -lt 0 ]; then row=$3; else row=$((height - 1 - $3)); fi
+  at=$((offset + row * ((width * bits / 8 + 3) / 4 * 4) + $2 * bits / 8))
+  set -- $(od -An -tu1 -j"$at" -N3 "$1")
+  echo "$3 $2 $1"
+}
+# The screen's own colours on screen, as the running program shows them after its palette was reset on the
+# way into the lobby: background, grid line, the pressed Host tab's outline and fill, the Join tab, the left
+# panel's border and fill, the disabled Ready Up button and the status panel.
+for check in "5 5 7 14 25" "0 62 16 34 49" "24 73 54 213 207" "30 90 19 61 69" "200 90 19 38 56" \
+    "24 116 42 78 101" "26 118 13 27 42" "400 440 14 23 33" "300 400 10 22 33"; do
+  set -- $check
+  got=$(pixel "$WORK/captures/host.bmp" "$1" "$2")
+  if [ "$got" != "$3 $4 $5" ]; then
+    echo "host.bmp at $1,$2 shows $got, not the lobby's colour $3 $4 $5"
+    exit 1
+  fi
+done
 echo "the program's LAN lobby self-test passed"
