@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/plane/plane_frame.h"
@@ -58,6 +59,11 @@ std::string BattleOverText(const ScreenFrame& snapshot) {
 bool BlinkLit(double clock) { return std::fmod(clock, 1.2) < 0.8; }
 
 float Centred(const Rect& area, float width) { return area.x + (area.w - width) * 0.5f; }
+
+// The decision headline's two parts, and the sizes that keep it readable in a narrow panel.
+constexpr std::string_view kHeadlineDot = " \xC2\xB7 ";
+constexpr float kSmallestHeadline = 14;
+constexpr float kTwoLineHeadline = 16;
 
 }  // namespace
 
@@ -147,16 +153,35 @@ void BattleScreen::DrawDecisionPanel() {
   const float s = viewport_.uiScale;
   const std::string headline = DecisionHeadline(snapshot_, options_.playerSide);
   const Rect& plane = layout_.planeArea;
-  const float w = std::min(720 * s, plane.w);
-  const Rect content = ui_.Panel({Centred(plane, w), plane.y + 48 * s, w, 116 * s}, "Battle decided");
-  const float measured = std::max(1.0f, measurer_.MeasureText(headline, 20 * s, true));
+  // Between the side columns and above the bottom strip: the panels drawn after this one would cover its
+  // ends in a narrow window and its button under a large HUD.
+  const Rect& between = layout_.centreArea.w > 0 ? layout_.centreArea : plane;
+  const float w = std::min(720 * s, between.w);
+  const float h = 116 * s;
+  const float top = std::max(plane.y + 10 * s, std::min(plane.y + 48 * s, layout_.bottomStrip.y - 8 * s - h));
+  const Rect content = ui_.Panel({Centred(between, w), top, w, h}, "Battle decided");
   TextStyle style;
-  style.size = 20 * std::min(1.0f, (content.w - 16 * s) / measured);
   style.colour = ui_.GetTheme().text;
   style.hAlign = 1;
   style.vAlign = 1;
   style.bold = true;
-  ui_.Text({content.x, content.y, content.w, 40 * s}, headline, style);
+  // One line at 20, shrunk to the room; where that would go below 14, two lines split at the dot, each as
+  // large as the room allows up to 16, read better than one small line.
+  const float room = content.w - 16 * s;
+  const float measured = std::max(1.0f, measurer_.MeasureText(headline, 20 * s, true));
+  style.size = 20 * std::min(1.0f, room / measured);
+  const size_t dot = headline.find(kHeadlineDot);
+  if (style.size >= kSmallestHeadline || dot == std::string::npos) {
+    ui_.Text({content.x, content.y, content.w, 40 * s}, headline, style);
+  } else {
+    const std::string first = headline.substr(0, dot);
+    const std::string second = headline.substr(dot + kHeadlineDot.size());
+    const float widest = std::max({1.0f, measurer_.MeasureText(first, 20 * s, true),
+                                   measurer_.MeasureText(second, 20 * s, true)});
+    style.size = std::min(kTwoLineHeadline, 20 * room / widest);
+    ui_.Text({content.x, content.y, content.w, 20 * s}, first, style);
+    ui_.Text({content.x, content.y + 20 * s, content.w, 20 * s}, second, style);
+  }
   const Rect button{content.x + (content.w - 180 * s) * 0.5f, content.y + 48 * s, 180 * s, 32 * s};
   if (ui_.Button(kContinueId, button, "Continue")) source_.SkipAftermath();
 }

@@ -256,6 +256,55 @@ TEST_F(GeneratedFrameTest, AftermathAndFinishedFramesMatchTheirDumps) {
   EXPECT_TRUE(Matches("screen_generated_finished.txt"));
 }
 
+TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHeadlineReadableAtEveryWindowSize) {
+  screen_->SetPaused(false);
+  screen_->SetSpeedIndex(4);
+  for (int i = 0; i < 4000 && screen_->Snapshot().decided == 0; ++i) screen_->Tick(0.25);
+  ASSERT_NE(screen_->Snapshot().decided, 0);
+  const std::string headline = "STALEMATE \xC2\xB7 THE SYSTEM STAYS OURS";
+  struct Window {
+    int32_t width;
+    int32_t height;
+  };
+  // From the smallest window the host allows to a large one, at the HUD's smallest, usual and largest sizes.
+  for (const Window window : {Window{640, 480}, Window{800, 600}, Window{1024, 768}, Window{1280, 720},
+                              Window{1920, 1080}, Window{2560, 1440}}) {
+    for (const float scale : {0.85f, 1.0f, 1.5f}) {
+      SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " at " + std::to_string(scale));
+      BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+      layout.viewport = {window.width, window.height, 1, scale};
+      screen_->HandleEvent(layout);
+      screen_->Tick(0);
+      canvas_.Clear();
+      screen_->Draw(canvas_);
+      const ScreenLayout& l = screen_->Layout();
+      std::string read;
+      for (const DrawCommand& command : canvas_.Commands()) {
+        const auto* t = std::get_if<TextCmd>(&command);
+        if (t == nullptr || !t->bold ||
+            (t->text != headline && t->text != "STALEMATE" && t->text != "THE SYSTEM STAYS OURS")) {
+          continue;
+        }
+        read += read.empty() ? t->text : " \xC2\xB7 " + t->text;
+        const float half = measurer_.MeasureText(t->text, t->size, true) / 2;
+        EXPECT_GE(t->pos.x - half, l.leftColumn.x + l.leftColumn.w) << t->text;
+        EXPECT_LE(t->pos.x + half, l.rightColumn.x) << t->text;
+        EXPECT_GE(t->size, 12.0f) << t->text;
+      }
+      EXPECT_EQ(read, headline);
+      const TextCmd* button = Find(canvas_, "Continue");
+      ASSERT_NE(button, nullptr);
+      EXPECT_LT(button->pos.y + 16 * scale, l.bottomStrip.y);
+    }
+  }
+  // The smallest window at the usual size, as drawn.
+  BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+  layout.viewport = {640, 480, 1, 1};
+  screen_->HandleEvent(layout);
+  screen_->Tick(0);
+  EXPECT_TRUE(Matches("screen_generated_aftermath_640.txt"));
+}
+
 TEST_F(GeneratedFrameTest, TheSameSnapshotAndClockGiveTheSameDump) {
   SelectAndZoom();
   screen_->Tick(0.5);
