@@ -362,15 +362,17 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
   const auto widthOf = [&](const BattleButton& button) {
     return IconButtonWidth(*ui, button.labelled ? button.label : std::string_view(), true);
   };
-  size_t shown = 0;
-  for (size_t count = 3; count >= 1 && shown == 0; --count) {
+  const auto fit = [&](size_t count) {
     float total = -g;
     for (size_t i = 0; i < count; ++i) total += widthOf(battle[i]) + g;
-    if (total <= space) shown = count;
-  }
-  if (shown == 0) {
-    battle[0].labelled = false;
-    if (widthOf(battle[0]) <= space) shown = 1;
+    return total <= space;
+  };
+  // A dropped button cannot be reached at all, where a missing label only sends the player to its
+  // tooltip: Withdraw fleet gives up its label before Observe or Get Immediate Result is dropped.
+  size_t shown = fit(3) ? 3 : 0;
+  if (shown == 0) battle[0].labelled = false;
+  for (size_t count = 3; count >= 1 && shown == 0; --count) {
+    if (fit(count)) shown = count;
   }
   float rightX = row.x + row.w;
   for (size_t i = 0; i < shown; ++i) {

@@ -284,7 +284,7 @@ TEST_F(CommandPanelTest, MixedPowerSelectsNoSegmentAndASegmentRoutesTheWholeSele
   EXPECT_TRUE(FindText("Bal")->bold);
 }
 
-TEST_F(CommandPanelTest, ANarrowRowDropsLabelsThenBattleButtonsWithdrawFleetLast) {
+TEST_F(CommandPanelTest, ANarrowRowDropsEveryLabelBeforeAnyBattleButtonAndWithdrawFleetLast) {
   Fleet();
   CommandHud& hud = Attach();
   struct Case {
@@ -293,9 +293,9 @@ TEST_F(CommandPanelTest, ANarrowRowDropsLabelsThenBattleButtonsWithdrawFleetLast
   };
   const Case cases[] = {
       {900, true, true, true, true, true, true},     {700, false, true, true, true, true, true},
-      {500, false, false, true, true, true, true},   {380, false, false, false, true, true, true},
-      {350, false, false, false, false, true, true}, {300, false, false, false, false, false, true},
-      {200, false, false, false, false, false, false},
+      {500, false, false, true, true, true, true},   {380, false, false, true, true, false, true},
+      {350, false, false, true, true, false, true},  {300, false, false, false, true, false, true},
+      {250, false, false, false, false, false, true}, {200, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     Layout(c.width);
@@ -309,6 +309,24 @@ TEST_F(CommandPanelTest, ANarrowRowDropsLabelsThenBattleButtonsWithdrawFleetLast
   Layout(500);
   EXPECT_EQ(TooltipOf(HudControlId::OrderButton(0)),
             "Attack: Attack a target you pick, overriding target focus; Ctrl+click adds more targets in order.");
+}
+
+TEST_F(CommandPanelTest, TheSmallestWindowKeepsEveryBattleButtonForTheLongestShipSelection) {
+  Fleet();
+  Details(2).tractorRange = 2000;
+  Unit(5, 0);
+  Details(5).hangarCapacity = 2;
+  CommandHud& hud = Attach();
+  Layout(640, 480);
+  Select({1, 2, 5});  // Hold, Tractor and Launch beside the four orders, and POWER
+  ASSERT_TRUE(hud.FindControl(HudControlId::OrderButton(4)).has_value());
+  ASSERT_TRUE(hud.FindControl(HudControlId::OrderButton(5)).has_value());
+  for (const uint64_t button :
+       {HudControlId::TakeCommandToggle, HudControlId::ImmediateResult, HudControlId::WithdrawFleetButton}) {
+    EXPECT_TRUE(hud.FindControl(button).has_value()) << std::hex << button;
+  }
+  EXPECT_EQ(TooltipOf(HudControlId::TakeCommandToggle),
+            "Observe: Hand your fleet to the AI, which fights with your doctrines; any order takes it back.");
 }
 
 TEST_F(CommandPanelTest, TheIntentLineTellsWhatTheHoveredOrSelectedUnitIsDoing) {
