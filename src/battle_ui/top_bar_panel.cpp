@@ -10,6 +10,13 @@
 
 namespace qor::battle_ui {
 
+namespace {
+
+// The least room, in scale units, for the two strengths stacked: a meter of 40 beside its readout.
+constexpr float kStackedGaugesRoom = 88;
+
+}  // namespace
+
 std::string FormatBattleClock(double seconds) {
   const auto whole = static_cast<int64_t>(std::max(0.0, std::floor(std::isfinite(seconds) ? seconds : 0.0)));
   char text[32];
@@ -88,10 +95,34 @@ void TopBarPanel::Draw(Ui& ui, BattleScreen& screen) {
   DrawSideMedallion(canvas, medallion, radius, theme);
 
   const float x0 = follow.x + follow.w + 18 * s;
-  const float w = std::min((medallion.x - radius - 12 * s - x0) / 2, 320 * s);
-  if (w < 170 * s) return;
+  const float room = medallion.x - radius - 12 * s - x0;
+  const float w = std::min(room / 2, 320 * s);
   const uint8_t player = static_cast<uint8_t>(screen.Options().playerSide);
   const uint8_t sides[2] = {player, static_cast<uint8_t>(player == 0 ? 1 : 0)};
+  if (w < 170 * s) {
+    // Too narrow for the two gauges side by side (a 640-wide window): the strengths stay in view, one above
+    // the other in the sides' colours, without the names.
+    if (room < kStackedGaugesRoom * s) return;
+    const float top = r.y + (r.h - 23 * s) / 2 - s;
+    for (int32_t k = 0; k < 2; ++k) {
+      const uint8_t side = sides[k];
+      const Color colour = SideColor(theme, side);
+      const SideView& summary = screen.Snapshot().sides[side];
+      const float fraction = summary.initialStrength > 0 ? summary.strength / summary.initialStrength : 0.0f;
+      const float y = top + static_cast<float>(k) * 13 * s;
+      const float length = room - 48 * s;
+      DrawMeter(canvas, {x0, y, length, 10 * s}, fraction, colour, theme, s, length >= 120 * s ? 20 : 10);
+      TextStyle readout;
+      readout.size = summary.someoneWithdrawing != 0 ? 8.5f : 10;
+      readout.colour = summary.someoneWithdrawing != 0 ? theme.accent : colour;
+      readout.hAlign = 2;
+      readout.vAlign = 1;
+      readout.bold = true;
+      ui.Text({x0 + room - 44 * s, y, 44 * s, 10 * s},
+              summary.someoneWithdrawing != 0 ? std::string("JUMPING") : FormatPercent(fraction), readout);
+    }
+    return;
+  }
   for (int32_t k = 0; k < 2; ++k) {
     const uint8_t side = sides[k];
     const float x = x0 + static_cast<float>(k) * w;

@@ -53,12 +53,13 @@ class ScreenPanelsTest : public ::testing::Test {
     squadron.shieldFraction = 0.5f;
     source_.AddUnit(2, 1, 1000, 0);
   }
-  BattleScreen& Screen(int32_t width = 1280) {
+  BattleScreen& Screen(int32_t width = 1280, float scale = 1) {
     if (screen_ == nullptr) {
       screen_ = std::make_unique<BattleScreen>(source_, measurer_, sprites_, BattleScreenOptions{});
       BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
       layout.viewport.width = width;
       layout.viewport.height = 720;
+      layout.viewport.uiScale = scale;
       screen_->HandleEvent(layout);
     }
     return *screen_;
@@ -158,12 +159,26 @@ TEST_F(ScreenPanelsTest, FollowIsEnabledWithASelectionOrWhileFollowing) {
   EXPECT_TRUE(FindText("Follow")->bold);
 }
 
-TEST_F(ScreenPanelsTest, GaugesNeedRoomAndAnEmptyFullStrengthReadsZero) {
+TEST_F(ScreenPanelsTest, ANarrowBarStacksBothStrengthsWithoutNamesAndAnEmptyFullStrengthReadsZero) {
   TopBarPanel bar;
+  // Too narrow for the gauges side by side: the two strengths one above the other, down to a 640 window.
+  for (const int32_t width : {880, 640}) {
+    screen_.reset();
+    Screen(width);
+    PanelFrame(bar);
+    EXPECT_EQ(FindText("ALLIANCE"), nullptr) << width;
+    EXPECT_NE(FindText("80%"), nullptr) << width;
+    EXPECT_NE(FindText("25%"), nullptr) << width;
+  }
+  screen_.reset();
   Screen(880);
   PanelFrame(bar);
-  EXPECT_EQ(FindText("ALLIANCE"), nullptr);
   Check("top_bar_narrow.txt");
+  // Without room even for that, none.
+  screen_.reset();
+  Screen(640, 1.15f);
+  PanelFrame(bar);
+  EXPECT_EQ(FindText("80%"), nullptr);
   screen_.reset();
   source_.frame.sides[1] = {300, 0};
   Screen(1280);
