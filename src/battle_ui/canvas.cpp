@@ -6,6 +6,10 @@
 
 namespace qor::battle_ui {
 
+bool Overlaps(const Rect& a, const Rect& b) {
+  return std::min(a.x + a.w, b.x + b.w) > std::max(a.x, b.x) && std::min(a.y + a.h, b.y + b.h) > std::max(a.y, b.y);
+}
+
 float Nearest(float v) { return std::round(v); }
 
 void Canvas::Clear() {

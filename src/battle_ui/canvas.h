@@ -34,6 +34,9 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Whether the two share an area: positive extent on both axes.
+bool Overlaps(const Rect& a, const Rect& b);
+
 // Four 8-bit channels; as one value 0xAABBGGRR (red in the low byte).
 struct Color {
   uint8_t r = 0;

@@ -19,6 +19,7 @@ void Ui::BeginFrame(Canvas& canvas, const TextMeasurer& measurer, const Viewport
   regions_.clear();
   blockers_.clear();
   tooltip_.clear();
+  tooltipKeepClear_.reset();
   hotId_ = 0;
 }
 
@@ -45,9 +46,19 @@ void Ui::DrawTooltip() {
   const float p = theme_.inset * s;
   const float boxW = widest + 2 * p;
   const float boxH = 2 * p + static_cast<float>(lines.size()) * step - 2 * s;
-  const float left = std::max(0.0f, std::min(viewport_.x + viewport_.w - boxW, mouse_.x + 14 * s));
+  float left = std::max(0.0f, std::min(viewport_.x + viewport_.w - boxW, mouse_.x + 14 * s));
   float top = mouse_.y + 18 * s;
   if (top + boxH > viewport_.y + viewport_.h) top = mouse_.y - 8 * s - boxH;
+  if (tooltipKeepClear_.has_value() && Overlaps({left, top, boxW, boxH}, *tooltipKeepClear_)) {
+    const Rect& area = *tooltipKeepClear_;
+    const float leftOf = area.x - 6 * s - boxW;
+    const float rightOf = area.x + area.w + 6 * s;
+    if (leftOf >= viewport_.x || rightOf + boxW <= viewport_.x + viewport_.w) {
+      left = leftOf >= viewport_.x ? leftOf : rightOf;
+      // Level with the pointer, inside the viewport.
+      top = std::clamp(mouse_.y - boxH / 2, viewport_.y, std::max(viewport_.y, viewport_.y + viewport_.h - boxH));
+    }
+  }
   Theme plate = theme_;
   plate.panelTop = theme_.tooltipBackground;
   plate.panelBottom = theme_.tooltipBackground;
@@ -228,10 +239,20 @@ float Ui::ScrollValue(uint64_t id, float content, float view, float step) {
   return offset;
 }
 
+bool Ui::TooltipDue(uint64_t id) const {
+  return id != 0 && id == hotId_ && id == hoverId_ && time_ - hoverSince_ >= theme_.tooltipDelay;
+}
+
 void Ui::Tooltip(uint64_t id, std::string_view text) {
-  if (id != 0 && id == hotId_ && id == hoverId_ && time_ - hoverSince_ >= theme_.tooltipDelay) {
-    tooltip_ = std::string(text);
-  }
+  if (!TooltipDue(id)) return;
+  tooltip_ = std::string(text);
+  tooltipKeepClear_.reset();
+}
+
+void Ui::Tooltip(uint64_t id, std::string_view text, const Rect& keepClear) {
+  if (!TooltipDue(id)) return;
+  tooltip_ = std::string(text);
+  tooltipKeepClear_ = keepClear;
 }
 
 namespace {

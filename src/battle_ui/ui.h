@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,6 +90,9 @@ class Ui {
   float ScrollValue(uint64_t id, float content, float view, float step);
   // Shows the text once the widget has been hot for the theme's delay.
   void Tooltip(uint64_t id, std::string_view text);
+  // The same, the box kept off the area (the widget's panel, whose other rows it would hide): beside it to
+  // the left, else to the right, where the usual place below the pointer would cover it.
+  void Tooltip(uint64_t id, std::string_view text, const Rect& keepClear);
 
  private:
   struct Region {
@@ -96,6 +100,7 @@ class Ui {
     Rect rect;
   };
   const Region* RegionAt(Vec2 point) const;
+  bool TooltipDue(uint64_t id) const;
   void DrawTooltip();
 
   Theme theme_;
@@ -115,6 +120,7 @@ class Ui {
   uint64_t hoverId_ = 0;
   double hoverSince_ = 0;
   std::string tooltip_;
+  std::optional<Rect> tooltipKeepClear_;
   std::vector<Region> regions_;
   std::vector<Region> lastRegions_;
   std::vector<Rect> blockers_;

@@ -230,6 +230,54 @@ TEST_F(UiTest, TooltipsWaitForTheDelayAndRiseAboveThePointerNearTheBottom) {
   ui_.EndFrame();
 }
 
+TEST_F(UiTest, ATooltipKeptOffAnAreaItWouldCoverStandsLeftOfItElseRightOfItLevelWithThePointer) {
+  const std::string text = "Sends the fleet";
+  const float boxW = measurer_.MeasureText(text, 13, false) + 12;
+  const float boxH = 12 + (11.7f + 2.86f + 2) - 2;
+  struct Case {
+    Rect area;
+    float x;  // the text's left; the box is 6 inside it
+    bool level;
+  };
+  const Case cases[] = {
+      {{950, 90, 200, 300}, 950 - 6 - boxW + 6, true},    // left of the area
+      {{20, 90, 1100, 300}, 1120 + 6 + 6, true},          // no room on its left: right of it
+      {{0, 0, 1280, 720}, 1000 + 14 + 6, false},          // no room beside it at all: the usual place
+      {{0, 0, 100, 100}, 1000 + 14 + 6, false},           // not covered: the usual place
+  };
+  double time = 10;
+  for (const Case& c : cases) {
+    const auto frame = [&] {
+      Begin(time);
+      time += 1;
+      ui_.Button(21, {980, 100, 80, 24}, "Go", true);
+      ui_.Tooltip(21, text, c.area);
+      ui_.EndFrame();
+    };
+    ui_.HandleEvent(PointerMove(1000, 110));
+    frame();
+    frame();
+    frame();
+    ASSERT_EQ(ui_.PendingTooltip(), text);
+    const TextCmd& line = std::get<TextCmd>(canvas_.Commands().back());
+    EXPECT_FLOAT_EQ(line.pos.x, c.x) << c.area.x << "," << c.area.w;
+    EXPECT_NEAR(line.pos.y, c.level ? 110 - boxH / 2 + 6 : 110 + 18 + 6, 1e-3) << c.area.x << "," << c.area.w;
+    ui_.HandleEvent(PointerMove(5, 5));
+    frame();
+  }
+  // The plain form keeps no area of an earlier frame or call.
+  ui_.HandleEvent(PointerMove(1000, 110));
+  for (int i = 0; i < 3; ++i) {
+    Begin(time);
+    time += 1;
+    ui_.Button(21, {980, 100, 80, 24}, "Go", true);
+    ui_.Tooltip(21, text, {950, 90, 200, 300});
+    ui_.Tooltip(21, text);
+    ui_.EndFrame();
+  }
+  EXPECT_FLOAT_EQ(std::get<TextCmd>(canvas_.Commands().back()).pos.x, 1000 + 14 + 6);
+}
+
 TEST_F(UiTest, TextTakesTheThemesSizeAndColourWhenTheStyleLeavesThemOpen) {
   viewport_.uiScale = 1.5f;
   Begin();

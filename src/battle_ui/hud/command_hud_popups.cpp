@@ -82,6 +82,8 @@ void DrawOptionsPanel(CommandHud& hud, Ui& ui) {
   const float b = 22 * s;
   hud.popup.rect = hud.PopupRect(ui, 340 * s, 243 * s);
   const Rect c = PopupFrame(ui, HudControlId::OptionsFrame, hud.popup.rect, "OPTIONS");
+  // Each tooltip beside the panel, not over the rows below the one it explains.
+  const Rect& panel = hud.popup.rect;
   HudPreferences next = hud.prefs;
   bool changed = false;
 
@@ -96,7 +98,7 @@ void DrawOptionsPanel(CommandHud& hud, Ui& ui) {
       flag = on ? 1 : 0;
       changed = true;
     }
-    ui.Tooltip(id, event.description);
+    ui.Tooltip(id, event.description, panel);
     hud.RegisterControl(id, row);
   }
 
@@ -110,8 +112,8 @@ void DrawOptionsPanel(CommandHud& hud, Ui& ui) {
   const bool standardClicked = ChipButton(ui, standardId, standard, "Standard", next.colourBlind == 0, true);
   const bool safeClicked =
       ChipButton(ui, safeId, safe, "Colour-blind safe", next.colourBlind == 1 && !standardClicked, true);
-  ui.Tooltip(standardId, "The original red Alliance and green Empire.");
-  ui.Tooltip(safeId, "Orange Alliance and sky-blue Empire, distinct for every common colour blindness.");
+  ui.Tooltip(standardId, "The original red Alliance and green Empire.", panel);
+  ui.Tooltip(safeId, "Orange Alliance and sky-blue Empire, distinct for every common colour blindness.", panel);
   hud.RegisterControl(standardId, standard);
   hud.RegisterControl(safeId, safe);
   if (safeClicked) {
@@ -130,7 +132,7 @@ void DrawOptionsPanel(CommandHud& hud, Ui& ui) {
       next.scale = kHudSizes[i];
       changed = true;
     }
-    ui.Tooltip(id, "Scale the HUD's text, panels and markers.");
+    ui.Tooltip(id, "Scale the HUD's text, panels and markers.", panel);
     hud.RegisterControl(id, chip);
   }
 

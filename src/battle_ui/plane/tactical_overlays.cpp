@@ -39,10 +39,6 @@ int DominantKind(int32_t arclance, int32_t ion, int32_t laser) {
 
 }  // namespace
 
-bool Overlaps(const Rect& a, const Rect& b) {
-  return std::min(a.x + a.w, b.x + b.w) > std::max(a.x, b.x) && std::min(a.y + a.h, b.y + b.h) > std::max(a.y, b.y);
-}
-
 void DrawWeaponArcs(PlanePainter& painter) {
   if (painter.frame.details == nullptr) return;
   const std::vector<UnitDetails>& details = *painter.frame.details;

@@ -17,7 +17,4 @@ void DrawRangeCallout(PlanePainter& painter, Vec2 position, float radius, const 
 void DrawTargetLines(PlanePainter& painter);
 void DrawTractorBeams(PlanePainter& painter);
 
-// Positive extent on both axes.
-bool Overlaps(const Rect& a, const Rect& b);
-
 }  // namespace qor::battle_ui

@@ -378,6 +378,28 @@ TEST_F(HudPopupsTest, TheOptionsPanelsLabelsAndTooltipsAreTheSystemsTexts) {
   EXPECT_TRUE(settings.Values().empty());  // looking changes nothing
 }
 
+TEST_F(HudPopupsTest, AnOptionsTooltipStandsBesideThePanelNotOverTheRowsBelowItsOwn) {
+  Fleet();
+  CommandHud& hud = Attach();
+  Layout(1280, 720);
+  hud.TogglePopup(2, {900, 600, 24, 24}, 0);
+  Frame();
+  for (uint8_t i = 0; i < 4; ++i) {
+    const std::string tooltip = TooltipOf(HudControlId::AutoPauseToggle(i));
+    ASSERT_FALSE(tooltip.empty()) << int{i};
+    const Rect& panel = hud.popup.rect;
+    // The tooltip's lines come last in the frame; the first begins the text.
+    const TextCmd* first = nullptr;
+    for (const DrawCommand& command : canvas.Commands()) {
+      const auto* t = std::get_if<TextCmd>(&command);
+      if (t != nullptr && !t->text.empty() && tooltip.starts_with(t->text)) first = t;
+    }
+    ASSERT_NE(first, nullptr) << int{i};
+    EXPECT_LE(first->pos.x + measurer.MeasureText(first->text, first->size, false), panel.x) << int{i};
+    EXPECT_GE(first->pos.y, 0) << int{i};
+  }
+}
+
 TEST_F(HudPopupsTest, PicturesOfTheOptionsPanelInBothPalettesAndAtOneAndAHalf) {
   Fleet();
   CommandHud& hud = Attach();
