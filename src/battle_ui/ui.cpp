@@ -53,10 +53,16 @@ void Ui::DrawTooltip() {
     const Rect& area = *tooltipKeepClear_;
     const float leftOf = area.x - 6 * s - boxW;
     const float rightOf = area.x + area.w + 6 * s;
+    const float below = area.y + area.h + 6 * s;
+    const float above = area.y - 6 * s - boxH;
     if (leftOf >= viewport_.x || rightOf + boxW <= viewport_.x + viewport_.w) {
       left = leftOf >= viewport_.x ? leftOf : rightOf;
       // Level with the pointer, inside the viewport.
       top = std::clamp(mouse_.y - boxH / 2, viewport_.y, std::max(viewport_.y, viewport_.y + viewport_.h - boxH));
+    } else if (below + boxH <= viewport_.y + viewport_.h || above >= viewport_.y) {
+      // No room beside it: under it, else over it, from the pointer's left as far as the viewport allows.
+      top = below + boxH <= viewport_.y + viewport_.h ? below : above;
+      left = std::max(viewport_.x, std::min(viewport_.x + viewport_.w - boxW, mouse_.x - 14 * s));
     }
   }
   Theme plate = theme_;

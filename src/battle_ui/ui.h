@@ -90,8 +90,9 @@ class Ui {
   float ScrollValue(uint64_t id, float content, float view, float step);
   // Shows the text once the widget has been hot for the theme's delay.
   void Tooltip(uint64_t id, std::string_view text);
-  // The same, the box kept off the area (the widget's panel, whose other rows it would hide): beside it to
-  // the left, else to the right, where the usual place below the pointer would cover it.
+  // The same, the box kept off the area (the widget's panel, whose other rows it would hide) where the
+  // usual place below the pointer would cover it: beside it to the left, else to the right, else under
+  // it, else over it; where none has room, the usual place.
   void Tooltip(uint64_t id, std::string_view text, const Rect& keepClear);
 
  private:

@@ -242,7 +242,7 @@ TEST_F(UiTest, ATooltipKeptOffAnAreaItWouldCoverStandsLeftOfItElseRightOfItLevel
   const Case cases[] = {
       {{950, 90, 200, 300}, 950 - 6 - boxW + 6, true},    // left of the area
       {{20, 90, 1100, 300}, 1120 + 6 + 6, true},          // no room on its left: right of it
-      {{0, 0, 1280, 720}, 1000 + 14 + 6, false},          // no room beside it at all: the usual place
+      {{0, 0, 1280, 720}, 1000 + 14 + 6, false},          // no room around it at all: the usual place
       {{0, 0, 100, 100}, 1000 + 14 + 6, false},           // not covered: the usual place
   };
   double time = 10;
@@ -262,6 +262,25 @@ TEST_F(UiTest, ATooltipKeptOffAnAreaItWouldCoverStandsLeftOfItElseRightOfItLevel
     const TextCmd& line = std::get<TextCmd>(canvas_.Commands().back());
     EXPECT_FLOAT_EQ(line.pos.x, c.x) << c.area.x << "," << c.area.w;
     EXPECT_NEAR(line.pos.y, c.level ? 110 - boxH / 2 + 6 : 110 + 18 + 6, 1e-3) << c.area.x << "," << c.area.w;
+    ui_.HandleEvent(PointerMove(5, 5));
+    frame();
+  }
+  // No room beside a wide area: under it, else over it, from the pointer's left.
+  for (const Rect area : {Rect{0, 60, 1280, 200}, Rect{0, 60, 1280, 660}}) {
+    const auto frame = [&] {
+      Begin(time);
+      time += 1;
+      ui_.Button(21, {980, 100, 80, 24}, "Go", true);
+      ui_.Tooltip(21, text, area);
+      ui_.EndFrame();
+    };
+    ui_.HandleEvent(PointerMove(1000, 110));
+    frame();
+    frame();
+    frame();
+    const TextCmd& line = std::get<TextCmd>(canvas_.Commands().back());
+    EXPECT_FLOAT_EQ(line.pos.x, 1000 - 14 + 6) << area.h;
+    EXPECT_NEAR(line.pos.y, area.h == 200 ? 260 + 6 + 6 : 60 - 6 - boxH + 6, 1e-3) << area.h;
     ui_.HandleEvent(PointerMove(5, 5));
     frame();
   }

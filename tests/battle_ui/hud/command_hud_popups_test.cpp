@@ -378,25 +378,36 @@ TEST_F(HudPopupsTest, TheOptionsPanelsLabelsAndTooltipsAreTheSystemsTexts) {
   EXPECT_TRUE(settings.Values().empty());  // looking changes nothing
 }
 
-TEST_F(HudPopupsTest, AnOptionsTooltipStandsBesideThePanelNotOverTheRowsBelowItsOwn) {
+TEST_F(HudPopupsTest, AnOptionsTooltipStandsOffThePanelNotOverTheRowsBelowItsOwn) {
   Fleet();
   CommandHud& hud = Attach();
-  Layout(1280, 720);
-  hud.TogglePopup(2, {900, 600, 24, 24}, 0);
-  Frame();
-  for (uint8_t i = 0; i < 4; ++i) {
-    const std::string tooltip = TooltipOf(HudControlId::AutoPauseToggle(i));
-    ASSERT_FALSE(tooltip.empty()) << int{i};
-    const Rect& panel = hud.popup.rect;
-    // The tooltip's lines come last in the frame; the first begins the text.
-    const TextCmd* first = nullptr;
-    for (const DrawCommand& command : canvas.Commands()) {
-      const auto* t = std::get_if<TextCmd>(&command);
-      if (t != nullptr && !t->text.empty() && tooltip.starts_with(t->text)) first = t;
+  // Beside the panel in a wide window; under it where the window is too narrow for that.
+  for (const int32_t width : {1280, 640}) {
+    Layout(width, width == 1280 ? 720 : 480);
+    hud.TogglePopup(2, {static_cast<float>(width) - 380, 300, 24, 24}, 0);
+    Frame();
+    ASSERT_EQ(hud.popup.kind, 2) << width;
+    for (uint8_t i = 0; i < 4; ++i) {
+      const std::string tooltip = TooltipOf(HudControlId::AutoPauseToggle(i));
+      ASSERT_FALSE(tooltip.empty()) << width << " " << int{i};
+      // The tooltip's lines come after the panel's last text.
+      size_t after = 0;
+      for (size_t k = 0; k < canvas.Commands().size(); ++k) {
+        const auto* t = std::get_if<TextCmd>(&canvas.Commands()[k]);
+        if (t != nullptr && t->text == "150%") after = k;
+      }
+      bool drawn = false;
+      for (size_t k = after + 1; k < canvas.Commands().size(); ++k) {
+        const auto* t = std::get_if<TextCmd>(&canvas.Commands()[k]);
+        if (t == nullptr || t->text.empty() || tooltip.find(t->text) == std::string::npos) continue;
+        drawn = true;
+        const Rect line{t->pos.x, t->pos.y, measurer.MeasureText(t->text, t->size, false),
+                        measurer.Ascent(t->size) + measurer.Descent(t->size)};
+        EXPECT_FALSE(Overlaps(line, hud.popup.rect)) << width << " " << t->text;
+      }
+      EXPECT_TRUE(drawn) << width << " " << int{i};
     }
-    ASSERT_NE(first, nullptr) << int{i};
-    EXPECT_LE(first->pos.x + measurer.MeasureText(first->text, first->size, false), panel.x) << int{i};
-    EXPECT_GE(first->pos.y, 0) << int{i};
+    hud.ClosePopup();
   }
 }
 
