@@ -220,6 +220,7 @@ class BattleScreen {
   std::map<std::pair<uint8_t, int32_t>, int32_t> labelCounters_;
   std::array<CameraBookmark, 4> bookmarks_{};
   std::vector<UnitDetails> frameDetails_;
+  std::vector<Rect> planeOverlays_;  // the panels' marks over the plane this frame
   UnitDetails scratchDetails_;
 };
 

@@ -12,6 +12,8 @@ TextMeasurer::~TextMeasurer() = default;
 
 std::string HudPanel::SaveState() const { return {}; }
 
+void HudPanel::AddPlaneOverlays(const BattleScreen&, std::vector<Rect>&) const {}
+
 bool HudPanel::RestoreState(std::string_view text) { return text.empty(); }
 
 }  // namespace qor::battle_ui

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "battle/battle_records.h"
 #include "battle/screen_frame.h"
@@ -90,6 +91,10 @@ class HudPanel {
   // A panel without state of its own saves the empty text and accepts only it back.
   virtual std::string SaveState() const;
   virtual bool RestoreState(std::string_view text);
+  // Adds what the panel will draw over the battle plane in this frame's Draw (screen rectangles), asked
+  // before the plane is drawn so that the plane's labels keep clear of it. A panel that stays in its own
+  // area adds nothing.
+  virtual void AddPlaneOverlays(const BattleScreen& screen, std::vector<Rect>& out) const;
 };
 
 // Sees input before the screen acts on it; at most one a screen.

@@ -100,6 +100,9 @@ void BattleScreen::Draw(Canvas& canvas) {
   frame.planeStyle = options_.picture;
   frame.measurer = &measurer_;
   frame.calloutArea = layout_.centreArea;
+  planeOverlays_.clear();
+  for (const std::unique_ptr<HudPanel>& panel : panels_) panel->AddPlaneOverlays(*this, planeOverlays_);
+  frame.keepClear = &planeOverlays_;
   DrawBattlePlane(canvas, frame);
 
   canvas.PushClip(camera_.viewport);

@@ -214,6 +214,30 @@ TEST_F(LabelTest, ASquadronCountGivesWayUnlessItsSquadronIsSelected) {
   EXPECT_TRUE(FindText(canvas_, "5")->bold);
 }
 
+TEST_F(LabelTest, ANameKeepsOffAnotherShipsBarsAndBracketsAndOffWhatThePanelsDrawOverThePlane) {
+  AddRow(0, 0, 0, 0);     // 10 px at the centre (640, 360); it leads a group, so it wants its name
+  AddRow(45, 0, 0, -50);  // 10 px right below it, nameless, selected: its brackets and bars, not its body,
+                          // stand where the leader's name would hang
+  GroupView group;
+  group.members = {0};
+  snapshot_.groups.push_back(group);
+  selection_ = {45};
+  Draw();
+  const TextCmd* name = FindText(canvas_, "Ship 0");
+  ASSERT_NE(name, nullptr);
+  // Above instead: 4 px over the radius margin, a line of 1.3 × 11 without a measurer.
+  EXPECT_FLOAT_EQ(name->pos.y, 360 - 10 - 4 - 1.3f * 11);
+  // What a panel will draw over both places: the name gives way, unless the ship is under the pointer.
+  const std::vector<Rect> overlays = {{600, 320, 80, 80}};
+  frame_.keepClear = &overlays;
+  selection_.clear();
+  Draw();
+  EXPECT_EQ(FindText(canvas_, "Ship 0"), nullptr);
+  frame_.hovered = 0;
+  Draw();
+  EXPECT_NE(FindText(canvas_, "Ship 0"), nullptr);
+}
+
 // ---- Tactical overlays ----
 
 class OverlayTest : public LayerTest {
@@ -805,6 +829,21 @@ TEST_F(CalloutTest, CloseWellsStackAndABoxPastTheBottomIsDropped) {
   Draw();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_FLOAT_EQ(Boxes()[0]->rect.h, 2 * (9 + 2.2f) + 8);
+}
+
+TEST_F(CalloutTest, ABoxGoesDownPastTheUnitsLabelsWhileThereIsRoomAndElseStaysOverThem) {
+  snapshot_.gravityWells.push_back({-1, {0, 0}, 0});
+  PlanePainter painter = Painter();
+  painter.labels = {{600, 350, 80, 14}};  // a name where the box would hang
+  DrawRingCallouts(painter);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_FLOAT_EQ(Boxes()[0]->rect.y, 350 + 14 + 4);
+  // No room below the name (the inset ends at 394): the box warns over it rather than not at all.
+  frame_.calloutArea = {0, 0, 1280, 400};
+  canvas_.Clear();
+  DrawRingCallouts(painter);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_FLOAT_EQ(Boxes()[0]->rect.y, 360 - 12 + 8);
 }
 
 // ---- Planetary defence emplacements ----

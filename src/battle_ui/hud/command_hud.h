@@ -137,6 +137,8 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   // "QOR_HUD 1 ..."; RestoreState accepts only that form and otherwise changes nothing.
   std::string SaveState() const override;
   bool RestoreState(std::string_view text) override;
+  // While deploying, the handles over the player's groups.
+  void AddPlaneOverlays(const BattleScreen& owner, std::vector<Rect>& out) const override;
 
   // ScreenInputHook.
   bool OnPointerEvent(int32_t unit, float worldX, float worldY, uint8_t modifiers) override;

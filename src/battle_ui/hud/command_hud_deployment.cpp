@@ -29,6 +29,43 @@ std::string FirstCharacter(const std::string& text) {
   return text.substr(0, end);
 }
 
+// Where a group's handle stands: over the centroid of its members in play, 22 above the highest of them.
+struct HandlePlace {
+  std::vector<const UnitFacts*> rows;  // the members in play, by id
+  Vec2 centroid;                       // in the world
+  Vec2 centre;                         // the centroid on the screen
+  float foot = 0;                      // where the handle's stem ends
+  Vec2 handle;                         // the handle's centre
+};
+
+constexpr float kHandleRadius = 12;
+
+std::optional<HandlePlace> PlaceHandle(const ScreenFrame& snapshot, const ViewProjection& camera, const GroupView& group,
+                                       float s) {
+  std::vector<int32_t> members = GroupMembersInPlay(snapshot, group);
+  if (members.empty()) return std::nullopt;
+  std::sort(members.begin(), members.end());
+  HandlePlace place;
+  for (const int32_t id : members) {
+    const UnitFacts* row = UnitTable::Find(snapshot.units, id);
+    place.rows.push_back(row);
+    place.centroid.x += row->position.x;
+    place.centroid.y += row->position.y;
+  }
+  const auto count = static_cast<float>(place.rows.size());
+  place.centroid = {place.centroid.x / count, place.centroid.y / count};
+  place.centre = camera.WorldToScreen(place.centroid);
+  const float squash = camera.TiltFactor();
+  float top = place.centre.y;
+  for (const UnitFacts* row : place.rows) {
+    const float y = camera.WorldToScreen({row->position.x, row->position.y}).y;
+    top = std::min(top, y - squash * std::max(6 * s, row->radius * camera.zoom));
+  }
+  place.foot = std::min(top, place.centre.y);
+  place.handle = {place.centre.x, place.foot - 22 * s};
+  return place;
+}
+
 TextCmd HandleText(std::string text, Vec2 pos, float size, Color colour, uint8_t vAlign, bool bold) {
   TextCmd cmd;
   cmd.text = std::move(text);
@@ -74,31 +111,17 @@ void CommandHud::DrawDeploymentLayer() {
                                         snapshot.planetCentre.x, snapshot.planetCentre.y, snapshot.planetRadius,
                                         snapshot.planeMax.x};
   const Vec2 pointer = camera.ScreenToWorld(ui->Mouse());
-  const float squash = camera.TiltFactor();
-  const float radius = 12 * s;
+  const float radius = kHandleRadius * s;
   std::vector<battle::FormationMember> formation;
   for (const GroupView& group : snapshot.groups) {
     if (group.side != side) continue;
-    std::vector<int32_t> members = GroupMembersInPlay(snapshot, group);
-    if (members.empty()) continue;
-    std::sort(members.begin(), members.end());
-    std::vector<const UnitFacts*> rows;
-    Vec2 centroid;
-    for (const int32_t id : members) {
-      const UnitFacts* row = UnitTable::Find(snapshot.units, id);
-      rows.push_back(row);
-      centroid.x += row->position.x;
-      centroid.y += row->position.y;
-    }
-    centroid = {centroid.x / static_cast<float>(rows.size()), centroid.y / static_cast<float>(rows.size())};
-    const Vec2 centre = camera.WorldToScreen(centroid);
-    float top = centre.y;
-    for (const UnitFacts* row : rows) {
-      const float y = camera.WorldToScreen({row->position.x, row->position.y}).y;
-      top = std::min(top, y - squash * std::max(6 * s, row->radius * camera.zoom));
-    }
-    const float foot = std::min(top, centre.y);
-    const Vec2 h{centre.x, foot - 22 * s};
+    const std::optional<HandlePlace> place = PlaceHandle(snapshot, camera, group, s);
+    if (!place.has_value()) continue;
+    const std::vector<const UnitFacts*>& rows = place->rows;
+    const Vec2 centroid = place->centroid;
+    const Vec2 centre = place->centre;
+    const float foot = place->foot;
+    const Vec2 h = place->handle;
     const uint64_t id = handleOf(group.id);
     bool dragged = deploymentDragGroup == group.id;
     if (!camera.viewport.Contains(h) && !dragged) continue;
@@ -164,6 +187,23 @@ void CommandHud::DrawDeploymentLayer() {
       TextWithShadow(canvas, HandleText(name, {h.x, hit.y - 4 * s}, 11 * s, theme.text, 3, false), s);
     }
     ui->Tooltip(id, "Drag to deploy " + name + " anywhere inside your zone; click to select it.");
+  }
+}
+
+void CommandHud::AddPlaneOverlays(const BattleScreen& owner, std::vector<Rect>& out) const {
+  if (!deploymentPhase) return;
+  const float s = owner.Viewport().uiScale;
+  const ViewProjection& camera = owner.Camera();
+  const ScreenFrame& snapshot = owner.Snapshot();
+  const uint8_t side = static_cast<uint8_t>(owner.Options().playerSide);
+  const float radius = kHandleRadius * s;
+  for (const GroupView& group : snapshot.groups) {
+    if (group.side != side) continue;
+    const std::optional<HandlePlace> place = PlaceHandle(snapshot, camera, group, s);
+    if (!place.has_value()) continue;
+    const Vec2 h = place->handle;
+    if (!camera.viewport.Contains(h) && deploymentDragGroup != group.id) continue;
+    out.push_back({h.x - radius, h.y - radius, 2 * radius, 2 * radius});
   }
 }
 

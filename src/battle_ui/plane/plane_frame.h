@@ -33,6 +33,9 @@ struct PlaneFrame {
   int32_t planeStyle = 0;
   const TextMeasurer* measurer = nullptr;
   Rect calloutArea;
+  // What the screen's panels will draw over the plane this frame (the deployment handles): labels keep
+  // clear of it. None when null.
+  const std::vector<Rect>* keepClear = nullptr;
 };
 
 struct PlanePainter {
@@ -41,6 +44,7 @@ struct PlanePainter {
   const ViewProjection& view;
   float s = 1;            // the pixel scale, read once a frame
   bool detailed = false;  // detail zoom and no tactical overlay
+  std::vector<Rect> labels;  // the unit labels placed this frame, which the ring callouts keep clear of
 
   const Theme& GetTheme() const;
   bool IsSelected(int32_t id) const;

@@ -127,17 +127,27 @@ void DrawRingCallouts(PlanePainter& painter) {
     box.x = std::max(inset.x, std::min(anchor->x - box.w / 2, inset.x + inset.w - box.w));
     box.y = std::max(inset.y + 44 * s, anchor->y + 8 * s);
     box.h = 2 * line + 8 * s;
-    // Down past every box it meets, again from the first after any move, until a pass moves it no more.
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const Rect& other : placed) {
-        if (Overlaps(box, other)) {
-          box.y = other.y + other.h + 4 * s;
-          moved = true;
+    // Down past every box it meets, again from the first after any move, until a pass moves it no more;
+    // past the units' labels too while there is room below them, so that a box hides no ship's name.
+    // Where there is none the box is placed over the labels rather than dropped: it warns of a rule.
+    const float wanted = box.y;
+    const auto walk = [&](bool pastLabels) {
+      box.y = wanted;
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const std::vector<Rect>* others : {&placed, pastLabels ? &painter.labels : nullptr}) {
+          if (others == nullptr) continue;
+          for (const Rect& other : *others) {
+            if (Overlaps(box, other)) {
+              box.y = other.y + other.h + 4 * s;
+              moved = true;
+            }
+          }
         }
       }
-    }
-    if (box.y + box.h > inset.y + inset.h) continue;
+      return box.y + box.h <= inset.y + inset.h;
+    };
+    if (!walk(true) && !walk(false)) continue;
     placed.push_back(box);
     const Color k = SideColor(theme, callout.side);
     painter.canvas.Line(*anchor, {box.x + box.w / 2, box.y}, WithAlpha(k, 90), {s});

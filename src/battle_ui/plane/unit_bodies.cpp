@@ -302,7 +302,7 @@ void DrawSelectionHighlight(PlanePainter& painter, const UnitFacts& row, bool ho
     return;
   }
   const Vec2 p = view.WorldToScreen(position);
-  const float r = std::max(9 * s, g) + 5 * s;
+  const float r = SelectionHighlightRadius(painter, row);
   if (selected || !hoverOnly) {
     const float l = std::max(0.3f * r, 5 * s);
     static constexpr float kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -318,6 +318,10 @@ void DrawSelectionHighlight(PlanePainter& painter, const UnitFacts& row, bool ho
   }
   painter.canvas.StrokeCircle(p, r, kBracketShade, {3 * s});
   painter.canvas.StrokeCircle(p, r, WithAlpha(base, 150), {s, 4 * s, 3 * s, 0, 0});
+}
+
+float SelectionHighlightRadius(const PlanePainter& painter, const UnitFacts& row) {
+  return std::max(9 * painter.s, UnitScreenRadius(painter, row)) + 5 * painter.s;
 }
 
 }  // namespace qor::battle_ui

@@ -29,5 +29,7 @@ std::vector<Vec2> SilhouettePoints(const PlanePainter& painter, const std::vecto
 void FillSilhouette(PlanePainter& painter, const Silhouette& silhouette, Vec2 position, float heading, float radius,
                     Color fill, Color outline, Color detail);
 void DrawSelectionHighlight(PlanePainter& painter, const UnitFacts& row, bool hoverOnly);
+// Half the side of the square around the unit whose corners the flat view's brackets mark.
+float SelectionHighlightRadius(const PlanePainter& painter, const UnitFacts& row);
 
 }  // namespace qor::battle_ui

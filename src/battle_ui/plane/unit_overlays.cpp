@@ -92,6 +92,10 @@ void DrawUnitOverlays(PlanePainter& painter) {
     const float r = 0.6f * UnitScreenRadius(painter, row);
     if (r >= 4 * s && view.viewport.Contains(p)) bodies.push_back({{p.x - r, p.y - tilt * r, 2 * r, 2 * tilt * r}, row.id});
   }
+  // What the panels will draw over the plane: no label goes under it.
+  if (painter.frame.keepClear != nullptr) {
+    for (const Rect& rect : *painter.frame.keepClear) bodies.push_back({rect, -1});
+  }
   const bool crowded = onScreen >= 25 || !view.IsDetailZoom();
   std::vector<uint8_t> leader(rows.size(), 0);
   for (const GroupView& group : snapshot.groups) {
@@ -112,7 +116,12 @@ void DrawUnitOverlays(PlanePainter& painter) {
     const bool squadron = row.kind == 1;
     const Vec2 p = view.WorldToScreen(ToVec(row.position));
     const float radius = UnitScreenRadius(painter, row);
-    if (!view.angledView && (sel || hov)) DrawSelectionHighlight(painter, row, hov);
+    if (!view.angledView && (sel || hov)) {
+      DrawSelectionHighlight(painter, row, hov);
+      // Its brackets, like its bars below, are the unit's: another unit's label keeps off them.
+      const float r = SelectionHighlightRadius(painter, row);
+      bodies.push_back({{p.x - r, p.y - r, 2 * r, 2 * r}, row.id});
+    }
     if ((row.status & kStatusWithdrawing) != 0) {
       const float q = 9 * s + std::max(9 * s, radius);
       painter.canvas.StrokeCircle(p, q, kProgressTrack, {2 * s});
@@ -131,6 +140,7 @@ void DrawUnitOverlays(PlanePainter& painter) {
     if (!squadron && (sel || hov || view.IsDetailZoom())) {
       DrawDualBar(painter.canvas, {left, top, width, 8 * s}, row.shieldFraction, row.hullFraction,
                   theme.HealthColor(row.hullFraction), theme, s);
+      bodies.push_back({{left, top, width, 8 * s}, row.id});
       bar = true;
     }
     if (squadron) {
@@ -164,6 +174,7 @@ void DrawUnitOverlays(PlanePainter& painter) {
       const Rect r{a.x + o, a.y - o - size.y, size.x, size.y};
       if (space.Collides(r, row.id) && request.priority > 1) continue;
       space.Place(r);
+      painter.labels.push_back(r);
       DrawLabel(painter, text, {r.x, r.y}, z, k, 0, true);
       continue;
     }
@@ -180,6 +191,7 @@ void DrawUnitOverlays(PlanePainter& painter) {
                                                           : nullptr;
     if (chosen == nullptr) continue;
     space.Place(*chosen);
+    painter.labels.push_back(*chosen);
     DrawLabel(painter, name, {p.x, chosen->y}, z, k, 1, false);
   }
 }

@@ -149,6 +149,36 @@ TEST_F(DeploymentLayerTest, HandlesStandAboveTheirGroupsAndShowTheirKeyOrInitial
   EXPECT_FALSE(hud->FindControl(HudControlId::BriefingGroup(2)).has_value());  // the enemy's
 }
 
+TEST_F(DeploymentLayerTest, NoShipsNameGoesUnderAHandle) {
+  // A ship of a group of its own at each height above the task force: its name, below or above it, would
+  // meet the task force's handle at some of them.
+  Group(3, 0, false, {4});
+  Ship(4, -1000, 0, 3);
+  Attach();
+  int32_t named = 0;
+  for (int32_t step = 0; step < 40; ++step) {
+    UnitFacts* row = nullptr;
+    for (UnitFacts& unit : source.frame.units) {
+      if (unit.id == 4) row = &unit;
+    }
+    ASSERT_NE(row, nullptr);
+    row->position.y = 100.0f + 25.0f * static_cast<float>(step);
+    Frame();
+    const std::optional<Rect> handle = hud->FindControl(HudControlId::BriefingGroup(0));
+    ASSERT_TRUE(handle.has_value());
+    const std::string& name = screen->Labels()[4].name;
+    for (const DrawCommand& command : canvas.Commands()) {
+      const auto* t = std::get_if<TextCmd>(&command);
+      if (t == nullptr || t->text != name || t->hAlign != 1 || t->vAlign != 0) continue;
+      ++named;
+      const float w = measurer.MeasureText(name, t->size, false);
+      const Rect box{t->pos.x - w / 2, t->pos.y, w, measurer.Ascent(t->size) + measurer.Descent(t->size)};
+      EXPECT_FALSE(Overlaps(box, *handle)) << "at " << row->position.y;
+    }
+  }
+  EXPECT_GT(named, 0);
+}
+
 TEST_F(DeploymentLayerTest, AHandleBoundToAKeyShowsItsDigitNamesItsGroupWhenHotAndExplainsItself) {
   Attach();
   hud->rosterFolded = true;  // the roster names the group too
