@@ -9,8 +9,7 @@
 #include "battle_ui/fake/fake_battle.h"
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud_preferences.h"
-#include "support/fixed_metrics_measurer.h"
-#include "support/recording_battle_host.h"
+#include "support/running_hud_screen.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -38,14 +37,8 @@ struct ScreenRun {
 
 ScreenRun PlayToTheEnd() {
   FakeBattle battle(1, 1);
-  test::FixedMetricsMeasurer measurer;
-  NoSpriteSource sprites;
-  test::RecordingBattleHost host;
-  MemorySettingsStore settings;
-  BattleScreenOptions options;
-  options.startPaused = false;
-  BattleScreen screen(battle, measurer, sprites, options);
-  AttachCommandHud(screen, host, settings);
+  test::RunningHudScreen running(battle);
+  BattleScreen& screen = running.screen;
   screen.SetSpeedIndex(4);
   Canvas canvas;
   ScreenRun run;

@@ -10,9 +10,8 @@
 #include "battle_ui/fake/fake_battle.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "support/draw_list_dump.h"
-#include "support/fixed_metrics_measurer.h"
-#include "support/recording_battle_host.h"
 #include "support/hud_test_screen.h"
+#include "support/running_hud_screen.h"
 #include "support/test_folders.h"
 
 namespace qor::battle_ui {
@@ -324,14 +323,9 @@ TEST_F(FleetRosterTest, TheRosterMatchesItsDump) {
 // The scripted battle's own rows, not rows made here: each flight counts its craft against what it came with.
 TEST(FleetRosterOverTheScriptedBattle, FlightsCountTheirCraftAgainstTheCraftTheyCameWith) {
   FakeBattle battle(1, 1);
-  test::FixedMetricsMeasurer measurer;
-  NoSpriteSource sprites;
-  test::RecordingBattleHost host;
-  MemorySettingsStore settings;
-  BattleScreenOptions options;
-  options.startPaused = false;
-  BattleScreen screen(battle, measurer, sprites, options);
-  CommandHud& hud = AttachCommandHud(screen, host, settings);
+  test::RunningHudScreen running(battle);
+  BattleScreen& screen = running.screen;
+  CommandHud& hud = running.hud;
   Canvas canvas;
   const auto shows = [&](std::string_view text) {
     for (const DrawCommand& command : canvas.Commands()) {
