@@ -266,10 +266,13 @@ TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHea
     int32_t width;
     int32_t height;
   };
-  // From the smallest window the host allows to a large one, at the HUD's smallest, usual and largest sizes.
+  // From the smallest window the host allows to a large one, at each of the HUD's sizes and at twice the
+  // usual one, as a display's scale or QOR_BATTLE_UI_SCALE may make it.
   for (const Window window : {Window{640, 480}, Window{800, 600}, Window{1024, 768}, Window{1280, 720},
                               Window{1920, 1080}, Window{2560, 1440}}) {
-    for (const float scale : {0.85f, 1.0f, 1.5f}) {
+    for (const float scale : {0.85f, 1.0f, 1.15f, 1.3f, 1.5f, 2.0f}) {
+      // At twice the size a 480-high window leaves no room at all between the top bar and the bottom strip.
+      if (scale > 1.5f && window.height < 600) continue;
       SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " at " + std::to_string(scale));
       BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
       layout.viewport = {window.width, window.height, 1, scale};
@@ -286,6 +289,13 @@ TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHea
           continue;
         }
         read += read.empty() ? t->text : " \xC2\xB7 " + t->text;
+        // One line at 20 shrunk to the room, or, below 14, two of at most 16 that fill it.
+        const float room = t->maxWidth - 16 * scale;
+        const float single = 20 * std::min(1.0f, room / measurer_.MeasureText(headline, 20 * scale, true));
+        const float widest = std::max(measurer_.MeasureText("STALEMATE", 20 * scale, true),
+                                      measurer_.MeasureText("THE SYSTEM STAYS OURS", 20 * scale, true));
+        EXPECT_EQ(t->text == headline, single >= 14) << single;
+        EXPECT_FLOAT_EQ(t->size, (single >= 14 ? single : std::min(16.0f, 20 * room / widest)) * scale) << t->text;
         const float half = measurer_.MeasureText(t->text, t->size, true) / 2;
         EXPECT_GE(t->pos.x - half, l.leftColumn.x + l.leftColumn.w) << t->text;
         EXPECT_LE(t->pos.x + half, l.rightColumn.x) << t->text;
