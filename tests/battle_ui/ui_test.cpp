@@ -244,6 +244,7 @@ TEST_F(UiTest, ATooltipKeptOffAnAreaItWouldCoverStandsLeftOfItElseRightOfItLevel
       {{20, 90, 1100, 300}, 1120 + 6 + 6, true},          // no room on its left: right of it
       {{0, 0, 1280, 720}, 1000 + 14 + 6, false},          // no room around it at all: the usual place
       {{0, 0, 100, 100}, 1000 + 14 + 6, false},           // not covered: the usual place
+      {{6 + boxW, 90, 1100, 300}, 0 + 6, true},            // exactly the room on its left
   };
   double time = 10;
   for (const Case& c : cases) {
@@ -266,7 +267,9 @@ TEST_F(UiTest, ATooltipKeptOffAnAreaItWouldCoverStandsLeftOfItElseRightOfItLevel
     frame();
   }
   // No room beside a wide area: under it, else over it, from the pointer's left.
-  for (const Rect area : {Rect{0, 60, 1280, 200}, Rect{0, 60, 1280, 660}}) {
+  // Exactly the room under it (and none over it), and none under it.
+  const float under = 720 - boxH - 6 - 20;
+  for (const Rect area : {Rect{0, 20, 1280, under}, Rect{0, 60, 1280, 660}}) {
     const auto frame = [&] {
       Begin(time);
       time += 1;
@@ -280,7 +283,7 @@ TEST_F(UiTest, ATooltipKeptOffAnAreaItWouldCoverStandsLeftOfItElseRightOfItLevel
     frame();
     const TextCmd& line = std::get<TextCmd>(canvas_.Commands().back());
     EXPECT_FLOAT_EQ(line.pos.x, 1000 - 14 + 6) << area.h;
-    EXPECT_NEAR(line.pos.y, area.h == 200 ? 260 + 6 + 6 : 60 - 6 - boxH + 6, 1e-3) << area.h;
+    EXPECT_NEAR(line.pos.y, area.h == under ? 720 - boxH + 6 : 60 - 6 - boxH + 6, 1e-3) << area.h;
     ui_.HandleEvent(PointerMove(5, 5));
     frame();
   }
