@@ -54,10 +54,6 @@ class LobbyApplication final : public ui::QorApp, public FakeLanApplication {
   std::vector<int32_t> started_sides;
 };
 
-// The lobby's seventeen colours at palette indexes 10 to 26, so every one shows as itself.
-inline constexpr uint32_t kLobbyColours[] = {
-    0x07'0E'19, 0x10'22'31, 0xDE'EB'F1, 0x87'9F'AE, 0x0D'1B'2A, 0x2A'4E'65, 0x36'D5'CF, 0x13'3D'45, 0x13'26'38,
-    0x0E'17'21, 0x57'6A'76, 0x14'30'3C, 0x12'2B'39, 0x09'14'1F, 0xE8'B8'5B, 0xF3'8B'7F, 0x0A'16'21};
 
 // 0xRRGGBB of a COLORREF, as the screen's pictures hold colours.
 constexpr uint32_t RgbOf(uint32_t colour_ref) {
@@ -73,15 +69,12 @@ class LobbyScreenFixture : public HostWindowFixture {
     EXPECT_TRUE(OpenHost());
     app_ = std::make_unique<LobbyApplication>(&resources_);
     EXPECT_TRUE(app_->Create(false));
+    // The system palette as the application leaves it on the way into the lobby: the static colours and
+    // black. The lobby's own colours are the lobby's to put there.
     std::vector<uint8_t> storage(sizeof(minwin::LOGPALETTE) + 255 * sizeof(minwin::PALETTEENTRY));
     auto* palette = reinterpret_cast<minwin::LOGPALETTE*>(storage.data());
     palette->palVersion = 0x300;
     palette->palNumEntries = 256;
-    for (size_t i = 0; i < std::size(kLobbyColours); ++i) {
-      const uint32_t c = kLobbyColours[i];
-      palette->palPalEntry[10 + i] = minwin::PALETTEENTRY{static_cast<uint8_t>(c >> 16),
-                                                          static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0};
-    }
     const minwin::HDC dc = minwin::GetDC(app_->Handle());
     ui::RealizeGamePalette(dc, minwin::CreatePalette(palette));
     minwin::ReleaseDC(app_->Handle(), dc);

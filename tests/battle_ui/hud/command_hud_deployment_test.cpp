@@ -276,14 +276,31 @@ TEST_F(DeploymentLayerTest, ADragLostWithoutAReleaseOrSuppressedSendsNothing) {
 
 TEST_F(DeploymentLayerTest, AHandleOutsideTheViewportIsSkippedUnlessDragged) {
   Attach();
+  // What the HUD names over the plane before a frame is what that frame then draws: its handles.
+  const auto namedAreTheDrawn = [&] {
+    std::vector<Rect> named;
+    hud->AddPlaneOverlays(*screen, named);
+    Frame();
+    std::vector<Rect> drawn;
+    for (const int32_t group : {0, 1}) {
+      if (const std::optional<Rect> rect = hud->FindControl(HudControlId::BriefingGroup(group))) drawn.push_back(*rect);
+    }
+    EXPECT_EQ(named, drawn);
+  };
   Frame();
+  namedAreTheDrawn();
   PressAndMove(1, {0, 100});
   ASSERT_EQ(hud->deploymentDragGroup, 1);
   // Looking far away: the dragged flight keeps its handle, the task force has none.
   screen->Camera().centre = {100000, 100000};
-  Frame();
+  namedAreTheDrawn();
   EXPECT_TRUE(hud->FindControl(HudControlId::BriefingGroup(1)).has_value());
   EXPECT_FALSE(hud->FindControl(HudControlId::BriefingGroup(0)).has_value());
+  // Out of deployment nothing is drawn over the plane.
+  hud->EndDeployment();
+  std::vector<Rect> named;
+  hud->AddPlaneOverlays(*screen, named);
+  EXPECT_TRUE(named.empty());
 }
 
 TEST_F(DeploymentLayerTest, TheDragPreviewsTheSweptAnchorOrTheCentroidOfAnUnsettleableGroup) {
