@@ -273,18 +273,6 @@ TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHea
     for (const float scale : {0.85f, 1.0f, 1.15f, 1.3f, 1.5f, 2.0f}) {
       // At twice the size a 480-high window has no room between the top bar and the bottom strip: the
       // panel keeps below the top bar's banners, whatever it then covers.
-      if (scale > 1.5f && window.height < 600) {
-        BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
-        layout.viewport = {window.width, window.height, 1, scale};
-        screen_->HandleEvent(layout);
-        screen_->Tick(0);
-        canvas_.Clear();
-        screen_->Draw(canvas_);
-        const TextCmd* title = Find(canvas_, "Battle decided");
-        ASSERT_NE(title, nullptr);
-        EXPECT_GE(title->pos.y, screen_->Layout().planeArea.y + 10 * scale);
-        continue;
-      }
       SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " at " + std::to_string(scale));
       BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
       layout.viewport = {window.width, window.height, 1, scale};
@@ -292,6 +280,12 @@ TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHea
       screen_->Tick(0);
       canvas_.Clear();
       screen_->Draw(canvas_);
+      if (scale > 1.5f && window.height < 600) {
+        const TextCmd* title = Find(canvas_, "Battle decided");
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->pos.y, screen_->Layout().planeArea.y + 10 * scale);
+        continue;
+      }
       const ScreenLayout& l = screen_->Layout();
       std::string read;
       for (const DrawCommand& command : canvas_.Commands()) {
