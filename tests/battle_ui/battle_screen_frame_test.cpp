@@ -266,6 +266,18 @@ TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHea
     int32_t width;
     int32_t height;
   };
+  // The panel's frame, from the usual window, where the panel is exactly as wide as the room between the
+  // columns: 720.
+  BattleHostEvent usual = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+  usual.viewport = {1280, 720, 1, 1};
+  screen_->HandleEvent(usual);
+  screen_->Tick(0);
+  canvas_.Clear();
+  screen_->Draw(canvas_);
+  ASSERT_FLOAT_EQ(screen_->Layout().centreArea.w, 720);
+  const TextCmd* usualHeadline = Find(canvas_, headline);
+  ASSERT_NE(usualHeadline, nullptr);
+  const float frameWidth = 720 - usualHeadline->maxWidth;
   // From the smallest window the host allows to a large one, at each of the HUD's sizes and at twice the
   // usual one, as a display's scale or QOR_BATTLE_UI_SCALE may make it.
   for (const Window window : {Window{640, 480}, Window{800, 600}, Window{1024, 768}, Window{1280, 720},
@@ -295,6 +307,8 @@ TEST_F(GeneratedFrameTest, TheDecisionPanelStandsBetweenTheSideColumnsWithItsHea
           continue;
         }
         read += read.empty() ? t->text : " \xC2\xB7 " + t->text;
+        // No wider than 720 where the columns leave more.
+        if (l.centreArea.w >= 720 * scale) EXPECT_FLOAT_EQ(t->maxWidth, 720 * scale - frameWidth * scale);
         // One line at 20 shrunk to the room, or, below 14, two of at most 16 that fill it.
         const float room = t->maxWidth - 16 * scale;
         const float single = 20 * std::min(1.0f, room / measurer_.MeasureText(headline, 20 * scale, true));
