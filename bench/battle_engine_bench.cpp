@@ -3,7 +3,8 @@
 // a station) and a large one (60 v 60, 80 squadrons a side). For each: the time of one tick with its
 // worst tick and the heap allocations per tick once under way, the time to fight the battle to its result
 // against battle time (ticks / 20 s), the time to save the state and take its digest, and the time and
-// heap allocations of filling the screen's frame once the fighting has grown it.
+// heap allocations of filling the screen's frame once the fighting has grown it. Then how a tick's cost
+// grows with the fleets, from 10 to 120 ships a side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,6 +89,28 @@ void BM_BattleToResult(benchmark::State& state) {
   state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kAvgIterations);
 }
 
+// How a tick's cost grows with the fleets: `N` ships a side, each carrying a squadron of 12 (120 of each
+// a side is near the most units a battle takes), the time of one tick once under way (ticks 400 to 1400,
+// the battle begun again if it ends sooner).
+void BM_BattleTickGrowth(benchmark::State& state) {
+  const auto ships = static_cast<int32_t>(state.range(0));
+  const auto underWay = [ships] {
+    std::unique_ptr<Battle> battle = Battle::Create(qor::test::GeneratedBattle(ships, ships, 12, 0, false), {});
+    if (battle != nullptr) battle->StepTicks(kWarmUpTicks);
+    return battle;
+  };
+  std::unique_ptr<Battle> battle = underWay();
+  if (battle == nullptr) return state.SkipWithError("no battle");
+  for (auto _ : state) {
+    if (battle->IsFinished() || battle->CurrentTick() >= kWarmUpTicks + 1000) {
+      state.PauseTiming();
+      battle = underWay();
+      state.ResumeTiming();
+    }
+    battle->Step();
+  }
+}
+
 void BM_SaveStateAndDigest(benchmark::State& state) {
   std::unique_ptr<Battle> battle = UnderWay(state.range(0));
   if (battle == nullptr) return state.SkipWithError("no battle");
@@ -134,4 +157,5 @@ void BM_FillScreenFrame(benchmark::State& state) {
 BENCHMARK(BM_FillScreenFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_BattleTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleToResult)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BattleTickGrowth)->Arg(10)->Arg(20)->Arg(40)->Arg(60)->Arg(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveStateAndDigest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
