@@ -356,6 +356,8 @@ struct KeptLowHulls {
 struct KeptTractorShips {
   std::vector<int32_t> holders;
   std::vector<int32_t> pulled;
+  // The ships spooling as a pass begins, by place: room for every ship once the lists are made.
+  std::vector<int32_t> spooling;
   size_t ships = 0;
   size_t classes = 0;
   bool enabled = false;

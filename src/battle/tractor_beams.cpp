@@ -2,6 +2,7 @@
 // spooling to jump, and adds its strength to the pull on the ship it holds.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
@@ -26,19 +27,25 @@ bool Holdable(const World& world, uint8_t side, int32_t unit) {
 }
 
 // The heaviest enemy ship in play spooling its hyperdrive within the holder's reach; the first on a tie.
-int32_t HeaviestSpooling(const World& world, int32_t holder) {
+// With `spooling`, only the ships at those places (in list order) are looked at: the ships spooling.
+int32_t HeaviestSpooling(const World& world, int32_t holder, const std::vector<int32_t>* spooling) {
   const uint8_t side = world.units[static_cast<size_t>(holder)].side;
   const float range = world.classes[static_cast<size_t>(holder)].tractorRange;
   int32_t best = -1;
   float bestHull = 0;
-  for (const Ship& ship : world.ships) {
-    if (ship.withdrawing != 1 || !Holdable(world, side, ship.unit)) continue;
+  const auto look = [&](const Ship& ship) {
+    if (ship.withdrawing != 1 || !Holdable(world, side, ship.unit)) return;
     const UnitClass& cls = world.classes[static_cast<size_t>(ship.unit)];
-    if (Gap(world, holder, ship.unit) > range + cls.radius) continue;
+    if (Gap(world, holder, ship.unit) > range + cls.radius) return;
     if (best == -1 || cls.hullMax > bestHull) {
       best = ship.unit;
       bestHull = cls.hullMax;
     }
+  };
+  if (spooling != nullptr) {
+    for (const int32_t place : *spooling) look(world.ships[static_cast<size_t>(place)]);
+  } else {
+    for (const Ship& ship : world.ships) look(ship);
   }
   return best;
 }
@@ -64,6 +71,8 @@ void World::UpdateTractorBeams() {
     // Each holder pulls one ship at most: the pass fills the list of those pulled without growing it.
     kept.pulled.clear();
     kept.pulled.reserve(kept.holders.size());
+    kept.spooling.clear();
+    kept.spooling.reserve(ships.size());
     kept.ships = ships.size();
     kept.classes = classCount;
     kept.made = true;
@@ -75,6 +84,16 @@ void World::UpdateTractorBeams() {
     for (Ship& ship : ships) ship.tractorPull = 0;
   }
   kept.pulled.clear();
+  // The pass changes no ship's spool nor what may be held: a holder looking for a ship to hold walks the
+  // ships spooling, listed once a pass where the lists are kept (most ticks none spools).
+  const std::vector<int32_t>* spooling = nullptr;
+  if (kept.enabled) {
+    kept.spooling.clear();
+    for (size_t place = 0; place < ships.size(); ++place) {
+      if (ships[place].withdrawing == 1) kept.spooling.push_back(static_cast<int32_t>(place));
+    }
+    spooling = &kept.spooling;
+  }
   const auto pass = [&](Ship& holder) {
     if (idle(holder)) return;
     const int32_t h = holder.unit;
@@ -97,15 +116,20 @@ void World::UpdateTractorBeams() {
         holder.tractorTarget = -1;
       }
     }
-    if (holder.tractorTarget == -1 && fitted && CanTractor(h)) {
+    if (holder.tractorTarget == -1 && fitted) {
       const std::vector<UnitOrder>& orders = EffectiveOrders(h);
       const bool ordered = !orders.empty() && orders.front().kind == static_cast<uint8_t>(OrderKind::kTractor) &&
                            !orders.front().targets.empty();
-      const int32_t candidate = ordered ? orders.front().targets.front() : HeaviestSpooling(*this, h);
-      if (Holdable(*this, side, candidate) &&
-          Gap(*this, h, candidate) <= range + classes[static_cast<size_t>(candidate)].radius) {
-        holder.tractorTarget = candidate;
-        LogEvent(side, h, EventNameOf{h}, ": tractor lock on ", EventNameOf{candidate});
+      // Without an order and with no ship spooling there is nothing to lock on: the beam's strength is
+      // not asked.
+      const bool anySpooling = spooling == nullptr || !spooling->empty();
+      if ((ordered || anySpooling) && CanTractor(h)) {
+        const int32_t candidate = ordered ? orders.front().targets.front() : HeaviestSpooling(*this, h, spooling);
+        if (Holdable(*this, side, candidate) &&
+            Gap(*this, h, candidate) <= range + classes[static_cast<size_t>(candidate)].radius) {
+          holder.tractorTarget = candidate;
+          LogEvent(side, h, EventNameOf{h}, ": tractor lock on ", EventNameOf{candidate});
+        }
       }
     }
     if (Ship* held = ShipOf(holder.tractorTarget)) {
