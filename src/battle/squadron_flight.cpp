@@ -634,22 +634,17 @@ constexpr float kShortestClearAim = std::numeric_limits<float>::min();
 }
 
 // Craft i of any squadron makes for the same side of a hull at every tick: the directions of the first
-// craft of a squadron are worked out once.
-constexpr uint32_t kKeptApproachDirections = 32;
-const std::array<Point, kKeptApproachDirections>& ApproachDirections() {
-  static const std::array<Point, kKeptApproachDirections> directions = [] {
-    std::array<Point, kKeptApproachDirections> made{};
-    for (uint32_t i = 0; i < kKeptApproachDirections; ++i) {
-      made[i] = plane::Direction(kApproachSpread * static_cast<float>(i));
-    }
-    return made;
-  }();
-  return directions;
-}
+// craft of a squadron are worked out once, as the program starts, so that reading one asks no guard.
+constexpr uint32_t kKeptApproachDirections = 64;
+const std::array<Point, kKeptApproachDirections> kApproachDirections = [] {
+  std::array<Point, kKeptApproachDirections> made{};
+  for (uint32_t i = 0; i < kKeptApproachDirections; ++i) made[i] = plane::Direction(kApproachSpread * static_cast<float>(i));
+  return made;
+}();
 
 // A point of the ship's hull for craft i to make for, consecutive craft 2.4 radians apart about its centre.
 [[gnu::always_inline]] inline Point ApproachPoint(Point target, float radius, uint32_t i) {
-  const Point direction = i < kKeptApproachDirections ? ApproachDirections()[i]
+  const Point direction = i < kKeptApproachDirections ? kApproachDirections[i]
                                                       : plane::Direction(kApproachSpread * static_cast<float>(i));
   return plane::Add(target, plane::Scale(direction, 0.5f * radius));
 }
@@ -858,9 +853,9 @@ class BearingAsks {
 // TurnAndFly, then ClampToField, for the craft of a run (at most kWideRunCraft) whose bits `asked` holds:
 // each turned by turns[i] (craft i of the run) and on along its new heading at `slowed` where `slow` has
 // its bit, else at `speed`, eight at a time, each as the single walk rounds it, its heading's direction
-// kept as that walk keeps it, and `each` given the craft. No craft's flight reads another's, so the order
-// of the craft does not matter. Answers the craft flown: those whose new heading the lanes wrap and whose
-// direction they take.
+// kept as that walk keeps it, and `each` given the craft flown with its place before the clamp. No craft's
+// flight reads another's, so the order of the craft does not matter. Answers the craft flown: those whose
+// new heading the lanes wrap and whose direction they take.
 template <class Each>
 [[gnu::target("avx2,fma")]] uint64_t TurnAndFlyLanes(Fighter* craftAt, const HeadingDirections::View& directions,
                                                      CraftRun run, uint64_t asked,
@@ -899,6 +894,8 @@ template <class Each>
     const __m256 moveY = _mm256_mul_ps(_mm256_mul_ps(dy, pace), seconds);
     __m256 x = _mm256_add_ps(lanes.X(offsets, mask), moveX);
     __m256 y = _mm256_add_ps(lanes.Y(offsets, mask), moveY);
+    alignas(32) std::array<Point, 8> moved;
+    StorePoints(x, y, moved);
     // std::clamp, as ClampToField asks it.
     x = _mm256_blendv_ps(_mm256_blendv_ps(x, bound, _mm256_cmp_ps(bound, x, _CMP_LT_OQ)), lowBound,
                          _mm256_cmp_ps(x, lowBound, _CMP_LT_OQ));
@@ -916,10 +913,10 @@ template <class Each>
     for (uint32_t left = answered; left != 0; left &= left - 1) {
       const auto i = static_cast<size_t>(std::countr_zero(left));
       Fighter& craft = craftAt[base + i];
-      each(craft);
       craft.heading = headings[i];
       directions.Keep(base + i, headings[i], ways[i]);
       craft.position = places[i];
+      each(craft, moved[i]);
     }
     flown |= uint64_t{answered} << first;
   }
@@ -1078,6 +1075,86 @@ struct PursuitLanes {
   }
   asks.Answer(limit, out.turn.data(), out.turned);
 }
+
+// What the attack run works out for the craft of a run (at most kWideRunCraft) eight at a time, each as the
+// single walk rounds it: for the craft approaching, and for those breaking away whose break direction is
+// kept, the way to their aim (their point of the target's hull, or straight on along the break) and the
+// turn there as FormationLanes works it out. Bit i of a mask is craft i's of the run.
+struct AttackRunLanes {
+  alignas(32) std::array<float, kWideRunCraft> toX;
+  alignas(32) std::array<float, kWideRunCraft> toY;
+  alignas(32) std::array<float, kWideRunCraft> turn;
+  // The living craft, those of them breaking away, those whose aim the lanes worked out and whose heading's
+  // direction is the one kept, and of those the ones whose turn is worked out.
+  uint64_t live = 0;
+  uint64_t breaking = 0;
+  uint64_t kept = 0;
+  uint64_t turned = 0;
+};
+
+static_assert(kKeptApproachDirections >= kWideRunCraft, "every craft a wide walk takes has its approach kept");
+
+[[gnu::target("avx2")]] void AttackRunLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
+                                              const HeadingDirections::View& breaks, CraftRun run, Point targetAt,
+                                              float targetRadius, const TurnLimit& limit, AttackRunLanes& out) {
+  constexpr size_t kManoeuvreWord = offsetof(Fighter, manoeuvre) / 4 * 4;
+  constexpr int kManoeuvreShift = static_cast<int>(offsetof(Fighter, manoeuvre) % 4 * 8);
+  static_assert(sizeof(Point) == 2 * sizeof(float) && offsetof(Point, y) == sizeof(float));
+  const CraftLanes own(fighters + run.first);
+  const auto count = static_cast<int>(run.end - run.first);
+  // ApproachPoint's scale and centre, the same for every craft.
+  const __m256 half = _mm256_set1_ps(0.5f * targetRadius);
+  const __m256 centreX = _mm256_set1_ps(targetAt.x);
+  const __m256 centreY = _mm256_set1_ps(targetAt.y);
+  const __m256 breakDistance = _mm256_set1_ps(kBreakAimDistance);
+  const auto* const approach = reinterpret_cast<const float*>(kApproachDirections.data());
+  out.live = out.breaking = out.kept = out.turned = 0;
+  BearingAsks asks;
+  CraftLanes::Walk walk(count);
+  for (int first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i offsets = walk.Offsets();
+    const __m256i live = own.Live(offsets, walk.Held());
+    const __m256i manoeuvre = _mm256_and_si256(
+        _mm256_srli_epi32(own.Words(kManoeuvreWord, offsets, live), kManoeuvreShift), _mm256_set1_epi32(0xff));
+    const __m256i breaking = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(2)),
+                                                              _mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(kBreakAway))),
+                                              live);
+    const __m256i approaching = _mm256_andnot_si256(breaking, live);
+    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
+                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const KeptLanes breakWay =
+        KeptLanesOf(breaks, runPlaces, own.Words(offsetof(Fighter, breakHeading), offsets, breaking), breaking);
+    const __m256 aimed = _mm256_or_ps(_mm256_castsi256_ps(approaching), breakWay.kept);
+    const __m256 x = own.X(offsets, _mm256_castps_si256(aimed));
+    const __m256 y = own.Y(offsets, _mm256_castps_si256(aimed));
+    // ApproachPoint of craft first to first + 7 of the run, each direction two floats.
+    const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(2 * first), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
+    const __m256 wayX = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), approach, places, _mm256_castsi256_ps(approaching), 4);
+    const __m256 wayY =
+        _mm256_mask_i32gather_ps(_mm256_setzero_ps(), approach + 1, places, _mm256_castsi256_ps(approaching), 4);
+    const __m256 pointX = _mm256_add_ps(centreX, _mm256_mul_ps(wayX, half));
+    const __m256 pointY = _mm256_add_ps(centreY, _mm256_mul_ps(wayY, half));
+    // BreakAim: straight on along the break heading.
+    const __m256 breakX = _mm256_add_ps(x, _mm256_mul_ps(breakWay.x, breakDistance));
+    const __m256 breakY = _mm256_add_ps(y, _mm256_mul_ps(breakWay.y, breakDistance));
+    const __m256 breakLanes = _mm256_castsi256_ps(breaking);
+    const __m256 toX = _mm256_sub_ps(_mm256_blendv_ps(pointX, breakX, breakLanes), x);
+    const __m256 toY = _mm256_sub_ps(_mm256_blendv_ps(pointY, breakY, breakLanes), y);
+    const __m256i headingBits = own.Words(offsetof(Fighter, heading), offsets, _mm256_castps_si256(aimed));
+    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, _mm256_castps_si256(aimed));
+    __m256 turn;
+    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn), heading.kept);
+    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, heading.kept), first);
+    _mm256_store_ps(out.toX.data() + first, toX);
+    _mm256_store_ps(out.toY.data() + first, toY);
+    _mm256_store_ps(out.turn.data() + first, turn);
+    out.live |= RunBits(_mm256_castsi256_ps(live), first);
+    out.breaking |= RunBits(breakLanes, first);
+    out.kept |= RunBits(heading.kept, first);
+    out.turned |= RunBits(beyond, first);
+  }
+  asks.Answer(limit, out.turn.data(), out.turned);
+}
 #endif
 
 // The squadron's row about its formation frame.
@@ -1100,7 +1177,7 @@ struct PursuitLanes {
     // The craft whose turn the lanes worked out fly on eight at a time too; the rest one by one.
     const uint64_t flown = kWideDirections ? TurnAndFlyLanes(craftAt, directions, run, lanes.kept & lanes.turned,
                                                              lanes.turn, lanes.near, slowed, speed,
-                                                             [](Fighter& craft) { craft.manoeuvre = kFormation; })
+                                                             [](Fighter& craft, Point) { craft.manoeuvre = kFormation; })
                                            : 0;
     for (uint64_t live = lanes.live & ~flown; live != 0; live &= live - 1) {
       const auto i = static_cast<size_t>(std::countr_zero(live));
@@ -1203,7 +1280,7 @@ struct PursuitLanes {
     const uint64_t flown =
         kWideDirections ? TurnAndFlyLanes(fighters, flight.directions, run, lanes.pursuing & lanes.turned & ~lanes.close,
                                           lanes.turn, 0, flight.speed, flight.speed,
-                                          [](Fighter& craft) {
+                                          [](Fighter& craft, Point) {
                                             --craft.manoeuvreTicks;
                                             craft.manoeuvre = kPursuit;
                                           })
@@ -1228,25 +1305,71 @@ struct PursuitLanes {
 
 // Each craft in at its point of the target's hull, peeling off once near and coming round again.
 [[gnu::always_inline]] inline void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
-    if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
-      Steer(flight.directions, k, craft, BreakAim(flight.breaks, k, craft), flight.step, flight.speed);
-      --craft.manoeuvreTicks;
-      if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
-        craft.manoeuvre = kApproach;
-      }
-      return true;
+  // What a craft does once it has flown, at `moved`, where its flight took it before the field's edge.
+  const auto breakAway = [&](Fighter& craft, Point moved) __attribute__((always_inline)) {
+    --craft.manoeuvreTicks;
+    if (craft.manoeuvreTicks < 1 || plane::Distance(moved, targetAt) - targetRadius > kRunRejoinRange) {
+      craft.manoeuvre = kApproach;
     }
-    craft.manoeuvre = kApproach;
-    Steer(flight.directions, k, craft, ApproachPoint(targetAt, targetRadius, i), flight.step, flight.speed);
-    if (plane::Distance(craft.position, targetAt) - targetRadius < kRunBreakRange) {
+  };
+  const auto approach = [&](Fighter& craft, uint32_t i, Point moved) __attribute__((always_inline)) {
+    if (plane::Distance(moved, targetAt) - targetRadius < kRunBreakRange) {
       // Alternate craft peel off to opposite sides.
       craft.manoeuvre = kBreakAway;
       craft.breakHeading = WrapAngle(craft.heading + (i % 2 == 0 ? kRunBreakTurn : -kRunBreakTurn));
       craft.manoeuvreTicks = kRunBreakTicks;
     }
+  };
+  const auto fly = [&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+    if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
+      Steer(flight.directions, k, craft, BreakAim(flight.breaks, k, craft), flight.step, flight.speed);
+      breakAway(craft, craft.position);
+      return true;
+    }
+    craft.manoeuvre = kApproach;
+    Steer(flight.directions, k, craft, ApproachPoint(targetAt, targetRadius, i), flight.step, flight.speed);
+    approach(craft, i, craft.position);
     return true;
-  });
+  };
+#if QOR_WIDE_VECTORS
+  // A craft's aim stands on its own record and the target alone, and no craft's flight reads another's:
+  // the aims and turns are worked out for the whole run, eight at a time, and the craft whose turn the
+  // lanes worked out fly on eight at a time too; the rest fly one by one, in run order.
+  const CraftRun run = flight.run;
+  if (kWideVectors && run.end - run.first <= kWideRunCraft) {
+    Fighter* const fighters = flight.world.fighters.data();
+    AttackRunLanes lanes;
+    AttackRunLanesOf(fighters, flight.directions, flight.breaks, run, targetAt, targetRadius, flight.step, lanes);
+    const uint64_t flown =
+        kWideDirections ? TurnAndFlyLanes(fighters, flight.directions, run, lanes.kept & lanes.turned, lanes.turn, 0,
+                                          flight.speed, flight.speed,
+                                          [&](Fighter& craft, Point moved) {
+                                            const auto i = static_cast<uint32_t>(&craft - fighters - run.first);
+                                            if ((lanes.breaking >> i & 1) != 0) return breakAway(craft, moved);
+                                            craft.manoeuvre = kApproach;
+                                            approach(craft, i, moved);
+                                          })
+                        : 0;
+    flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+      const uint64_t bit = uint64_t{1} << i;
+      if ((flown & bit) != 0) return false;
+      if ((lanes.kept & bit) == 0) return fly(k, craft, i);
+      const bool breaking = (lanes.breaking & bit) != 0;
+      if (!breaking) craft.manoeuvre = kApproach;
+      const Point to{lanes.toX[i], lanes.toY[i]};
+      const float turn = (lanes.turned & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, flight.step);
+      TurnAndFly(flight.directions, k, craft, turn, flight.speed);
+      if (breaking) {
+        breakAway(craft, craft.position);
+      } else {
+        approach(craft, i, craft.position);
+      }
+      return true;
+    });
+    return;
+  }
+#endif
+  flight.ForEachLiving(fly);
 }
 
 // Each craft to its place of a row about the anchor, facing the way it flies.
