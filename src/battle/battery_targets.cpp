@@ -217,6 +217,22 @@ struct OpenCraft {
   return true;
 }
 
+// The distance from `from` to the nearest live craft of the run, rounded as the walks below round each
+// craft's (the root of its rounded square: the root of the least square is the least root); infinite for
+// no live craft, and not a number when a craft's square is not one, where the walks take another road.
+[[gnu::always_inline]] inline float NearestCraftDistance(const Fighter* fighters, CraftRun run, Point from) {
+  float least = std::numeric_limits<float>::infinity();
+  bool number = true;
+  for (size_t k = run.first; k < run.end; ++k) {
+    const Fighter& fighter = fighters[k];
+    if (!fighter.alive) continue;
+    const float squared = plane::DistanceSquared(from, fighter.position);
+    number = number && !std::isnan(squared);
+    least = squared < least ? squared : least;
+  }
+  return number ? std::sqrt(least) : std::numeric_limits<float>::quiet_NaN();
+}
+
 // The edges of a battery arc widened by a thousandth of a radian, far more than the rounding of a
 // bearing, a heading and their difference: the cosine and sine of kArcReach + 0.001.
 constexpr double kWideArcCos = 0.6420212409083952;
@@ -274,10 +290,12 @@ class BatteryReach {
   }
 
   // The place of the first of `candidates` (places in `list`; one beyond it is passed over) whose unit Of
-  // reaches, the count of candidates for none; `craft` as Of leaves it there. The world's tables are read
-  // once for the walk: a library call on the way (an arc tangent) would have them read again at every
-  // candidate.
-  size_t FirstReached(std::span<const int32_t> candidates, std::span<const TargetEntry> list, int32_t& craft) const {
+  // reaches, the count of candidates for none; `craft` as Of leaves it there. `nearest` holds per candidate
+  // the distance to the nearest live craft of a squadron, below 0 where not yet worked out (see
+  // NearestCraftDistance): the batteries of a ship share it. The world's tables are read once for the
+  // walk: a library call on the way (an arc tangent) would have them read again at every candidate.
+  size_t FirstReached(std::span<const int32_t> candidates, std::span<const TargetEntry> list, int32_t& craft,
+                      float* nearest) const {
     craft = -1;
     if (weapon_ == nullptr) return candidates.size();
     const Unit* const units = world_.units.data();
@@ -297,7 +315,7 @@ class BatteryReach {
       }
       if (to.kind != static_cast<uint8_t>(UnitKind::kSquadron) || !HoldsIndex(world_.squadrons, to.slot)) continue;
       craft = -1;
-      if (CraftOf(squadrons[static_cast<size_t>(to.slot)], craft)) return first;
+      if (CraftOf(squadrons[static_cast<size_t>(to.slot)], craft, &nearest[first])) return first;
     }
     return candidates.size();
   }
@@ -313,8 +331,9 @@ class BatteryReach {
     return InArcAlong(weapon_->arc, from, axis_, to);
   }
 
-  // Kept inline in the candidate walk: called out of it the walk costs more than the call saves.
-  [[gnu::always_inline]] bool CraftOf(const Squadron& squadron, int32_t& craft) const {
+  // Kept inline in the candidate walk: called out of it the walk costs more than the call saves. With
+  // `kept`, the squadron's nearest craft distance as FirstReached keeps it.
+  [[gnu::always_inline]] bool CraftOf(const Squadron& squadron, int32_t& craft, float* kept = nullptr) const {
     const ClassWeapon& weapon = *weapon_;
     const Unit& from = *from_;
     if (weapon.damageVsFighters <= 0 ||
@@ -326,6 +345,12 @@ class BatteryReach {
       return false;
     }
     const CraftRun run = CraftRunOf(world_, squadron);
+    // A squadron about the ship (its centre near, its craft all round) passes the tests above and mostly
+    // has every craft out of the battery's range: the walks below would find none.
+    if (kept != nullptr) {
+      if (*kept < 0) *kept = NearestCraftDistance(world_.fighters.data(), run, from.position);
+      if (*kept > weapon.range) return false;
+    }
     if (NearestCraftInArc(world_, weapon, from, heading_, run, craft)) return craft != -1;
     float nearest = 0;
     for (size_t k = run.first; k < run.end; ++k) {
@@ -1029,6 +1054,8 @@ void BatteryTargets::Open(const World& world, int32_t unit, std::span<const int3
   candidates_ = {};
   views_.clear();
   firstReached_.fill(kNotLooked);
+  if (nearestCraft_.size() < candidates.size()) nearestCraft_.resize(candidates.size());
+  std::fill_n(nearestCraft_.begin(), candidates.size(), -1.0f);
   shieldsKnown_ = false;
   followShieldsDown_ = doctrine.followTargetShieldsDown == 1;
   if (world.ShipOf(unit) == nullptr) return;
@@ -1115,7 +1142,7 @@ bool BatteryTargets::Reaches(const World& world, int battery, bool extentsHold) 
   }
   if (group_ == nullptr) return false;
   const BatteryReach reach(world, battery, unit_, extentsHold, heading_);
-  const size_t first = reach.FirstReached(candidates_, group_->targets, craft);
+  const size_t first = reach.FirstReached(candidates_, group_->targets, craft, nearestCraft_.data());
   firstReached_[static_cast<size_t>(battery)] = first;
   firstCraft_[static_cast<size_t>(battery)] = craft;
   reachedWithExtents_ = extentsHold;

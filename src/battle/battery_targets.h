@@ -193,7 +193,10 @@ class BatteryTargets {
   // ChooseBatteryTarget for battery `battery` of the ship.
   int32_t Choose(const World& world, int battery, int32_t& craft, bool extentsHold) const;
   // Room for this many candidates, so that filling allocates nothing.
-  void Reserve(size_t count) { views_.reserve(count); }
+  void Reserve(size_t count) {
+    views_.reserve(count);
+    nearestCraft_.reserve(count);
+  }
 
  private:
   // A candidate: its place among the candidates and its unit, what its kind asks of the battery's fit, its
@@ -224,6 +227,10 @@ class BatteryTargets {
   std::array<size_t, kMaxClassWeapons> firstReached_{};
   std::array<int32_t, kMaxClassWeapons> firstCraft_{};
   bool reachedWithExtents_ = false;
+  // Per candidate, the distance from the ship to the nearest live craft of a squadron, worked out the first
+  // time a battery looks at the squadron's craft since Open (below 0 until then; not a number when a
+  // craft's distance is not one): a battery whose range that passes reaches none of them. Only grows.
+  std::vector<float> nearestCraft_;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.
