@@ -186,6 +186,66 @@ constexpr int64_t kWideDogfightCraft = 64;
     maybe |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(inReach))} << first;
   }
 }
+
+// What a squadron after a ship (its target standing at `target`, `radius` across) fires with, for the walk
+// below: the reaches of the guns and torpedoes it carries (a gun without damage reaches nothing).
+struct RunWeapons {
+  Point target;
+  float radius = 0;
+  float laserRange = -1;
+  float ionRange = -1;
+  float torpedoRange = 0;
+  bool laser = false;
+  bool ion = false;
+};
+
+// For the craft of an attacking squadron's run, `count` of them from `craft` on (at most kWideDogfightCraft),
+// eight at a time: bit k of `walked` for each live craft with a countdown to run, and for each live one
+// making its approach with a gun or a torpedo ready and the target within its reach as the single test
+// rounds the gap. Every other live craft of the run neither counts down nor fires.
+[[gnu::target("avx2")]] uint64_t AttackersToWalk(const Fighter* craft, int64_t count, const RunWeapons& weapons) {
+  static_assert(offsetof(Fighter, gunCooldown) % 4 == 0 &&
+                offsetof(Fighter, torpedoCooldown) == offsetof(Fighter, gunCooldown) + 2);
+  static_assert(offsetof(Fighter, torpedoes) % 4 == 0 && offsetof(Fighter, alive) == offsetof(Fighter, torpedoes) + 2 &&
+                offsetof(Fighter, manoeuvre) == offsetof(Fighter, torpedoes) + 3);
+  const CraftLanes own(craft);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 targetX = _mm256_set1_ps(weapons.target.x);
+  const __m256 targetY = _mm256_set1_ps(weapons.target.y);
+  const __m256 radius = _mm256_set1_ps(weapons.radius);
+  const __m256 laserRange = _mm256_set1_ps(weapons.laserRange);
+  const __m256 ionRange = _mm256_set1_ps(weapons.ionRange);
+  const __m256 torpedoRange = _mm256_set1_ps(weapons.torpedoRange);
+  const __m256 laser = _mm256_castsi256_ps(_mm256_set1_epi32(weapons.laser ? -1 : 0));
+  const __m256 ion = _mm256_castsi256_ps(_mm256_set1_epi32(weapons.ion ? -1 : 0));
+  CraftLanes::Walk walk(static_cast<int>(count));
+  uint64_t walked = 0;
+  for (int64_t first = 0; first < count; first += 8, walk.Next()) {
+    const __m256i offsets = walk.Offsets();
+    const __m256i live = own.Live(offsets, walk.Held());
+    const __m256i both = own.Words(offsetof(Fighter, gunCooldown), offsets, live);
+    const __m256i running = _mm256_andnot_si256(_mm256_cmpeq_epi32(both, zero), live);
+    // A craft with no countdown running: its gun is ready, its torpedoes too if it has any left.
+    const __m256i word = own.Words(offsetof(Fighter, torpedoes), offsets, live);
+    const __m256i approaching =
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(word, 24), _mm256_set1_epi32(1)), live);
+    const __m256i torpedoes = _mm256_srai_epi32(_mm256_slli_epi32(word, 16), 16);
+    const __m256 x = own.X(offsets, approaching);
+    const __m256 y = own.Y(offsets, approaching);
+    const __m256 dx = _mm256_sub_ps(x, targetX);
+    const __m256 dy = _mm256_sub_ps(y, targetY);
+    const __m256 gap =
+        _mm256_sub_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy))), radius);
+    const __m256 gunReaches = _mm256_or_ps(_mm256_and_ps(laser, _mm256_cmp_ps(gap, laserRange, _CMP_LE_OQ)),
+                                           _mm256_and_ps(ion, _mm256_cmp_ps(gap, ionRange, _CMP_LE_OQ)));
+    const __m256 torpedoReaches = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(torpedoes, zero)),
+                                                _mm256_cmp_ps(gap, torpedoRange, _CMP_LE_OQ));
+    const __m256 firing = _mm256_and_ps(_mm256_or_ps(gunReaches, torpedoReaches), _mm256_castsi256_ps(approaching));
+    walked |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(_mm256_or_ps(firing, _mm256_castsi256_ps(running))))}
+              << first;
+  }
+  return walked;
+}
 #endif
 
 constexpr plane::AngleLimit kGunConeLimit{kGunCone};
@@ -540,21 +600,21 @@ void World::FireFighters() {
       for (int64_t f = first; f < end; ++f) dogfight(f);
       continue;
     }
-    for (int64_t f = first; f < end; ++f) {
+    const auto attack = [&](int64_t f) {
       Fighter& craft = craftAt[f];
-      if (!craft.alive) continue;
+      if (!craft.alive) return;
       CountDownGuns(craft);
       const auto fighter = static_cast<int32_t>(f);
-      if (craft.manoeuvre != 1) continue;
+      if (craft.manoeuvre != 1) return;
       // A craft with its guns and torpedoes all reloading fires nothing, wherever the target lies.
-      if (craft.gunCooldown >= 1 && (craft.torpedoes <= 0 || craft.torpedoCooldown >= 1)) continue;
+      if (craft.gunCooldown >= 1 && (craft.torpedoes <= 0 || craft.torpedoCooldown >= 1)) return;
       const float gap = Distance(craft.position, targetPosition) - targetRadius;
       const bool laserReaches = cls.antiShipLaserDamage > 0 && gap <= cls.laserRange;
       const bool ionReaches = cls.ionDamage > 0 && gap <= cls.ionRange;
       const bool torpedoReady = craft.torpedoes > 0 && craft.torpedoCooldown < 1 && gap <= cls.torpedoRange;
       const bool gunsReady = craft.gunCooldown < 1 && (laserReaches || ionReaches);
       // The bearing (an arc tangent) is asked only of a craft with something ready to fire in reach.
-      if (!torpedoReady && !gunsReady) continue;
+      if (!torpedoReady && !gunsReady) return;
       ConeTest cone(craft, directions.Of(static_cast<size_t>(f), craft.heading), targetPosition);
       if (torpedoReady && cone.Within(kTorpedoConeLimit, kTorpedoCone)) {
         bonuses();
@@ -567,7 +627,7 @@ void World::FireFighters() {
         craft.torpedoes = static_cast<int16_t>(craft.torpedoes - salvo);
         craft.torpedoCooldown = kTorpedoReloadTicks;
       }
-      if (!gunsReady || !cone.Within(kGunConeLimit, kGunCone)) continue;
+      if (!gunsReady || !cone.Within(kGunConeLimit, kGunCone)) return;
       bonuses();
       const float chance = own * 0.9f * theirs;
       bool fired = false;
@@ -580,7 +640,25 @@ void World::FireFighters() {
         fired = true;
       }
       if (fired) craft.gunCooldown = kFighterGunReloadTicks;
+    };
+#if QOR_WIDE_VECTORS
+    // Most attackers neither count down nor have the target within reach of what they have ready: the
+    // craft that may do either are found eight at a time and walked in order, as the walk of them all
+    // would meet them.
+    if (kWideVectors && end - first <= kWideDogfightCraft) {
+      RunWeapons weapons{.target = targetPosition, .radius = targetRadius, .torpedoRange = cls.torpedoRange};
+      weapons.laser = cls.antiShipLaserDamage > 0;
+      weapons.ion = cls.ionDamage > 0;
+      weapons.laserRange = cls.laserRange;
+      weapons.ionRange = cls.ionRange;
+      for (uint64_t walked = AttackersToWalk(craftAt + first, end - first, weapons); walked != 0;
+           walked &= walked - 1) {
+        attack(first + std::countr_zero(walked));
+      }
+      continue;
     }
+#endif
+    for (int64_t f = first; f < end; ++f) attack(f);
   }
 }
 
