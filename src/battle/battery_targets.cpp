@@ -72,6 +72,8 @@ struct OpenCraft {
   std::array<float, kMostCraft> distances;
   uint64_t open = 0;
   uint64_t within = 0;
+  // The least squared distance of a live craft, in range or not (infinite for none).
+  float least = std::numeric_limits<float>::infinity();
 
   // The walk's step at the run's live craft `k` at `position`, whose squared distance does not pass the
   // sight's bound: false when its distance is not a number.
@@ -126,6 +128,8 @@ struct OpenCraft {
   const __m256 range = _mm256_set1_ps(sight.range);
   const __m256d axisX = _mm256_set1_pd(sight.axis.x);
   const __m256d axisY = _mm256_set1_pd(sight.axis.y);
+  const __m256 infinite = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+  __m256 least = infinite;
   CraftLanes::Walk walk(static_cast<int>(count));
   for (size_t k = 0; k < count; k += 8, walk.Next()) {
     const __m256i held = walk.Held();
@@ -136,6 +140,8 @@ struct OpenCraft {
     const __m256 dx = _mm256_sub_ps(fromX, x);
     const __m256 dy = _mm256_sub_ps(fromY, y);
     const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    // The least is the same in any order: a square that is not a number fails the walk below.
+    least = _mm256_min_ps(_mm256_blendv_ps(infinite, squared, _mm256_castsi256_ps(live)), least);
     const auto taken = static_cast<uint32_t>(
         _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(squared, beyond, _CMP_NGT_UQ), _mm256_castsi256_ps(live))));
     if (taken == 0) continue;
@@ -159,6 +165,9 @@ struct OpenCraft {
     out.open |= uint64_t{open} << k;
     out.within |= uint64_t{open & (lowWithin | highWithin << 4)} << k;
   }
+  __m128 four = _mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1));
+  four = _mm_min_ps(four, _mm_movehl_ps(four, four));
+  out.least = _mm_cvtss_f32(_mm_min_ss(four, _mm_shuffle_ps(four, four, 1)));
   return true;
 }
 #endif
@@ -174,6 +183,7 @@ struct OpenCraft {
     const Fighter& fighter = craftOf[k];
     if (!fighter.alive) continue;
     const float squared = plane::DistanceSquared(sight.from, fighter.position);
+    out.least = squared < out.least ? squared : out.least;
     if (squared > sight.beyond) continue;
     if (!out.Take(k, squared, fighter.position, sight)) return false;
   }
@@ -184,10 +194,12 @@ struct OpenCraft {
 // near ones, as a walk testing every craft would find it. A craft in range is dropped at once when it lies
 // clearly beyond the arc; the arc tangent settling one too near an edge is asked nearest first, so a
 // squadron within the arc costs at most one. False when this walk cannot stand for that one: a run longer
-// than its table, or a distance that is not a number. Kept inline, as ClearOfArc and InArcAlong are: called
-// out of the batteries' candidate walk, each costs more than the call saves.
+// than its table, or a distance that is not a number. When it stands for it, `nearest` takes the distance
+// of the nearest live craft, in range or not, as the walk rounds each (the root of the least square is the
+// least root), infinite for none. Kept inline, as ClearOfArc and InArcAlong are: called out of the
+// batteries' candidate walk, each costs more than the call saves.
 [[gnu::always_inline]] inline bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from,
-                                                     Point heading, CraftRun run, int32_t& craft) {
+                                                     Point heading, CraftRun run, int32_t& craft, float& nearest) {
   if (run.end - run.first > kMostCraft) return false;
   // Most craft walked lie out of range: one whose squared distance passes the sight's bound has a square
   // root beyond the range and is passed over without it. InArcAlong's test is made with the arc's axis
@@ -198,6 +210,7 @@ struct OpenCraft {
   const size_t count = run.end - run.first;
   const Fighter* craftOf = count > 0 ? world.fighters.data() + run.first : nullptr;
   if (!OpenCraftOf(craftOf, count, sight, found)) return false;
+  nearest = std::sqrt(found.least);
   const std::array<float, kMostCraft>& distances = found.distances;
   uint64_t open = found.open;
   craft = -1;
@@ -215,22 +228,6 @@ struct OpenCraft {
     open &= ~(uint64_t{1} << best);
   }
   return true;
-}
-
-// The distance from `from` to the nearest live craft of the run, rounded as the walks below round each
-// craft's (the root of its rounded square: the root of the least square is the least root); infinite for
-// no live craft, and not a number when a craft's square is not one, where the walks take another road.
-[[gnu::always_inline]] inline float NearestCraftDistance(const Fighter* fighters, CraftRun run, Point from) {
-  float least = std::numeric_limits<float>::infinity();
-  bool number = true;
-  for (size_t k = run.first; k < run.end; ++k) {
-    const Fighter& fighter = fighters[k];
-    if (!fighter.alive) continue;
-    const float squared = plane::DistanceSquared(from, fighter.position);
-    number = number && !std::isnan(squared);
-    least = squared < least ? squared : least;
-  }
-  return number ? std::sqrt(least) : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The edges of a battery arc widened by a thousandth of a radian, far more than the rounding of a
@@ -344,22 +341,24 @@ class BatteryReach {
         ClearOfArc(edges_, from.position, squadron.centroid, squadron.radius)) {
       return false;
     }
+    // A squadron about the ship (its centre near, its craft all round) passes the tests above and may well
+    // have every craft out of the battery's range: a walk of its craft for an earlier battery of the ship
+    // measured the nearest, and a battery whose range that passes would find none.
+    if (kept != nullptr && *kept >= 0 && *kept > weapon.range) return false;
     const CraftRun run = CraftRunOf(world_, squadron);
-    // A squadron about the ship (its centre near, its craft all round) passes the tests above and mostly
-    // has every craft out of the battery's range: the walks below would find none.
-    if (kept != nullptr) {
-      if (*kept < 0) *kept = NearestCraftDistance(world_.fighters.data(), run, from.position);
-      if (*kept > weapon.range) return false;
+    float nearest = -1;
+    if (NearestCraftInArc(world_, weapon, from, heading_, run, craft, nearest)) {
+      if (kept != nullptr) *kept = nearest;
+      return craft != -1;
     }
-    if (NearestCraftInArc(world_, weapon, from, heading_, run, craft)) return craft != -1;
-    float nearest = 0;
+    float least = 0;
     for (size_t k = run.first; k < run.end; ++k) {
       const Fighter& fighter = world_.fighters[k];
       if (!fighter.alive) continue;
       const float distance = plane::Distance(from.position, fighter.position);
       if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
-      if (craft == -1 || distance < nearest) {
-        nearest = distance;
+      if (craft == -1 || distance < least) {
+        least = distance;
         craft = static_cast<int32_t>(k);
       }
     }

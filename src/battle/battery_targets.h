@@ -227,9 +227,9 @@ class BatteryTargets {
   std::array<size_t, kMaxClassWeapons> firstReached_{};
   std::array<int32_t, kMaxClassWeapons> firstCraft_{};
   bool reachedWithExtents_ = false;
-  // Per candidate, the distance from the ship to the nearest live craft of a squadron, worked out the first
-  // time a battery looks at the squadron's craft since Open (below 0 until then; not a number when a
-  // craft's distance is not one): a battery whose range that passes reaches none of them. Only grows.
+  // Per candidate, the distance from the ship to the nearest live craft of a squadron, as the first walk of
+  // its craft since Open measured it (below 0 until then): a battery whose range that passes reaches none
+  // of them. Only grows.
   std::vector<float> nearestCraft_;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
