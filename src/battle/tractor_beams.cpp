@@ -85,15 +85,19 @@ void World::UpdateTractorBeams() {
   }
   kept.pulled.clear();
   // The pass changes no ship's spool nor what may be held: a holder looking for a ship to hold walks the
-  // ships spooling, listed once a pass where the lists are kept (most ticks none spools).
-  const std::vector<int32_t>* spooling = nullptr;
-  if (kept.enabled) {
-    kept.spooling.clear();
-    for (size_t place = 0; place < ships.size(); ++place) {
-      if (ships[place].withdrawing == 1) kept.spooling.push_back(static_cast<int32_t>(place));
+  // ships spooling, listed where the lists are kept by the first holder that looks (most ticks none spools).
+  bool spoolingListed = false;
+  const auto spoolingShips = [&]() -> const std::vector<int32_t>* {
+    if (!kept.enabled) return nullptr;
+    if (!spoolingListed) {
+      kept.spooling.clear();
+      for (size_t place = 0; place < ships.size(); ++place) {
+        if (ships[place].withdrawing == 1) kept.spooling.push_back(static_cast<int32_t>(place));
+      }
+      spoolingListed = true;
     }
-    spooling = &kept.spooling;
-  }
+    return &kept.spooling;
+  };
   const auto pass = [&](Ship& holder) {
     if (idle(holder)) return;
     const int32_t h = holder.unit;
@@ -122,8 +126,8 @@ void World::UpdateTractorBeams() {
                            !orders.front().targets.empty();
       // Without an order and with no ship spooling there is nothing to lock on: the beam's strength is
       // not asked.
-      const bool anySpooling = spooling == nullptr || !spooling->empty();
-      if ((ordered || anySpooling) && CanTractor(h)) {
+      const std::vector<int32_t>* spooling = ordered ? nullptr : spoolingShips();
+      if ((ordered || spooling == nullptr || !spooling->empty()) && CanTractor(h)) {
         const int32_t candidate = ordered ? orders.front().targets.front() : HeaviestSpooling(*this, h, spooling);
         if (Holdable(*this, side, candidate) &&
             Gap(*this, h, candidate) <= range + classes[static_cast<size_t>(candidate)].radius) {
