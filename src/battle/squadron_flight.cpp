@@ -715,6 +715,16 @@ struct Flight {
       if (fly(k, craft[k], static_cast<uint32_t>(k - run.first))) craft[k].position = plane::ClampToField(craft[k].position);
     }
   }
+  // The same for the living craft whose bits `living` holds (bit i for craft i of the run), in run order.
+  template <class Fly>
+  [[gnu::always_inline]] void ForEachOf(uint64_t living, Fly&& fly) {
+    Fighter* const craft = world.fighters.data();
+    for (uint64_t left = living; left != 0; left &= left - 1) {
+      const auto i = static_cast<uint32_t>(std::countr_zero(left));
+      const size_t k = run.first + i;
+      if (fly(k, craft[k], i)) craft[k].position = plane::ClampToField(craft[k].position);
+    }
+  }
 };
 
 #if QOR_WIDE_VECTORS
@@ -1004,6 +1014,8 @@ struct PursuitLanes {
   alignas(32) std::array<float, kWideRunCraft> toX;
   alignas(32) std::array<float, kWideRunCraft> toY;
   alignas(32) std::array<float, kWideRunCraft> turn;
+  // The living craft, and of them those pursuing.
+  uint64_t live = 0;
   uint64_t pursuing = 0;
   uint64_t turned = 0;
   // Those of them within breaking range of their quarry.
@@ -1023,7 +1035,7 @@ struct PursuitLanes {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i enemyBefore = _mm256_set1_epi32(static_cast<int>(enemyRun.first) - 1);
   const __m256i enemyEnd = _mm256_set1_epi32(static_cast<int>(enemyRun.end));
-  out.pursuing = out.turned = out.close = 0;
+  out.live = out.pursuing = out.turned = out.close = 0;
   BearingAsks asks;
   CraftLanes::Walk walk(count);
   for (int first = 0; first < count; first += 8, walk.Next()) {
@@ -1068,6 +1080,7 @@ struct PursuitLanes {
     _mm256_store_ps(out.toX.data() + first, toX);
     _mm256_store_ps(out.toY.data() + first, toY);
     _mm256_store_ps(out.turn.data() + first, turn);
+    out.live |= RunBits(_mm256_castsi256_ps(live), first);
     out.pursuing |= RunBits(pursuing, first);
     out.turned |= RunBits(beyond, first);
     out.close |= RunBits(_mm256_and_ps(_mm256_cmp_ps(distance, _mm256_set1_ps(kDogfightBreakRange), _CMP_LT_OQ), pursuing),
@@ -1092,7 +1105,7 @@ struct AttackRunLanes {
   uint64_t turned = 0;
 };
 
-static_assert(kKeptApproachDirections >= kWideRunCraft, "every craft a wide walk takes has its approach kept");
+static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide walk reads a kept approach");
 
 [[gnu::target("avx2")]] void AttackRunLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
                                               const HeadingDirections::View& breaks, CraftRun run, Point targetAt,
@@ -1122,16 +1135,23 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every craft a wide walk
     const __m256i approaching = _mm256_andnot_si256(breaking, live);
     const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    // Most craft are on their approach: the break directions are looked up only where some lane breaks
+    // away (a gather costs as much as many plain steps).
     const KeptLanes breakWay =
-        KeptLanesOf(breaks, runPlaces, own.Words(offsetof(Fighter, breakHeading), offsets, breaking), breaking);
+        _mm256_testz_si256(breaking, breaking) != 0
+            ? KeptLanes{_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()}
+            : KeptLanesOf(breaks, runPlaces, own.Words(offsetof(Fighter, breakHeading), offsets, breaking), breaking);
     const __m256 aimed = _mm256_or_ps(_mm256_castsi256_ps(approaching), breakWay.kept);
     const __m256 x = own.X(offsets, _mm256_castps_si256(aimed));
     const __m256 y = own.Y(offsets, _mm256_castps_si256(aimed));
-    // ApproachPoint of craft first to first + 7 of the run, each direction two floats.
-    const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(2 * first), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
-    const __m256 wayX = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), approach, places, _mm256_castsi256_ps(approaching), 4);
-    const __m256 wayY =
-        _mm256_mask_i32gather_ps(_mm256_setzero_ps(), approach + 1, places, _mm256_castsi256_ps(approaching), 4);
+    // ApproachPoint of craft first to first + 7 of the run: their directions lie side by side, each two
+    // floats, and are read as two runs of eight floats and taken apart.
+    const __m256 low = _mm256_loadu_ps(approach + 2 * first);
+    const __m256 high = _mm256_loadu_ps(approach + 2 * first + 8);
+    const __m256 evens = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 odds = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 wayX = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 wayY = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0)));
     const __m256 pointX = _mm256_add_ps(centreX, _mm256_mul_ps(wayX, half));
     const __m256 pointY = _mm256_add_ps(centreY, _mm256_mul_ps(wayY, half));
     // BreakAim: straight on along the break heading.
@@ -1285,9 +1305,8 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every craft a wide walk
                                             craft.manoeuvre = kPursuit;
                                           })
                         : 0;
-    flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+    flight.ForEachOf(lanes.live & ~flown, [&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
       const uint64_t bit = uint64_t{1} << i;
-      if ((flown & bit) != 0) return false;
       if ((lanes.pursuing & bit) == 0) return fly(k, craft, i);
       --craft.manoeuvreTicks;
       craft.manoeuvre = kPursuit;
@@ -1350,9 +1369,8 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every craft a wide walk
                                             approach(craft, i, moved);
                                           })
                         : 0;
-    flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+    flight.ForEachOf(lanes.live & ~flown, [&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
       const uint64_t bit = uint64_t{1} << i;
-      if ((flown & bit) != 0) return false;
       if ((lanes.kept & bit) == 0) return fly(k, craft, i);
       const bool breaking = (lanes.breaking & bit) != 0;
       if (!breaking) craft.manoeuvre = kApproach;
