@@ -938,21 +938,51 @@ template <class Each>
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(lanes))} << first;
 }
 
-// What the formation walk works out for the craft of a run (at most kWideRunCraft), eight at a time
-// (see kWideVectors), each as the single walk rounds it: the way to the craft's slot, whether it is near
-// the slot, and the turn toward the slot: the limit's for an aim clearly beyond it (BeyondTurnLimit), else
-// BearingTurn's where the lanes take the bearing. Bit i of a mask is craft i's of the run.
-struct FormationLanes {
+// What a flight walk works out for the craft of a run (at most kWideRunCraft), eight at a time (see
+// kWideVectors), each as the single walk rounds it: the way to each craft's aim and the turn toward it,
+// the limit's for an aim clearly beyond it (BeyondTurnLimit), else BearingTurn's where the lanes take the
+// bearing. Bit i of a mask is craft i's of the run.
+struct SteeringLanes {
   alignas(32) std::array<float, kWideRunCraft> toX;
   alignas(32) std::array<float, kWideRunCraft> toY;
   alignas(32) std::array<float, kWideRunCraft> turn;
-  // The living craft, those of them whose heading's direction is the one kept (the others are steered as
-  // the single walk steers them), those near their slots and those whose turn is worked out: aiming
-  // clearly beyond the limit, or by a bearing the lanes took (see kWideBearings).
+  // The living craft, those of them aimed whose heading's direction is the one kept (the others are steered
+  // as the single walk steers them), and those whose turn is worked out: aiming clearly beyond the limit,
+  // or by a bearing the lanes took (see kWideBearings).
   uint64_t live = 0;
   uint64_t kept = 0;
-  uint64_t near = 0;
   uint64_t turned = 0;
+
+  // Starts a run: no craft taken (the tables need no clearing: only the places of taken craft are read).
+  void Clear() { live = kept = turned = 0; }
+  // Takes craft first to first + 7 of the run, those of `live` living, those of `aimed` aimed along
+  // (toX, toY) from their headings, whose bits are `headingBits`: their ways, and the turns of those whose
+  // heading's direction is kept, clearly beyond the limit here and by their bearings through `asks`.
+  [[gnu::target("avx2")]] void Take(const HeadingDirections::View& directions, CraftRun run, int first, __m256 live,
+                                    __m256i aimed, __m256i headingBits, __m256 toX, __m256 toY, const TurnLimit& limit,
+                                    BearingAsks& asks) {
+    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
+                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, aimed);
+    __m256 turns;
+    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turns), heading.kept);
+    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, heading.kept), first);
+    _mm256_store_ps(this->toX.data() + first, toX);
+    _mm256_store_ps(this->toY.data() + first, toY);
+    _mm256_store_ps(turn.data() + first, turns);
+    this->live |= RunBits(live, first);
+    kept |= RunBits(heading.kept, first);
+    turned |= RunBits(beyond, first);
+  }
+};
+
+// The formation walk's: the way to each craft's slot, and whether it is near it.
+struct FormationLanes : SteeringLanes {
+  uint64_t near = 0;
+  void Clear() {
+    SteeringLanes::Clear();
+    near = 0;
+  }
 };
 
 [[gnu::target("avx2")]] void FormationLanesOf(const Fighter* craft, const HeadingDirections::View& directions,
@@ -960,7 +990,7 @@ struct FormationLanes {
                                               FormationLanes& out) {
   const CraftLanes lanes(craft + run.first);
   const auto count = static_cast<int>(run.end - run.first);
-  out.live = out.kept = out.near = out.turned = 0;
+  out.Clear();
   BearingAsks asks;
   CraftLanes::Walk walk(count);
   for (int first = 0; first < count; first += 8, walk.Next()) {
@@ -986,20 +1016,9 @@ struct FormationLanes {
     const __m256 toY = _mm256_sub_ps(slotY, lanes.Y(offsets, live));
     const __m256 square = _mm256_add_ps(_mm256_mul_ps(toX, toX), _mm256_mul_ps(toY, toY));
     const __m256 near = _mm256_cmp_ps(square, _mm256_set1_ps(kSlotNear * kSlotNear), _CMP_LE_OQ);
-    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
-                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i headingBits = lanes.Words(offsetof(Fighter, heading), offsets, live);
-    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, live);
-    __m256 turn;
-    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn), heading.kept);
-    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, heading.kept), first);
-    _mm256_store_ps(out.toX.data() + first, toX);
-    _mm256_store_ps(out.toY.data() + first, toY);
-    _mm256_store_ps(out.turn.data() + first, turn);
-    out.live |= RunBits(liveLanes, first);
-    out.kept |= RunBits(heading.kept, first);
+    out.Take(directions, run, first, liveLanes, live, lanes.Words(offsetof(Fighter, heading), offsets, live), toX, toY,
+             limit, asks);
     out.near |= RunBits(near, first);
-    out.turned |= RunBits(beyond, first);
   }
   asks.Answer(limit, out.turn.data(), out.turned);
 }
@@ -1022,13 +1041,18 @@ struct PursuitLanes {
   uint64_t close = 0;
 };
 
+// The craft's manoeuvres (a byte each) in the lanes of `mask`, 0 in the others.
+[[gnu::target("avx2")]] inline __m256i ManoeuvreLanes(const CraftLanes& craft, __m256i offsets, __m256i mask) {
+  constexpr size_t kWord = offsetof(Fighter, manoeuvre) / 4 * 4;
+  constexpr int kShift = static_cast<int>(offsetof(Fighter, manoeuvre) % 4 * 8);
+  return _mm256_and_si256(_mm256_srli_epi32(craft.Words(kWord, offsets, mask), kShift), _mm256_set1_epi32(0xff));
+}
+
 [[gnu::target("avx2")]] void PursuitLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
                                             CraftRun run, CraftRun enemyRun, float pace, float preySpeed,
                                             const TurnLimit& limit, PursuitLanes& out) {
   static_assert(offsetof(Fighter, manoeuvre) / 4 == offsetof(Fighter, alive) / 4);
   static_assert(offsetof(Fighter, manoeuvreTicks) % 4 == 0 && offsetof(Fighter, targetFighter) % 4 == 0);
-  constexpr size_t kManoeuvreWord = offsetof(Fighter, manoeuvre) / 4 * 4;
-  constexpr int kManoeuvreShift = static_cast<int>(offsetof(Fighter, manoeuvre) % 4 * 8);
   const CraftLanes own(fighters + run.first);
   const CraftLanes all(fighters);
   const auto count = static_cast<int>(run.end - run.first);
@@ -1041,8 +1065,7 @@ struct PursuitLanes {
   for (int first = 0; first < count; first += 8, walk.Next()) {
     const __m256i offsets = walk.Offsets();
     const __m256i live = own.Live(offsets, walk.Held());
-    const __m256i manoeuvre = _mm256_and_si256(
-        _mm256_srli_epi32(own.Words(kManoeuvreWord, offsets, live), kManoeuvreShift), _mm256_set1_epi32(0xff));
+    const __m256i manoeuvre = ManoeuvreLanes(own, offsets, live);
     const __m256i ticksWord = own.Words(offsetof(Fighter, manoeuvreTicks), offsets, live);
     const __m256i ticks = _mm256_srai_epi32(_mm256_slli_epi32(ticksWord, 16), 16);
     const __m256i quarry = own.Words(offsetof(Fighter, targetFighter), offsets, live);
@@ -1093,16 +1116,13 @@ struct PursuitLanes {
 // single walk rounds it: for the craft approaching, and for those breaking away whose break direction is
 // kept, the way to their aim (their point of the target's hull, or straight on along the break) and the
 // turn there as FormationLanes works it out. Bit i of a mask is craft i's of the run.
-struct AttackRunLanes {
-  alignas(32) std::array<float, kWideRunCraft> toX;
-  alignas(32) std::array<float, kWideRunCraft> toY;
-  alignas(32) std::array<float, kWideRunCraft> turn;
-  // The living craft, those of them breaking away, those whose aim the lanes worked out and whose heading's
-  // direction is the one kept, and of those the ones whose turn is worked out.
-  uint64_t live = 0;
+struct AttackRunLanes : SteeringLanes {
+  // The living craft breaking away.
   uint64_t breaking = 0;
-  uint64_t kept = 0;
-  uint64_t turned = 0;
+  void Clear() {
+    SteeringLanes::Clear();
+    breaking = 0;
+  }
 };
 
 static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide walk reads a kept approach");
@@ -1110,8 +1130,6 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
 [[gnu::target("avx2")]] void AttackRunLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
                                               const HeadingDirections::View& breaks, CraftRun run, Point targetAt,
                                               float targetRadius, const TurnLimit& limit, AttackRunLanes& out) {
-  constexpr size_t kManoeuvreWord = offsetof(Fighter, manoeuvre) / 4 * 4;
-  constexpr int kManoeuvreShift = static_cast<int>(offsetof(Fighter, manoeuvre) % 4 * 8);
   static_assert(sizeof(Point) == 2 * sizeof(float) && offsetof(Point, y) == sizeof(float));
   const CraftLanes own(fighters + run.first);
   const auto count = static_cast<int>(run.end - run.first);
@@ -1121,14 +1139,13 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
   const __m256 centreY = _mm256_set1_ps(targetAt.y);
   const __m256 breakDistance = _mm256_set1_ps(kBreakAimDistance);
   const auto* const approach = reinterpret_cast<const float*>(kApproachDirections.data());
-  out.live = out.breaking = out.kept = out.turned = 0;
+  out.Clear();
   BearingAsks asks;
   CraftLanes::Walk walk(count);
   for (int first = 0; first < count; first += 8, walk.Next()) {
     const __m256i offsets = walk.Offsets();
     const __m256i live = own.Live(offsets, walk.Held());
-    const __m256i manoeuvre = _mm256_and_si256(
-        _mm256_srli_epi32(own.Words(kManoeuvreWord, offsets, live), kManoeuvreShift), _mm256_set1_epi32(0xff));
+    const __m256i manoeuvre = ManoeuvreLanes(own, offsets, live);
     const __m256i breaking = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(2)),
                                                               _mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(kBreakAway))),
                                               live);
@@ -1160,18 +1177,10 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
     const __m256 breakLanes = _mm256_castsi256_ps(breaking);
     const __m256 toX = _mm256_sub_ps(_mm256_blendv_ps(pointX, breakX, breakLanes), x);
     const __m256 toY = _mm256_sub_ps(_mm256_blendv_ps(pointY, breakY, breakLanes), y);
-    const __m256i headingBits = own.Words(offsetof(Fighter, heading), offsets, _mm256_castps_si256(aimed));
-    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, _mm256_castps_si256(aimed));
-    __m256 turn;
-    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn), heading.kept);
-    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, heading.kept), first);
-    _mm256_store_ps(out.toX.data() + first, toX);
-    _mm256_store_ps(out.toY.data() + first, toY);
-    _mm256_store_ps(out.turn.data() + first, turn);
-    out.live |= RunBits(_mm256_castsi256_ps(live), first);
+    const __m256i aimedLanes = _mm256_castps_si256(aimed);
+    out.Take(directions, run, first, _mm256_castsi256_ps(live), aimedLanes,
+             own.Words(offsetof(Fighter, heading), offsets, aimedLanes), toX, toY, limit, asks);
     out.breaking |= RunBits(breakLanes, first);
-    out.kept |= RunBits(heading.kept, first);
-    out.turned |= RunBits(beyond, first);
   }
   asks.Answer(limit, out.turn.data(), out.turned);
 }
