@@ -578,6 +578,48 @@ TEST_F(TaskForceTargets, TwoBatteriesWeighedTogetherEachChooseTheirFirstReachedC
   EXPECT_EQ(pass.Choose(world_, 1, craft, true), behind);
 }
 
+// A squadron about the ship (its extent taking in every range) whose only craft ahead lies between two fore
+// batteries' ranges: in a pass the shorter reaches none of its craft and the longer reaches that one,
+// whichever of them looks first, as each does asked alone; with the craft moved within the shorter range,
+// a pass opened afresh has the shorter reach it too.
+TEST_F(TaskForceTargets, OfTwoBatteriesInOnePassTheLongerAloneReachesACraftBetweenTheirRanges) {
+  int32_t squadron = -1;
+  int battery = -1;
+  ASSERT_NO_FATAL_FAILURE(SquadronBeforeAForeBattery(2, squadron, battery));
+  UnitClass& cls = world_.classes[0];
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{.arc = 0, .weaponKind = 0, .count = 1, .range = 1000, .damageVsShips = 1,
+                               .damageVsFighters = 1};
+  cls.weapons[1] = cls.weapons[0];
+  cls.weapons[1].range = 3000;
+  group_ = world_.AddGroup(0, false, "Task Force 9");
+  world_.MoveToGroup(0, group_);
+  TaskForce().targets = {TargetEntry{squadron, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  Squadron& flight = *world_.SquadronOf(squadron);
+  flight.radius = 4000;
+  const auto first = static_cast<size_t>(flight.firstFighter);
+  world_.fighters[first].position = {2000, 0};       // ahead, between the ranges
+  world_.fighters[first + 1].position = {-500, 0};  // astern, out of the arc
+  const std::vector<int32_t> candidates = {0};
+  const ShipDoctrine doctrine = world_.EffectiveShipDoctrine(0);
+  for (const bool shorterFirst : {true, false}) {
+    SCOPED_TRACE(shorterFirst ? "the shorter first" : "the longer first");
+    BatteryTargets pass;
+    pass.Open(world_, 0, candidates, doctrine);
+    const std::array<int, 2> order = shorterFirst ? std::array<int, 2>{0, 1} : std::array<int, 2>{1, 0};
+    for (const int b : order) {
+      int32_t craft = -2;
+      EXPECT_EQ(pass.Reaches(world_, b, false), b == 1) << "battery " << b;
+      EXPECT_EQ(InBatteryReach(world_, b, 0, squadron, craft), b == 1) << "battery " << b;
+    }
+  }
+  world_.fighters[first].position = {800, 0};
+  BatteryTargets pass;
+  pass.Open(world_, 0, candidates, doctrine);
+  EXPECT_TRUE(pass.Reaches(world_, 1, false));
+  EXPECT_TRUE(pass.Reaches(world_, 0, false));
+}
+
 // The pass walks the candidates with the battery's arc axis worked out once: each arc's battery reaches just
 // the ship on the side it faces, passing over a listed ship there that is out of play, and chooses what it
 // chooses asked alone.
