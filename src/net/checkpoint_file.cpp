@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "os/unique_file.h"
@@ -75,6 +76,37 @@ Bytes EncodeHead(const CheckpointMetadata& metadata, size_t payload_size, bool a
   return out;
 }
 
+// The checks after the checksum's, over the file's head: `head` is the file's first bytes, at least its
+// metadata and payload length when the file has them, and `file_size` the whole file's size.
+std::string DecodeHead(ByteSpan head, uint64_t file_size, CheckpointRecord& record, size_t* payload_at) {
+  const uint64_t trailer_at = file_size - 4;
+  size_t at = 4;
+  uint32_t envelope = 0;
+  ReadU32(head, at, envelope);
+  if (envelope != kCheckpointEnvelope) return "unsupported checkpoint envelope";
+  CheckpointMetadata metadata;
+  uint8_t automatic = 0;
+  ReadU8(head, at, automatic);
+  ReadU8(head, at, metadata.side);
+  if (automatic > 1 || !ReadU32(head, at, metadata.payloadKind) || !ReadU32(head, at, metadata.payloadVersion) ||
+      !ReadU32(head, at, metadata.gameTick) || !ReadU64(head, at, metadata.createdAt) ||
+      !ReadSizedString(head, at, metadata.campaignId, kMaxCheckpointString) ||
+      !ReadSizedString(head, at, metadata.sessionId, kMaxCheckpointString) ||
+      !ReadSizedString(head, at, metadata.campaignName, kMaxCheckpointString)) {
+    return "malformed checkpoint metadata";
+  }
+  uint64_t payload_length = 0;
+  if (!ReadU64(head, at, payload_length) || payload_length > kMaxCheckpointPayload || at > trailer_at ||
+      payload_length != trailer_at - at || !MetadataComplete(metadata)) {
+    return "invalid checkpoint payload or metadata";
+  }
+  record.metadata = std::move(metadata);
+  record.automatic = automatic;
+  if (payload_at != nullptr) *payload_at = at;
+  record.valid = true;
+  return std::string();
+}
+
 // The reader's checks in their order; the payload is copied out only when asked for, and where it starts
 // is told to `payload_at` when given.
 std::string DecodeInto(ByteSpan bytes, CheckpointRecord& record, bool take_payload, size_t* payload_at = nullptr) {
@@ -86,36 +118,64 @@ std::string DecodeInto(ByteSpan bytes, CheckpointRecord& record, bool take_paylo
   uint32_t stored_crc = 0;
   ReadU32(bytes, at, stored_crc);
   if (CheckpointCrc32(bytes.first(trailer_at)) != stored_crc) return "checkpoint checksum mismatch";
-  at = 4;
-  uint32_t envelope = 0;
-  ReadU32(bytes, at, envelope);
-  if (envelope != kCheckpointEnvelope) return "unsupported checkpoint envelope";
-  CheckpointMetadata metadata;
-  uint8_t automatic = 0;
-  ReadU8(bytes, at, automatic);
-  ReadU8(bytes, at, metadata.side);
-  if (automatic > 1 || !ReadU32(bytes, at, metadata.payloadKind) || !ReadU32(bytes, at, metadata.payloadVersion) ||
-      !ReadU32(bytes, at, metadata.gameTick) || !ReadU64(bytes, at, metadata.createdAt) ||
-      !ReadSizedString(bytes, at, metadata.campaignId, kMaxCheckpointString) ||
-      !ReadSizedString(bytes, at, metadata.sessionId, kMaxCheckpointString) ||
-      !ReadSizedString(bytes, at, metadata.campaignName, kMaxCheckpointString)) {
-    return "malformed checkpoint metadata";
-  }
-  uint64_t payload_length = 0;
-  if (!ReadU64(bytes, at, payload_length) || payload_length > kMaxCheckpointPayload || at > trailer_at ||
-      payload_length != trailer_at - at || !MetadataComplete(metadata)) {
-    return "invalid checkpoint payload or metadata";
-  }
-  record.metadata = std::move(metadata);
-  record.automatic = automatic;
-  if (payload_at != nullptr) *payload_at = at;
+  size_t payload = 0;
+  std::string reason = DecodeHead(bytes, bytes.size(), record, &payload);
+  if (!reason.empty()) return reason;
+  if (payload_at != nullptr) *payload_at = payload;
   if (take_payload) {
-    record.payload.assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(trailer_at));
+    record.payload.assign(bytes.begin() + static_cast<ptrdiff_t>(payload), bytes.begin() + static_cast<ptrdiff_t>(trailer_at));
   } else {
     record.payload.clear();
   }
-  record.valid = true;
   return std::string();
+}
+
+// The most a file's head can hold before its payload: the fixed fields, three strings at their limit and
+// the payload length.
+constexpr size_t kMaxCheckpointHead = 30 + 3 * (4 + size_t{kMaxCheckpointString}) + 8;
+
+// Closes the file it holds.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A listed file's metadata, read without holding the file: its head decides every check but the checksum,
+// and only a file whose head passes is read through, in pieces of 1 MiB, for the checksum when asked.
+// A listing thus holds at most 1 MiB and 12 KiB of any one file, and a damaged head costs 12 KiB of reading.
+bool ScanCheckpoint(const std::string& path, CheckpointRecord& record, bool check_sum) {
+  record = CheckpointRecord();
+  std::error_code code;
+  const uintmax_t size = fs::file_size(path, code);
+  if (code || size < kCheckpointFixedSize || size > kMaxCheckpointFileSize) return false;
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (file == nullptr) return false;
+  Bytes piece(static_cast<size_t>(std::min<uintmax_t>(size, kMaxCheckpointHead)));
+  if (std::fread(piece.data(), 1, piece.size(), file.get()) != piece.size()) return false;
+  if (!std::equal(kCheckpointMagic, kCheckpointMagic + 4, piece.begin())) return false;
+  CheckpointRecord head;
+  if (!DecodeHead(piece, size, head, nullptr).empty()) return false;
+  if (check_sum) {
+    const uint64_t summed_size = size - 4;
+    uint64_t summed = std::min<uint64_t>(piece.size(), summed_size);
+    uint32_t crc = CheckpointCrc32(ByteSpan(piece).first(static_cast<size_t>(summed)));
+    piece.resize(std::min<uint64_t>(kWritePiece, summed_size - summed));
+    while (summed < summed_size) {
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(piece.size(), summed_size - summed));
+      if (std::fread(piece.data(), 1, take, file.get()) != take) return false;
+      crc = ContinueCrc32(crc, ByteSpan(piece).first(take));
+      summed += take;
+    }
+    uint8_t trailer[4] = {};
+    size_t at = 0;
+    uint32_t stored = 0;
+    if (std::fseek(file.get(), static_cast<long>(summed_size), SEEK_SET) != 0 ||
+        std::fread(trailer, 1, 4, file.get()) != 4 || !ReadU32(ByteSpan(trailer), at, stored) || stored != crc) {
+      return false;
+    }
+  }
+  record = std::move(head);
+  record.path = path;
+  return true;
 }
 
 // The file's bytes, or a reason.
@@ -133,7 +193,7 @@ std::string ReadWholeCheckpoint(const std::string& path, Bytes& data) {
   return std::string();
 }
 
-void ReadChecked(const std::string& path, CheckpointRecord& record, std::string* error, bool take_payload) {
+void ReadChecked(const std::string& path, CheckpointRecord& record, std::string* error) {
   std::string reason;
   record = CheckpointRecord();
   try {
@@ -141,7 +201,7 @@ void ReadChecked(const std::string& path, CheckpointRecord& record, std::string*
     reason = ReadWholeCheckpoint(path, data);
     size_t payload_at = 0;
     if (reason.empty()) reason = DecodeInto(data, record, false, &payload_at);
-    if (reason.empty() && take_payload) {
+    if (reason.empty()) {
       // The file's own buffer becomes the payload: a payload of up to 256 MiB is moved down in place
       // rather than copied into a second one.
       data.resize(data.size() - 4);  // the checksum trailer
@@ -157,21 +217,6 @@ void ReadChecked(const std::string& path, CheckpointRecord& record, std::string*
     record = CheckpointRecord();
   }
   if (error != nullptr) *error = reason;
-}
-
-void PruneAutomatic(const std::string& directory, const CheckpointMetadata& metadata, const std::string& kept_path,
-                    unsigned keep) {
-  const unsigned limit = keep == 0 ? 1 : keep;
-  unsigned counted = 1;  // the new file
-  for (const CheckpointListEntry& entry : ListCheckpointFiles(directory)) {
-    if (entry.automatic != 1 || entry.metadata.campaignId != metadata.campaignId || entry.path == kept_path) continue;
-    if (counted < limit) {
-      ++counted;
-      continue;
-    }
-    std::error_code ignored;
-    fs::remove(entry.path, ignored);
-  }
 }
 
 CheckpointWriteResult Failure(const std::string& text) { return CheckpointWriteResult{std::string(), text}; }
@@ -209,7 +254,7 @@ CheckpointWriteResult WriteUnguarded(const std::string& directory, const Checkpo
     const os::MoveOutcome moved = os::MoveWithoutReplacing(temporary.path(), final_path);
     if (moved == os::MoveOutcome::kTargetExists) continue;
     if (moved == os::MoveOutcome::kFailed) return Failure("could not commit checkpoint");
-    if (automatic) PruneAutomatic(directory, metadata, final_path, keep);
+    if (automatic) PruneCheckpointFiles(directory, metadata.campaignId, std::string(), true, final_path, keep);
     return CheckpointWriteResult{final_path, std::string()};
   }
   return Failure("could not allocate checkpoint filename");
@@ -244,7 +289,7 @@ CheckpointWriteResult WriteCheckpointFile(const std::string& directory, const Ch
 }
 
 void ReadCheckpointFile(const std::string& path, CheckpointRecord& record, std::string* error) {
-  ReadChecked(path, record, error, true);
+  ReadChecked(path, record, error);
 }
 
 bool CheckpointListOrder(const CheckpointListEntry& a, const CheckpointListEntry& b) {
@@ -254,37 +299,77 @@ bool CheckpointListOrder(const CheckpointListEntry& a, const CheckpointListEntry
   return fs::path(a.path).filename().string() > fs::path(b.path).filename().string();
 }
 
-std::vector<CheckpointListEntry> ListCheckpointFiles(const std::string& directory) {
-  std::vector<CheckpointListEntry> entries;
-  try {
-    std::error_code code;
-    (void)fs::status(directory, code);
-    if (code) return entries;
-    fs::directory_iterator it(directory, code);
-    if (code) return entries;
-    std::vector<std::string> candidates;
-    for (; it != fs::directory_iterator(); it.increment(code)) {
-      if (code) break;
-      // An entry whose status cannot be had (a dangling link, one removed meanwhile) is passed over alone:
-      // the folder's order is arbitrary, so stopping there would hide an arbitrary set of checkpoints.
-      const fs::file_status status = it->status(code);
-      if (code) {
-        code.clear();
-        continue;
-      }
-      if (fs::is_regular_file(status) && it->path().extension() == ".qcp") candidates.push_back(it->path().string());
+namespace {
+
+// The folder's regular files ending in ".qcp" exactly, in the folder's order.
+std::vector<std::string> CheckpointCandidates(const std::string& directory) {
+  std::vector<std::string> candidates;
+  std::error_code code;
+  (void)fs::status(directory, code);
+  if (code) return candidates;
+  fs::directory_iterator it(directory, code);
+  if (code) return candidates;
+  for (; it != fs::directory_iterator(); it.increment(code)) {
+    if (code) break;
+    // An entry whose status cannot be had (a dangling link, one removed meanwhile) is passed over alone:
+    // the folder's order is arbitrary, so stopping there would hide an arbitrary set of checkpoints.
+    const fs::file_status status = it->status(code);
+    if (code) {
+      code.clear();
+      continue;
     }
-    for (const std::string& path : candidates) {
-      CheckpointRecord record;
-      ReadChecked(path, record, nullptr, false);
-      if (!record.valid) continue;
+    if (fs::is_regular_file(status) && it->path().extension() == ".qcp") candidates.push_back(it->path().string());
+  }
+  return candidates;
+}
+
+// The candidates whose files pass every check (the checksum only when asked for), in listing order.
+std::vector<CheckpointListEntry> ScanCheckpoints(const std::string& directory, bool check_sum) {
+  std::vector<CheckpointListEntry> entries;
+  for (const std::string& path : CheckpointCandidates(directory)) {
+    CheckpointRecord record;
+    if (ScanCheckpoint(path, record, check_sum)) {
       entries.push_back(CheckpointListEntry{std::move(record.metadata), record.automatic, path});
     }
-    std::sort(entries.begin(), entries.end(), CheckpointListOrder);
-  } catch (...) {
-    entries.clear();
   }
+  std::sort(entries.begin(), entries.end(), CheckpointListOrder);
   return entries;
+}
+
+}  // namespace
+
+std::vector<CheckpointListEntry> ListCheckpointFiles(const std::string& directory) {
+  try {
+    return ScanCheckpoints(directory, true);
+  } catch (...) {
+    return {};
+  }
+}
+
+void PruneCheckpointFiles(const std::string& directory, const std::string& campaign_id, const std::string& session_id,
+                          bool automatic, const std::string& kept_path, unsigned keep) {
+  try {
+    const unsigned limit = keep == 0 ? 1 : keep;
+    unsigned counted = 1;  // the kept file
+    // The heads choose the files of the campaign; only those are read through for their checksums, so a
+    // pruning reads the files it may count or remove, not the whole folder.
+    for (const CheckpointListEntry& entry : ScanCheckpoints(directory, false)) {
+      if (entry.automatic != (automatic ? 1 : 0) || entry.metadata.campaignId != campaign_id ||
+          (!session_id.empty() && entry.metadata.sessionId != session_id) || entry.path == kept_path) {
+        continue;
+      }
+      CheckpointRecord checked;
+      if (!ScanCheckpoint(entry.path, checked, true)) continue;
+      if (counted < limit) {
+        ++counted;
+        continue;
+      }
+      std::error_code ignored;
+      fs::remove(entry.path, ignored);
+    }
+  } catch (...) {
+    // Pruning fails silently: the write it follows still counts.
+  }
 }
 
 void AutosaveTimer::Init(int64_t interval) {

@@ -16,8 +16,10 @@ inline constexpr uint32_t kMaxCheckpointString = 4096;
 inline constexpr uint64_t kMaxCheckpointPayload = 0x10000000;
 inline constexpr size_t kCheckpointFixedSize = 54;
 inline constexpr uint64_t kMaxCheckpointFileSize = 0x10004000;
-// How many automatic checkpoints of one campaign the LAN session keeps.
+// How many automatic checkpoints of one campaign the LAN session keeps, and how many manual copies of one
+// hosting session a guest keeps of those the host sends.
 inline constexpr unsigned kDefaultCheckpointKeep = 10;
+inline constexpr unsigned kDefaultCheckpointCopyKeep = 10;
 
 struct CheckpointMetadata {
   std::string campaignId;
@@ -67,8 +69,15 @@ CheckpointWriteResult WriteCheckpointFile(const std::string& directory, const Ch
                                           ByteSpan payload, bool automatic, unsigned keep);
 // The error, when given, is emptied on success and holds the reason on failure.
 void ReadCheckpointFile(const std::string& path, CheckpointRecord& record, std::string* error = nullptr);
-// The folder's valid checkpoints (regular files ending in ".qcp" exactly), newest first; never fails.
+// The folder's valid checkpoints (regular files ending in ".qcp" exactly), newest first; never fails. Each
+// file is checked whole, checksum included, but read in pieces: a listing holds about 1 MiB at a time.
 std::vector<CheckpointListEntry> ListCheckpointFiles(const std::string& directory);
+// Of the valid checkpoints of the campaign with the given flag (and, when `session_id` is not empty, of that
+// session), keeps the newest `keep` (0 counts as 1) counting the file at `kept_path`, and removes the rest,
+// ignoring every error. Manual checkpoints are never pruned on the computer that took them: only the copies
+// a guest receives are.
+void PruneCheckpointFiles(const std::string& directory, const std::string& campaign_id, const std::string& session_id,
+                          bool automatic, const std::string& kept_path, unsigned keep);
 // Listing order: larger createdAt first, then the greater file name.
 bool CheckpointListOrder(const CheckpointListEntry& a, const CheckpointListEntry& b);
 

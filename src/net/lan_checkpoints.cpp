@@ -216,6 +216,12 @@ void LanGame::OnCheckpointCopy(ByteSpan payload) {
   metadata.payloadVersion = kLanCheckpointPayloadVersion;
   const CheckpointWriteResult written =
       WriteCheckpointFile(s.saveFolder, metadata, copy->payload, copy->automatic == 1, kDefaultCheckpointKeep);
+  // The host decides how often a copy comes: its manual ones are kept to the newest few of its session, as
+  // its automatic ones are, so that a host can fill this computer's disk with at most twenty copies.
+  if (written.ok() && copy->automatic == 0) {
+    PruneCheckpointFiles(s.saveFolder, metadata.campaignId, metadata.sessionId, false, written.path,
+                         kDefaultCheckpointCopyKeep);
+  }
   SetNotice(written.ok() ? std::string("Checkpoint copied to this computer.") : "Backup save failed: " + written.error);
 }
 

@@ -85,6 +85,32 @@ Bytes HandleDiscoveryDatagram(const DiscoveryRole& role, ByteSpan datagram, cons
   return {};
 }
 
+bool OnLocalNetwork(uint32_t source, const std::vector<os::Ipv4Interface>& interfaces) {
+  if (InNetwork(source, 0x7F000000, 8)) return true;
+  return std::any_of(interfaces.begin(), interfaces.end(), [source](const os::Ipv4Interface& entry) {
+    return entry.up && entry.address != 0 && entry.netmask != 0 &&
+           (source & entry.netmask) == (entry.address & entry.netmask);
+  });
+}
+
+bool DiscoveryAnswerGate::Admit(uint32_t source, int64_t now, const InterfaceList& interfaces) {
+  constexpr int64_t kSecond = 1000000000;
+  if (!networks_read_ || now - networks_time_ >= kSecond || now < networks_time_) {
+    networks_ = interfaces ? interfaces() : std::vector<os::Ipv4Interface>();
+    networks_read_ = true;
+    networks_time_ = now;
+  }
+  if (!OnLocalNetwork(source, networks_)) return false;
+  if (!started_ || now - window_start_ >= kSecond || now < window_start_) {
+    started_ = true;
+    window_start_ = now;
+    answers_ = 0;
+  }
+  if (answers_ >= kMaxDiscoveryAnswersPerSecond) return false;
+  ++answers_;
+  return true;
+}
+
 void ExpireFoundHosts(std::vector<FoundHost>& found, int64_t now) {
   std::erase_if(found, [now](const FoundHost& entry) { return now - entry.lastSeen > kFoundHostLifetimeNs; });
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ inline constexpr size_t kMaxAdvertisedNameLength = 200;
 inline constexpr size_t kMaxFoundHosts = 256;
 inline constexpr int64_t kProbeIntervalNs = 1000000000;
 inline constexpr int64_t kFoundHostLifetimeNs = 5000000000;
+// The most probes a host answers in any one second.
+inline constexpr int kMaxDiscoveryAnswersPerSecond = 16;
 
 struct FoundHost {
   std::string name;
@@ -57,6 +60,29 @@ Bytes EncodeDiscoveryAnswer(uint16_t port, std::string_view name, uint64_t insta
 // preferred, at most 256 entries, the one seen longest ago leaving first). Anything else is ignored.
 Bytes HandleDiscoveryDatagram(const DiscoveryRole& role, ByteSpan datagram, const std::string& source, int64_t now,
                               std::vector<FoundHost>& found);
+
+// Whether a probe's source is this computer or lies on the network of one of its interfaces that is up.
+bool OnLocalNetwork(uint32_t source, const std::vector<os::Ipv4Interface>& interfaces);
+
+// Which probes a host answers. An answer is up to 27 times the size of its probe and a probe's source can
+// be forged, so a host would reflect a stranger's traffic at a third party: only a source on this computer
+// or on one of its own networks is answered, and at most kMaxDiscoveryAnswersPerSecond probes a second in
+// all, so the answers cost at most 16 x 220 bytes a second whatever arrives.
+class DiscoveryAnswerGate {
+ public:
+  using InterfaceList = std::function<std::vector<os::Ipv4Interface>()>;
+  // Whether the probe from `source` at `now` is answered; an answer allowed is counted. The networks are
+  // read through `interfaces` at most once a second.
+  bool Admit(uint32_t source, int64_t now, const InterfaceList& interfaces);
+
+ private:
+  bool started_ = false;
+  int64_t window_start_ = 0;
+  int answers_ = 0;
+  bool networks_read_ = false;
+  int64_t networks_time_ = 0;
+  std::vector<os::Ipv4Interface> networks_;
+};
 
 // Drops every entry last seen more than 5 s before now; the others keep their order.
 void ExpireFoundHosts(std::vector<FoundHost>& found, int64_t now);

@@ -12,6 +12,9 @@ namespace {
 constexpr size_t kCompactAfter = 65536;
 // The most one read may put into the receive buffer: frames too large for it collect in their own payload.
 constexpr size_t kBufferRoom = 65536;
+// What a header alone makes the receiver hold for its payload: a peer must send the bytes before it takes
+// more, so a payload of up to 64 MiB that never comes costs 1 MiB, not 64.
+constexpr size_t kFirstPayloadReserve = 0x100000;
 
 }  // namespace
 
@@ -31,6 +34,7 @@ void LanFrameCutter::Append(const uint8_t* data, size_t size) {
   if (pending_) {
     Bytes& payload = pending_frame_.payload;
     const size_t take = std::min(size, pending_length_ - pending_filled_);
+    ReservePayload(pending_filled_ + take);
     payload.insert(payload.end(), data, data + take);
     pending_filled_ += take;
     data += take;
@@ -44,10 +48,11 @@ void LanFrameCutter::Append(const uint8_t* data, size_t size) {
 
 std::span<uint8_t> LanFrameCutter::ReadRoom(size_t most) {
   if (pending_ && pending_filled_ < pending_length_) {
-    // The payload was reserved whole when its header came, so growing it never moves it; only the room of
-    // this one read is zeroed, just before the read overwrites it.
+    // The payload grows as its bytes arrive, doubling, so a large frame moves a few times at most; only the
+    // room of this one read is zeroed, just before the read overwrites it.
     Bytes& payload = pending_frame_.payload;
     const size_t take = std::min(most, pending_length_ - pending_filled_);
+    ReservePayload(pending_filled_ + take);
     payload.resize(pending_filled_ + take);
     room_in_payload_ = true;
     return std::span<uint8_t>(payload.data() + pending_filled_, take);
@@ -76,12 +81,19 @@ void LanFrameCutter::Compact() {
   read_offset_ = 0;
 }
 
+void LanFrameCutter::ReservePayload(size_t need) {
+  Bytes& payload = pending_frame_.payload;
+  if (need <= payload.capacity()) return;
+  const size_t grown = std::max({need, std::min(pending_length_, kFirstPayloadReserve), 2 * payload.capacity()});
+  payload.reserve(std::min(grown, pending_length_));
+  os::AdviseHugePages(payload.data(), payload.capacity());
+}
+
 void LanFrameCutter::StartPending(const LanFrameHeader& header, ByteSpan first_bytes) {
   pending_ = true;
   pending_length_ = header.length;
   pending_frame_.type = header.type;
-  pending_frame_.payload.reserve(header.length);
-  os::AdviseHugePages(pending_frame_.payload.data(), pending_frame_.payload.capacity());
+  ReservePayload(first_bytes.size());
   pending_frame_.payload.assign(first_bytes.begin(), first_bytes.end());
   pending_filled_ = first_bytes.size();
 }

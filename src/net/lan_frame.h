@@ -41,8 +41,9 @@ enum class LanCutResult {
 
 // The bytes read from a link, not yet cut into frames. A frame whose header has arrived but not all of its
 // payload collects the rest in its own payload buffer, and a reader that asks ReadRoom first receives those
-// bytes straight into it: each payload byte is written once, by the read, and a large frame never grows or
-// moves the receive buffer.
+// bytes straight into it: a large frame never grows or moves the receive buffer. The payload buffer grows
+// with what has arrived (at most 1 MiB or twice the bytes received, never past the announced length), so a
+// header alone never makes the receiver hold the 64 MiB it may announce.
 class LanFrameCutter {
  public:
   // Takes bytes the caller already holds (a copy).
@@ -59,9 +60,13 @@ class LanFrameCutter {
   void Clear();
   // Bytes received and not yet handed out in a frame, headers included.
   size_t Unread() const;
+  // The memory the frame being filled holds for its payload.
+  size_t PendingCapacity() const { return pending_frame_.payload.capacity(); }
 
  private:
   void StartPending(const LanFrameHeader& header, ByteSpan first_bytes);
+  // Room for `need` payload bytes in the pending frame.
+  void ReservePayload(size_t need);
   // Moves the bytes not yet cut to the front of the receive buffer.
   void Compact();
 

@@ -28,6 +28,15 @@ constexpr int kLeaveFlushMs = 1500;
 
 bool Lapsed(int64_t now, int64_t since, int64_t limit) { return now - since > limit; }
 
+// The peer's words reach the status line, the window title and the terminal: no control character of
+// theirs may move the cursor or start an escape sequence there.
+std::string PeerText(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return text;
+}
+
 }  // namespace
 
 int64_t ParseAutosaveSeconds(const std::string& text) {
@@ -358,18 +367,18 @@ void LanGame::HandleFrame(uint32_t type, ByteSpan payload) {
   LanGameState& s = *record_;
   if (type == static_cast<uint32_t>(LanFrameType::SessionError)) {
     LanPayloadReader reader(payload);
-    std::string text = reader.String(kMaxLanText);
+    std::string text = PeerText(reader.String(kMaxLanText));
     if (!reader.Finished() || text.empty()) text = "Connection rejected.";
-    // The peer's words reach the status line and the terminal: no control character of theirs may
-    // move the cursor or start an escape sequence there.
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    }
     if (!s.hosting) s.peerLeft = true;
     SetSessionError(text, false);
     return;
   }
-  if (s.hosting && type == static_cast<uint32_t>(LanFrameType::Hello)) return OnHello(payload);
+  if (s.hosting && type == static_cast<uint32_t>(LanFrameType::Hello)) {
+    // A guest says hello once per connection: another one would make the host serialise and send the
+    // whole campaign again for each, so it is refused, and a snapshot goes at most once per connection.
+    if (s.handshakeDone) return SetSessionError(kInvalidMessage, true);
+    return OnHello(payload);
+  }
   if (!s.hosting && type == static_cast<uint32_t>(LanFrameType::HelloReply)) return OnHelloReply(payload);
   if (!s.handshakeDone) return SetSessionError("The other player did not complete the connection check.", true);
   if (type < kFirstSessionFrameType || type > kLastSessionFrameType) {
@@ -491,7 +500,7 @@ void LanGame::OnSessionFrame(LanFrameType type, ByteSpan payload) {
       if (!require(!s.hosting, "Unexpected player notification.")) return;
       const uint32_t code = reader.U32();
       if (code == 0) {
-        const std::string text = reader.String(kMaxLanText);
+        const std::string text = PeerText(reader.String(kMaxLanText));
         if (!require(reader.Finished(), kInvalidMessage)) return;
         s.remoteNotice = s.status = text;
         s.remoteNoticeExpiry = clock_->Now() + kRemoteNoticeNs;

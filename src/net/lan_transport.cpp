@@ -443,7 +443,9 @@ void LanTransport::PollDiscovery() {
     if (got < 0) break;
     const Bytes answer =
         HandleDiscoveryDatagram(role, ByteSpan(buffer, static_cast<size_t>(got)), os::Ipv4Text(from.address), now, found_);
-    if (!answer.empty()) os::SendDatagram(discovery_, answer.data(), answer.size(), from, &error);
+    if (!answer.empty() && answer_gate_.Admit(from.address, now, os::ListIpv4Interfaces)) {
+      os::SendDatagram(discovery_, answer.data(), answer.size(), from, &error);
+    }
   }
   ExpireFoundHosts(found_, now);
 }

@@ -115,6 +115,7 @@ class LanTransport {
   std::optional<int64_t> last_probe_;
   std::optional<int64_t> connect_start_;
   std::vector<FoundHost> found_;
+  DiscoveryAnswerGate answer_gate_;
   std::deque<LanFrame> incoming_;
   uint64_t incoming_bytes_ = 0;
   std::deque<Bytes> outgoing_;

@@ -2,6 +2,7 @@
 #include "sim/game_session.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -102,10 +103,22 @@ bool TickNearStep(uint32_t tick, uint32_t step) {
   return uint64_t{tick} <= uint64_t{step} + window && uint64_t{tick} + window >= step;
 }
 
-void ReportDropped(const std::string& why, uint32_t id, int32_t claimed_side, int32_t link_side) {
+// The first drops of a game are told one line each, then only the count, at each power of two: a peer
+// that floods the link makes this computer log at most 64 lines a game, not one a message.
+constexpr uint32_t kDropsToldOneByOne = 32;
+
+void ReportDropped(uint32_t& dropped, const std::string& why, uint32_t id, int32_t claimed_side, int32_t link_side) {
+  if (dropped < UINT32_MAX) ++dropped;
   char line[240];
-  std::snprintf(line, sizeof line, "QOR_SIM: dropped a message from the link (%s): id %u, side %d, peer side %d",
-                why.c_str(), static_cast<unsigned>(id), static_cast<int>(claimed_side), static_cast<int>(link_side));
+  if (dropped <= kDropsToldOneByOne) {
+    std::snprintf(line, sizeof line, "QOR_SIM: dropped a message from the link (%s): id %u, side %d, peer side %d",
+                  why.c_str(), static_cast<unsigned>(id), static_cast<int>(claimed_side), static_cast<int>(link_side));
+  } else if ((dropped & (dropped - 1)) == 0) {
+    std::snprintf(line, sizeof line, "QOR_SIM: dropped %u messages from the link in this game, the last (%s): id %u",
+                  static_cast<unsigned>(dropped), why.c_str(), static_cast<unsigned>(id));
+  } else {
+    return;
+  }
   SimLogLine(line);
 }
 
@@ -302,35 +315,35 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
   const int32_t claimed = sided != nullptr ? sided->GetSide() : 0;
   PlayerController* peer = GetController(link_side);
   if (peer == nullptr || peer == local_human_ || IsAiKind(peer->Kind())) {
-    ReportDropped("not the peer's side", id, claimed, link_side);
+    ReportDropped(link_dropped_, "not the peer's side", id, claimed, link_side);
     return 0;
   }
   if (sided == nullptr || FindPlayerMessageFactory(message->TypeId()) == nullptr) {
-    ReportDropped("not a player message", id, claimed, link_side);
+    ReportDropped(link_dropped_, "not a player message", id, claimed, link_side);
     return 0;
   }
   // Only this computer's own controllers schedule payloads; nothing sends one across the link.
   if (message->TypeId() == PayloadMessage::kTypeId) {
-    ReportDropped("not accepted from the link", id, claimed, link_side);
+    ReportDropped(link_dropped_, "not accepted from the link", id, claimed, link_side);
     return 0;
   }
   if (claimed != link_side) {
-    ReportDropped("another side", id, claimed, link_side);
+    ReportDropped(link_dropped_, "another side", id, claimed, link_side);
     return 0;
   }
   if (type_range::SideOfMessageId(id) != link_side) {
-    ReportDropped("id outside the side's range", id, claimed, link_side);
+    ReportDropped(link_dropped_, "id outside the side's range", id, claimed, link_side);
     return 0;
   }
   if (!IdInPeerWindow(id, link_side, peer->GetLastProcessedId())) {
-    ReportDropped("id not within " + std::to_string(kLinkIdWindow) + " above the last processed id " +
+    ReportDropped(link_dropped_, "id not within " + std::to_string(kLinkIdWindow) + " above the last processed id " +
                       std::to_string(peer->GetLastProcessedId()),
                   id, claimed, link_side);
     return 0;
   }
   if (const auto* order = dynamic_cast<const OrderBase*>(message.get());
       order != nullptr && order->Objects().Size() > kMaxLinkOrderKeys) {
-    ReportDropped("an order naming " + std::to_string(order->Objects().Size()) + " objects", id, claimed, link_side);
+    ReportDropped(link_dropped_, "an order naming " + std::to_string(order->Objects().Size()) + " objects", id, claimed, link_side);
     return 0;
   }
   // A peer that floods the link loses what it sends past the bound of its step; the game goes on.
@@ -342,18 +355,18 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
     link_bytes_ = 0;
   }
   if (link_accepted_ >= kMaxLinkMessagesPerStep) {
-    ReportDropped("more messages in one step than a player sends", id, claimed, link_side);
+    ReportDropped(link_dropped_, "more messages in one step than a player sends", id, claimed, link_side);
     return 0;
   }
   const uint64_t bytes = SavedSize(*message, kMaxLinkBytesPerStep - link_bytes_);
   if (bytes == 0) {
-    ReportDropped("more bytes in one step than a player sends", id, claimed, link_side);
+    ReportDropped(link_dropped_, "more bytes in one step than a player sends", id, claimed, link_side);
     return 0;
   }
   if (message->TypeId() == NetMsg1::kTypeId) {
     const uint32_t tick = static_cast<const NetMsg1&>(*message).GetTick();
     if (!TickNearStep(tick, step)) {
-      ReportDropped("a tick marker of tick " + std::to_string(tick) + " at step " + std::to_string(step), id,
+      ReportDropped(link_dropped_, "a tick marker of tick " + std::to_string(tick) + " at step " + std::to_string(step), id,
                     claimed, link_side);
       return 0;
     }

@@ -374,6 +374,8 @@ class GameSession : public PlayerLink {
   uint32_t link_step_ = 0;
   uint32_t link_accepted_ = 0;
   uint64_t link_bytes_ = 0;
+  // The peer's messages dropped in this game, for the log's bound.
+  uint32_t link_dropped_ = 0;
 };
 
 }  // namespace qor

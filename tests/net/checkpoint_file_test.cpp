@@ -160,14 +160,16 @@ TEST(CheckpointFileTest, PayloadsUpToTheLimitPassAndOneByteMoreIsRefused) {
   EXPECT_EQ(FolderNames(dir).size(), 1u);
 }
 
-TEST(CheckpointFileTest, TheReaderChecksInItsOrder) {
-  test::TempDir dir;
+struct ReaderCase {
+  const char* what;
+  Bytes bytes;
+  const char* error;
+};
+
+// Files the reader refuses, one for each of its checks, and a good one.
+std::vector<ReaderCase> ReaderCases() {
+  using Case = ReaderCase;
   const Bytes good = EncodeCheckpoint(Metadata(), Payload(40), true);
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    const char* error;
-  };
   std::vector<Case> cases;
   cases.push_back({"53 bytes", Bytes(good.begin(), good.begin() + 53), "invalid checkpoint size"});
   Bytes magic = good;
@@ -204,7 +206,27 @@ TEST(CheckpointFileTest, TheReaderChecksInItsOrder) {
   Reseal(cut_strings);
   cases.push_back({"strings run into the trailer", cut_strings, "malformed checkpoint metadata"});
   cases.push_back({"good", good, ""});
-  for (const Case& c : cases) {
+  // Files longer than the pieces a listing reads them in.
+  const Bytes large = EncodeCheckpoint(Metadata(1700000001), Payload(0x280000 + 3), false);
+  Bytes large_flipped = large;
+  large_flipped[large.size() - 5] ^= 0x40;
+  cases.push_back({"a large file's last payload byte flipped", large_flipped, "checkpoint checksum mismatch"});
+  Bytes large_trailer = large;
+  large_trailer.back() ^= 0x01;
+  cases.push_back({"a large file's trailer flipped", large_trailer, "checkpoint checksum mismatch"});
+  cases.push_back({"a large file", large, ""});
+  // A file whose head at its longest holds part of the trailer.
+  CheckpointMetadata longest = Metadata(1700000002);
+  longest.campaignId.assign(4096, 'i');
+  longest.sessionId.assign(4096, 's');
+  longest.campaignName.assign(4096, 'n');
+  cases.push_back({"the longest strings and a 2-byte payload", EncodeCheckpoint(longest, Payload(2), true), ""});
+  return cases;
+}
+
+TEST(CheckpointFileTest, TheReaderChecksInItsOrder) {
+  test::TempDir dir;
+  for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ReadError(dir.Write("case.qcp", c.bytes)), c.error);
   }
@@ -295,6 +317,51 @@ TEST(CheckpointFileTest, KeepTenRemovesOnlyTheCampaignsOldestAutomaticCheckpoint
   EXPECT_TRUE(fs::exists(other.path));
   EXPECT_TRUE(fs::exists(manual.path));
   EXPECT_TRUE(fs::exists(broken));
+}
+
+TEST(CheckpointFileTest, TheListingTakesExactlyTheFilesTheReaderTakes) {
+  test::TempDir dir;
+  std::vector<std::string> taken;
+  int number = 0;
+  for (const ReaderCase& c : ReaderCases()) {
+    const std::string name = "case-" + std::to_string(++number) + ".qcp";
+    dir.Write(name, c.bytes);
+    if (std::string(c.error).empty()) taken.push_back(name);
+  }
+  std::vector<std::string> listed = Names(ListCheckpointFiles(dir.path().string()));
+  std::sort(listed.begin(), listed.end());
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(listed, taken);
+}
+
+TEST(CheckpointFileTest, PruningCountsOnlyValidCheckpointsOfTheCampaignKindAndSession) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string();
+  CheckpointMetadata other_session = Metadata(1700000050);
+  other_session.sessionId = std::string(32, 'o');
+  dir.Write("other-session.qcp", EncodeCheckpoint(other_session, Payload(3), false));
+  dir.Write("other-campaign.qcp", EncodeCheckpoint(Metadata(1700000051, std::string(32, 'd')), Payload(3), false));
+  dir.Write("automatic.qcp", EncodeCheckpoint(Metadata(1700000052), Payload(3), true));
+  // A newer manual one of the session whose checksum fails: not counted, and not removed.
+  Bytes damaged = EncodeCheckpoint(Metadata(1700000099), Payload(3), false);
+  damaged[133] ^= 1;
+  dir.Write("damaged.qcp", damaged);
+  std::vector<std::string> kept_manual;
+  for (uint64_t i = 0; i < 5; ++i) {
+    const CheckpointWriteResult written = WriteCheckpointFile(folder, Metadata(1700000000 + i), Payload(3), false, 10);
+    ASSERT_TRUE(written.ok());
+    if (i >= 2) kept_manual.push_back(fs::path(written.path).filename().string());
+    PruneCheckpointFiles(folder, std::string(32, 'c'), std::string(32, 's'), false, written.path, 3);
+  }
+  std::vector<std::string> expected = {"automatic.qcp", "damaged.qcp", "other-campaign.qcp", "other-session.qcp"};
+  expected.insert(expected.end(), kept_manual.begin(), kept_manual.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dir), expected);
+  // Without a session every session's manual checkpoints of the campaign count.
+  PruneCheckpointFiles(folder, std::string(32, 'c'), std::string(), false, dir.File(kept_manual.back()), 1);
+  expected = {"automatic.qcp", "damaged.qcp", "other-campaign.qcp", kept_manual.back()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dir), expected);
 }
 
 TEST(CheckpointFileTest, TheListingTakesRegularDotQcpFilesOnlyAndPassesOverADanglingLink) {

@@ -218,6 +218,23 @@ TEST(LanCampaignSnapshotTest, ARejoinDuringAStepGetsTheSnapshotOnceTheStepEnds) 
   EXPECT_EQ(pair.guest.game->GetStatusText(), "Connected to host.");
 }
 
+TEST(LanCampaignSnapshotTest, ASecondHelloOnTheSameConnectionIsRefusedWithoutAnotherSnapshot) {
+  LanCampaignPair pair;
+  ASSERT_TRUE(pair.StartCampaign());
+  const LanGameState& s = pair.host.state();
+  ASSERT_FALSE(s.awaitingSnapshotAck);
+  LanHello hello;
+  hello.buildId = LanBuildId();
+  hello.fingerprint = s.gameDataFingerprint;
+  hello.sessionId = s.sessionId;
+  const uint64_t queued = s.link->QueuedOutBytes();
+  Deliver(pair.host, LanFrameType::Hello, *EncodeHello(hello));
+  EXPECT_EQ(s.status, "Invalid network message.");
+  EXPECT_FALSE(s.awaitingSnapshotAck);
+  EXPECT_FALSE(s.snapshotPending);
+  EXPECT_LE(s.link->QueuedOutBytes(), queued + 64);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The resume
 

@@ -278,6 +278,52 @@ TEST(LanCheckpointCopyTest, ACopyOfAnotherCampaignSessionOrSideIsRefusedUnwritte
   EXPECT_EQ(pair.guest.game->GetNoticeText(), "Backup save failed: " + reason);
 }
 
+TEST(LanCheckpointCopyTest, AGuestKeepsTheNewestTenCopiesOfEachKindOfTheHostsSessionAndNothingElseGoes) {
+  LanCampaignPair pair;
+  ASSERT_TRUE(pair.StartCampaign());
+  LanGameState& guest = pair.guest.state();
+  // Another session's manual checkpoint of the campaign (one this computer hosted) and another campaign's.
+  CheckpointMetadata own;
+  own.campaignId = guest.campaignId;
+  own.sessionId = "0123456789abcdef0123456789abcdef";
+  own.side = 1;
+  own.createdAt = 1600000000;
+  own.payloadKind = own.payloadVersion = 1;
+  ASSERT_TRUE(WriteCheckpointFile(guest.saveFolder, own, Bytes{9}, false, 10).ok());
+  CheckpointMetadata other = own;
+  other.campaignId = "fedcba9876543210fedcba9876543210";
+  other.sessionId = guest.sessionId;
+  ASSERT_TRUE(WriteCheckpointFile(guest.saveFolder, other, Bytes{8}, false, 10).ok());
+  for (uint32_t automatic : {0u, 1u}) {
+    for (uint32_t i = 0; i < 13; ++i) {
+      LanCheckpointCopy copy;
+      copy.campaignId = guest.campaignId;
+      copy.sessionId = guest.sessionId;
+      copy.gameTick = 100 * automatic + i;
+      copy.side = guest.settings.side;
+      copy.createdAt = 2000000000 + i;
+      copy.automatic = automatic;
+      const Bytes payload(4, static_cast<uint8_t>(i));
+      copy.payload = payload;
+      guest.failed = false;
+      test::Deliver(pair.guest, LanFrameType::CheckpointCopy, *EncodeCheckpointCopy(copy));
+      ASSERT_EQ(pair.guest.game->GetNoticeText(), "Checkpoint copied to this computer.") << automatic << " " << i;
+    }
+  }
+  std::vector<uint32_t> manual_ticks, automatic_ticks;
+  int kept_others = 0;
+  for (const CheckpointListEntry& entry : FilesOf(pair.guest)) {
+    if (entry.metadata.sessionId != guest.sessionId || entry.metadata.campaignId != guest.campaignId) {
+      ++kept_others;
+    } else {
+      (entry.automatic != 0 ? automatic_ticks : manual_ticks).push_back(entry.metadata.gameTick);
+    }
+  }
+  EXPECT_EQ(manual_ticks, (std::vector<uint32_t>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3}));
+  EXPECT_EQ(automatic_ticks, (std::vector<uint32_t>{112, 111, 110, 109, 108, 107, 106, 105, 104, 103}));
+  EXPECT_EQ(kept_others, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Automatic checkpoints
 

@@ -288,6 +288,54 @@ TEST(LanDiscoveryTest, AHostAnswersProbesOnItsPortAndIsSilentWhileItHasALink) {
   EXPECT_FALSE(prober.Answered(*host));
 }
 
+TEST(LanDiscoveryTest, AHostAnswersOnlyItsOwnNetworksAndAtMostSixteenProbesASecond) {
+  using os::Ipv4Interface;
+  int lists = 0;
+  const DiscoveryAnswerGate::InterfaceList interfaces = [&] {
+    ++lists;
+    return std::vector<Ipv4Interface>{{0xC0A80107, 0xFFFFFF00, true, true, false},   // 192.168.1.0/24
+                                      {0x0A000001, 0xFF000000, false, true, false}};  // 10.0.0.0/8, down
+  };
+  const struct {
+    const char* name;
+    uint32_t source;
+    bool answered;
+  } sources[] = {{"this computer", 0x7F000001, true},     {"another loopback address", 0x7F0000FE, true},
+                 {"the local network", 0xC0A801FE, true}, {"another network", 0xC0A80201, false},
+                 {"a network that is down", 0x0A000002, false}, {"a stranger", 0x08080808, false}};
+  for (const auto& c : sources) {
+    DiscoveryAnswerGate gate;
+    EXPECT_EQ(gate.Admit(c.source, 0, interfaces), c.answered) << c.name;
+  }
+  DiscoveryAnswerGate gate;
+  lists = 0;
+  for (int i = 0; i < kMaxDiscoveryAnswersPerSecond; ++i) EXPECT_TRUE(gate.Admit(0xC0A80102, i, interfaces)) << i;
+  EXPECT_FALSE(gate.Admit(0xC0A80102, 100, interfaces));
+  EXPECT_FALSE(gate.Admit(0x7F000001, kLanDiscoverySecond - 1, interfaces));
+  EXPECT_EQ(lists, 1);
+  EXPECT_TRUE(gate.Admit(0x7F000001, kLanDiscoverySecond, interfaces));
+  EXPECT_EQ(lists, 2);
+  // A refused stranger spends none of the second's answers.
+  DiscoveryAnswerGate fresh;
+  for (int i = 0; i < 100; ++i) fresh.Admit(0x08080808, 0, interfaces);
+  for (int i = 0; i < kMaxDiscoveryAnswersPerSecond; ++i) EXPECT_TRUE(fresh.Admit(0x7F000001, 0, interfaces)) << i;
+}
+
+TEST(LanDiscoveryTest, AFloodOfProbesGetsSixteenAnswersInASecond) {
+  test::ManualLanClock clock;
+  auto host = LanTransport::Create(&clock);
+  ASSERT_TRUE(host->Host("Flooded game", 0));
+  Prober prober;
+  ASSERT_TRUE(prober.Open());
+  for (int i = 0; i < 40; ++i) prober.Probe(host->ListenPort());
+  int answers = 0;
+  while (prober.Answered(*host)) ++answers;
+  EXPECT_EQ(answers, kMaxDiscoveryAnswersPerSecond);
+  clock.Advance(kLanDiscoverySecond);
+  prober.Probe(host->ListenPort());
+  EXPECT_TRUE(prober.Answered(*host));
+}
+
 // Scans broadcast to 255.255.255.255 and every interface: they run only inside the private network
 // namespace that their CTest entry makes (lan_scan_in_network_namespace).
 class LanScanTest : public ::testing::Test {

@@ -128,5 +128,49 @@ TEST(LanFrameCutterTest, AReadIntoTheRoomOfALargeFrameLandsInTheFramesOwnPayload
   EXPECT_EQ(cutter.Unread(), 0u);
 }
 
+TEST(LanFrameCutterTest, AHeaderAloneHoldsAtMostOneMebibyteAndThePayloadGrowsWithTheBytesThatCome) {
+  // A header announcing the largest payload, then the payload in reads of 64 KiB: what the cutter holds
+  // stays within 1 MiB or twice what came, and the frame is whole at the end.
+  const size_t length = static_cast<size_t>(kMaxLanPayload);
+  Bytes header = EncodeLanFrame(7, {});
+  header[12] = static_cast<uint8_t>(length >> 24);
+  header[13] = static_cast<uint8_t>(length >> 16);
+  header[14] = static_cast<uint8_t>(length >> 8);
+  header[15] = static_cast<uint8_t>(length);
+  LanFrameCutter cutter;
+  std::deque<LanFrame> queue;
+  uint64_t bytes = 0;
+  cutter.Append(header.data(), header.size());
+  ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+  EXPECT_LE(cutter.PendingCapacity(), size_t{0x100000});
+  size_t filled = 0;
+  size_t most_held = 0;
+  while (filled < length) {
+    const std::span<uint8_t> room = cutter.ReadRoom(65536);
+    ASSERT_FALSE(room.empty());
+    std::fill(room.begin(), room.end(), static_cast<uint8_t>(filled >> 16));
+    cutter.Commit(room.size());
+    filled += room.size();
+    most_held = std::max(most_held, cutter.PendingCapacity());
+    ASSERT_LE(cutter.PendingCapacity(), std::max(size_t{0x100000}, 2 * filled)) << filled << " bytes in";
+  }
+  EXPECT_EQ(most_held, length);
+  ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+  ASSERT_EQ(queue.size(), 1u);
+  ASSERT_EQ(queue[0].payload.size(), length);
+  EXPECT_EQ(queue[0].payload[0], 0);
+  EXPECT_EQ(queue[0].payload[length - 1], static_cast<uint8_t>((length - 1) >> 16));
+  EXPECT_EQ(bytes, uint64_t{length} + 16);
+  // A copied piece grows the payload the same way.
+  LanFrameCutter copied;
+  copied.Append(header.data(), header.size());
+  ASSERT_EQ(copied.Cut(queue, bytes), LanCutResult::kWaiting);
+  const Bytes piece(3 * 0x100000, 0x5A);
+  copied.Append(piece.data(), piece.size());
+  EXPECT_GE(copied.PendingCapacity(), piece.size());
+  EXPECT_LE(copied.PendingCapacity(), 2 * piece.size());
+  EXPECT_EQ(copied.Unread(), 16 + piece.size());
+}
+
 }  // namespace
 }  // namespace qor::net

@@ -431,6 +431,23 @@ TEST(LanGameHelloTest, APeersSessionErrorReachesTheStatusLineAndLogWithoutItsCon
   EXPECT_EQ(link.guest.game->GetStatusText(), "Rejected [2J  by host  \xc3\xa9");
 }
 
+TEST(LanGameHelloTest, AHostsTextNoticeReachesTheStatusLineAndTitleWithoutItsControlCharacters) {
+  GuestAndRawHost link;
+  ASSERT_TRUE(link.Connect());
+  link.Deliver(2, *EncodeHelloReply({std::string(32, 'a'), 0, 0}));
+  ASSERT_TRUE(link.guest.game->Record().handshakeDone);
+  LanPayloadWriter writer;
+  writer.U32(0);
+  writer.String("Order\x1b]0;owned\x07 refused\r\n\x7f", kMaxLanText);
+  link.Deliver(9, writer.bytes());
+  const std::string shown = "Order ]0;owned  refused   ";
+  EXPECT_EQ(link.guest.game->Record().remoteNotice, shown);
+  EXPECT_EQ(link.guest.game->GetStatusText(), shown);
+  EXPECT_EQ(link.guest.app.status_line, shown);
+  ASSERT_FALSE(link.guest.app.titles.empty());
+  EXPECT_EQ(link.guest.app.titles.back(), "Qorvessan | " + shown);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dispatcher, frame by frame on a session whose handshake is done
 

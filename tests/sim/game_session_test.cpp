@@ -221,6 +221,22 @@ TEST_F(GameSessionTest, ALinkPeerCannotRunTheGameAheadPoisonItsIdsOrFloodTheQueu
   EXPECT_EQ(session.DeliverFromLink(Marker(next_id++, 42), 2), 1);
 }
 
+TEST_F(GameSessionTest, AFloodOfDroppedLinkMessagesIsLoggedOneByOneThirtyTwoTimesThenAsACountAtEachPowerOfTwo) {
+  std::vector<std::string> log;
+  test::TestHost host;
+  host.log_line = [&](const char* line) { log.emplace_back(line); };
+  GameManager manager;
+  GameSession session(shell, 2, 1);
+  session.SetGameManager(&manager);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(session.DeliverFromLink(Acknowledgement(0xFFFFFFFFu, 2), 2), 0);
+  ASSERT_EQ(log.size(), 36u);
+  EXPECT_EQ(log[31].rfind("QOR_SIM: dropped a message from the link (id outside the side's range): id 4294967295", 0), 0u)
+      << log[31];
+  EXPECT_EQ(log[32], "QOR_SIM: dropped 64 messages from the link in this game, the last (id outside the side's range): "
+                     "id 4294967295");
+  EXPECT_EQ(log[35].rfind("QOR_SIM: dropped 512 messages", 0), 0u) << log[35];
+}
+
 // The window of the peer's ids moves with the last id its queue handed to the game: an id at or below it is
 // stale, one more than the window above it would make every later one stale; both are dropped.
 TEST_F(GameSessionTest, ALinkPeersIdWindowFollowsItsLastProcessedId) {
