@@ -780,9 +780,11 @@ TEST_F(StrategicScreenTest, StrategicPlayRefreshesThePanelAndTheNextSidesScreenS
   EXPECT_NE(first->TopicList(), nullptr) << "the flow's start refreshed the panel";
   EXPECT_TRUE(minwin::IsWindowEnabled(first->ViewButton(0)->Handle()));
   EXPECT_NE(first->CounterLabel(2).Text(), nullptr);
+  // The screens are told apart by their sides: the new one may take the old one's freed address.
+  ASSERT_EQ(first->Side(), 1);
   SwitchSides();
   map::GalaxyWindow* second = Screen();
-  ASSERT_NE(second, first);
+  ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->Side(), 2);
   EXPECT_NE(second->TopicList(), nullptr) << "the new screen's panel was refreshed too";
   EXPECT_TRUE(minwin::IsWindowEnabled(second->ViewButton(0)->Handle()));

@@ -3,6 +3,7 @@
 // behind; it has what the layers of the program's rank install (PrepareTestCampaign). A test that makes its
 // own campaign opens its own scope over it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
 
@@ -40,6 +41,11 @@ class FreshCampaignPerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The windows and sounds of the tests go to SDL's offscreen and dummy drivers unless the caller chose
+  // others: on a machine without a display SDL would find no video device, and the cases that open a
+  // window or a battle screen would run headless instead, whoever started the program.
+  setenv("SDL_VIDEO_DRIVER", "offscreen", 0);
+  setenv("SDL_AUDIO_DRIVER", "dummy", 0);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshCampaignPerTest);
   return RUN_ALL_TESTS();

@@ -209,7 +209,8 @@ const char* Run(app::QorvessanApplication& application, const std::string& path,
   if (live.session == nullptr) return "Live battle did not start.";
   const uint32_t strategic_tick = GameStepDriverCurrentTick();
   if (live.flow->GetStepDriver() != retained || !Held(*live.flow)) return "Strategic driver was not retained and held.";
-  if (live.screen == nullptr || !live.screen->IsPaused() || live.battle->CurrentTick() != 0) {
+  if (live.screen == nullptr) return "The live battle screen did not open.";
+  if (!live.screen->IsPaused() || live.battle->CurrentTick() != 0) {
     return "Live briefing did not begin paused at tick zero.";
   }
   if (!CaptureBattleScreen(*live.screen, path + ".briefing.png")) return "Could not capture the live briefing.";

@@ -283,19 +283,34 @@ TEST(GamePalette, SystemColoursTakeTheEndsAndTheRestCarryNoCollapse) {
   minwin::DeleteDC(dc);
 }
 
+// A palette of 256 entries whose middle colours carry the green value: palettes are told apart by their
+// colours, not their handles, since a palette freed may give its handle to the next one made.
+HPALETTE GreenPalette(uint8_t green) {
+  std::vector<uint8_t> storage(sizeof(minwin::LOGPALETTE) + 255 * sizeof(minwin::PALETTEENTRY));
+  auto* logical = reinterpret_cast<minwin::LOGPALETTE*>(storage.data());
+  logical->palVersion = 0x300;
+  logical->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) logical->palPalEntry[i] = {static_cast<uint8_t>(i), green, 7, 0};
+  return minwin::CreatePalette(logical);
+}
+
+uint8_t GreenOfTheGamePalette(test::ToolkitFixture& fixture) {
+  minwin::PALETTEENTRY entry{};
+  if (minwin::GetPaletteEntries(fixture.toolkit().game_palette, 100, 1, &entry) != 1) return 0;
+  return entry.peGreen;
+}
+
 TEST(GamePalette, ANewPaletteReplacesTheRealisedOneAndANullOneLeavesNone) {
   test::ToolkitFixture fixture;
   const HDC dc = minwin::CreateCompatibleDC(0);
-  minwin::LOGPALETTE one{};
-  one.palVersion = 0x300;
-  one.palNumEntries = 1;
-  RealizeGamePalette(dc, minwin::CreatePalette(&one));
-  const HPALETTE first = fixture.toolkit().game_palette;
-  ASSERT_NE(first, 0u);
+  RealizeGamePalette(dc, GreenPalette(10));
+  ASSERT_NE(fixture.toolkit().game_palette, 0u);
+  EXPECT_EQ(GreenOfTheGamePalette(fixture), 10);
   EXPECT_NE(fixture.toolkit().displaced_palette, 0u);
-  RealizeGamePalette(dc, minwin::CreatePalette(&one));
+  RealizeGamePalette(dc, GreenPalette(20));
   EXPECT_NE(fixture.toolkit().game_palette, 0u);
-  EXPECT_NE(fixture.toolkit().game_palette, first);
+  EXPECT_EQ(GreenOfTheGamePalette(fixture), 20);
+  EXPECT_NE(fixture.toolkit().displaced_palette, 0u);
   EXPECT_EQ(RealizeGamePalette(dc, 0), -1);
   EXPECT_EQ(fixture.toolkit().game_palette, 0u);
   EXPECT_EQ(fixture.toolkit().displaced_palette, 0u);
