@@ -10,6 +10,7 @@
 
 #include "minwin/module_cache.h"
 #include "sim/order_base.h"
+#include "sim/ui_phases.h"
 #include "support/pe_image_builder.h"
 #include "support/player_test_host.h"
 #include "support/temp_dir.h"
