@@ -16,9 +16,10 @@ if ! QOR_UI_SMOKE_INSTALL="$WORK/install" "$WRITER" --gtest_also_run_disabled_te
   cat "$WORK/install.log"
   exit 1
 fi
+SUPPRESSIONS=$(cd "$(dirname "$0")/../../../scripts" && pwd)/lsan.supp
 cd "$WORK" || exit 1
-# Leaks are the unit tests' to find; the libraries' own at exit would end this run with the sanitizer's code.
-env SDL_VIDEO_DRIVER=offscreen SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+# The program's own leaks fail the run; the system libraries' that SDL unloads before the check do not.
+env SDL_VIDEO_DRIVER=offscreen SDL_AUDIO_DRIVER=dummy "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPPRESSIONS}" \
   "QORVESSAN_CONFIG=$WORK/install/config.ini" "QOR_LAN_LOBBY_SMOKE=$WORK/captures" "$PROGRAM" >"$WORK/program.out" 2>&1
 code=$?
 if [ "$code" -ne 0 ]; then
