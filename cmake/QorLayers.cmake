@@ -145,6 +145,11 @@ function(qor_rank_libraries)
         # with static libraries.
         target_compile_options(${lib} PRIVATE -ftls-model=initial-exec -fno-semantic-interposition
                                               -fvisibility-inlines-hidden)
+        # A library resolves every name it uses in itself or in the libraries it links, so a program that
+        # links one layer gets all it needs (QOR_NO_UNDEFINED_LINK says where the linker can tell).
+        if(QOR_NO_UNDEFINED_LINK)
+          target_link_options(${lib} PRIVATE LINKER:--no-undefined)
+        endif()
       else()
         add_library(${lib} STATIC ${sources})
       endif()
