@@ -349,8 +349,8 @@ std::vector<CheckpointListEntry> ListCheckpointFiles(const std::string& director
 void PruneCheckpointFiles(const std::string& directory, const std::string& campaign_id, const std::string& session_id,
                           bool automatic, const std::string& kept_path, unsigned keep) {
   try {
-    const unsigned limit = keep == 0 ? 1 : keep;
-    unsigned counted = 1;  // the kept file
+    // The kept file is counted first, so a keep of 0 keeps it alone, as 1 does.
+    unsigned counted = 1;
     // The heads choose the files of the campaign; only those are read through for their checksums, so a
     // pruning reads the files it may count or remove, not the whole folder.
     for (const CheckpointListEntry& entry : ScanCheckpoints(directory, false)) {
@@ -360,7 +360,7 @@ void PruneCheckpointFiles(const std::string& directory, const std::string& campa
       }
       CheckpointRecord checked;
       if (!ScanCheckpoint(entry.path, checked, true)) continue;
-      if (counted < limit) {
+      if (counted < keep) {
         ++counted;
         continue;
       }
