@@ -42,9 +42,11 @@ class FreshCampaignPerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   // The windows and sounds of the tests go to SDL's offscreen and dummy drivers unless the caller chose
-  // others: on a machine without a display SDL would find no video device, and the cases that open a
-  // window or a battle screen would run headless instead, whoever started the program.
+  // others, as scripts/test chooses them: on a machine without a display SDL would find no video device,
+  // and the cases that open a window or a battle screen would run headless instead, whoever started the
+  // program. SDL reads SDL_VIDEO_DRIVER; the program's check for message boxes reads SDL_VIDEODRIVER.
   setenv("SDL_VIDEO_DRIVER", "offscreen", 0);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIO_DRIVER", "dummy", 0);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshCampaignPerTest);
