@@ -15,13 +15,13 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "missions/game_classes.h"
 #include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
-#include "core/objects/campaign_objects.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ std::chrono::nanoseconds ThreadCpuTime() {
 qor::test::ManagedGame* LargestGame() {
   static qor::test::ManagedGame* game = []() -> qor::test::ManagedGame* {
     qor::RegisterGameClasses();
-    qor::test::CampaignData data;
-    data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    qor::install::CampaignData data;
+    data.galaxy = qor::install::GeneratedCampaignGalaxy(200);
     std::shared_ptr<const qor::StaticData> shared = qor::test::LoadSyntheticStaticData(data);
     if (shared == nullptr) return nullptr;
     auto* made = new qor::test::ManagedGame(shared);

@@ -17,8 +17,8 @@ namespace {
 std::shared_ptr<const qor::StaticData> LargestData() {
   static std::shared_ptr<const qor::StaticData> shared = [] {
     qor::RegisterGameClasses();
-    qor::test::CampaignData data;
-    data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    qor::install::CampaignData data;
+    data.galaxy = qor::install::GeneratedCampaignGalaxy(200);
     return qor::test::LoadSyntheticStaticData(data);
   }();
   return shared;

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
 #include "support/driver_game.h"
 #include "support/synthetic_campaign.h"
 #include "world/side.h"
-#include "core/objects/campaign_objects.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr double kStepsPerYear = 365.0 * (kFastestDayLength + 1);
 
 std::shared_ptr<const qor::StaticData> LargestGalaxyData(std::string* failure) {
   static const std::shared_ptr<const qor::StaticData> data = [failure] {
-    qor::test::CampaignData campaign_data;
-    campaign_data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    qor::install::CampaignData campaign_data;
+    campaign_data.galaxy = qor::install::GeneratedCampaignGalaxy(200);
     return qor::test::LoadSyntheticStaticData(campaign_data, failure);
   }();
   return data;

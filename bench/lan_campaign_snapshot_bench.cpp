@@ -21,7 +21,7 @@ namespace {
 
 std::shared_ptr<const qor::StaticData> LargestGalaxy() {
   static const std::shared_ptr<const qor::StaticData> data = qor::test::FlowCampaignData(
-      [](qor::test::CampaignData& campaign) { campaign.galaxy = qor::test::GeneratedCampaignGalaxy(200); });
+      [](qor::install::CampaignData& campaign) { campaign.galaxy = qor::install::GeneratedCampaignGalaxy(200); });
   return data;
 }
 

@@ -41,8 +41,8 @@ struct Games {
 Games* LargestGames() {
   static Games* games = []() -> Games* {
     qor::RegisterGameClasses();
-    qor::test::CampaignData data;
-    data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    qor::install::CampaignData data;
+    data.galaxy = qor::install::GeneratedCampaignGalaxy(200);
     std::shared_ptr<const qor::StaticData> shared = qor::test::LoadSyntheticStaticData(data);
     if (shared == nullptr) return nullptr;
     auto* made = new Games;

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/rank_classes.h"
-#include "support/strategy_screen_art.h"
+#include "support/rules_tables_builder.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 #include "support/test_platform.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/sprite_stage.h"
@@ -54,7 +54,7 @@ class Screen {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    test::AddStrategyScreenArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
     fixture_.OpenArt(art_, "strategy.dll", 7);
     fixture_.OpenArt(texts_, "texts.dll", 2);
     galaxy_.LoadRules(test::RulesTablesBuilder());

@@ -10,15 +10,15 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/rank_classes.h"
-#include "support/sector_window_art.h"
-#include "support/strategy_screen_art.h"
+#include "support/rules_tables_builder.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 #include "support/test_platform.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
@@ -47,8 +47,8 @@ class SectorScreen {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddSectorWindowArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
+    install::AddSectorWindowArt(art_, texts_);
     fixture_.OpenArt(art_, "strategy.dll", 7);
     fixture_.OpenArt(texts_, "texts.dll", 2);
     galaxy_.LoadRules(test::RulesTablesBuilder());

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "install/bmp_file_builder.h"
+#include "install/delta_frame_bytes.h"
+#include "install/pe_image_builder.h"
 #include "minwin/module_cache.h"
 #include "minwin/screen_surface.h"
-#include "support/bmp_file_builder.h"
-#include "support/delta_frame_bytes.h"
 #include "support/grey_bitmap.h"
 #include "support/message_sequence.h"
-#include "support/pe_image_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/player/animation_step.h"
@@ -37,14 +37,14 @@ constexpr uint16_t kTalk = 502;           // kind 0x04: three frames, no sounds
 constexpr int32_t kPeriod = 67;
 
 std::vector<uint8_t> FigureDib(int32_t width, int32_t height, uint8_t level) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = height;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   spec.pixels.resize(static_cast<size_t>(width * height));
   for (size_t i = 0; i < spec.pixels.size(); ++i) spec.pixels[i] = static_cast<uint8_t>(level + i % 7 * 9);
   spec.pixels[0] = 0;
-  return test::PackedDib(spec);
+  return install::PackedDib(spec);
 }
 
 // Adds `step` to a band of ten pixels in every row.
@@ -56,26 +56,26 @@ std::vector<uint8_t> Frame(int32_t width, int32_t height, uint8_t step) {
     row.push_back(static_cast<uint8_t>(width - 30));
     rows.push_back(row);
   }
-  return test::DeltaFrameBytes(width, rows);
+  return install::DeltaFrameBytes(width, rows);
 }
 
 class Stages {
  public:
   explicit Stages(bool talking) : cache_([this] { return dir_.path().string(); }) {
     previous_cache_ = minwin::InstallModuleCache(&cache_);
-    test::PeImageBuilder builder;
-    const auto bitmap = test::PeName::Id(2);
-    const auto rc = test::PeName::Id(10);
-    builder.Add(bitmap, test::PeName::Id(kAdvisorFigure), 0, FigureDib(60, 100, 40));
-    builder.Add(bitmap, test::PeName::Id(kSecondFigure), 0, FigureDib(40, 60, 90));
-    builder.Add(bitmap, test::PeName::Id(kTalkBase), 0, FigureDib(60, 100, 60));
-    builder.Add(test::PeName::Id(player::DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 1), 0,
+    install::PeImageBuilder builder;
+    const auto bitmap = install::PeName::Id(2);
+    const auto rc = install::PeName::Id(10);
+    builder.Add(bitmap, install::PeName::Id(kAdvisorFigure), 0, FigureDib(60, 100, 40));
+    builder.Add(bitmap, install::PeName::Id(kSecondFigure), 0, FigureDib(40, 60, 90));
+    builder.Add(bitmap, install::PeName::Id(kTalkBase), 0, FigureDib(60, 100, 60));
+    builder.Add(install::PeName::Id(player::DeltaFrame::kResourceType), install::PeName::Id(kTalkBase + 1), 0,
                 Frame(60, 100, 1));
-    builder.Add(test::PeName::Id(player::DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 2), 0,
+    builder.Add(install::PeName::Id(player::DeltaFrame::kResourceType), install::PeName::Id(kTalkBase + 2), 0,
                 Frame(60, 100, 255));
-    builder.Add(rc, test::PeName::Id(kStill), 0, test::U16Bytes({0, kAdvisorFigure}));
-    builder.Add(rc, test::PeName::Id(kSecondStill), 0, test::U16Bytes({0, kSecondFigure}));
-    builder.Add(rc, test::PeName::Id(kTalk), 0, test::U16Bytes({0, 0, 0, 3, kTalkBase}));
+    builder.Add(rc, install::PeName::Id(kStill), 0, install::U16Bytes({0, kAdvisorFigure}));
+    builder.Add(rc, install::PeName::Id(kSecondStill), 0, install::U16Bytes({0, kSecondFigure}));
+    builder.Add(rc, install::PeName::Id(kTalk), 0, install::U16Bytes({0, 0, 0, 3, kTalkBase}));
     dir_.Write("sprites.dll", builder.Build());
     module_ = minwin::LoadLibraryA("sprites.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "install/smacker_encoder.h"
 #include "media/video/smacker_file.h"
-#include "support/smacker_encoder.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ std::vector<uint8_t> Picture(uint32_t seed, bool varied_kinds) {
 }
 
 void DecodeFrame(benchmark::State& state, bool full_blocks) {
-  qor::test::SmackerMovieSpec spec;
+  qor::install::SmackerMovieSpec spec;
   spec.width = 640;
   spec.height = 480;
   spec.frames.resize(1);
   spec.frames[0].pixels = Picture(7, !full_blocks);
   spec.frames[0].full_blocks = full_blocks;
   spec.frames[0].key = true;
-  const qor::test::Bytes bytes = qor::test::EncodeSmacker(spec);
+  const qor::install::Bytes bytes = qor::install::EncodeSmacker(spec);
   std::unique_ptr<qor::media::SmackerFile> file = qor::media::OpenSmackerBytes(bytes.data(), bytes.size());
   if (file == nullptr || !qor::media::DecodeSmackerFrameData(*file, 0) ||
       file->frame_buffer() != spec.frames[0].pixels) {

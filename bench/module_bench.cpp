@@ -6,23 +6,25 @@
 
 #include <string>
 
-#include "support/pe_image_builder.h"
+#include "install/pe_image_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using qor::test::Bytes;
-using qor::test::PeName;
+using qor::install::Bytes;
+using qor::install::PeName;
 
 constexpr uint32_t kStrings = 1000;
 
 // 1,000 strings in 63 string tables and a 2 MB raw resource beside them.
 Bytes TextLibrary() {
-  qor::test::PeImageBuilder builder;
+  qor::install::PeImageBuilder builder;
   for (uint32_t block = 0; block * 16 < kStrings; ++block) {
     std::vector<std::u16string> strings;
-    for (uint32_t i = 0; i < 16; ++i) strings.push_back(qor::test::Utf16("string number " + std::to_string(block * 16 + i)));
-    builder.Add(PeName::Id(6), PeName::Id(static_cast<uint16_t>(block + 1)), 1033, qor::test::StringTableBlock(strings));
+    for (uint32_t i = 0; i < 16; ++i)
+      strings.push_back(qor::install::Utf16("string number " + std::to_string(block * 16 + i)));
+    builder.Add(PeName::Id(6), PeName::Id(static_cast<uint16_t>(block + 1)), 1033,
+                qor::install::StringTableBlock(strings));
   }
   builder.Add(PeName::Id(10), PeName::Id(1), 0, Bytes(size_t{2} << 20, 0x5A));
   return builder.Build();

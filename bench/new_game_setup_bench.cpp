@@ -6,10 +6,10 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
-#include "core/base/save_stream.h"
 #include "support/synthetic_campaign.h"
 
 namespace {
@@ -27,8 +27,8 @@ Largest& LargestCampaign() {
   static Largest* largest = [] {
     auto* made = new Largest;
     qor::CampaignScope scope(made->campaign);
-    qor::test::CampaignData data;
-    data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    qor::install::CampaignData data;
+    data.galaxy = qor::install::GeneratedCampaignGalaxy(200);
     made->game = std::make_unique<qor::test::SyntheticCampaign>(data);
     return made;
   }();

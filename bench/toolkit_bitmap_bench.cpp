@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
-#include "support/bmp_file_builder.h"
 #include "support/gdi_canvas.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/dib_bitmap.h"
@@ -20,14 +20,14 @@ using qor::ui::DibBitmap;
 
 // A 640x480 layer, a third of its pixels the key (0), in runs as sprites have them.
 std::unique_ptr<DibBitmap> Layer() {
-  qor::test::BmpSpec spec;
+  qor::install::BmpSpec spec;
   spec.width = 640;
   spec.height = 480;
-  spec.palette = qor::test::GreyPalette();
+  spec.palette = qor::install::GreyPalette();
   spec.pixels.resize(640 * 480);
   for (size_t i = 0; i < spec.pixels.size(); ++i) spec.pixels[i] = (i / 7) % 3 == 0 ? 0 : static_cast<uint8_t>(i % 251 + 1);
   spec.pixels[640 * 479] = 0;
-  const std::vector<uint8_t> file = qor::test::BmpFile(spec);
+  const std::vector<uint8_t> file = qor::install::BmpFile(spec);
   auto bitmap = std::make_unique<DibBitmap>();
   bitmap->LoadFileImage(file.data(), file.size());
   return bitmap;

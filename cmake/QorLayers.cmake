@@ -233,9 +233,18 @@ function(qor_direct_reach file root out_rank out_followed)
         continue()
       endif()
       set(target "${CMAKE_MATCH_1}")
-      # A header under the root (the test support, a test folder's own fixture) is followed too.
+      # A header under the root (the test support, a test folder's own fixture) is followed too, and one
+      # of a tree whose headers any other may include (the installation's library under tools/).
       if(EXISTS "${root}/${target}")
         list(APPEND followed "${root}/${target}")
+      else()
+        get_property(shared GLOBAL PROPERTY QOR_SHARED_HEADER_ROOTS)
+        foreach(other_root IN LISTS shared)
+          if(EXISTS "${other_root}/${target}")
+            list(APPEND followed "${other_root}/${target}")
+            break()
+          endif()
+        endforeach()
       endif()
       qor_owning_folder("${target}" there)
       if(there AND QOR_RANK_OF_${there} GREATER rank)
@@ -252,7 +261,8 @@ endfunction()
 
 # qor_support_ranks(<sources> ROOT <folder>): the rank of each support source, as the global property
 # QOR_LINK_RANK_<source>: the highest rank it includes, or that of a support source defining a header
-# it includes (the source of the same name beside it), so a source never needs a higher one.
+# it includes (the source of the same name beside it), among these sources or those ranked by an earlier
+# call (the installation's library), so a source never needs a higher one.
 function(qor_support_ranks)
   cmake_parse_arguments(ARG "" "ROOT" "" ${ARGN})
   set(sources ${ARG_UNPARSED_ARGUMENTS})
@@ -262,8 +272,15 @@ function(qor_support_ranks)
     set(uses_${src} "")
     foreach(header IN LISTS headers)
       string(REGEX REPLACE "\\.h$" ".cpp" other "${header}")
-      if(NOT other STREQUAL src AND other IN_LIST sources)
+      if(other STREQUAL src)
+        continue()
+      elseif(other IN_LIST sources)
         list(APPEND uses_${src} "${other}")
+      else()
+        get_property(other_rank GLOBAL PROPERTY "QOR_LINK_RANK_${other}")
+        if(other_rank AND other_rank GREATER rank_${src})
+          set(rank_${src} ${other_rank})
+        endif()
       endif()
     endforeach()
   endforeach()

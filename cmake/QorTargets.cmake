@@ -3,7 +3,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/QorUnity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QorImage.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QorLayers.cmake)
 # Where the batch planner looks up the headers a source includes.
-set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tools" "${PROJECT_SOURCE_DIR}/tests")
 # A test program's sources share most of what they compile (its rank's headers and fixtures, and the
 # templates and inline functions they use, each emitted once a batch): its batches hold twice a library's.
 # With their file-scope names kept apart, the test programs' compile jobs from clean took 510 s summed in
@@ -12,13 +12,14 @@ set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/te
 set(QOR_TEST_UNITY_BATCH 24 CACHE STRING "Sources per unity batch of a test program and of the fuzz replays")
 
 # qor_rank_tests(<ranks>): one test program per rank of the first <ranks>, named after the rank's
-# first folder (tests/core/base -> core_base_tests), linking the rank's library and the test support
-# of its rank or below, nothing higher, so the sanitized libraries are linked once per rank rather
-# than once per file. Each *_test.cpp under tests/ joins the program of its folder's rank; one that
-# needs a higher rank, by what it includes directly or through the test support (qor_link_rank), stops
-# the configure step with its name: it belongs in a folder of that rank. A call up to what only a higher
-# rank defines, with no include to show it, fails to link. Each program files the classes of its own rank
-# and below (qor_test_classes). CTest runs one process per test suite (see qor_add_test_suites).
+# first folder (tests/core/base -> core_base_tests), linking the rank's library, the test support and the
+# installation's library (tools/CMakeLists.txt) of its rank or below, nothing higher, so the sanitized
+# libraries are linked once per rank rather than once per file. Each *_test.cpp under tests/ joins the
+# program of its folder's rank; one that needs a higher rank, by what it includes directly or through the
+# test support (qor_link_rank), stops the configure step with its name: it belongs in a folder of that
+# rank. A call up to what only a higher rank defines, with no include to show it, fails to link. Each
+# program files the classes of its own rank and below (qor_test_classes). CTest runs one process per test
+# suite (see qor_add_test_suites).
 function(qor_rank_tests ranks)
   set(root "${PROJECT_SOURCE_DIR}/tests")
   set(raised "")
@@ -51,7 +52,8 @@ function(qor_rank_tests ranks)
     qor_test_classes(${rank} classes)
     list(SORT tests_${rank})
     add_executable(${target} ${tests_${rank}} "${classes}")
-    target_link_libraries(${target} PRIVATE ${lib} ${support} qortest_main GTest::gmock GTest::gtest)
+    get_property(install GLOBAL PROPERTY QOR_RANK_${rank}_INSTALL)
+    target_link_libraries(${target} PRIVATE ${lib} ${support} ${install} qortest_main GTest::gmock GTest::gtest)
     qor_fixed_address(${target})
     set_property(TARGET ${target} PROPERTY QOR_UNITY_BATCH ${QOR_TEST_UNITY_BATCH})
     qor_batch(${target} PCH_FROM qortest_pch)

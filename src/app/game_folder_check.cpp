@@ -16,9 +16,6 @@ namespace {
 
 constexpr const char* kSuggestedFolder = "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Kelvorath Qorvessan";
 constexpr const char* kReleaseYear = "1998";
-constexpr const char* kLibraries[] = {"LEAGTALK.DLL", "LEAGPICT.DLL", "DRAWFAULT.DLL", "BASEPICT.DLL", "DOMTALK.DLL",
-                                      "DOMPICT.DLL",  "LOREPICT.DLL", "LOREWORD.DLL",  "UNITPICT.DLL", "QORDLOG.DLL",
-                                      "ORBVIEW.DLL",  "BASEWORD.DLL", "ORBWORD.DLL",   "FRAYWORD.DLL"};
 
 // The name as the platform's file system finds it: backslashes as slashes, letter case ignored.
 std::string OnDisk(const std::string& folder, const std::string& name) {
@@ -98,7 +95,7 @@ std::vector<std::string> ListMissingGameFiles(const std::string& install_folder,
   if (!IsRegularFilePath(OnDisk(install_folder, "RORUZU.EXE"))) {
     missing.emplace_back("RORUZU.EXE (game resources and startup text are read from it)");
   }
-  for (const char* library : kLibraries) {
+  for (const char* library : kGameFolderLibraries) {
     if (!IsRegularFilePath(OnDisk(install_folder, library))) missing.emplace_back(library);
   }
   if (!IsDirectoryPath(OnDisk(install_folder, "GData"))) missing.emplace_back("GData/ (folder)");

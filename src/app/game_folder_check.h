@@ -10,6 +10,11 @@
 
 namespace qor::app {
 
+// The resource libraries a complete copy of the classic release holds in its folder.
+inline constexpr const char* kGameFolderLibraries[] = {
+    "LEAGTALK.DLL", "LEAGPICT.DLL", "DRAWFAULT.DLL", "BASEPICT.DLL", "DOMTALK.DLL", "DOMPICT.DLL",  "LOREPICT.DLL",
+    "LOREWORD.DLL", "UNITPICT.DLL", "QORDLOG.DLL",   "ORBVIEW.DLL",  "BASEWORD.DLL", "ORBWORD.DLL", "FRAYWORD.DLL"};
+
 // The hint that ends every setup message.
 std::string SetupHintText(const std::string& config_path);
 // The missing items of the folder, in the table's order; empty when complete.

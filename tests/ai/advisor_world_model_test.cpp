@@ -11,6 +11,7 @@
 #include "ai/ai_ranked_list.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
@@ -19,7 +20,6 @@
 #include "support/synthetic_campaign.h"
 #include "support/test_notify_context.h"
 #include "support/world_builder.h"
-#include "core/objects/child_iterator.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -36,8 +36,8 @@ constexpr ObjectKey kSmallSector{0x80000016u};
 
 const std::shared_ptr<const StaticData>& GalaxyData() {
   static const std::shared_ptr<const StaticData> data = [] {
-    test::CampaignData campaign;
-    campaign.galaxy = test::GeneratedCampaignGalaxy(24);
+    install::CampaignData campaign;
+    campaign.galaxy = install::GeneratedCampaignGalaxy(24);
     return test::LoadSyntheticStaticData(campaign);
   }();
   return data;

@@ -17,15 +17,15 @@
 #include "app/saved_game.h"
 #include "app/shell_extensions.h"
 #include "flow/battle_flow.h"
+#include "install/bmp_file_builder.h"
 #include "minwin/deterministic_clock.h"
-#include "sim/message_lobby.h"
 #include "minwin/message_delivery.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
-#include "support/recording_comm.h"
+#include "sim/message_lobby.h"
 #include "support/app_window_fixture.h"
 #include "support/art_library.h"
-#include "support/bmp_file_builder.h"
+#include "support/recording_comm.h"
 #include "support/save_slot_file.h"
 #include "ui/toolkit/qor_slider.h"
 #include "ui/toolkit/qor_string_field.h"
@@ -302,16 +302,16 @@ TEST_F(GameOptionsTest, AToggleLatchesItsOptionBitAndItsLabelsTurnBright) {
 }
 
 std::unique_ptr<ui::DibBitmap> Backdrop(uint16_t bit_count) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = 4;
   spec.height = 4;
   spec.bit_count = bit_count;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   spec.palette[7] = 0xD81818;   // the cross's red
   spec.palette[9] = 0xFF7070;   // its pressed red
   spec.palette[11] = 0xFF7070;  // the same again: the first one wins
   spec.pixels.assign(static_cast<size_t>(16 * (bit_count / 8)), 50);
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto bitmap = std::make_unique<ui::DibBitmap>();
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   return bitmap;

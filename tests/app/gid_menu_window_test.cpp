@@ -59,10 +59,10 @@ class GidMenuTest : public ::testing::Test {
     for (uint16_t id : {10110, 10111, 10112, 10113, 10114, 10115, 10119, 10120, 10121, 10122, 10123, 10124, 10126,
                         10127, 10131, 10132, 10133, 10134, 10135, 10136, 10137, 10138, 10140, 10141, 10142, 10143,
                         11608, 11609, 11610, 11613, 11614}) {
-      art_.Bitmap(id, test::SolidGreyDib(id == 10115 || id == 10124 ? 18 : 16, 16, LevelOf(id)));
+      art_.Bitmap(id, install::SolidGreyDib(id == 10115 || id == 10124 ? 18 : 16, 16, LevelOf(id)));
     }
-    for (uint16_t id = 10100; id <= 10107; ++id) art_.Bitmap(id, test::SolidGreyDib(2, 2, 10));
-    for (uint16_t id : {10117, 10118, 10128, 10129}) art_.Bitmap(id, test::SolidGreyDib(6, 6, LevelOf(id)));
+    for (uint16_t id = 10100; id <= 10107; ++id) art_.Bitmap(id, install::SolidGreyDib(2, 2, 10));
+    for (uint16_t id : {10117, 10118, 10128, 10129}) art_.Bitmap(id, install::SolidGreyDib(6, 6, LevelOf(id)));
     const char* names[] = {"Loyalty", "Fleets", "Personnel", "", "", "Resources", "", "", "", "", "Factories",
                            "", "", "", "", "Defences", "", "", "", "", "No view"};
     for (uint32_t i = 0; i < 21; ++i) texts_.String(5632 + i, names[i]);

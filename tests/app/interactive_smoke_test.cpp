@@ -13,8 +13,6 @@
 #include "minwin/win32_messages.h"
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
-#include "support/synthetic_install.h"
-#include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::app {
 namespace {
@@ -44,19 +42,9 @@ class SmokeExtensions : public test::ScriptedInputExtensions {
 
 TEST(InteractiveSmoke, OpeningMoviesMenuANewGameThenCloseAndYesEndTheRunWithZero) {
   SmokeExtensions extensions;
-  test::SimInstallFixture fixture(&extensions);
+  // The installation's dialog library, common texts and common art, which the main menu draws from.
+  test::SimInstallFixture fixture(&extensions, true);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  // The fixture's libraries under the names the install's start-up texts give them.
-  {
-    test::ArtLibrary dialogs = test::DialogLibraryArt();
-    test::ArtLibrary texts = test::CommonTextArt();
-    test::ArtLibrary pictures = test::CommonPictureArt();
-    ASSERT_NE(dialogs.Open(fixture.install(), ui::StartupText(ui::StartupAssetId::kQordlogDllName)), nullptr);
-    ASSERT_NE(texts.Open(fixture.install(), ui::StartupText(ui::StartupAssetId::kBasewordDllName)), nullptr);
-    ASSERT_NE(pictures.Open(fixture.install(), ui::StartupText(ui::StartupAssetId::kBasepictDllName)), nullptr);
-  }
-  // A fresh application opens them (the first one was made before they were written).
-  fixture.host().CreateApplication(nullptr, kStartAlways, "");
   QorvessanApplication& application = fixture.application();
   int32_t galaxy_frame = -1;
   int32_t flow_state = -1;

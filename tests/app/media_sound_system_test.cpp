@@ -46,7 +46,7 @@ TEST(MediaSoundSystem, DestroyingItsManagerLeavesAnotherCurrentManagerInPlace) {
 
 TEST(MediaSoundSystem, TheManagerReadsTheStartUpValuesOfTheToolkit) {
   test::ToolkitFixture fixture;
-  const test::StartupValues values = test::FullStartupValues();
+  const install::StartupValues values = install::FullStartupValues();
   MediaSoundSystem sound;
   sound.CreateManager();
   ASSERT_NE(sound.manager()->Asset("music-file-names/0"), nullptr);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/pe_image_builder.h"
+#include "install/pe_image_builder.h"
 #include "support/scoped_environment.h"
 #include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
@@ -115,8 +115,9 @@ TEST(NativeSettings, TheTextFallbackOpensNothingForSlotsOtherThanTwo) {
 
 TEST(NativeSettings, AnEmptyStrategyTextFallsBackToTheStrategyTextLibraryOpenedOnce) {
   test::ToolkitFixture fixture;
-  test::PeImageBuilder builder;
-  builder.Add(test::PeName::Id(6), test::PeName::Id(1), 0x409, test::StringTableBlock({u"", u"", u"", u"Sector"}));
+  install::PeImageBuilder builder;
+  builder.Add(install::PeName::Id(6), install::PeName::Id(1), 0x409,
+              install::StringTableBlock({u"", u"", u"", u"Sector"}));
   test::WriteBytes(fixture.folder() + "/ORBWORD.DLL", builder.Build());
   fixture.store().Set("install_dir", fixture.folder());
   EXPECT_EQ(LoadTextRefWithFallback((2u << 16) | 3), "Sector");

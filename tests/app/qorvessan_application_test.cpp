@@ -6,15 +6,16 @@
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
 #include "app/native_host.h"
+#include "core/base/save_stream.h"
+#include "install/startup_values.h"
 #include "minwin/config_store.h"
-#include "support/synthetic_install.h"
-#include "ui/toolkit/startup_asset_store.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "support/toolkit_fixture.h"
+#include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::app {
 namespace {
@@ -106,7 +107,7 @@ TEST(QorvessanApplication, TheTickLatchOpensAfterAQuarterSecondAndStaysOpenUntil
 TEST(QorvessanApplication, ItReadsTheOptionWordsOfTheRegistryAndStartsWithItsHeaderWords) {
   test::ToolkitFixture fixture;
   ui::StartupAssetStore assets;
-  test::InstallStartupValues(assets, test::SyntheticInstallStartupValues());
+  test::InstallStartupValues(assets, install::InstallationStartupValues());
   fixture.store().SetRegistryValue("MismatchOpt", minwin::RegistryValue{os::REG_DWORD, "", 1});
   fixture.store().SetRegistryValue("DisplayOpts", minwin::RegistryValue{os::REG_DWORD, "", 0x104});
   fixture.store().SetRegistryValue("Volume", minwin::RegistryValue{os::REG_DWORD, "", 1200});

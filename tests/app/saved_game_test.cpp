@@ -244,7 +244,7 @@ TEST(SaveSlots, ALoadedGameBringsTheSpriteAndBriefingLibrariesOfItsSide) {
                                        ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName};
   test::ArtLibrary libraries[4];
   for (uint16_t n = 0; n < 4; ++n) {
-    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), test::SolidGreyDib(2, 2, 9));
+    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), install::SolidGreyDib(2, 2, 9));
     ASSERT_NE(libraries[n].Open(fixture.install(), ui::StartupText(names[n])), nullptr);
   }
   const auto holds = [](int32_t slot, uint16_t id) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/pe_image_builder.h"
+#include "install/pe_image_builder.h"
 #include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
 
@@ -35,7 +35,7 @@ TEST(TextLibraryVersion, TheQueryFormatTakesOnlyTwoIntegerConversions) {
 class TextLibraryFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::StartupValues values = test::FullStartupValues();
+    install::StartupValues values = install::FullStartupValues();
     values["orbword-dll-name"] = "ORBWORD.DLL";
     values["translation-query"] = "\\VarFileInfo\\Translation";
     values["file-version-query-format"] = "\\StringFileInfo\\%04x%04x\\FileVersion";
@@ -43,12 +43,12 @@ class TextLibraryFile : public ::testing::Test {
     fixture_.store().Set("install_dir", fixture_.folder());
   }
   void WriteLibrary(const char16_t* version) {
-    test::PeImageBuilder builder;
+    install::PeImageBuilder builder;
     if (version != nullptr) {
-      builder.Add(test::PeName::Id(16), test::PeName::Id(1), 0x409,
-                  test::StandardVersionBlock({{"FileVersion", version}}, 0x409, 0x4B0));
+      builder.Add(install::PeName::Id(16), install::PeName::Id(1), 0x409,
+                  install::StandardVersionBlock({{"FileVersion", version}}, 0x409, 0x4B0));
     } else {
-      builder.Add(test::PeName::Id(6), test::PeName::Id(1), 0x409, test::StringTableBlock({u"", u"text"}));
+      builder.Add(install::PeName::Id(6), install::PeName::Id(1), 0x409, install::StringTableBlock({u"", u"text"}));
     }
     test::WriteBytes(fixture_.folder() + "/ORBWORD.DLL", builder.Build());
   }

@@ -11,28 +11,36 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_kinds.h"
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
 #include "app/game_options_window.h"
-#include "app/qor_sim_run.h"
 #include "app/main_menu_window.h"
 #include "app/native_settings.h"
+#include "app/qor_sim_run.h"
 #include "app/qorvessan_application.h"
 #include "app/side_controller_menu.h"
-#include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
 #include "core/base/registry_helpers.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
 #include "flow/live_battle_session.h"
+#include "install/strategy_screen_art.h"
 #include "media/sound_manager.h"
 #include "minwin/config_store.h"
+#include "minwin/default_window_proc.h"
 #include "minwin/device_context.h"
 #include "minwin/emulated_registry.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/screen_surface.h"
+#include "minwin/user_services.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_class.h"
+#include "minwin/window_focus.h"
+#include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
@@ -40,41 +48,33 @@
 #include "sim/game_step_driver.h"
 #include "sim/message_factory.h"
 #include "sim/player_controller.h"
-#include "support/player_test_parts.h"
-#include "ui/player/human_player.h"
-#include "ui/player/advisor_base.h"
-#include "ui/player/player_functions.h"
-#include "ui/player/standard_human_player_parts.h"
-#include "ui/player/speech_hooks.h"
+#include "sim/session_facade.h"
 #include "support/app_window_fixture.h"
-#include "support/sim_install_fixture.h"
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
 #include "support/fake_battle_presentation.h"
 #include "support/flow_game.h"
+#include "support/player_test_parts.h"
 #include "support/recording_comm.h"
 #include "support/scoped_environment.h"
-#include "support/strategy_screen_art.h"
+#include "support/sim_install_fixture.h"
 #include "support/wave_only_host.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/player/advisor_base.h"
+#include "ui/player/human_player.h"
+#include "ui/player/player_functions.h"
+#include "ui/player/speech_hooks.h"
+#include "ui/player/standard_human_player_parts.h"
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/menu_window_base.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
-#include "ui/toolkit/installation_folders.h"
-#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/qor_game_window.h"
+#include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_window.h"
-#include "minwin/default_window_proc.h"
-#include "minwin/user_services.h"
-#include "minwin/win32_messages.h"
-#include "minwin/window.h"
-#include "minwin/window_class.h"
-#include "minwin/window_lifetime.h"
-#include "minwin/window_focus.h"
-#include "sim/session_facade.h"
-#include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_scroll_field.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -437,7 +437,7 @@ TEST(UiPhases, TheStrategicScreenShownAgainAfterTheOptionsRealisesItsBackgrounds
   // The strategy screens' art (its background and palette) in its slot; the install's library is empty.
   test::ArtLibrary art;
   test::ArtLibrary texts;
-  test::AddStrategyScreenArt(art, texts);
+  install::AddStrategyScreenArt(art, texts);
   ASSERT_NE(art.Open(fixture.toolkit().folder(), "strategy.dll"), nullptr);
   ASSERT_NE(ui::OpenResourceModule(nullptr, fixture.Path("strategy.dll").c_str(), 7), nullptr);
   QorvessanApplication& application = fixture.application();
@@ -1131,7 +1131,7 @@ TEST_F(StrategicScreenTest, EachSidesLibrariesLoadOnceAndWithoutBriefingsSlotThi
                                        ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName};
   test::ArtLibrary libraries[4];
   for (uint16_t n = 0; n < 4; ++n) {
-    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), test::SolidGreyDib(2, 2, 9));
+    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), install::SolidGreyDib(2, 2, 9));
     ASSERT_NE(libraries[n].Open(fixture_.install(), ui::StartupText(names[n])), nullptr) << ui::StartupText(names[n]);
   }
   const auto holds = [](int32_t slot, uint16_t id) {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/base/crc32.h"
-#include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
+#include "core/objects/game_root.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "support/driver_game.h"
@@ -56,16 +56,16 @@ Digest DigestOf(const GameRoot& root) {
   return digest;
 }
 
-test::CampaignData LargestCampaign() {
-  test::CampaignData data;
-  data.galaxy = test::GeneratedCampaignGalaxy(200);
+install::CampaignData LargestCampaign() {
+  install::CampaignData data;
+  data.galaxy = install::GeneratedCampaignGalaxy(200);
   return data;
 }
 
 const GameSettings kGoldenSettings(1, 0, 7, 12345);
 
 TEST(CampaignGoldenTest, TheLargestCampaignAfterSetUpAndAMonth) {
-  const test::CampaignData data = LargestCampaign();
+  const install::CampaignData data = LargestCampaign();
   SyntheticCampaign campaign(data);
   ASSERT_TRUE(campaign.ok()) << campaign.failure();
   EventPump pump;

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "core/base/crc32.h"
 #include "campaign/new_game_setup.h"
+#include "core/base/crc32.h"
+#include "core/base/platform_services.h"
+#include "core/base/random_generator.h"
+#include "core/base/save_stream.h"
 #include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/objects/game_services.h"
-#include "core/base/platform_services.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
-#include "core/base/random_generator.h"
-#include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
@@ -64,7 +64,7 @@ DigestCampaign DigestOfCampaign(const SyntheticCampaign& game) {
 // The synthetic campaign's static data is loaded once for the suite; every case makes fresh campaigns.
 class CampaignOwnerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { data_ = test::LoadSyntheticStaticData(test::CampaignData(), &failure_); }
+  static void SetUpTestSuite() { data_ = test::LoadSyntheticStaticData(install::CampaignData(), &failure_); }
   static void TearDownTestSuite() { data_.reset(); }
   void SetUp() override { ASSERT_NE(data_, nullptr) << failure_; }
 

@@ -39,7 +39,7 @@ constexpr int32_t kMissionOrderDriverMaxSteps = 400;
 // process: the data does not change, and each case starts a game of its own from it.
 std::shared_ptr<const StaticData> TravelData() {
   static const std::shared_ptr<const StaticData> loaded = [] {
-    test::CampaignData data;
+    install::CampaignData data;
     data.seed_list_lines[1711] = "Travel,1,0x41,3101,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n";
     return test::LoadSyntheticStaticData(data);
   }();

@@ -12,34 +12,34 @@
 #include <vector>
 
 #include "core/base/crc32.h"
+#include "core/base/random_generator.h"
+#include "core/base/save_stream.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
-#include "missions/mission_mgr.h"
-#include "world/character_mgr.h"
 #include "core/objects/object_type_db.h"
-#include "core/base/random_generator.h"
-#include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
+#include "missions/mission_mgr.h"
 #include "missions/travel_missions.h"
+#include "support/rules_tables_builder.h"
 #include "support/synthetic_campaign.h"
-#include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 #include "support/test_host.h"
 #include "support/world_builder.h"
+#include "world/character_mgr.h"
 #include "world/role.h"
 #include "world/sector.h"
 #include "world/side.h"
 #include "world/system.h"
-#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
 
-using test::CampaignData;
+using install::CampaignData;
 using test::SyntheticCampaign;
 using BytesNewGameSetup = std::vector<uint8_t>;
 
@@ -117,7 +117,7 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   std::vector<int32_t> expected;
   for (int32_t stage = 2; stage <= 25; ++stage) expected.push_back(stage);
   EXPECT_EQ(stages, expected);
-  const int32_t systems = test::StandardCampaignGalaxy().CountSystems(1);
+  const int32_t systems = install::StandardCampaignGalaxy().CountSystems(1);
   EXPECT_EQ(release.CallsOf(12).size(), 1u);
   EXPECT_EQ(static_cast<int32_t>(release.CallsOf(15).size()), systems + 1);
 
@@ -185,14 +185,14 @@ TEST_F(NewGameSetupTest, EverySystemCarriesItsRecordsIdAndTheCapitalIsSide2s) {
 }
 
 TEST_F(NewGameSetupTest, GalaxySizeChoosesTheSectorsAndOnlyTheirSystems) {
-  const test::CampaignGalaxy galaxy = test::StandardCampaignGalaxy();
+  const install::CampaignGalaxy galaxy = install::StandardCampaignGalaxy();
   for (int32_t size = 1; size <= 3; ++size) {
     ASSERT_EQ(campaign_.NewGame(GameSettings(size, 0, 7, 12345)), 1) << size;
-    for (const test::CampaignSector& sector : galaxy.sectors) {
+    for (const install::CampaignSector& sector : galaxy.sectors) {
       const bool made = FindSector(ObjectKey::Make(type_code::kSector, sector.id)) != nullptr;
       EXPECT_EQ(made, sector.minimum_galaxy_size <= size) << "size " << size << " sector " << sector.id;
     }
-    for (const test::CampaignSystem& system : galaxy.systems) {
+    for (const install::CampaignSystem& system : galaxy.systems) {
       const bool in_game = FindSystem(ObjectKey::Make(system.type_code, system.id)) != nullptr;
       const auto sector = std::find_if(galaxy.sectors.begin(), galaxy.sectors.end(),
                                        [&](const auto& s) { return s.id == system.sector_id; });
@@ -209,7 +209,7 @@ TEST_F(NewGameSetupTest, SharesDealTheCoreAndSide2sShareAHoldsOneFewer) {
   ASSERT_EQ(campaign_.CallsOf(11).size(), 1u);
   EXPECT_EQ(campaign_.CallsOf(11)[0].result, 1);
   GameRoot& root = *campaign_.root();
-  const test::CampaignGalaxy galaxy = test::StandardCampaignGalaxy();
+  const install::CampaignGalaxy galaxy = install::StandardCampaignGalaxy();
   const int32_t n = galaxy.CountCoreSystems(1);
   const int32_t share = n * 20 / 100;  // side parameters 7680 and 7681 of both sides
   auto size_of = [&](SetupSystemList list) {
@@ -253,12 +253,12 @@ TEST_F(NewGameSetupTest, SharesAreDealtByTheDrawsInListOrder) {
     };
 
     // The lists as stage 11 first fills them: record id order, by the sector's group.
-    const test::CampaignGalaxy galaxy = test::StandardCampaignGalaxy();
-    std::vector<test::CampaignSystem> systems = galaxy.systems;
+    const install::CampaignGalaxy galaxy = install::StandardCampaignGalaxy();
+    std::vector<install::CampaignSystem> systems = galaxy.systems;
     std::sort(systems.begin(), systems.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     std::vector<uint32_t> core;
     std::vector<uint32_t> other;
-    for (const test::CampaignSystem& system : systems) {
+    for (const install::CampaignSystem& system : systems) {
       const auto sector = std::find_if(galaxy.sectors.begin(), galaxy.sectors.end(),
                                        [&](const auto& s) { return s.id == system.sector_id; });
       if (sector->minimum_galaxy_size > 1) continue;
@@ -351,7 +351,7 @@ TEST(NewGameSystemBatchesTest, FortySystemsPerCall) {
   } cases[] = {{95, {40, 40, 15}}, {80, {40, 40, 0}}, {40, {40, 0}}, {14, {14}}};
   for (const auto& c : cases) {
     CampaignData data;
-    data.galaxy = test::GeneratedCampaignGalaxy(c.systems);
+    data.galaxy = install::GeneratedCampaignGalaxy(c.systems);
     SyntheticCampaign campaign(data);
     ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
     campaign.Begin(kNewGameSetupSettings);
@@ -381,7 +381,7 @@ TEST(NewGameSharesTest, SharePercentsPastInt32FailTheDealCleanly) {
   } cases[] = {{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}};
   for (const auto& c : cases) {
     CampaignData data;
-    data.galaxy = test::GeneratedCampaignGalaxy(200);  // 100 core systems: each share is the percentage
+    data.galaxy = install::GeneratedCampaignGalaxy(200);  // 100 core systems: each share is the percentage
     data.side_params[7680] = {c.side_1, c.side_2};
     SyntheticCampaign campaign(data);
     ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
@@ -400,10 +400,10 @@ TEST(NewGameSharesTest, SharePercentsPastInt32FailTheDealCleanly) {
 // systems find it and are dealt and made.
 TEST(NewGameGalaxyTest, ASectorOfRecordIdOneKeepsItsNumber) {
   CampaignData data;
-  for (test::CampaignSector& sector : data.galaxy.sectors) {
+  for (install::CampaignSector& sector : data.galaxy.sectors) {
     if (sector.id == 11) sector.id = 1;
   }
-  for (test::CampaignSystem& system : data.galaxy.systems) {
+  for (install::CampaignSystem& system : data.galaxy.systems) {
     if (system.sector_id == 11) system.sector_id = 1;
   }
   SyntheticCampaign campaign(data);
@@ -589,7 +589,7 @@ class PopulationTest : public ::testing::Test {
   // What the side may spend: its share of the free maintenance.
   static int32_t Budget(int32_t side) {
     const MaintPair maintenance = static_cast<Side*>(GetSide(side))->GetMaintState();
-    return (maintenance.capacity - maintenance.allocated) * test::campaign::kSystemSharePercent / 100;
+    return (maintenance.capacity - maintenance.allocated) * install::campaign::kSystemSharePercent / 100;
   }
 
   // Replaces the rules tables by ones whose side-1 population table holds these families.
@@ -608,7 +608,7 @@ ObjectKey Key(TypeKey type) { return ObjectKey(type.Value()); }
 TEST_F(PopulationTest, FamiliesArePaidFromTheBudgetUntilOneOverdrawsIt) {
   const int32_t budget = Budget(1);
   ASSERT_GT(budget, 6);
-  const ObjectKey regiment = Key(test::campaign::kSide1Regiment);
+  const ObjectKey regiment = Key(install::campaign::kSide1Regiment);
   const struct {
     int32_t count;
     int32_t regiments_per_family;
@@ -630,8 +630,8 @@ TEST_F(PopulationTest, FamiliesArePaidFromTheBudgetUntilOneOverdrawsIt) {
 TEST_F(PopulationTest, TheFirstFamilyThatOverdrawsEndsThePopulation) {
   const int32_t budget = Budget(1);
   ASSERT_GT(budget, 10);
-  const ObjectKey regiment = Key(test::campaign::kSide1Regiment);
-  const ObjectKey fighters = Key(test::campaign::kFighters);
+  const ObjectKey regiment = Key(install::campaign::kSide1Regiment);
+  const ObjectKey fighters = Key(install::campaign::kFighters);
   // Half the draws ask for a squadron family dearer than the whole budget: the population ends at the
   // first of them, with cheap regiments left unbought.
   UseFamilies({{1, 1, {ObjectKey(0), regiment}}, {51, budget + 1, {ObjectKey(0), fighters}}});
@@ -643,7 +643,7 @@ TEST_F(PopulationTest, TheFirstFamilyThatOverdrawsEndsThePopulation) {
 }
 
 TEST_F(PopulationTest, ASideWithoutFreeMaintenancePlacesNothing) {
-  UseFamilies({{1, 1, {ObjectKey(0), Key(test::campaign::kSide1Regiment)}}});
+  UseFamilies({{1, 1, {ObjectKey(0), Key(install::campaign::kSide1Regiment)}}});
   auto* side = static_cast<Side*>(GetSide(1));
   const int32_t capacity = side->GetMaintState().capacity;
   // Used up, and overdrawn past what int32 can hold as the free capacity.
@@ -659,10 +659,10 @@ TEST_F(PopulationTest, ASideWithoutFreeMaintenancePlacesNothing) {
 // A family that costs nothing never uses the budget up: the population stops with a data error instead
 // of running for ever.
 TEST_F(PopulationTest, AFamilyThatCostsNothingIsADataError) {
-  const ObjectKey regiment = Key(test::campaign::kSide1Regiment);
+  const ObjectKey regiment = Key(install::campaign::kSide1Regiment);
   const std::vector<test::RulesTablesBuilder::SeedFamilyRow> cases[] = {
       {{1, 0, {ObjectKey(0), regiment}}},                       // placed 0 times
-      {{1, 1, {Key(test::campaign::kSetupFleet)}}},             // a fleet has no upkeep
+      {{1, 1, {Key(install::campaign::kSetupFleet)}}},          // a fleet has no upkeep
       {{1, 1, {ObjectKey(0)}}},                                 // nothing but the target itself
       {{1, 1, {ObjectKey(0), regiment}}, {51, 0, {regiment}}},  // a later draw meets the free one
   };
@@ -699,7 +699,7 @@ TEST(NewGameDataErrorTest, AFreeFamilyFailsStage18AndSetUpStillEnds) {
 TEST_F(PopulationTest, SeedFamilyRangePlacesOnlyKeysTheTableHolds) {
   System* capital = FindSystem(kCapitalSystemKey);
   ASSERT_NE(capital, nullptr);
-  const ObjectKey regiment = Key(test::campaign::kSide2Regiment);
+  const ObjectKey regiment = Key(install::campaign::kSide2Regiment);
   test::RulesTablesBuilder()
       .SetSeedFamilyTable(90, {{2, 1, {ObjectKey(0), regiment}}, {5, 2, {ObjectKey(0), regiment, regiment}}})
       .Install();
@@ -721,7 +721,7 @@ TEST_F(PopulationTest, PlaceSeedFamilyRefusesCountsNoFamilyHas) {
   ASSERT_NE(capital, nullptr);
   ObjectRefList family;
   family.AddObjectRef(ObjectKey(0));
-  family.AddObjectRef(Key(test::campaign::kSide2Regiment));
+  family.AddObjectRef(Key(install::campaign::kSide2Regiment));
   const int32_t before = CountMasters(type_range::kRegiments, 2);
   EXPECT_EQ(PlaceSeedFamily(-1, family, *capital, ctx()), 0);
   EXPECT_EQ(PlaceSeedFamily(1 << 20, family, *capital, ctx()), 0);

@@ -49,7 +49,7 @@ constexpr const char* kTrainingKindWords = "1,1,15,65536,100,0,0,0,0,0,2,0,0,0,0
 
 // The campaign data with the travel kind, the story kinds and the bounty hunters.
 std::shared_ptr<const StaticData> LoadStoryData() {
-  test::CampaignData data;
+  install::CampaignData data;
   std::string kinds = "Travel,1,0x41,3101,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n"
                       "Return,2,0x42,3106,1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,0,0,0,0\n";
   // The training lasts long enough for the palace to call Tarvo away from it.

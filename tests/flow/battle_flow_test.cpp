@@ -195,7 +195,7 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
 TEST(BattleFlowTest, ABattleTheEngineCouldNotBuildIsFinishedWithoutWritingResultsBack) {
   // A second kind of fighter squadron, of more craft than a battle takes in one squadron: with one at
   // the battle system the engine builds no battle.
-  const auto data = FlowCampaignData([](CampaignData& campaign) {
+  const auto data = FlowCampaignData([](install::CampaignData& campaign) {
     campaign.seed_list_lines[1703] =
         "Fighter squadron,1,0x1C,2301,1,1,6,1,1,10,1,2,3,4,1,100,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,2,1,6,3\n"
         "Swarm,2,0x1C,2301,1,1,6,1,1,10,1,2,3,4,1,100,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,2,1,5000,3\n";

@@ -1,5 +1,5 @@
 // The headless match's campaign through the game flow: the 40-system data the match runner plays
-// (AiCampaignData(40), as qor_synthetic_install writes it), the classic AI for side 1 against the Zorrin AI
+// (install::AiCampaignData(40), as qor_synthetic_install writes it), the classic AI for side 1 against the Zorrin AI
 // for side 2, three years, every battle fought by the engine without the screen. On this data systems
 // change hands, some of them soon after a battle there.
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@
 #include "support/fuzz_round_trip.h"
 #include "support/fuzz_seeds.h"
 #include "support/synthetic_campaign.h"
-#include "support/synthetic_release.h"
+#include "support/synthetic_release_fixture.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ struct Release {
     // Named as the texts say: each input opens every file of a loader, and finding a name that differs
     // in case reads the folder through.
     fixture = std::make_unique<qor::test::SyntheticReleaseFixture>(
-        qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData()), qor::test::SyntheticDiskNames::kAsNamed);
+        qor::install::SyntheticCampaignFiles(qor::test::FuzzCampaignData()),
+        qor::install::SyntheticDiskNames::kAsNamed);
     if (!fixture->ok()) qor::test::FuzzFault();
     for (uint16_t id : qor::test::DataFileFuzzSlots()) originals.push_back(ReadFile(fixture->DiskPath(id)));
     // The game runs in its install folder, where a loader finds each file under its relative name at the

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/little_endian.h"
-#include "support/bmp_file_builder.h"
 #include "support/fuzz_targets.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/hd_artwork.h"
@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (value >= colours) __builtin_trap();
   }
   if (int64_t{width} * height > 4096) return 0;
-  qor::test::BmpSpec spec;
+  qor::install::BmpSpec spec;
   spec.width = width;
   spec.height = -height;
-  spec.palette = qor::test::GreyPalette(colours);
+  spec.palette = qor::install::GreyPalette(colours);
   spec.colours_used = colours == 256 ? 0 : static_cast<uint32_t>(colours);
   spec.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  const std::vector<uint8_t> file = qor::test::BmpFile(spec);
+  const std::vector<uint8_t> file = qor::install::BmpFile(spec);
   qor::ui::DibBitmap sprite;
   if (!sprite.LoadFileImage(file.data(), file.size())) __builtin_trap();
   const int32_t scale = static_cast<int32_t>(artwork.scale);

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "install/pe_image_builder.h"
 #include "minwin/cursor_image.h"
 #include "minwin/module.h"
 #include "support/fuzz_targets.h"
-#include "support/pe_image_builder.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ void CheckImage(const CursorImage& image) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t group_size = std::min<size_t>(data[0] | (data[1] << 8), size - 2);
-  const qor::test::Bytes group(data + 2, data + 2 + group_size);
-  const qor::test::Bytes image(data + 2 + group_size, data + size);
+  const qor::install::Bytes group(data + 2, data + 2 + group_size);
+  const qor::install::Bytes image(data + 2 + group_size, data + size);
 
   for (bool mask : {false, true}) {
     CursorImage decoded;
@@ -37,19 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  qor::test::PeImageBuilder builder;
-  builder.Add(qor::test::PeName::Id(14), qor::test::PeName::Id(1), 0, group);
-  builder.Add(qor::test::PeName::Id(12), qor::test::PeName::Id(1), 0, group);
+  qor::install::PeImageBuilder builder;
+  builder.Add(qor::install::PeName::Id(14), qor::install::PeName::Id(1), 0, group);
+  builder.Add(qor::install::PeName::Id(12), qor::install::PeName::Id(1), 0, group);
   std::vector<uint16_t> ids;
   for (size_t at = 6 + 12; at + 2 <= group.size() && ids.size() < 8; at += 14) {
     const auto id = static_cast<uint16_t>(group[at] | (group[at + 1] << 8));
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
   for (uint16_t id : ids) {
-    builder.Add(qor::test::PeName::Id(3), qor::test::PeName::Id(id), 0, image);
-    builder.Add(qor::test::PeName::Id(1), qor::test::PeName::Id(id), 0, image);
+    builder.Add(qor::install::PeName::Id(3), qor::install::PeName::Id(id), 0, image);
+    builder.Add(qor::install::PeName::Id(1), qor::install::PeName::Id(id), 0, image);
   }
-  const qor::test::Bytes file = builder.Build();
+  const qor::install::Bytes file = builder.Build();
   const auto module = qor::minwin::Module::OpenBytes(file.data(), file.size(), "fuzz.dll");
   if (module == nullptr) __builtin_trap();  // the builder's own headers always read
   for (uint32_t wanted : {0u, 16u, 32u}) {

@@ -11,8 +11,9 @@
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
 #include "core/tables/rule_formulas.h"
+#include "install/rule_parameters.h"
 #include "support/fuzz_targets.h"
-#include "support/synthetic_parameters.h"
+#include "support/rules_tables_builder.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ struct ParamId {
 
 std::vector<ParamId> AllParamIds() {
   std::vector<ParamId> ids;
-  for (const auto& row : qor::test::SyntheticGeneralParamRows())
+  for (const auto& row : qor::install::SyntheticGeneralParamRows())
     for (int32_t id = row.first; id <= row.last; ++id) ids.push_back({id, false});
-  for (const auto& row : qor::test::SyntheticSideParamRows())
+  for (const auto& row : qor::install::SyntheticSideParamRows())
     for (int32_t id = row.first; id <= row.last; ++id) ids.push_back({id, true});
   return ids;
 }

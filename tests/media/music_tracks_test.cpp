@@ -14,7 +14,7 @@
 namespace qor::media {
 namespace {
 
-using qor::test::Bytes;
+using qor::install::Bytes;
 using sound_test::MakeWave;
 using sound_test::WaveSpec;
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "install/pe_image_builder.h"
 #include "media/event_set.h"
 #include "media/sound_host.h"
 #include "media/sound_manager.h"
@@ -23,12 +24,11 @@
 #include "minwin/emulated_registry.h"
 #include "os/win32_registry.h"
 #include "support/message_sequence.h"
-#include "support/pe_image_builder.h"
 #include "support/temp_dir.h"
 
 namespace qor::media::sound_test {
 
-using qor::test::Bytes;
+using qor::install::Bytes;
 
 struct WaveSpec {
   uint16_t tag = 1;
@@ -48,28 +48,29 @@ inline void AppendTag(Bytes& bytes, const std::string& tag) { bytes.insert(bytes
 inline Bytes MakeWave(const WaveSpec& spec) {
   Bytes bytes;
   AppendTag(bytes, "RIFF");
-  qor::test::AppendU32(bytes, 0);
+  qor::install::AppendU32(bytes, 0);
   AppendTag(bytes, "WAVE");
   AppendTag(bytes, "fmt ");
-  qor::test::AppendU32(bytes, spec.fmt_size);
+  qor::install::AppendU32(bytes, spec.fmt_size);
   const uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
-  qor::test::AppendU16(bytes, spec.tag);
-  qor::test::AppendU16(bytes, spec.channels);
-  qor::test::AppendU32(bytes, spec.rate);
-  qor::test::AppendU32(bytes, spec.rate * align);
-  qor::test::AppendU16(bytes, align);
-  qor::test::AppendU16(bytes, spec.bits);
+  qor::install::AppendU16(bytes, spec.tag);
+  qor::install::AppendU16(bytes, spec.channels);
+  qor::install::AppendU32(bytes, spec.rate);
+  qor::install::AppendU32(bytes, spec.rate * align);
+  qor::install::AppendU16(bytes, align);
+  qor::install::AppendU16(bytes, spec.bits);
   bytes.resize(bytes.size() + (spec.fmt_size > 16 ? spec.fmt_size - 16 : 0), 0);
   for (const auto& [tag, contents] : spec.between) {
     AppendTag(bytes, tag);
-    qor::test::AppendU32(bytes, static_cast<uint32_t>(contents.size()));
+    qor::install::AppendU32(bytes, static_cast<uint32_t>(contents.size()));
     bytes.insert(bytes.end(), contents.begin(), contents.end());
   }
   AppendTag(bytes, "data");
-  qor::test::AppendU32(bytes, static_cast<uint32_t>(spec.stated_data_size >= 0 ? spec.stated_data_size
-                                                                                : static_cast<int64_t>(spec.data.size())));
+  qor::install::AppendU32(bytes,
+                          static_cast<uint32_t>(spec.stated_data_size >= 0 ? spec.stated_data_size
+                                                                           : static_cast<int64_t>(spec.data.size())));
   bytes.insert(bytes.end(), spec.data.begin(), spec.data.end());
-  qor::test::PutU32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+  qor::install::PutU32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
   return bytes;
 }
 

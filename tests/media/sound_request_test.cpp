@@ -15,9 +15,9 @@
 namespace qor::media {
 namespace {
 
-using qor::test::Bytes;
-using qor::test::PeImageBuilder;
-using qor::test::PeName;
+using qor::install::Bytes;
+using qor::install::PeImageBuilder;
+using qor::install::PeName;
 using sound_test::MakeWave;
 using sound_test::WaveSpec;
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/base/file_stream.h"
-#include "support/temp_dir.h"
 #include "media/sound_fixture.h"
+#include "support/temp_dir.h"
 
 namespace qor::media {
 namespace {
 
-using qor::test::Bytes;
+using qor::install::Bytes;
 using sound_test::MakeWave;
 using sound_test::WaveSpec;
 
@@ -104,7 +104,7 @@ TEST(WaveInfoTest, StreamHeadersFindTheirDataOrSayWhyNot) {
 
 TEST(WaveInfoTest, ASmallRiffSizeStopsTheWalkBeforeItStarts) {
   Bytes bytes = MakeWave(WithList(26));
-  qor::test::PutU32(bytes, 4, 4);
+  qor::install::PutU32(bytes, 4, 4);
   WaveInfo info;
   EXPECT_EQ(info.ReadFromMemory(bytes.data(), bytes.size()), kWaveNotPcmOrNoData);
   EXPECT_EQ(info.data_size(), 0u);
@@ -115,11 +115,11 @@ TEST(WaveInfoTest, ASmallRiffSizeStopsTheWalkBeforeItStarts) {
 TEST(WaveInfoTest, MemoryWalksStayInsideTheBytesTheyAreGiven) {
   // A chunk whose size makes 8 + size wrap to 0 in 32 bits: the walk ends instead of returning to it.
   Bytes wrapping = MakeWave(WithList(26));
-  qor::test::PutU32(wrapping, 40, 0xFFFFFFF8u);
+  qor::install::PutU32(wrapping, 40, 0xFFFFFFF8u);
   // A RIFF size far beyond the bytes, and no data chunk inside them.
   Bytes beyond = MakeWave(WithList(26));
   beyond.resize(70);
-  qor::test::PutU32(beyond, 4, 0x7FFFFFF0u);
+  qor::install::PutU32(beyond, 4, 0x7FFFFFF0u);
   for (const Bytes* bytes : {&wrapping, &beyond}) {
     WaveInfo info;
     EXPECT_EQ(info.ReadFromMemory(bytes->data(), bytes->size()), kWaveNotPcmOrNoData);
@@ -145,7 +145,7 @@ TEST(WaveInfoTest, MemoryWalksStayInsideTheBytesTheyAreGiven) {
 TEST(WaveInfoTest, AStreamWalkEndsAtTheEndOfTheFileWhateverTheChunkSizes) {
   qor::test::TempDir dir;
   Bytes bytes = MakeWave(WithList(26));
-  qor::test::PutU32(bytes, 40, 0xFFFFFFF8u);
+  qor::install::PutU32(bytes, 40, 0xFFFFFFF8u);
   const std::string path = dir.Write("sound.wav", bytes);
   io::ifstream in(path.c_str(), io::ios::in | io::ios::nocreate | io::ios::binary);
   WaveInfo info;

@@ -6,17 +6,17 @@
 #include <array>
 #include <climits>
 
+#include "install/pe_image_builder.h"
 #include "minwin/module_cache.h"
-#include "support/pe_image_builder.h"
 #include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
 
-using test::Bytes;
-using test::DibSpec;
-using test::PeImageBuilder;
-using test::PeName;
+using install::Bytes;
+using install::DibSpec;
+using install::PeImageBuilder;
+using install::PeName;
 
 constexpr uint16_t kCursor = 1;
 constexpr uint16_t kIcon = 3;
@@ -34,7 +34,7 @@ Bytes SolidIcon(uint32_t side, uint32_t colour, uint16_t bit_count = 8) {
   spec.colour_rows.assign(stride * side, 0);
   spec.mask_rows.assign(4 * ((side + 31) / 32) * side, 0);
   spec.colours_used = 1;
-  return test::DibBitmap(spec);
+  return install::DibBitmap(spec);
 }
 
 std::array<uint8_t, 4> PixelAt(const CursorImage& image, uint32_t x, uint32_t y) {
@@ -75,8 +75,9 @@ TEST_F(CursorImageTest, StandardCursorsAreSharedRecordsWithoutAModule) {
 TEST_F(CursorImageTest, IconGroupChoosesTheWidestThenDeepestEntry) {
   PeImageBuilder builder;
   builder.Add(PeName::Id(kIconGroup), PeName::Id(1), 0,
-              test::GroupResource(false, {{32, 32, 4, 10}, {32, 32, 8, 11}, {16, 16, 8, 12}}));
-  builder.Add(PeName::Id(kIconGroup), PeName::Id(2), 0, test::GroupResource(false, {{32, 32, 8, 11}, {0, 0, 8, 13}}));
+              install::GroupResource(false, {{32, 32, 4, 10}, {32, 32, 8, 11}, {16, 16, 8, 12}}));
+  builder.Add(PeName::Id(kIconGroup), PeName::Id(2), 0,
+              install::GroupResource(false, {{32, 32, 8, 11}, {0, 0, 8, 13}}));
   builder.Add(PeName::Id(kIcon), PeName::Id(10), 0, SolidIcon(32, 0x0000FF, 4));
   builder.Add(PeName::Id(kIcon), PeName::Id(11), 0, SolidIcon(32, 0x00FF00));
   builder.Add(PeName::Id(kIcon), PeName::Id(12), 0, SolidIcon(16, 0xFF0000));
@@ -97,8 +98,8 @@ TEST_F(CursorImageTest, IconGroupChoosesTheWidestThenDeepestEntry) {
 
 TEST_F(CursorImageTest, CursorGroupHalvesTheHeightAndKeepsTheHotSpot) {
   PeImageBuilder builder;
-  builder.Add(PeName::Id(kCursorGroup), PeName::Text("Aim"), 0, test::GroupResource(true, {{32, 64, 8, 5}}));
-  builder.Add(PeName::Id(kCursor), PeName::Id(5), 0, test::CursorImageResource(5, 7, SolidIcon(32, 0xFFFFFF)));
+  builder.Add(PeName::Id(kCursorGroup), PeName::Text("Aim"), 0, install::GroupResource(true, {{32, 64, 8, 5}}));
+  builder.Add(PeName::Id(kCursor), PeName::Id(5), 0, install::CursorImageResource(5, 7, SolidIcon(32, 0xFFFFFF)));
   HMODULE module = Load(builder);
   HCURSOR cursor = LoadCursorA(module, "aim");
   ASSERT_NE(cursor, nullptr);
@@ -114,7 +115,7 @@ TEST_F(CursorImageTest, FreeLibraryForgetsTheModulesImages) {
   // The same library file twice, its one icon blue the first time and green the second.
   auto load_library = [this](uint32_t colour) {
     PeImageBuilder builder;
-    builder.Add(PeName::Id(kIconGroup), PeName::Id(1), 0, test::GroupResource(false, {{16, 16, 8, 2}}));
+    builder.Add(PeName::Id(kIconGroup), PeName::Id(1), 0, install::GroupResource(false, {{16, 16, 8, 2}}));
     builder.Add(PeName::Id(kIcon), PeName::Id(2), 0, SolidIcon(16, colour));
     return Load(builder);
   };
@@ -135,7 +136,7 @@ TEST(DecodeIconBitmap, SixteenBitPixelsAreFiveFiveFive) {
     spec.stored_height = 1;
     spec.bit_count = 16;
     spec.colour_rows = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0};
-    const Bytes bitmap = test::DibBitmap(spec);
+    const Bytes bitmap = install::DibBitmap(spec);
     CursorImage image;
     ASSERT_TRUE(DecodeIconBitmap(bitmap.data(), bitmap.size(), false, &image));
     EXPECT_EQ(PixelAt(image, 0, 0), (std::array<uint8_t, 4>{expected, expected, expected, 255})) << word;
@@ -151,7 +152,7 @@ TEST(DecodeIconBitmap, OneBitMaskShowsLightPixelsAndHidesDarkOnes) {
   spec.palette = {0x000000, 0xFFFFFF};
   spec.colour_rows = {0x00, 0, 0, 0, /* top */ 0x40, 0, 0, 0};
   spec.mask_rows = {0x00, 0, 0, 0, /* top */ 0xC0, 0, 0, 0};
-  const Bytes bitmap = test::DibBitmap(spec);
+  const Bytes bitmap = install::DibBitmap(spec);
   CursorImage image;
   ASSERT_TRUE(DecodeIconBitmap(bitmap.data(), bitmap.size(), true, &image));
   ASSERT_EQ(image.height, 2u);
@@ -180,7 +181,7 @@ TEST(DecodeIconBitmap, ThirtyTwoBitAlphaFallsBackToTheMask) {
     spec.bit_count = 32;
     spec.colour_rows = {1, 2, 3, c.alpha, 4, 5, 6, c.alpha};
     spec.mask_rows = {c.mask, 0, 0, 0};
-    const Bytes bitmap = test::DibBitmap(spec);
+    const Bytes bitmap = install::DibBitmap(spec);
     CursorImage image;
     ASSERT_TRUE(DecodeIconBitmap(bitmap.data(), bitmap.size(), true, &image)) << c.what;
     EXPECT_EQ(PixelAt(image, 0, 0), (std::array<uint8_t, 4>{3, 2, 1, c.expected_first})) << c.what;
@@ -196,7 +197,7 @@ TEST(DecodeIconBitmap, MaskPastTheDataIsNotUsed) {
   spec.palette = {0x102030};
   spec.colours_used = 1;
   spec.colour_rows = {0, 5, 0, 0};  // the second pixel's index lies past the palette: black
-  const Bytes bitmap = test::DibBitmap(spec);
+  const Bytes bitmap = install::DibBitmap(spec);
   CursorImage image;
   ASSERT_TRUE(DecodeIconBitmap(bitmap.data(), bitmap.size(), true, &image));
   EXPECT_EQ(PixelAt(image, 0, 0), (std::array<uint8_t, 4>{0x10, 0x20, 0x30, 255}));
@@ -230,11 +231,11 @@ TEST(DecodeIconBitmap, RefusesMalformedBitmaps) {
   for (const Case& c : cases) {
     DibSpec spec = good;
     c.change(spec);
-    const Bytes bitmap = test::DibBitmap(spec);
+    const Bytes bitmap = install::DibBitmap(spec);
     CursorImage image;
     EXPECT_FALSE(DecodeIconBitmap(bitmap.data(), bitmap.size(), true, &image)) << c.what;
   }
-  const Bytes bitmap = test::DibBitmap(good);
+  const Bytes bitmap = install::DibBitmap(good);
   CursorImage image;
   EXPECT_TRUE(DecodeIconBitmap(bitmap.data(), bitmap.size(), true, &image));
   EXPECT_FALSE(DecodeIconBitmap(bitmap.data(), 39, true, &image));

@@ -8,16 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "install/pe_image_builder.h"
 #include "minwin/config_store.h"
-#include "support/pe_image_builder.h"
 #include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
 
-using test::Bytes;
-using test::PeImageBuilder;
-using test::PeName;
+using install::Bytes;
+using install::PeImageBuilder;
+using install::PeName;
 
 constexpr uint16_t kRcData = 10;
 constexpr uint16_t kStrings = 6;
@@ -27,11 +27,11 @@ Bytes LibraryImage() {
   PeImageBuilder builder;
   builder.Add(PeName::Id(kRcData), PeName::Id(100), 0, Bytes{1, 2, 3, 4, 5}, 1252);
   builder.Add(PeName::Id(kRcData), PeName::Text("Named"), 0, Bytes{9, 9});
-  builder.Add(PeName::Id(kStrings), PeName::Id(1), 0, test::StringTableBlock({u"", u"Ten bytes!"}));
+  builder.Add(PeName::Id(kStrings), PeName::Id(1), 0, install::StringTableBlock({u"", u"Ten bytes!"}));
   builder.Add(PeName::Id(kAccelerators), PeName::Id(1), 0,
-              test::AcceleratorResource({{0x09, 'A', 101}, {0x81, 'B', 102}, {0x01, 'C', 103}}));
+              install::AcceleratorResource({{0x09, 'A', 101}, {0x81, 'B', 102}, {0x01, 'C', 103}}));
   builder.Add(PeName::Id(kAccelerators), PeName::Id(2), 0, Bytes{0x80, 0, 'X', 0, 5});
-  builder.Add(PeName::Id(kAccelerators), PeName::Text("Keys"), 0, test::AcceleratorResource({{0x80, 'K', 7}}));
+  builder.Add(PeName::Id(kAccelerators), PeName::Text("Keys"), 0, install::AcceleratorResource({{0x80, 'K', 7}}));
   return builder.Build();
 }
 
@@ -208,7 +208,7 @@ TEST_F(ModuleCacheTest, FreeLibraryForgetsTheRecordsOfTheModule) {
   // A library opened again gets records of its own, wherever it lands.
   PeImageBuilder builder;
   builder.Add(PeName::Id(kRcData), PeName::Id(100), 0, Bytes{7});
-  builder.Add(PeName::Id(kAccelerators), PeName::Id(1), 0, test::AcceleratorResource({{0x80, 'Z', 9}}));
+  builder.Add(PeName::Id(kAccelerators), PeName::Id(1), 0, install::AcceleratorResource({{0x80, 'Z', 9}}));
   dir_.Write("orbword.dll", builder.Build());
   HMODULE again = LoadLibraryA("orbword.dll");
   ASSERT_NE(again, nullptr);

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/pe_image_builder.h"
+#include "install/pe_image_builder.h"
 #include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
 
-using test::Bytes;
-using test::PeImageBuilder;
-using test::PeName;
+using install::Bytes;
+using install::PeImageBuilder;
+using install::PeName;
 
 constexpr uint16_t kModuleRcData = 10;
 constexpr uint16_t kModuleStrings = 6;
@@ -36,22 +36,22 @@ TEST(ModuleHeaders, RefuseBrokenImages) {
   no_mz[0] = 'X';
   cases.push_back({"no MZ", no_mz});
   Bytes far_lfanew = good;
-  test::PutU32(far_lfanew, 0x3C, static_cast<uint32_t>(good.size()));
+  install::PutU32(far_lfanew, 0x3C, static_cast<uint32_t>(good.size()));
   cases.push_back({"e_lfanew past the end", far_lfanew});
   Bytes huge_lfanew = good;
-  test::PutU32(huge_lfanew, 0x3C, 0xFFFFFFF0u);
+  install::PutU32(huge_lfanew, 0x3C, 0xFFFFFFF0u);
   cases.push_back({"e_lfanew that wraps in 32 bits", huge_lfanew});
   Bytes bad_magic = good;
-  test::PutU16(bad_magic, PeImageBuilder::kOptionalOffset, 0x107);
+  install::PutU16(bad_magic, PeImageBuilder::kOptionalOffset, 0x107);
   cases.push_back({"magic 0x107", bad_magic});
   Bytes no_signature = good;
   no_signature[PeImageBuilder::kNtOffset] = 'N';
   cases.push_back({"no PE signature", no_signature});
   Bytes many_sections = good;
-  test::PutU16(many_sections, PeImageBuilder::kNtOffset + 6, 0xFFFF);
+  install::PutU16(many_sections, PeImageBuilder::kNtOffset + 6, 0xFFFF);
   cases.push_back({"section table past the end", many_sections});
   Bytes outside = good;
-  test::PutU32(outside, PeImageBuilder::kOptionalOffset + 96 + 16, 0x00900000);
+  install::PutU32(outside, PeImageBuilder::kOptionalOffset + 96 + 16, 0x00900000);
   cases.push_back({"resource RVA outside every section", outside});
   for (const Case& c : cases) EXPECT_EQ(Open(c.bytes), nullptr) << c.what;
   EXPECT_NE(Open(good), nullptr);
@@ -126,7 +126,7 @@ TEST(ModuleRva, MapsThroughSectionsAndBoundsTheView) {
 
   // Without an image size nothing clamps to it.
   Bytes no_size = bytes;
-  test::PutU32(no_size, PeImageBuilder::kOptionalOffset + 56, 0);
+  install::PutU32(no_size, PeImageBuilder::kOptionalOffset + 56, 0);
   const auto unsized = Open(no_size);
   ASSERT_NE(unsized, nullptr);
   EXPECT_TRUE(unsized->ViewAtRva(data_rva + 0x1F0, 0x40, &view, &length));
@@ -208,22 +208,22 @@ Bytes WideTypeTable(uint16_t named, uint16_t ids, uint32_t rva) {
   const uint32_t string = entry + 16;
   const uint32_t data = string + 4;
   Bytes out(data + 4, 0);
-  test::PutU16(out, 12, named);
-  test::PutU16(out, 14, ids);
+  install::PutU16(out, 12, named);
+  install::PutU16(out, 14, ids);
   for (uint32_t i = 0; i < count; ++i) {
     const bool is_named = i < named;
-    test::PutU32(out, 16 + 8 * i, is_named ? 0x80000000u | string : (i + 1 == count ? kModuleStrings : 1));
-    test::PutU32(out, 20 + 8 * i, 0x80000000u | name_table);
+    install::PutU32(out, 16 + 8 * i, is_named ? 0x80000000u | string : (i + 1 == count ? kModuleStrings : 1));
+    install::PutU32(out, 20 + 8 * i, 0x80000000u | name_table);
   }
-  test::PutU16(out, name_table + 14, 1);
-  test::PutU32(out, name_table + 16, 1);
-  test::PutU32(out, name_table + 20, 0x80000000u | language_table);
-  test::PutU16(out, language_table + 14, 1);
-  test::PutU32(out, language_table + 20, entry);
-  test::PutU32(out, entry, rva + data);
-  test::PutU32(out, entry + 4, 4);
-  test::PutU16(out, string, 1);
-  test::PutU16(out, string + 2, 'X');
+  install::PutU16(out, name_table + 14, 1);
+  install::PutU32(out, name_table + 16, 1);
+  install::PutU32(out, name_table + 20, 0x80000000u | language_table);
+  install::PutU16(out, language_table + 14, 1);
+  install::PutU32(out, language_table + 20, entry);
+  install::PutU32(out, entry, rva + data);
+  install::PutU32(out, entry + 4, 4);
+  install::PutU16(out, string, 1);
+  install::PutU16(out, string + 2, 'X');
   return out;
 }
 
@@ -267,7 +267,7 @@ TEST(ResourceDirectory, HostileOffsetsFailTheLookupOnly) {
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
-    test::PutU32(bytes, c.at, c.value);
+    install::PutU32(bytes, c.at, c.value);
     const auto module = Open(bytes);
     ASSERT_NE(module, nullptr) << c.what;
     ResourceData data;
@@ -275,7 +275,7 @@ TEST(ResourceDirectory, HostileOffsetsFailTheLookupOnly) {
   }
   // A directory declared larger than the file is read only as far as the file goes.
   Bytes oversized = good;
-  test::PutU32(oversized, PeImageBuilder::kOptionalOffset + 96 + 20, 0xFFFFFFFFu);
+  install::PutU32(oversized, PeImageBuilder::kOptionalOffset + 96 + 20, 0xFFFFFFFFu);
   const auto module = Open(oversized);
   ASSERT_NE(module, nullptr);
   ResourceData data;
@@ -287,10 +287,10 @@ TEST(StringTables, FindTheBlockAndIndexOfAnId) {
   std::vector<std::u16string> block2(16);
   block2[1] = u"Seventeen";
   block2[2] = u"caf\u00e9 \u0410";
-  builder.Add(PeName::Id(kModuleStrings), PeName::Id(2), 0, test::StringTableBlock(block2));
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(2), 0, install::StringTableBlock(block2));
   std::vector<std::u16string> empty_at_one(16);
   empty_at_one[0] = u"zero";
-  builder.Add(PeName::Id(kModuleStrings), PeName::Id(3), 0, test::StringTableBlock(empty_at_one));
+  builder.Add(PeName::Id(kModuleStrings), PeName::Id(3), 0, install::StringTableBlock(empty_at_one));
   const Bytes bytes = builder.Build();
   const auto module = Open(bytes);
   ASSERT_NE(module, nullptr);
@@ -307,11 +307,11 @@ TEST(StringTables, FindTheBlockAndIndexOfAnId) {
 
 TEST(StringTables, RefuseStringsThatRunPastTheBlock) {
   PeImageBuilder builder;
-  Bytes block = test::StringTableBlock({u"a", u"bb"});
+  Bytes block = install::StringTableBlock({u"a", u"bb"});
   Bytes short_block = block;
   short_block.resize(4 + 2);  // the second length word, but not its string
   Bytes huge_length = block;
-  test::PutU16(huge_length, 0, 0xFFFF);
+  install::PutU16(huge_length, 0, 0xFFFF);
   builder.Add(PeName::Id(kModuleStrings), PeName::Id(1), 0, short_block);
   builder.Add(PeName::Id(kModuleStrings), PeName::Id(2), 0, huge_length);
   builder.Add(PeName::Id(kModuleStrings), PeName::Id(3), 0, Bytes{1});

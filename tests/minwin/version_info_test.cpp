@@ -8,21 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "install/pe_image_builder.h"
 #include "minwin/module_cache.h"
-#include "support/pe_image_builder.h"
 #include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
 
-using test::Bytes;
-using test::PeImageBuilder;
-using test::PeName;
+using install::Bytes;
+using install::PeImageBuilder;
+using install::PeName;
 
 constexpr uint16_t kVersion = 16;
 
 Bytes UsualBlock() {
-  return test::StandardVersionBlock({{"FileVersion", u"1.0.3"}, {"Comments", u"caf\u00e9 \u0410"}}, 0x0409, 1252);
+  return install::StandardVersionBlock({{"FileVersion", u"1.0.3"}, {"Comments", u"caf\u00e9 \u0410"}}, 0x0409, 1252);
 }
 
 class VersionInfoTest : public ::testing::Test {
@@ -147,7 +147,7 @@ TEST(ParseVersionBlock, MalformedChildrenShortenTheList) {
   EXPECT_EQ(root.key, "VS_VERSION_INFO");
   // The first child claims more than its parent holds: the list ends before it.
   const size_t child = static_cast<size_t>(root.children[0].start - block.data());
-  test::PutU16(block, child, 0xFFF0);
+  install::PutU16(block, child, 0xFFF0);
   ASSERT_TRUE(ParseVersionBlock(block.data(), block.size(), &root));
   EXPECT_TRUE(root.children.empty());
   // A root longer than the buffer is refused.
@@ -163,10 +163,10 @@ TEST(ParseVersionBlock, StopsNestingAtTheDepthLimit) {
   Bytes block;
   for (int i = 0; i < kDepth; ++i) {
     const size_t remaining = static_cast<size_t>(kDepth - i) * 8;
-    test::AppendU16(block, static_cast<uint16_t>(std::min<size_t>(remaining, 0xFFFF)));
-    test::AppendU16(block, 0);
-    test::AppendU16(block, 0);
-    test::AppendU16(block, 0);  // empty key
+    install::AppendU16(block, static_cast<uint16_t>(std::min<size_t>(remaining, 0xFFFF)));
+    install::AppendU16(block, 0);
+    install::AppendU16(block, 0);
+    install::AppendU16(block, 0);  // empty key
   }
   VersionNode root;
   ASSERT_TRUE(ParseVersionBlock(block.data(), block.size(), &root));
@@ -194,8 +194,8 @@ TEST(VerLanguageName, CopiesWhatFitsAndAnswersTheLength) {
 // Of a version resource stored in several languages, the neutral one is read wherever it is stored; without
 // it, the first stored.
 TEST_F(VersionInfoTest, TheNeutralLanguageOfTheVersionResourceIsReadElseTheFirst) {
-  const Bytes english = test::StandardVersionBlock({{"FileVersion", u"1.0.3"}}, 0x0409, 1252);
-  const Bytes neutral = test::StandardVersionBlock({{"FileVersion", u"2.0.0.1"}}, 0x0000, 1252);
+  const Bytes english = install::StandardVersionBlock({{"FileVersion", u"1.0.3"}}, 0x0409, 1252);
+  const Bytes neutral = install::StandardVersionBlock({{"FileVersion", u"2.0.0.1"}}, 0x0000, 1252);
   struct Case {
     const char* name;
     std::vector<std::pair<uint16_t, Bytes>> stored;

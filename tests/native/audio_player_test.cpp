@@ -10,20 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "install/pe_image_builder.h"
+#include "install/wave_builder.h"
 #include "minwin/audio_mixer.h"
 #include "minwin/config_store.h"
 #include "os/win32_registry.h"
 #include "support/message_sequence.h"
-#include "support/pe_image_builder.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "support/wave_builder.h"
 
 namespace qor::native::space_battle {
 namespace {
 
 using battle_ui::AudioCue;
 using battle_ui::CueMix;
+using install::PcmFormatBody;
+using install::PcmWave;
+using install::RiffWave;
+using install::WaveChunk;
+using install::WaveFormatBody;
 
 constexpr uint32_t kEffects = 0;
 constexpr uint32_t kAllianceVoices = 1;
@@ -46,17 +51,17 @@ std::vector<uint8_t> ConstantWave(uint32_t frames) {
     samples.push_back(static_cast<uint8_t>(kLevel & 0xFF));
     samples.push_back(static_cast<uint8_t>(kLevel >> 8));
   }
-  return test::RiffWave({{"fmt ", test::PcmFormatBody(2, 44100, 16)}, {"data", samples}});
+  return RiffWave({{"fmt ", PcmFormatBody(2, 44100, 16)}, {"data", samples}});
 }
 
 class AudioPlayerTest : public ::testing::Test {
  protected:
   // Effects 1 (a long constant clip) and 2 (a short 8-bit one), and 3 a resource that is no WAVE.
   AudioPlayerTest() : previous_(minwin::InstallConfigStore(&config_)) {
-    test::PeImageBuilder effects;
-    effects.Add(test::PeName::Text("WAVE"), test::PeName::Id(1), 0, ConstantWave(44100));
-    effects.Add(test::PeName::Text("WAVE"), test::PeName::Id(2), 0, test::PcmWave(1, 22050, 8, 100));
-    effects.Add(test::PeName::Text("WAVE"), test::PeName::Id(3), 0, {1, 2, 3, 4});
+    install::PeImageBuilder effects;
+    effects.Add(install::PeName::Text("WAVE"), install::PeName::Id(1), 0, ConstantWave(44100));
+    effects.Add(install::PeName::Text("WAVE"), install::PeName::Id(2), 0, PcmWave(1, 22050, 8, 100));
+    effects.Add(install::PeName::Text("WAVE"), install::PeName::Id(3), 0, {1, 2, 3, 4});
     effects_ = effects.Build();
     install_.Write("FRAYPICT.DLL", effects_);
     config_.Set("install_dir", install_.path().string());
@@ -268,45 +273,45 @@ TEST_F(AudioPlayerTest, EachStartRunsTheMixersStartHookFirst) {
 std::vector<uint8_t> Samples(size_t count) { return std::vector<uint8_t>(count, 0x40); }
 
 TEST(ParseWaveResourceTest, ThePcmFormatAndWholeFramesAreRequiredInEitherChunkOrder) {
-  const test::WaveChunk stereo16 = {"fmt ", test::PcmFormatBody(2, 22050, 16)};
+  const WaveChunk stereo16 = {"fmt ", PcmFormatBody(2, 22050, 16)};
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     bool valid;
   };
   const Case cases[] = {
-      {"fmt then data", test::RiffWave({stereo16, {"data", Samples(8)}}), true},
-      {"data then fmt", test::RiffWave({{"data", Samples(8)}, stereo16}), true},
-      {"8-bit mono", test::PcmWave(1, 100, 8, 3), true},
-      {"200000 Hz", test::PcmWave(1, 200000, 16, 3), true},
-      {"24 bits", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 22050, 24)}, {"data", Samples(6)}}), false},
-      {"3 channels", test::RiffWave({{"fmt ", test::PcmFormatBody(3, 22050, 16)}, {"data", Samples(6)}}), false},
-      {"8000000 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 8000000, 16)}, {"data", Samples(6)}}), false},
-      {"99 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 99, 16)}, {"data", Samples(6)}}), false},
-      {"100 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 100, 16)}, {"data", Samples(6)}}), true},
-      {"200001 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 200001, 16)}, {"data", Samples(6)}}), false},
+      {"fmt then data", RiffWave({stereo16, {"data", Samples(8)}}), true},
+      {"data then fmt", RiffWave({{"data", Samples(8)}, stereo16}), true},
+      {"8-bit mono", PcmWave(1, 100, 8, 3), true},
+      {"200000 Hz", PcmWave(1, 200000, 16, 3), true},
+      {"24 bits", RiffWave({{"fmt ", PcmFormatBody(1, 22050, 24)}, {"data", Samples(6)}}), false},
+      {"3 channels", RiffWave({{"fmt ", PcmFormatBody(3, 22050, 16)}, {"data", Samples(6)}}), false},
+      {"8000000 Hz", RiffWave({{"fmt ", PcmFormatBody(1, 8000000, 16)}, {"data", Samples(6)}}), false},
+      {"99 Hz", RiffWave({{"fmt ", PcmFormatBody(1, 99, 16)}, {"data", Samples(6)}}), false},
+      {"100 Hz", RiffWave({{"fmt ", PcmFormatBody(1, 100, 16)}, {"data", Samples(6)}}), true},
+      {"200001 Hz", RiffWave({{"fmt ", PcmFormatBody(1, 200001, 16)}, {"data", Samples(6)}}), false},
       // A chunk header may end exactly at the end of the RIFF data.
-      {"empty chunk last", test::RiffWave({stereo16, {"data", Samples(8)}, {"LIST", {}}}), true},
-      {"byte rate", test::RiffWave({{"fmt ", test::WaveFormatBody(1, 2, 22050, 88201, 4, 16)}, {"data", Samples(8)}}),
+      {"empty chunk last", RiffWave({stereo16, {"data", Samples(8)}, {"LIST", {}}}), true},
+      {"byte rate", RiffWave({{"fmt ", WaveFormatBody(1, 2, 22050, 88201, 4, 16)}, {"data", Samples(8)}}),
        false},
-      {"block align", test::RiffWave({{"fmt ", test::WaveFormatBody(1, 2, 22050, 44100, 2, 16)}, {"data", Samples(8)}}),
+      {"block align", RiffWave({{"fmt ", WaveFormatBody(1, 2, 22050, 44100, 2, 16)}, {"data", Samples(8)}}),
        false},
-      {"not PCM", test::RiffWave({{"fmt ", test::WaveFormatBody(3, 1, 22050, 44100, 2, 16)}, {"data", Samples(8)}}),
+      {"not PCM", RiffWave({{"fmt ", WaveFormatBody(3, 1, 22050, 44100, 2, 16)}, {"data", Samples(8)}}),
        false},
-      {"partial last frame", test::RiffWave({stereo16, {"data", Samples(6)}}), false},
-      {"no data", test::RiffWave({stereo16}), false},
-      {"empty data", test::RiffWave({stereo16, {"data", {}}}), false},
-      {"no fmt", test::RiffWave({{"data", Samples(8)}}), false},
-      {"short fmt", test::RiffWave({{"fmt ", std::vector<uint8_t>(15, 1)}, {"data", Samples(8)}}), false},
+      {"partial last frame", RiffWave({stereo16, {"data", Samples(6)}}), false},
+      {"no data", RiffWave({stereo16}), false},
+      {"empty data", RiffWave({stereo16, {"data", {}}}), false},
+      {"no fmt", RiffWave({{"data", Samples(8)}}), false},
+      {"short fmt", RiffWave({{"fmt ", std::vector<uint8_t>(15, 1)}, {"data", Samples(8)}}), false},
       // A broken "fmt " fails the clip even when a good one came first.
-      {"bad fmt after good", test::RiffWave({stereo16, {"data", Samples(8)}, {"fmt ", test::PcmFormatBody(3, 22050, 16)}}),
+      {"bad fmt after good", RiffWave({stereo16, {"data", Samples(8)}, {"fmt ", PcmFormatBody(3, 22050, 16)}}),
        false},
   };
   for (const Case& c : cases) {
     const WaveClip clip = ParseWaveResource(c.bytes.data(), c.bytes.size());
     EXPECT_EQ(clip.valid, c.valid) << c.name;
   }
-  const std::vector<uint8_t> reordered = test::RiffWave({{"data", Samples(8)}, stereo16});
+  const std::vector<uint8_t> reordered = RiffWave({{"data", Samples(8)}, stereo16});
   const WaveClip clip = ParseWaveResource(reordered.data(), reordered.size());
   EXPECT_EQ(clip.channels, 2u);
   EXPECT_EQ(clip.bitsPerSample, 16u);
@@ -314,16 +319,16 @@ TEST(ParseWaveResourceTest, ThePcmFormatAndWholeFramesAreRequiredInEitherChunkOr
   EXPECT_EQ(clip.pcm, reordered.data() + 20);
   EXPECT_EQ(clip.pcmBytes, 8u);
   // A later "data" chunk replaces an earlier one.
-  const std::vector<uint8_t> twice = test::RiffWave({stereo16, {"data", Samples(4)}, {"data", Samples(12)}});
+  const std::vector<uint8_t> twice = RiffWave({stereo16, {"data", Samples(4)}, {"data", Samples(12)}});
   EXPECT_EQ(ParseWaveResource(twice.data(), twice.size()).pcmBytes, 12u);
 }
 
 TEST(ParseWaveResourceTest, ChunksMustFitTheRiffDataAndAnOddChunkIsFollowedByItsPadByteExceptAtTheEnd) {
-  const test::WaveChunk mono8 = {"fmt ", test::PcmFormatBody(1, 11025, 8)};
+  const WaveChunk mono8 = {"fmt ", PcmFormatBody(1, 11025, 8)};
   // An odd chunk in the middle with its pad byte, and an odd last chunk with or without one.
-  const std::vector<uint8_t> padded = test::RiffWave({{"LIST", Samples(3)}, mono8, {"data", Samples(5)}});
+  const std::vector<uint8_t> padded = RiffWave({{"LIST", Samples(3)}, mono8, {"data", Samples(5)}});
   EXPECT_TRUE(ParseWaveResource(padded.data(), padded.size()).valid);
-  const std::vector<uint8_t> unpadded_end = test::RiffWave({mono8, {"data", Samples(5)}}, false);
+  const std::vector<uint8_t> unpadded_end = RiffWave({mono8, {"data", Samples(5)}}, false);
   ASSERT_EQ(unpadded_end.size() % 2, 1u);
   const WaveClip end = ParseWaveResource(unpadded_end.data(), unpadded_end.size());
   EXPECT_TRUE(end.valid);
@@ -334,7 +339,7 @@ TEST(ParseWaveResourceTest, ChunksMustFitTheRiffDataAndAnOddChunkIsFollowedByIts
   missing_pad[4] = static_cast<uint8_t>(missing_pad.size() - 8);
   EXPECT_FALSE(ParseWaveResource(missing_pad.data(), missing_pad.size()).valid);
 
-  const std::vector<uint8_t> good = test::PcmWave(1, 11025, 8, 4);
+  const std::vector<uint8_t> good = PcmWave(1, 11025, 8, 4);
   EXPECT_TRUE(ParseWaveResource(good.data(), good.size()).valid);
   auto with = [&good](size_t offset, uint8_t value) {
     std::vector<uint8_t> bytes = good;
@@ -349,7 +354,7 @@ TEST(ParseWaveResourceTest, ChunksMustFitTheRiffDataAndAnOddChunkIsFollowedByIts
       {"not RIFF", with(0, 'X')},
       {"not WAVE", with(11, 'X')},
       {"RIFF size beyond the bytes", with(4, static_cast<uint8_t>(good.size() - 7))},
-      {"RIFF size below 5", test::RiffWave({})},
+      {"RIFF size below 5", RiffWave({})},
       {"chunk beyond the RIFF data", with(40, 5)},  // the data chunk's length
       {"too short", std::vector<uint8_t>(good.begin(), good.begin() + 11)},
   };

@@ -15,15 +15,15 @@
 #include "battle/battle.h"
 #include "core/base/campaign.h"
 #include "flow/live_battle_session.h"
+#include "install/pe_image_builder.h"
+#include "install/wave_builder.h"
 #include "minwin/audio_mixer.h"
 #include "minwin/win32_messages.h"
 #include "native/space_battle/battle_presentation_host.h"
 #include "support/battle_fixture.h"
 #include "support/host_window_fixture.h"
-#include "support/pe_image_builder.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "support/wave_builder.h"
 
 namespace qor::native::space_battle {
 namespace {
@@ -32,10 +32,10 @@ constexpr minwin::WPARAM kScClose = 0xF060;
 
 // Every sound id the battle's cues can name: the effects 13000..13065 and each side's voices.
 std::vector<uint8_t> SoundLibrary(uint16_t first, uint16_t last) {
-  test::PeImageBuilder library;
-  const std::vector<uint8_t> clip = test::PcmWave(1, 22050, 8, 2205);
+  install::PeImageBuilder library;
+  const std::vector<uint8_t> clip = install::PcmWave(1, 22050, 8, 2205);
   for (uint32_t id = first; id <= last; ++id) {
-    library.Add(test::PeName::Text("WAVE"), test::PeName::Id(static_cast<uint16_t>(id)), 0, clip);
+    library.Add(install::PeName::Text("WAVE"), install::PeName::Id(static_cast<uint16_t>(id)), 0, clip);
   }
   return library.Build();
 }

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "native/space_battle/audio_player.h"
 #include "flow/battle_snapshot.h"
+#include "install/wave_builder.h"
+#include "native/space_battle/audio_player.h"
 #include "native/space_battle/qoi_image.h"
 #include "native/space_battle/space_battle_demo.h"
 #include "native/space_battle/sprite_pack.h"
@@ -19,7 +20,6 @@
 #include "support/fuzz_battle_snapshot.h"
 #include "support/qoi_file.h"
 #include "support/test_folders.h"
-#include "support/wave_builder.h"
 
 namespace qor::battle_sprites {
 namespace {
@@ -63,17 +63,20 @@ std::vector<Seed> NativeFuzzSeeds() {
                                   "frame 1 angled small 0 0 0 0 1 1 0 0\n")});
   seeds.push_back({"sprite_pack", "bad_atlas_refused.txt", Bytes(header + "atlas 0 ../a.qoi 8 8\n")});
 
-  const test::WaveChunk stereo16 = {"fmt ", test::PcmFormatBody(2, 22050, 16)};
-  seeds.push_back({"wave_resource", "mono_8bit.wav", test::PcmWave(1, 11025, 8, 9)});
+  const install::WaveChunk stereo16 = {"fmt ", install::PcmFormatBody(2, 22050, 16)};
+  seeds.push_back({"wave_resource", "mono_8bit.wav", install::PcmWave(1, 11025, 8, 9)});
   seeds.push_back({"wave_resource", "data_before_fmt.wav",
-                   test::RiffWave({{"data", std::vector<uint8_t>(16, 0x11)}, stereo16})});
-  seeds.push_back({"wave_resource", "odd_list_padded.wav",
-                   test::RiffWave({{"LIST", {'a', 'b', 'c'}}, {"fmt ", test::PcmFormatBody(1, 8000, 8)},
-                                   {"data", {1, 2, 3, 4, 5}}}, false)});
+                   install::RiffWave({{"data", std::vector<uint8_t>(16, 0x11)}, stereo16})});
+  seeds.push_back(
+      {"wave_resource", "odd_list_padded.wav",
+       install::RiffWave(
+           {{"LIST", {'a', 'b', 'c'}}, {"fmt ", install::PcmFormatBody(1, 8000, 8)}, {"data", {1, 2, 3, 4, 5}}},
+           false)});
   seeds.push_back({"wave_resource", "partial_frame_refused.wav",
-                   test::RiffWave({stereo16, {"data", std::vector<uint8_t>(6, 0x22)}})});
-  seeds.push_back({"wave_resource", "24_bit_refused.wav",
-                   test::RiffWave({{"fmt ", test::PcmFormatBody(1, 22050, 24)}, {"data", std::vector<uint8_t>(6, 0)}})});
+                   install::RiffWave({stereo16, {"data", std::vector<uint8_t>(6, 0x22)}})});
+  seeds.push_back(
+      {"wave_resource", "24_bit_refused.wav",
+       install::RiffWave({{"fmt ", install::PcmFormatBody(1, 22050, 24)}, {"data", std::vector<uint8_t>(6, 0)}})});
   for (const auto& [name, text] : test::BattleSnapshotSeedInputs()) seeds.push_back({"demo_battle", name, Bytes(text)});
   return seeds;
 }

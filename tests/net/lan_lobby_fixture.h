@@ -21,12 +21,12 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_paint.h"
-#include "support/startup_asset_builder.h"
 #include "net/lan_lobby_window.h"
 #include "support/colour_picture.h"
 #include "support/font_folder.h"
 #include "support/host_window_fixture.h"
 #include "support/lan_link_fixture.h"
+#include "support/startup_asset_builder.h"
 #include "support/test_folders.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -64,7 +64,7 @@ class LobbyScreenFixture : public HostWindowFixture {
  protected:
   LobbyScreenFixture() {
     previous_toolkit_ = ui::InstallToolkitState(&toolkit_);
-    InstallStartupValues(assets_, FullStartupValues());
+    InstallStartupValues(assets_, install::FullStartupValues());
     EXPECT_TRUE(fonts_.AddLiberation("ARIAL.TTF", "ARIALBD.TTF")) << "needs " << kLiberationFolder;
     EXPECT_TRUE(OpenHost());
     app_ = std::make_unique<LobbyApplication>(&resources_);

@@ -98,7 +98,7 @@ TEST(ProgramEntry, AReadableInstallReachesTheRunModeAndItsExitCode) {
   const std::string folder = ScratchFolder("goodexe");
   const std::string install = folder + "/game";
   test::MakeInstallFolder(install);
-  test::WriteBytes(install + "/RORUZU.EXE", test::ClassicExecutableImage(test::FullStartupValues()));
+  test::WriteBytes(install + "/RORUZU.EXE", test::ClassicExecutableImage(install::FullStartupValues()));
   {
     std::FILE* file = std::fopen((folder + "/config.ini").c_str(), "w");
     ASSERT_NE(file, nullptr);

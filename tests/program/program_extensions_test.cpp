@@ -17,10 +17,16 @@
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "flow/battle_presentation.h"
+#include "install/smacker_encoder.h"
+#include "media/video/smacker_movie.h"
+#include "media/video/smacker_test_movies.h"
+#include "minwin/config_store.h"
+#include "minwin/host_audio_output.h"
 #include "minwin/host_window.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "smoke/saves/save_slots_smoke.h"
+#include "support/app_window_fixture.h"
 #include "support/save_slot_file.h"
 #include "support/scoped_environment.h"
 #include "support/sim_install_fixture.h"
@@ -28,12 +34,6 @@
 #include "ui/player/mission_repeater.h"
 #include "ui/player/notice_desk.h"
 #include "ui/player/side_advisor.h"
-#include "media/video/smacker_movie.h"
-#include "media/video/smacker_test_movies.h"
-#include "minwin/config_store.h"
-#include "minwin/host_audio_output.h"
-#include "support/app_window_fixture.h"
-#include "support/smacker_encoder.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/video/movie_window.h"
 #include "ui/video/video_manager.h"
@@ -43,7 +43,7 @@ namespace {
 
 // Writes a short movie under the start-up value's file name into the folder.
 void WriteMovie(const std::filesystem::path& folder, ui::StartupAssetId file) {
-  const auto bytes = test::EncodeSmacker(media::smacker_test::PlainMovie(3));
+  const auto bytes = install::EncodeSmacker(media::smacker_test::PlainMovie(3));
   std::ofstream out(folder / ui::StartupText(file), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

@@ -21,19 +21,7 @@
 
 namespace qor::test {
 
-// The synthetic campaign data of `system_count` generated systems, made an economy the AI sides can build
-// with. The synthetic campaign's own set-up data gives each side one shipyard and one training facility,
-// which the AI's production tasks scrap in its first days to make room for mines and refineries (no
-// building task has planned them), so nothing is ever built or trained; and each side spends half its
-// free maintenance on its starting forces, which leaves the fleet task's share overspent, so it scraps
-// ships instead of ordering them. Here a draw makes a shipyard or a training facility in three systems in
-// ten, each side starts with a tenth of its free maintenance in forces, energies lie in 10..15, side 1's
-// home gets a construction yard and the capital a training facility; each side starts with a working
-// facility of each manufacturing kind (shipyard 0x28, training facility 0x29, construction yard 0x2A), and
-// both sides can build a transport, the one ship that carries troops from system to system.
-CampaignData AiCampaignData(int32_t system_count);
-
-// AiCampaignData's static data for the galaxy size, loaded on first use and kept for the process; null
+// install::AiCampaignData's static data for the galaxy size, loaded on first use and kept for the process; null
 // (and why) when it did not load.
 std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std::string* failure = nullptr);
 

@@ -32,8 +32,8 @@ std::shared_ptr<const StaticData> AiGalaxyData(int32_t sectors) {
   const int32_t count = std::clamp(sectors, 1, 20);
   std::shared_ptr<const StaticData>& data = loaded[count];
   if (data == nullptr) {
-    CampaignData campaign;
-    campaign.galaxy = GeneratedCampaignGalaxy(10 * count);
+    install::CampaignData campaign;
+    campaign.galaxy = install::GeneratedCampaignGalaxy(10 * count);
     // The sides spend no share of their maintenance at galaxy population, so no forces are dealt at
     // random: a scenario places its own.
     for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};

@@ -32,12 +32,12 @@ namespace qor::test {
 
 // The record keys the builder places by default, and the facility kinds the AI builds with.
 namespace ai_galaxy {
-inline constexpr TypeKey kFleet = campaign::kSetupFleet;
-inline constexpr TypeKey kAllianceShip = campaign::kCruiser;   // two troop and two squadron berths
-inline constexpr TypeKey kEmpireShip = campaign::kDestroyer;
-inline constexpr TypeKey kFighters = campaign::kFighters;
-inline constexpr TypeKey kAllianceRegiment = campaign::kSide1Regiment;
-inline constexpr TypeKey kEmpireRegiment = campaign::kSide2Regiment;
+inline constexpr TypeKey kFleet = install::campaign::kSetupFleet;
+inline constexpr TypeKey kAllianceShip = install::campaign::kCruiser;  // two troop and two squadron berths
+inline constexpr TypeKey kEmpireShip = install::campaign::kDestroyer;
+inline constexpr TypeKey kFighters = install::campaign::kFighters;
+inline constexpr TypeKey kAllianceRegiment = install::campaign::kSide1Regiment;
+inline constexpr TypeKey kEmpireRegiment = install::campaign::kSide2Regiment;
 inline constexpr TypeKey kShipyard = TypeKey::Make(0x28, 1);           // manufacturing kind 0
 inline constexpr TypeKey kTrainingFacility = TypeKey::Make(0x29, 2);   // manufacturing kind 2
 inline constexpr TypeKey kConstructionYard = TypeKey::Make(0x2A, 3);   // manufacturing kind 1

@@ -26,11 +26,7 @@ inline constexpr const char* kFixtureDialogLibrary = "QORDLOG.DLL";
 inline constexpr const char* kFixtureTextLibrary = "BASEWORD.DLL";
 inline constexpr const char* kFixtureArtLibrary = "BASEPICT.DLL";
 
-// The three libraries' contents.
-ArtLibrary DialogLibraryArt();
-ArtLibrary CommonTextArt();
-ArtLibrary CommonPictureArt();
-// Writes the three libraries into the folder.
+// Writes the three libraries (install/common_library_art.h) into the folder.
 void WriteFixtureLibraries(const std::string& folder);
 
 // Extensions whose LAN session runs a script at the start of each frame of the run loop, so input can be

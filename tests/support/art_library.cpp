@@ -1,5 +1,7 @@
 #include "support/art_library.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,74 +9,16 @@
 #include <list>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include "minwin/module_cache.h"
 #include "os/mapped_file.h"
-#include "support/pe_image_builder.h"
-#include "support/startup_asset_builder.h"
 #include "support/temp_dir.h"
 
 namespace qor::test {
-
-ArtLibrary& ArtLibrary::Bitmap(uint16_t id, const std::vector<uint8_t>& packed_dib) {
-  resources_.bitmaps[id] = std::make_shared<const std::vector<uint8_t>>(packed_dib);
-  return *this;
-}
-
-ArtLibrary& ArtLibrary::NamedBitmap(const std::string& name, const std::vector<uint8_t>& packed_dib) {
-  resources_.named_bitmaps[name] = std::make_shared<const std::vector<uint8_t>>(packed_dib);
-  return *this;
-}
-
-ArtLibrary& ArtLibrary::RcData(uint16_t id, const std::vector<uint8_t>& bytes) {
-  resources_.rcdata[id] = std::make_shared<const std::vector<uint8_t>>(bytes);
-  return *this;
-}
-
-ArtLibrary& ArtLibrary::String(uint32_t id, const std::string& text) {
-  resources_.strings[id] = text;
-  return *this;
-}
-
-ArtLibrary& ArtLibrary::Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes) {
-  resources_.others[{type, id}] = std::make_shared<const std::vector<uint8_t>>(bytes);
-  return *this;
-}
-
-ArtLibrary& ArtLibrary::Wave(uint16_t id, const std::vector<uint8_t>& bytes) {
-  resources_.waves[id] = std::make_shared<const std::vector<uint8_t>>(bytes);
-  return *this;
-}
-
-namespace {
-
-template <typename Key>
-bool SameResources(const std::map<Key, ArtLibrary::Bytes>& a, const std::map<Key, ArtLibrary::Bytes>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-    return x.first == y.first && (x.second == y.second || *x.second == *y.second);
-  });
-}
-
-}  // namespace
-
-bool ArtLibrary::Resources::operator==(const Resources& other) const {
-  return SameResources(bitmaps, other.bitmaps) && SameResources(named_bitmaps, other.named_bitmaps) &&
-         SameResources(rcdata, other.rcdata) && strings == other.strings && SameResources(others, other.others) &&
-         SameResources(waves, other.waves);
-}
-
-ArtLibrary& ArtLibrary::Add(const ArtLibrary& other) {
-  for (const auto& [id, dib] : other.resources_.bitmaps) resources_.bitmaps[id] = dib;
-  for (const auto& [name, dib] : other.resources_.named_bitmaps) resources_.named_bitmaps[name] = dib;
-  for (const auto& [id, bytes] : other.resources_.rcdata) resources_.rcdata[id] = bytes;
-  for (const auto& [id, text] : other.resources_.strings) resources_.strings[id] = text;
-  for (const auto& [key, bytes] : other.resources_.others) resources_.others[key] = bytes;
-  for (const auto& [id, bytes] : other.resources_.waves) resources_.waves[id] = bytes;
-  return *this;
-}
 
 namespace {
 
@@ -182,11 +126,6 @@ class WrittenImages {
   int watcher_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 };
 
-bool LinkWrittenImage(const std::shared_ptr<const std::vector<uint8_t>>& image, const std::string& path) {
-  static WrittenImages written;
-  return written.Link(image, path);
-}
-
 // Whether a module of the cache may map the file: matched by its name alone, so that any spelling of its
 // folder counts.
 bool HeldByModule(const std::string& file_name) {
@@ -196,46 +135,78 @@ bool HeldByModule(const std::string& file_name) {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<uint8_t>> ArtLibrary::Image() const {
-  // The fixtures open the same libraries test after test: an image is built once per process for each set
-  // of resources (compared whole, so a changed library never gets a stale one), and the last few are kept.
+std::shared_ptr<const std::vector<uint8_t>> CachedImage(const install::ResourceLibrary& library) {
+  // The fixtures open the same libraries test after test.
   constexpr size_t kKept = 8;
+  using Resources = install::ResourceLibrary::Resources;
   static std::mutex mutex;
   static std::list<std::pair<Resources, std::shared_ptr<const std::vector<uint8_t>>>> built;
   const std::lock_guard<std::mutex> lock(mutex);
   for (auto it = built.begin(); it != built.end(); ++it) {
-    if (it->first == resources_) {
+    if (it->first == library.resources()) {
       built.splice(built.begin(), built, it);
       return built.front().second;
     }
   }
-  PeImageBuilder builder;
-  for (const auto& [id, dib] : resources_.bitmaps) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, *dib);
-  for (const auto& [name, dib] : resources_.named_bitmaps) builder.Add(PeName::Id(2), PeName::Text(name), 0x409, *dib);
-  for (const auto& [id, bytes] : resources_.rcdata) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, *bytes);
-  for (const auto& [id, bytes] : resources_.waves) builder.Add(PeName::Text("WAVE"), PeName::Id(id), 0x409, *bytes);
-  for (const auto& [name, bytes] : resources_.others) {
-    builder.Add(PeName::Id(name.first), PeName::Id(name.second), 0x409, *bytes);
-  }
-  AddStringTables(builder, resources_.strings, 0x409);
-  auto image = std::make_shared<const std::vector<uint8_t>>(builder.Build());
-  built.emplace_front(resources_, image);
+  auto image = std::make_shared<const std::vector<uint8_t>>(library.Image());
+  built.emplace_front(library.resources(), image);
   if (built.size() > kKept) built.pop_back();
   return image;
 }
 
-void ArtLibrary::Place(const std::string& folder, const std::string& file_name) const {
-  const std::string path = folder + "/" + file_name;
-  const std::shared_ptr<const std::vector<uint8_t>> image = Image();
-  // A library an open module maps is written over in place, as a test that replaces one expects: the module
-  // reads the new bytes. One that no module holds is only a name, and takes a link like a new one (the
+bool PlaceFile(const std::string& path, const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+  static WrittenImages written;
+  // A file an open module maps is written over in place, as a test that replaces a library expects: the
+  // module reads the new bytes. One that no module holds is only a name, and takes a link like a new one (the
   // fixtures that give a slot a larger library wrote megabytes over the first one's file test after test).
   std::error_code code;
   bool there = std::filesystem::exists(path, code) || code;
   if (there && !code && !HeldByModule(std::filesystem::path(path).filename().string())) {
     there = !std::filesystem::remove(path, code) || code;
   }
-  if (there || !LinkWrittenImage(image, path)) WriteBytes(path, *image);
+  if (!there && written.Link(bytes, path)) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  return out.good();
+}
+
+ArtLibrary& ArtLibrary::Bitmap(uint16_t id, const std::vector<uint8_t>& packed_dib) {
+  ResourceLibrary::Bitmap(id, packed_dib);
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::NamedBitmap(const std::string& name, const std::vector<uint8_t>& packed_dib) {
+  ResourceLibrary::NamedBitmap(name, packed_dib);
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::RcData(uint16_t id, const std::vector<uint8_t>& bytes) {
+  ResourceLibrary::RcData(id, bytes);
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::String(uint32_t id, const std::string& text) {
+  ResourceLibrary::String(id, text);
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes) {
+  ResourceLibrary::Resource(type, id, bytes);
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::Wave(uint16_t id, const std::vector<uint8_t>& bytes) {
+  ResourceLibrary::Wave(id, bytes);
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::Add(const install::ResourceLibrary& other) {
+  ResourceLibrary::Add(other);
+  return *this;
+}
+
+void ArtLibrary::Place(const std::string& folder, const std::string& file_name) const {
+  EXPECT_TRUE(PlaceFile(folder + "/" + file_name, CachedImage(*this))) << folder << "/" << file_name;
 }
 
 minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
@@ -248,35 +219,6 @@ minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& f
 
 ArtLibrary::~ArtLibrary() {
   for (const minwin::HMODULE module : opened_) minwin::FreeLibrary(module);
-}
-
-std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = -height;
-  static const std::vector<uint32_t> grey = GreyPalette();
-  spec.palette = grey;
-  spec.pixels = pixels;
-  return PackedDib(spec);
-}
-
-std::vector<uint8_t> SolidGreyDib(int32_t width, int32_t height, uint8_t level) {
-  return GreyDib(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, level));
-}
-
-std::vector<uint8_t> RingPixels(int32_t width, int32_t height, uint8_t inside, uint8_t ring, int32_t thickness) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), inside);
-  const int32_t side = std::clamp(thickness, 0, width);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    if (y < thickness || y >= height - thickness) {
-      std::fill_n(row, width, ring);
-    } else {
-      std::fill_n(row, side, ring);
-      std::fill_n(row + (width - side), side, ring);
-    }
-  }
-  return pixels;
 }
 
 }  // namespace qor::test

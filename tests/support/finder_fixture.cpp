@@ -4,16 +4,16 @@
 
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
+#include "install/dialog_art.h"
+#include "install/finder_art.h"
+#include "install/message_index_art.h"
+#include "install/object_picture_art.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/message_queue.h"
 #include "minwin/window_focus.h"
-#include "minwin/window_position.h"
 #include "minwin/window_lifetime.h"
-#include "support/dialog_art.h"
-#include "support/finder_art.h"
-#include "support/message_index_art.h"
-#include "support/object_picture_art.h"
-#include "support/sector_window_art.h"
-#include "support/strategy_screen_art.h"
+#include "minwin/window_position.h"
 #include "support/test_folders.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_app.h"
@@ -32,14 +32,14 @@ namespace {
 
 FinderFixture::FinderFixture() {
   // First, so that the other dialogs' art keeps the ids it shares with it.
-  AddMessageIndexArt(art_, texts_);
-  AddStrategyScreenArt(art_, texts_);
-  AddObjectMarkArt(art_);
-  AddFleetListArt(art_);
-  AddSectorWindowArt(art_, texts_);
-  AddFinderArt(art_, texts_);
-  AddForcesAndMissionsArt(art_, texts_);
-  AddDialogArt(art_, texts_);
+  install::AddMessageIndexArt(art_, texts_);
+  install::AddStrategyScreenArt(art_, texts_);
+  install::AddObjectMarkArt(art_);
+  install::AddFleetListArt(art_);
+  install::AddSectorWindowArt(art_, texts_);
+  install::AddFinderArt(art_, texts_);
+  install::AddForcesAndMissionsArt(art_, texts_);
+  install::AddDialogArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
   delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
   delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);

@@ -5,12 +5,12 @@
 
 #include "campaign/new_game_setup.h"
 #include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "flow/battle_presentation.h"
 #include "sim/campaign_game.h"
 #include "sim/game_step_driver.h"
-#include "core/objects/host_hooks.h"
-#include "core/objects/child_iterator.h"
 #include "support/rank_classes.h"
 #include "support/test_notify_context.h"
 #include "support/world_builder.h"
@@ -76,10 +76,10 @@ int32_t FlowShell::CheckScreenState(io::istream& in) {
 // Twelve systems: the capital's core sector of ten, then a rim sector with side 1's home and the one other
 // system side 1's start is drawn from (the headquarters and the characters' places need it); no forces are
 // dealt at galaxy population, so a test places the battles it wants.
-std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(CampaignData&)>& change) {
+std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(install::CampaignData&)>& change) {
   const auto load = [&change] {
-    CampaignData campaign;
-    campaign.galaxy = GeneratedCampaignGalaxy(12);
+    install::CampaignData campaign;
+    campaign.galaxy = install::GeneratedCampaignGalaxy(12);
     for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};
     if (change) change(campaign);
     return LoadSyntheticStaticData(campaign);
@@ -135,10 +135,12 @@ bool PlaceBattleIn(Campaign& campaign, int32_t ships, ObjectKey* system_key) {
   if ((system->SetPopulated(1, kCtx) & system->SetExplored(1, kCtx)) != 1) return false;
   if (system->GetControlKind() != 1 && system->SetControlKind(1, kCtx) != 1) return false;
   for (int32_t side : {1, 2}) {
-    auto* fleet = dynamic_cast<Fleet*>(system->CreateChild(campaign::kSetupFleet, side, kCtx, 1, 1));
+    auto* fleet = dynamic_cast<Fleet*>(system->CreateChild(install::campaign::kSetupFleet, side, kCtx, 1, 1));
     if (fleet == nullptr) return false;
     for (int32_t i = 0; i < ships; ++i) {
-      if (fleet->CreateChild(side == 2 ? campaign::kDestroyer : campaign::kCruiser, side, kCtx, 1, 1) == nullptr) return false;
+      if (fleet->CreateChild(side == 2 ? install::campaign::kDestroyer : install::campaign::kCruiser, side, kCtx, 1,
+                             1) == nullptr)
+        return false;
     }
     fleet->RecomputeUsable(kCtx);
     WorldBuilder::ShowTree(fleet);

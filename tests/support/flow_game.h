@@ -27,7 +27,7 @@ namespace qor::test {
 // The flow tests' campaign data (a core sector of ten systems with the capital, a rim sector with side 1's
 // home and the system side 1 starts from, no forces dealt), with the changes made to it; as it is when
 // nothing changes it.
-std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(CampaignData&)>& change = {});
+std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(install::CampaignData&)>& change = {});
 
 // The new-game set-up stages, noting every stage that failed, so that a fixture knows its game was set
 // up whole.

@@ -66,8 +66,9 @@ namespace {
 
 constexpr uint16_t kAdvisorBase[2] = {0x6000, 0x6800};
 
-const SyntheticDataFile* FindCampaignFile(const std::vector<SyntheticDataFile>& files, uint16_t name_string_id) {
-  for (const SyntheticDataFile& file : files) {
+const install::SyntheticDataFile* FindCampaignFile(const std::vector<install::SyntheticDataFile>& files,
+                                                   uint16_t name_string_id) {
+  for (const install::SyntheticDataFile& file : files) {
     if (file.name_string_id == name_string_id) return &file;
   }
   return nullptr;
@@ -209,7 +210,7 @@ int MoreGameRootSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     deleted->InsertKey(ObjectKey::Make(type_code::kSystemType90, 0x7778));
     seeds.push_back({"game_root", "deleted_keys.bin", SavedCampaign(*campaign.root())});
   }
-  auto data = LoadSyntheticStaticData(CampaignData(), failure);
+  auto data = LoadSyntheticStaticData(install::CampaignData(), failure);
   if (data == nullptr) return 0;
   SyntheticCampaign campaign(data);
   if (campaign.NewGame(GameSettings(1, 0, 5, 4242)) != 1) {
@@ -337,7 +338,7 @@ int SavedEventSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 
 // Data files as the release has them, and files of the wrong kind or entry class in a file's place.
 int DataFileSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
-  const std::vector<SyntheticDataFile> files = SyntheticCampaignFiles(FuzzCampaignData());
+  const std::vector<install::SyntheticDataFile> files = install::SyntheticCampaignFiles(FuzzCampaignData());
   const struct {
     const char* name;
     uint16_t slot_file;   // the file replaced
@@ -358,9 +359,9 @@ int DataFileSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
       {"major_characters_as_troops", 1701, 1708},
   };
   for (const auto& c : cases) {
-    const SyntheticDataFile* file = FindCampaignFile(files, c.bytes_file);
+    const install::SyntheticDataFile* file = FindCampaignFile(files, c.bytes_file);
     std::vector<uint8_t> bytes;
-    if (file != nullptr) bytes = SyntheticRelease::BuildBinary(*file);
+    if (file != nullptr) bytes = install::SyntheticRelease::BuildBinary(*file);
     if (bytes.empty() || SlotOf(c.slot_file) >= DataFileFuzzSlots().size()) {
       if (failure != nullptr) *failure = std::string("no data file seed ") + c.name;
       return 0;
@@ -375,9 +376,9 @@ int DataFileSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     const uint16_t id = DataFileFuzzSlots()[slot];
     const bool seeded = std::any_of(std::begin(cases), std::end(cases),
                                     [id](const auto& c) { return c.slot_file == id && c.bytes_file == id; });
-    const SyntheticDataFile* file = FindCampaignFile(files, id);
+    const install::SyntheticDataFile* file = FindCampaignFile(files, id);
     if (seeded || file == nullptr) continue;
-    std::vector<uint8_t> bytes = SyntheticRelease::BuildBinary(*file);
+    std::vector<uint8_t> bytes = install::SyntheticRelease::BuildBinary(*file);
     if (bytes.empty()) {
       if (failure != nullptr) *failure = "no data file seed for " + file->DosName();
       return 0;
@@ -412,8 +413,8 @@ void ResourceTextSeeds(std::vector<FuzzSeed>& seeds) {
   };
   seeds.push_back({"resource_text", "advisor_tables.bin", EncodeFuzzResources(advisor)});
 
-  std::vector<FuzzResourceSpec> names = {{2, kDataFolderStringId, Text(SyntheticRelease::kFolderPrefix)}};
-  for (const SyntheticDataFile& file : SyntheticRelease::Files()) {
+  std::vector<FuzzResourceSpec> names = {{2, kDataFolderStringId, Text(install::SyntheticRelease::kFolderPrefix)}};
+  for (const install::SyntheticDataFile& file : install::SyntheticRelease::Files()) {
     names.push_back({2, file.name_string_id, Text(file.DosName())});
     if (names.size() == 8) break;
   }
@@ -556,9 +557,9 @@ void MessageSeeds(std::vector<FuzzSeed>& seeds) {
 
 }  // namespace
 
-CampaignData FuzzCampaignData() {
-  CampaignData data;
-  data.galaxy = GeneratedCampaignGalaxy(14);
+install::CampaignData FuzzCampaignData() {
+  install::CampaignData data;
+  data.galaxy = install::GeneratedCampaignGalaxy(14);
   return data;
 }
 

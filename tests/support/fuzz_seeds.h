@@ -20,7 +20,7 @@ struct FuzzSeed {
 
 // ---- campaign: a whole saved campaign, read by the real classes ----
 // A small generated galaxy, so a saved campaign stays a few tens of kilobytes.
-CampaignData FuzzCampaignData();
+install::CampaignData FuzzCampaignData();
 
 // ---- data_file: one data file of the campaign's release replaced by the input ----
 // The files the loaders read, by name text id: the type database's seed lists in load order, then the
@@ -52,7 +52,7 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 
 // ---- pe_module, icon_image, version_block, font_face: PE files, cursor and icon images, version blocks
 // and font files ----
-// Made with the PE image builder (support/pe_image_builder.h) and the TrueType builder
+// Made with the PE image builder (install/pe_image_builder.h) and the TrueType builder
 // (support/true_type_builder.h); the icon_image input is a 16-bit group length, the group, then the image
 // bytes.
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds);

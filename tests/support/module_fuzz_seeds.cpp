@@ -1,15 +1,19 @@
 // The seeds of the PE module, icon image, version block and font file fuzz targets.
+#include "install/delta_frame_bytes.h"
+#include "install/pe_image_builder.h"
 #include "support/fuzz_seeds.h"
-#include "support/delta_frame_bytes.h"
-#include "support/pe_image_builder.h"
 #include "support/true_type_builder.h"
 
 namespace qor::test {
 namespace {
 
+using install::AppendU16;
+using install::Bytes;
+using install::DibBitmap;
+
 // A 16 x 16 icon bitmap of the bit count, its colour rows a ramp and its mask a checker board.
 Bytes SeedBitmap(uint16_t bit_count) {
-  DibSpec spec;
+  install::DibSpec spec;
   spec.width = 16;
   spec.stored_height = 32;
   spec.bit_count = bit_count;
@@ -27,7 +31,8 @@ Bytes SeedBitmap(uint16_t bit_count) {
 }
 
 Bytes IconInput(bool is_cursor, uint16_t bit_count, const Bytes& image) {
-  const Bytes group = GroupResource(is_cursor, {{16, static_cast<uint16_t>(is_cursor ? 32 : 16), bit_count, 1}});
+  const Bytes group =
+      install::GroupResource(is_cursor, {{16, static_cast<uint16_t>(is_cursor ? 32 : 16), bit_count, 1}});
   Bytes input;
   AppendU16(input, static_cast<uint16_t>(group.size()));
   input.insert(input.end(), group.begin(), group.end());
@@ -36,60 +41,65 @@ Bytes IconInput(bool is_cursor, uint16_t bit_count, const Bytes& image) {
 }
 
 Bytes SeedLibrary(bool pe32_plus) {
-  PeImageBuilder builder;
+  install::PeImageBuilder builder;
   builder.SetPe32Plus(pe32_plus);
   builder.AddSection(0x400, Bytes(0x80, 0x5A));
-  builder.Add(PeName::Id(6), PeName::Id(1), 0, StringTableBlock({u"zero", u"one", u"caf\u00e9"}));
-  builder.Add(PeName::Id(6), PeName::Id(2), 1033, StringTableBlock({u"", u"seventeen"}));
-  builder.Add(PeName::Id(9), PeName::Id(1), 0, AcceleratorResource({{0x09, 'A', 1}, {0x81, 'B', 2}}));
-  builder.Add(PeName::Id(10), PeName::Id(100), 0, Bytes{1, 2, 3, 4}, 1252);
-  builder.Add(PeName::Text("WAVE"), PeName::Text("Intro"), 0, Bytes(32, 0x11));
-  builder.Add(PeName::Text("WAVE"), PeName::Text("Intro"), 1031, Bytes(8, 0x22));
-  builder.Add(PeName::Id(14), PeName::Id(1), 0, GroupResource(false, {{16, 16, 8, 1}}));
-  builder.Add(PeName::Id(3), PeName::Id(1), 0, SeedBitmap(8));
-  builder.Add(PeName::Id(16), PeName::Id(1), 0x409, StandardVersionBlock({{"FileVersion", u"1.0"}}, 0x409, 1252));
+  builder.Add(install::PeName::Id(6), install::PeName::Id(1), 0,
+              install::StringTableBlock({u"zero", u"one", u"caf\u00e9"}));
+  builder.Add(install::PeName::Id(6), install::PeName::Id(2), 1033, install::StringTableBlock({u"", u"seventeen"}));
+  builder.Add(install::PeName::Id(9), install::PeName::Id(1), 0,
+              install::AcceleratorResource({{0x09, 'A', 1}, {0x81, 'B', 2}}));
+  builder.Add(install::PeName::Id(10), install::PeName::Id(100), 0, Bytes{1, 2, 3, 4}, 1252);
+  builder.Add(install::PeName::Text("WAVE"), install::PeName::Text("Intro"), 0, Bytes(32, 0x11));
+  builder.Add(install::PeName::Text("WAVE"), install::PeName::Text("Intro"), 1031, Bytes(8, 0x22));
+  builder.Add(install::PeName::Id(14), install::PeName::Id(1), 0, install::GroupResource(false, {{16, 16, 8, 1}}));
+  builder.Add(install::PeName::Id(3), install::PeName::Id(1), 0, SeedBitmap(8));
+  builder.Add(install::PeName::Id(16), install::PeName::Id(1), 0x409,
+              install::StandardVersionBlock({{"FileVersion", u"1.0"}}, 0x409, 1252));
   return builder.Build();
 }
 
 // A library of every group kind the game loads: an icon group of two sizes, a cursor group with its hot
 // spot, a group naming an image that is missing, and a version block.
 Bytes SeedResourceLibrary() {
-  PeImageBuilder builder;
-  builder.Add(PeName::Id(14), PeName::Id(1), 0, GroupResource(false, {{16, 16, 8, 1}, {16, 16, 32, 2}}));
-  builder.Add(PeName::Id(3), PeName::Id(1), 0, SeedBitmap(8));
-  builder.Add(PeName::Id(3), PeName::Id(2), 0, SeedBitmap(32));
-  builder.Add(PeName::Id(12), PeName::Text("HAND"), 0, GroupResource(true, {{16, 32, 1, 3}}));
-  builder.Add(PeName::Id(1), PeName::Id(3), 0, CursorImageResource(3, 4, SeedBitmap(1)));
-  builder.Add(PeName::Id(14), PeName::Id(9), 0, GroupResource(false, {{16, 16, 4, 40}}));
-  builder.Add(PeName::Id(16), PeName::Id(1), 0x409,
-              StandardVersionBlock({{"FileVersion", u"2.1"}, {"ProductName", u"caf\u00e9"}}, 0x409, 1252));
+  install::PeImageBuilder builder;
+  builder.Add(install::PeName::Id(14), install::PeName::Id(1), 0,
+              install::GroupResource(false, {{16, 16, 8, 1}, {16, 16, 32, 2}}));
+  builder.Add(install::PeName::Id(3), install::PeName::Id(1), 0, SeedBitmap(8));
+  builder.Add(install::PeName::Id(3), install::PeName::Id(2), 0, SeedBitmap(32));
+  builder.Add(install::PeName::Id(12), install::PeName::Text("HAND"), 0,
+              install::GroupResource(true, {{16, 32, 1, 3}}));
+  builder.Add(install::PeName::Id(1), install::PeName::Id(3), 0, install::CursorImageResource(3, 4, SeedBitmap(1)));
+  builder.Add(install::PeName::Id(14), install::PeName::Id(9), 0, install::GroupResource(false, {{16, 16, 4, 40}}));
+  builder.Add(install::PeName::Id(16), install::PeName::Id(1), 0x409,
+              install::StandardVersionBlock({{"FileVersion", u"2.1"}, {"ProductName", u"caf\u00e9"}}, 0x409, 1252));
   return builder.Build();
 }
 
 // A library whose version block's root claims 64 bytes more than the resource holds: refused whole.
 Bytes OverclaimingVersionLibrary() {
-  Bytes block = StandardVersionBlock({{"FileVersion", u"1.0"}}, 0x409, 1252);
+  Bytes block = install::StandardVersionBlock({{"FileVersion", u"1.0"}}, 0x409, 1252);
   const auto claimed = static_cast<uint16_t>(block.size() + 64);
   block[0] = static_cast<uint8_t>(claimed & 0xFF);
   block[1] = static_cast<uint8_t>(claimed >> 8);
-  PeImageBuilder builder;
-  builder.Add(PeName::Id(16), PeName::Id(1), 0x409, block);
+  install::PeImageBuilder builder;
+  builder.Add(install::PeName::Id(16), install::PeName::Id(1), 0x409, block);
   return builder.Build();
 }
 
 // Version blocks beyond the usual one: nested text and raw values, an empty root, and a child whose
 // length runs past its parent.
 Bytes NestedVersionBlock() {
-  VersionNodeSpec root{u"VS_VERSION_INFO", false, u"", Bytes(52, 0x01), {}};
-  VersionNodeSpec strings{u"StringFileInfo", true, u"", {}, {}};
-  VersionNodeSpec table{u"040904B0", true, u"", {}, {}};
+  install::VersionNodeSpec root{u"VS_VERSION_INFO", false, u"", Bytes(52, 0x01), {}};
+  install::VersionNodeSpec strings{u"StringFileInfo", true, u"", {}, {}};
+  install::VersionNodeSpec table{u"040904B0", true, u"", {}, {}};
   table.children.push_back({u"FileVersion", true, u"3.2.1", {}, {}});
   table.children.push_back({u"Comments", true, u"\u0410\u0411 and more", {}, {}});
   strings.children.push_back(table);
-  VersionNodeSpec vars{u"VarFileInfo", true, u"", {}, {}};
+  install::VersionNodeSpec vars{u"VarFileInfo", true, u"", {}, {}};
   vars.children.push_back({u"Translation", false, u"", Bytes{0x09, 0x04, 0xB0, 0x04, 0x07, 0x04, 0xE4, 0x04}, {}});
   root.children = {strings, vars};
-  return VersionBlock(root);
+  return install::VersionBlock(root);
 }
 
 Bytes ChildPastItsParentVersionBlock() {
@@ -116,13 +126,16 @@ void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"pe_module", "library_pe32_plus.dll", SeedLibrary(true)});
   seeds.push_back({"icon_image", "icon_8bit.bin", IconInput(false, 8, SeedBitmap(8))});
   seeds.push_back({"icon_image", "icon_32bit.bin", IconInput(false, 32, SeedBitmap(32))});
-  seeds.push_back({"icon_image", "cursor_1bit.bin", IconInput(true, 1, CursorImageResource(3, 4, SeedBitmap(1)))});
-  seeds.push_back({"icon_image", "cursor_16bit.bin", IconInput(true, 16, CursorImageResource(0, 0, SeedBitmap(16)))});
-  seeds.push_back({"version_block", "usual_layout.bin",
-                   StandardVersionBlock({{"FileVersion", u"1.0.3"}, {"Comments", u"caf\u00e9 \u0410"}}, 0x409, 1252)});
+  seeds.push_back(
+      {"icon_image", "cursor_1bit.bin", IconInput(true, 1, install::CursorImageResource(3, 4, SeedBitmap(1)))});
+  seeds.push_back(
+      {"icon_image", "cursor_16bit.bin", IconInput(true, 16, install::CursorImageResource(0, 0, SeedBitmap(16)))});
+  seeds.push_back(
+      {"version_block", "usual_layout.bin",
+       install::StandardVersionBlock({{"FileVersion", u"1.0.3"}, {"Comments", u"caf\u00e9 \u0410"}}, 0x409, 1252)});
   seeds.push_back({"version_block", "nested_text_and_raw.bin", NestedVersionBlock()});
   seeds.push_back({"version_block", "child_past_its_parent.bin", ChildPastItsParentVersionBlock()});
-  seeds.push_back({"version_block", "root_only.bin", VersionBlock({u"VS_VERSION_INFO", false, u"", {}, {}})});
+  seeds.push_back({"version_block", "root_only.bin", install::VersionBlock({u"VS_VERSION_INFO", false, u"", {}, {}})});
   seeds.push_back({"module_resources", "groups_and_version.dll", SeedResourceLibrary()});
   seeds.push_back({"module_resources", "library_pe32.dll", SeedLibrary(false)});
   seeds.push_back({"module_resources", "overclaiming_version.dll", OverclaimingVersionLibrary()});
@@ -130,8 +143,8 @@ void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"font_face", "square.ttf", TinyTrueTypeFont(true)});
   seeds.push_back({"font_face", "square_without_os2.ttf", TinyTrueTypeFont(false)});
   // Delta frames as the sprite tests build them: runs ending at the width, a cut run, an unchanged row.
-  seeds.push_back({"delta_frame", "two_rows.bin", DeltaFrameBytes(4, {{1, 3, 255, 255, 255}, {2, 1, 7, 1}})});
-  seeds.push_back({"delta_frame", "cut_run.bin", DeltaFrameBytes(3, {{1, 4, 1, 1, 1, 1}, {0, 9, 2}, {3}})});
+  seeds.push_back({"delta_frame", "two_rows.bin", install::DeltaFrameBytes(4, {{1, 3, 255, 255, 255}, {2, 1, 7, 1}})});
+  seeds.push_back({"delta_frame", "cut_run.bin", install::DeltaFrameBytes(3, {{1, 4, 1, 1, 1, 1}, {0, 9, 2}, {3}})});
   // Step resources as the sprite tests build them, after their slot-count byte: a talking step with three
   // frames, a timed step, a scene naming its second-stage script, and one cut short.
   seeds.push_back({"step_resource", "talk_three_frames.bin", Words({0, 0, 0, 3, 200}, 0)});

@@ -4,11 +4,11 @@
 
 #include "core/objects/game_obj.h"
 #include "core/tables/dat_record.h"
+#include "install/object_picture_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/window_lifetime.h"
-#include "support/object_picture_art.h"
 #include "support/rank_classes.h"
-#include "support/strategy_screen_art.h"
-#include "support/synthetic_parameters.h"
+#include "support/rules_tables_builder.h"
 #include "support/type_record_builder.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/resource_slots.h"
@@ -34,10 +34,10 @@ Family FamilyOf(uint32_t code) {
 }
 
 // The unit pictures of every picture number the world's classes use.
-void BuildUnitPictures(ArtLibrary& units) {
-  for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) {
-    AddUnitPictures(units, n, n == ObjectWindowFixture::kMissionPicture,
-                    n == ObjectWindowFixture::kKeyedPicture ? ObjectWindowFixture::kKeyedPictureKey : 0);
+void BuildUnitPictures(install::ResourceLibrary& units) {
+  for (uint16_t n = install::kFirstPictureNumber; n <= install::kLastPictureNumber; ++n) {
+    install::AddUnitPictures(units, n, n == ObjectWindowFixture::kMissionPicture,
+                             n == ObjectWindowFixture::kKeyedPicture ? ObjectWindowFixture::kKeyedPictureKey : 0);
   }
 }
 
@@ -45,10 +45,10 @@ void BuildUnitPictures(ArtLibrary& units) {
 
 ObjectWindowFixture::ObjectWindowFixture() {
   platform_.load_text = [](TextRef ref, int size, char* buffer) { return ui::TextRefLoaderCallback(ref, size, buffer); };
-  AddStrategyScreenArt(art_, texts_);
-  AddObjectMarkArt(art_);
-  AddFleetListArt(art_);
-  AddBuiltOnce<&BuildUnitPictures>(units_);
+  install::AddStrategyScreenArt(art_, texts_);
+  install::AddObjectMarkArt(art_);
+  install::AddFleetListArt(art_);
+  install::AddBuiltOnce<&BuildUnitPictures>(units_);
   EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
   EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
   units_module_ = fixture_.OpenArt(units_, "units.dll", ui::kUnitPictureSlot);

@@ -9,9 +9,9 @@
 
 #include "core/base/object_key.h"
 #include "core/base/random_generator.h"
+#include "support/rules_tables_builder.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 
 namespace qor {
 class Character;

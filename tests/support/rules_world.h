@@ -7,9 +7,9 @@
 
 #include "core/objects/game_root.h"
 #include "data/rules/rules_mgr.h"
+#include "support/rules_tables_builder.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 
 namespace qor {

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "app/app_globals.h"
 #include "app/qor_sim_run.h"
@@ -12,30 +15,91 @@
 #include "minwin/message_queue.h"
 #include "minwin/config_store.h"
 #include "minwin/module_cache.h"
-#include "support/app_window_fixture.h"
+#include "install/config_file.h"
+#include "install/synthetic_release.h"
+#include "support/art_library.h"
 #include "support/scoped_environment.h"
-#include "support/synthetic_install.h"
-#include "support/synthetic_release.h"
 #include "ui/toolkit/text_ref_loader.h"
 
 namespace qor::test {
 
-SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool window_art) {
-  install_ = toolkit_.folder() + "/install";
-  if (!WriteSyntheticInstall(install_, kSystems, &failure_)) return;
-  if (window_art) {
-    // Under the names the install's executable gives the three libraries.
-    const StartupValues values = SyntheticInstallStartupValues();
-    ArtLibrary dialogs = DialogLibraryArt();
-    ArtLibrary texts = CommonTextArt();
-    ArtLibrary pictures = CommonPictureArt();
-    if (dialogs.Open(install_, values.at("qordlog-dll-name")) == nullptr ||
-        texts.Open(install_, values.at("baseword-dll-name")) == nullptr ||
-        pictures.Open(install_, values.at("basepict-dll-name")) == nullptr) {
-      failure_ = "cannot write the window libraries";
-      return;
+namespace {
+
+install::LibraryArt WindowArt(bool window_art) {
+  install::LibraryArt art = install::LibraryArt::None();
+  art.dialog_library = window_art;
+  art.common_texts = window_art;
+  art.cockpit_art = window_art;
+  return art;
+}
+
+}  // namespace
+
+std::shared_ptr<const install::Installation> WriteTestInstallation(const std::string& folder,
+                                                                   const install::InstallationOptions& options,
+                                                                   std::string* failure) {
+  // The fixtures write the same few installations test after test: each is built once per process, and
+  // the last few are kept.
+  constexpr size_t kKept = 6;
+  static std::mutex mutex;
+  static std::list<std::pair<install::InstallationOptions, std::shared_ptr<const install::Installation>>> built;
+  std::shared_ptr<const install::Installation> installation;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = built.begin(); it != built.end() && installation == nullptr; ++it) {
+      if (it->first == options) {
+        built.splice(built.begin(), built, it);
+        installation = built.front().second;
+      }
+    }
+    if (installation == nullptr) {
+      auto made = std::make_shared<install::Installation>();
+      if (!install::BuildInstallation(options, made.get(), failure)) return nullptr;
+      installation = made;
+      built.emplace_front(options, installation);
+      if (built.size() > kKept) built.pop_back();
     }
   }
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root = fs::absolute(folder, error);
+  for (const std::string& sub : installation->folders()) fs::create_directories(root / sub, error);
+  for (const auto& [name, bytes] : installation->files()) {
+    const fs::path path = root / name;
+    fs::create_directories(path.parent_path(), error);
+    // The libraries of megabytes are linked; the small files are written, more quickly than a link is made.
+    bool placed = false;
+    if (installation->Library(name) != nullptr) {
+      placed = PlaceFile(path.string(), bytes);
+    } else {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+      placed = out.good();
+    }
+    if (!placed) {
+      if (failure != nullptr) *failure = "cannot write " + path.string();
+      return nullptr;
+    }
+  }
+  std::ofstream config(root / install::kConfigFileName, std::ios::trunc);
+  config << install::ConfigText(root.string());
+  if (!config.good()) {
+    if (failure != nullptr) *failure = "cannot write config.ini";
+    return nullptr;
+  }
+  return installation;
+}
+
+SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool window_art)
+    : SimInstallFixture(extensions, WindowArt(window_art)) {}
+
+SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, const install::LibraryArt& art) {
+  install_ = toolkit_.folder() + "/install";
+  install::InstallationOptions options;
+  options.systems = kSystems;
+  options.art = art;
+  installation_ = WriteTestInstallation(install_, options, &failure_);
+  if (installation_ == nullptr) return;
   toolkit_.store().Set("install_dir", install_);
   try {
     ui::LoadStartupAssets(assets_, install_);
@@ -58,9 +122,10 @@ SimInstallFixture::~SimInstallFixture() {
   if (ok_) toolkit_.toolkit().startup_assets = previous_assets_;
 }
 
-bool SimInstallFixture::WriteData(const CampaignData& data) {
+bool SimInstallFixture::WriteData(const install::CampaignData& data) {
   std::string why;
-  return SyntheticRelease::WriteFiles(std::filesystem::absolute(install_), SyntheticCampaignFiles(data), &why) == 1;
+  return install::SyntheticRelease::WriteFiles(std::filesystem::absolute(install_),
+                                               install::SyntheticCampaignFiles(data), &why) == 1;
 }
 
 void SimInstallFixture::Frame() {

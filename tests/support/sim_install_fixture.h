@@ -1,6 +1,7 @@
-// The application over an invented installation, as the program builds it: the platform's objects, the
-// start-up values read from the invented RORUZU.EXE, the native host and its application, whose game runs
-// on the installation's data files. For the match runner's and the saved games' cases.
+// The application over the invented installation (install/installation.h), as the program builds it: the
+// platform's objects, the start-up values read from the invented RORUZU.EXE, the native host and its
+// application, whose game runs on the installation's data files. For the match runner's and the saved
+// games' cases, and under the interface self-tests' fixture.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "app/native_host.h"
 #include "app/qorvessan_application.h"
+#include "install/installation.h"
 #include "support/synthetic_campaign.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -19,10 +21,13 @@ class SimInstallFixture {
   // The galaxy of the AI campaign's data with this many systems.
   static constexpr int32_t kSystems = 24;
 
-  // `extensions` (may be null: the defaults) must outlive the fixture. With `window_art` the install's
-  // dialog, text and art libraries are the application window fixture's instead of empty files, so the
-  // screens that draw from them (the Saved Games screen and its questions) open whole.
+  // `extensions` (may be null: the defaults) must outlive the fixture. The installation's libraries are
+  // empty files but for the strategy texts' order-window texts; with `window_art` its dialog library, common
+  // texts and common art are written too (common_library_art.h), so the screens that draw from them (the
+  // Saved Games screen and its questions) open whole.
   explicit SimInstallFixture(app::ShellExtensions* extensions = nullptr, bool window_art = false);
+  // The installation of these options (its systems aside, kSystems).
+  SimInstallFixture(app::ShellExtensions* extensions, const install::LibraryArt& art);
   ~SimInstallFixture();
   SimInstallFixture(const SimInstallFixture&) = delete;
   SimInstallFixture& operator=(const SimInstallFixture&) = delete;
@@ -30,6 +35,8 @@ class SimInstallFixture {
   bool ok() const { return ok_; }
   const std::string& failure() const { return failure_; }
   const std::string& install() const { return install_; }
+  // What was written into it.
+  const install::Installation& installation() const { return *installation_; }
   // A path in the fixture's scratch folder.
   std::string Path(const std::string& name) const { return toolkit_.folder() + "/" + name; }
   app::NativeHost& host() { return *host_; }
@@ -37,7 +44,7 @@ class SimInstallFixture {
   ToolkitFixture& toolkit() { return toolkit_; }
 
   // The install's data files written again from the campaign data; the next new game reads them.
-  bool WriteData(const CampaignData& data);
+  bool WriteData(const install::CampaignData& data);
   // One frame of the application's run loop, its tick interval over.
   void Frame();
   // A new single-player game of side 1 run frame by frame until strategic play shows its galaxy screen;
@@ -55,10 +62,18 @@ class SimInstallFixture {
   ui::StartupAssetStore assets_;
   ui::StartupAssetStore* previous_assets_ = nullptr;
   std::string install_;
+  std::shared_ptr<const install::Installation> installation_;
   std::unique_ptr<app::NativeHost> host_;
   bool ok_ = false;
   std::string failure_;
 };
+
+// The installation of the options written into the folder as qor_synthetic_install writes it, built once
+// per process and each library a link to a file of it written once (see PlaceFile); what was written, or
+// null (and why).
+std::shared_ptr<const install::Installation> WriteTestInstallation(const std::string& folder,
+                                                                   const install::InstallationOptions& options,
+                                                                   std::string* failure);
 
 // The file's lines, without their line breaks.
 std::vector<std::string> ReadLines(const std::string& path);

@@ -7,8 +7,8 @@
 
 #include "core/base/object_key.h"
 #include "core/base/random_generator.h"
+#include "support/rules_tables_builder.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 
 namespace qor {

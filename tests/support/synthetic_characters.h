@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/object_key.h"
-#include "support/synthetic_parameters.h"
+#include "support/rules_tables_builder.h"
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/base/object_key.h"
-#include "support/synthetic_parameters.h"
+
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"
 

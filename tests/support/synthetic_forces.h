@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/objects/notif_payload.h"
-#include "support/synthetic_parameters.h"
-#include "support/type_record_builder.h"
+
 #include "support/test_game_obj.h"
+#include "support/type_record_builder.h"
 #include "support/world_builder.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/synthetic_parameters.h"
+#include "support/rules_tables_builder.h"
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/objects/game_root.h"
 #include "core/base/object_key.h"
+#include "core/objects/game_root.h"
 #include "support/synthetic_campaign.h"
-#include "support/synthetic_release.h"
+#include "support/synthetic_release_fixture.h"
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"
 
@@ -45,7 +45,7 @@ class TestCampaign {
   TestGameObj* AddStandIn(uint32_t type_code, GameObj* parent, int32_t side = 3);
 
  private:
-  SyntheticReleaseFixture release_{SyntheticCampaignFiles(CampaignData())};
+  SyntheticReleaseFixture release_{install::SyntheticCampaignFiles(install::CampaignData())};
   std::unique_ptr<GameRoot> root_;
   GameObj* Place(uint32_t type_code, GameObj* parent, int32_t side, const Placement& how);
 

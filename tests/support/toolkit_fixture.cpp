@@ -25,7 +25,7 @@ ToolkitFixture::ToolkitFixture() {
   previous_registry_ = os::InstallRegistryBackend(&registry_);
   previous_cache_ = minwin::InstallModuleCache(&cache_);
   previous_toolkit_ = ui::InstallToolkitState(&toolkit_);
-  InstallStartupValues(assets_, FullStartupValues());
+  InstallStartupValues(assets_, install::FullStartupValues());
 }
 
 ToolkitFixture::~ToolkitFixture() {

@@ -1,7 +1,10 @@
 // What the interface self-tests run over: the invented installation with the strategy screens' libraries
-// written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art and the
-// strategy template bitmap and the report dialog's frames in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles and the hero's training message in ORBWORD.DLL, each side's quillit frame and delta in its sprite library, also under its lower-case name, the main-menu cockpit's art and the popup menus' frame), a native host whose
-// human is the player bridge's, and a single-player game of one side run to strategic play.
+// (install/resource_libraries.h: the strategy, sector-window, fleet-window, fleet-list and object-mark art,
+// the strategy template bitmap and the report dialog's frames in the strategy art, also as orbview.dll, the
+// strategy texts with the view titles and the hero's training message, each side's quillit frame and delta
+// in its sprite library, also under its lower-case name, the main-menu cockpit's art and the popup menus'
+// frame), a native host whose human is the player bridge's, and a single-player game of one side run to
+// strategic play.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,9 @@
 
 #include "app/shell_extensions.h"
 #include "smoke/ui/native_ui_smoke.h"
-#include "support/art_library.h"
+#include "install/resource_libraries.h"
+#include "install/resource_library.h"
+#include "minwin/win32_types.h"
 #include "support/sim_install_fixture.h"
 #include "ui/player/standard_human_player_parts.h"
 
@@ -27,59 +32,11 @@ class GalaxyWindow;
 
 namespace qor::test {
 
-// One side's quillit art in its sprite library (slot 9): the 8-bit base frame 2001, rows from the top, and
-// the type-302 delta 2002 of `delta_width` with one code per row.
-struct QuillitArt {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> base;
-  uint16_t delta_width = 0;
-  std::vector<std::vector<uint8_t>> delta_rows;
-
-  // A 12 x 8 frame keyed (index 0) around a visible middle of 90; the delta adds 7 to four middle pixels of
-  // every row.
-  static QuillitArt Standard();
-};
-
-struct UiSmokeArt {
-  QuillitArt quillit[2] = {QuillitArt::Standard(), QuillitArt::Standard()};
-  // Strategy string 5655, the pending view title.
-  bool pending_title = true;
-  // The fleet window's contents frame (10420), which its selected cells add over their picture.
-  bool contents_frame = true;
-  // The ordinary mission entry's menu record (RCDATA 576 of ORBVIEW.DLL): its position word; 0 for none.
-  uint16_t mission_menu_position = 40;
-  // The destination order's menu record (RCDATA 532 of ORBVIEW.DLL, labelled "Destination" by strategy
-  // string 5532).
-  bool destination_menu = true;
-  // The characters' list pictures (0x4000 + picture number) in the unit pictures' library, one for every
-  // picture number the invented game's characters take: 16 wide, this tall, a grey box in the middle, the
-  // rest keyed.
-  int32_t character_picture_height = 12;
-  // Their .qhd companions in HdFolder(), at this scale (0: none), the pixels repeated; `portrait_detail`
-  // makes one sub-pixel of a keyed pixel opaque, which no composite over a backdrop can keep.
-  int32_t portrait_hd_scale = 4;
-  bool portrait_detail = false;
-  // The .qhd companion of the characters' under-way mark (11501 of ORBVIEW.DLL) at this scale (0: none).
-  int32_t backdrop_hd_scale = 4;
-  // The strategy template bitmap 11101, a grey 4 x 4 over the 256-colour ramp.
-  bool strategy_template = true;
-  // The system forces and missions panels' art (finder_art.h).
-  bool forces_art = false;
-  // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
-  // transparent 20 x 16.
-  bool facility_icons = false;
-  // The report dialog's frames for both skins (10335, 10336): a ring around a transparent inside, this
-  // size (a height of 0: none).
-  int32_t report_frame_width = 470;
-  int32_t report_frame_height = 330;
-  // The message index's backgrounds, buttons, tabs and texts (message_index_art.h), and literal report
-  // templates in the strategy texts for the mission reports and the arrival notices, so those are filed.
-  bool mission_reports = false;
-  // The main-menu cockpit's common art (slot 8, as the application window tests have it) and the eight
-  // pieces of the popup menus' frame (10100 to 10107 of ORBVIEW.DLL, 6 x 6 of grey 200).
-  bool cockpit_art = true;
-  bool menu_frame = true;
+// The installation's libraries as the self-tests' cases have them: every piece of the whole installation's
+// but the dialog library, the common texts, the system forces and missions panels' art, the facility icons
+// and the message index's art with the report templates, which the cases that show them turn on.
+struct UiSmokeArt : install::LibraryArt {
+  UiSmokeArt();
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;
@@ -102,6 +59,7 @@ class UiSmokeExtensions : public app::ShellExtensions {
 class UiSmokeFixture {
  public:
   explicit UiSmokeFixture(const UiSmokeArt& art = UiSmokeArt());
+  ~UiSmokeFixture();
   UiSmokeFixture(const UiSmokeFixture&) = delete;
   UiSmokeFixture& operator=(const UiSmokeFixture&) = delete;
 
@@ -123,18 +81,17 @@ class UiSmokeFixture {
   map::GalaxyWindow* Galaxy();
   SimInstallFixture& sim() { return sim_; }
   // The strategy screens' library as written into the installation.
-  const ArtLibrary& strategy_art() const { return strategy_art_; }
+  const install::ResourceLibrary& strategy_art() const;
   UiSmokeExtensions& extensions() { return extensions_; }
-  // The folder of the .qhd companions; HD artwork is read from it once QOR_HD_ASSET_DIR names it.
-  std::string HdFolder() const { return sim_.Path("hd"); }
+  // The installation's folder of the .qhd companions; HD artwork is read from it once QOR_HD_ASSET_DIR
+  // names it.
+  std::string HdFolder() const;
 
  private:
   UiSmokeExtensions extensions_;
-  SimInstallFixture sim_{&extensions_};
-  ArtLibrary strategy_art_;
-  ArtLibrary strategy_texts_;
-  ArtLibrary unit_pictures_;
-  ArtLibrary sprites_[2];
+  SimInstallFixture sim_;
+  // The strategy screens' libraries, held open while the fixture lives.
+  std::vector<minwin::HMODULE> opened_;
   std::string failure_;
 };
 

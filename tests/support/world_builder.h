@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/game_root.h"
 #include "core/base/object_key.h"
 #include "core/base/random_generator.h"
-#include "support/synthetic_parameters.h"
+#include "core/objects/game_root.h"
+#include "support/rules_tables_builder.h"
 #include "support/test_game_obj.h"
 #include "support/type_record_builder.h"
 

@@ -61,7 +61,7 @@ struct HundredDaysMemberRunnerTask {
 // character's move becomes, and the kinds of the three planners under the keys they order them by. Either
 // side may order them, characters go, any objective side and state.
 std::shared_ptr<const StaticData> HundredDaysData() {
-  test::CampaignData data;
+  install::CampaignData data;
   const std::string words = ",1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n";
   data.seed_list_lines[1711] = "Travel,1,0x41,3100" + words + "Diplomacy,16,0x51,3101" + words +
                                "Recruitment,22,0x55,3102" + words + "Research,32,0x53,3103" + words;

@@ -10,14 +10,14 @@
 
 #include "core/base/crc32.h"
 #include "core/base/file_error.h"
-#include "core/objects/host_hooks.h"
 #include "core/base/strstream.h"
+#include "core/objects/host_hooks.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/data_table_file.h"
 #include "core/tables/table.h"
 #include "core/tables/table_entry.h"
-#include "support/synthetic_release.h"
+#include "support/synthetic_release_fixture.h"
 #include "support/test_platform.h"
 
 namespace qor {
@@ -92,7 +92,7 @@ TEST_F(GDataTablesTest, EverySeedListLoadsIntoItsRecordClass) {
 // A record line with a field too few would read 0 unnoticed: each line has exactly its class's fields.
 TEST_F(GDataTablesTest, SyntheticRecordLinesHoldExactlyTheFieldsOfTheirClass) {
   int checked = 0;
-  for (const test::SyntheticDataFile& file : test::SyntheticRelease::Files()) {
+  for (const install::SyntheticDataFile& file : install::SyntheticRelease::Files()) {
     if (!file.seed_list) continue;
     io::istrstream in(file.text.c_str());
     TextLineReader line(in);
@@ -166,7 +166,7 @@ TEST_F(GDataTablesTest, ChecksumsAreStableAcrossLoadsAndForms) {
 
   // The same tables parsed from their texts, never written: the binary round trip changes nothing.
   auto* parsed = new GDataTables();
-  for (const test::SyntheticDataFile& file : test::SyntheticRelease::Files()) {
+  for (const install::SyntheticDataFile& file : install::SyntheticRelease::Files()) {
     if (file.seed_list) continue;
     auto table_file = std::make_unique<TableFile>();
     io::istrstream text(file.text.c_str());

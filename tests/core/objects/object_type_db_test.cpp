@@ -15,7 +15,7 @@
 #include "core/base/text_ref.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
-#include "support/synthetic_release.h"
+#include "support/synthetic_release_fixture.h"
 #include "support/test_host.h"
 
 namespace qor {
@@ -181,12 +181,12 @@ TEST_F(ObjectTypeDbTest, AMissingOrDamagedSeedListFailsTheBuild) {
 TEST_F(ObjectTypeDbTest, AProcessingFacilityWithoutProcessingDaysFailsTheBuildNamingIt) {
   test::SyntheticReleaseFixture release;
   ASSERT_EQ(release.ok(), 1) << release.failure();
-  test::SyntheticDataFile file = *test::SyntheticRelease::FindFile(1706);
+  install::SyntheticDataFile file = *install::SyntheticRelease::FindFile(1706);
   const std::string line = "Shipyard,2,0x29,2602,1,1,10,1,1,10,1,5\n";
   const size_t at = file.text.find(line);
   ASSERT_NE(at, std::string::npos);
   file.text.replace(at, line.size(), "Shipyard,2,0x29,2602,1,1,10,1,1,10,1,0\n");
-  const std::vector<unsigned char> bytes = test::SyntheticRelease::BuildBinary(file);
+  const std::vector<unsigned char> bytes = install::SyntheticRelease::BuildBinary(file);
   ASSERT_FALSE(bytes.empty());
   std::ofstream(release.DiskPath(1706), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

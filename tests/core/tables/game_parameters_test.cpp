@@ -12,13 +12,14 @@
 #include "core/tables/g_data_tables.h"
 #include "core/tables/table.h"
 #include "core/tables/table_entry.h"
-#include "support/synthetic_parameters.h"
+#include "install/rule_parameters.h"
+#include "support/rules_tables_builder.h"
 
 namespace qor {
 namespace {
 
+using install::SyntheticParamValue;
 using test::RulesTablesBuilder;
-using test::SyntheticParamValue;
 
 class GameParametersTest : public ::testing::Test {
  protected:
@@ -36,12 +37,12 @@ TEST_F(GameParametersTest, ResetLoadsEveryParameterOfTheChosenColumn) {
     ASSERT_EQ(ResetRuleParameters(column, &failure), 1) << failure;
     EXPECT_TRUE(failure.empty());
     EXPECT_EQ(GetParamColumn(), column);
-    for (const test::SyntheticParamRow& row : test::SyntheticGeneralParamRows()) {
+    for (const install::SyntheticParamRow& row : install::SyntheticGeneralParamRows()) {
       for (int32_t id = row.first; id <= row.last; ++id) {
         EXPECT_EQ(GetGeneralParamSlot(id), SyntheticParamValue(id, 0, column)) << "general " << id;
       }
     }
-    for (const test::SyntheticParamRow& row : test::SyntheticSideParamRows()) {
+    for (const install::SyntheticParamRow& row : install::SyntheticSideParamRows()) {
       for (int32_t id = row.first; id <= row.last; ++id) {
         EXPECT_EQ(GetSideParamSlot(id, 1), SyntheticParamValue(id, 1, column)) << "side 1 " << id;
         EXPECT_EQ(GetSideParamSlot(id, 2), SyntheticParamValue(id, 2, column)) << "side 2 " << id;
@@ -60,7 +61,7 @@ TEST_F(GameParametersTest, ParametersReadFromTheTextFormLoad) {
   for (int32_t table_id : {60, 61}) {
     const std::string text = std::string("Rule parameters,") +
                              (table_id == 60 ? "GeneralParamTableEntry" : "SideParamTableEntry") +
-                             "\nLabel,Id,Values\n****\n" + test::SyntheticParamLines(table_id);
+                             "\nLabel,Id,Values\n****\n" + install::SyntheticParamLines(table_id);
     auto file = std::make_unique<TableFile>();
     file->SetId(table_id);
     io::istrstream in(text.c_str());

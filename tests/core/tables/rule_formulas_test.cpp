@@ -11,7 +11,8 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
-#include "support/synthetic_parameters.h"
+#include "install/rule_parameters.h"
+#include "support/rules_tables_builder.h"
 
 namespace qor {
 namespace {
@@ -814,7 +815,7 @@ TEST_F(RuleFormulasTest, AZeroDivisorThatSlippedThroughGivesAQuotientOfZero) {
   EXPECT_EQ(out, 3);
   EXPECT_EQ(MissionScaled6144(10), 0);
   PalaceMissionScore(10, 10, out);
-  EXPECT_EQ(out, 10 / test::SyntheticParamValue(6155, 0, 0));  // only the first quotient is 0
+  EXPECT_EQ(out, 10 / install::SyntheticParamValue(6155, 0, 0));  // only the first quotient is 0
   EXPECT_EQ(ScaleLoyaltyChange(10, 1, true), 0);
   EXPECT_EQ(SystemControlCharacterShift(1, 2, 10), 0);
   LoyaltyEffect effect;

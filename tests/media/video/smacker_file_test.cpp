@@ -14,12 +14,12 @@ namespace qor::media {
 namespace {
 
 using namespace smacker_test;
-using qor::test::EncodeSmacker;
-using qor::test::SmackerBitWriter;
-using qor::test::SmackerFrameSpec;
-using qor::test::SmackerMovieSpec;
-using qor::test::SmackerPaletteEntry;
-using qor::test::SmackerTrackSpec;
+using qor::install::EncodeSmacker;
+using qor::install::SmackerBitWriter;
+using qor::install::SmackerFrameSpec;
+using qor::install::SmackerMovieSpec;
+using qor::install::SmackerPaletteEntry;
+using qor::install::SmackerTrackSpec;
 
 std::unique_ptr<SmackerFile> Open(const Bytes& bytes) { return OpenSmackerBytes(bytes.data(), bytes.size()); }
 
@@ -38,7 +38,7 @@ void ExpectFramesDecodeExactly(const SmackerMovieSpec& spec) {
   }
 }
 
-void PutU32At(Bytes& bytes, size_t offset, uint32_t value) { qor::test::PutU32(bytes, offset, value); }
+void PutU32At(Bytes& bytes, size_t offset, uint32_t value) { qor::install::PutU32(bytes, offset, value); }
 
 TEST(SmackerParser, RefusesFilesOutsideTheFormatsLimits) {
   const Bytes good = EncodeSmacker(PlainMovie(3));
@@ -65,10 +65,10 @@ TEST(SmackerParser, RefusesFilesOutsideTheFormatsLimits) {
   const Bytes cut(good.begin(), good.end() - 1);
   EXPECT_EQ(Open(cut), nullptr) << "the last frame's bytes are needed";
   Bytes large_tree = good;
-  PutU32At(large_tree, qor::test::kSmkTreeSizeOffset, 0xFFFFFFFF);
+  PutU32At(large_tree, qor::install::kSmkTreeSizeOffset, 0xFFFFFFFF);
   EXPECT_EQ(Open(large_tree), nullptr);
   Bytes many_frames = good;
-  PutU32At(many_frames, qor::test::kSmkFrameCountOffset, 0xFFFFFF);
+  PutU32At(many_frames, qor::install::kSmkFrameCountOffset, 0xFFFFFF);
   EXPECT_EQ(Open(many_frames), nullptr) << "tables larger than the file";
   EXPECT_EQ(OpenSmackerFile("/nonexistent/movie.smk"), nullptr);
 }
@@ -319,16 +319,16 @@ TEST(SmackerDecoder, PalettesTakeNewSkippedAndCopiedEntries) {
   ASSERT_TRUE(DecodeSmackerFrameData(*file, 0));
   EXPECT_TRUE(file->palette_changed());
   EXPECT_EQ(file->palette(), Stretched(RampPalette(0)));
-  EXPECT_EQ(file->palette()[3 * 1], qor::test::Stretch6(1));
+  EXPECT_EQ(file->palette()[3 * 1], qor::install::Stretch6(1));
   ASSERT_TRUE(DecodeSmackerFrameData(*file, 1));
   EXPECT_EQ(file->palette(), Stretched(second));
   const std::array<uint8_t, 768> before = file->palette();
   ASSERT_TRUE(DecodeSmackerFrameData(*file, 2));
   std::array<uint8_t, 768> expected = before;
   for (size_t i = 0; i < 6; ++i) std::copy_n(&before[3 * (250 + i)], 3, &expected[3 * i]);
-  expected[30] = qor::test::Stretch6(10);
-  expected[31] = qor::test::Stretch6(20);
-  expected[32] = qor::test::Stretch6(30);
+  expected[30] = qor::install::Stretch6(10);
+  expected[31] = qor::install::Stretch6(20);
+  expected[32] = qor::install::Stretch6(30);
   EXPECT_EQ(file->palette(), expected) << "entries 6-9 keep their colours";
   ASSERT_TRUE(DecodeSmackerFrameData(*file, 3));
   EXPECT_FALSE(file->palette_changed());
@@ -371,11 +371,11 @@ TEST(SmackerDecoder, AudioTracksDecodeToTheirPcm) {
   Bytes bytes8;
   for (int i = 0; i < 150; ++i) bytes8.push_back(static_cast<uint8_t>(128 + (i % 40) - 20));
   spec.frames[0].audio[0] = bytes8;
-  spec.frames[0].audio[1] = qor::test::Pcm16(stereo);
+  spec.frames[0].audio[1] = qor::install::Pcm16(stereo);
   spec.frames[0].audio[2] = bytes8;
   spec.frames[0].audio[3] = bytes8;
-  spec.frames[0].audio[4] = qor::test::Pcm16(std::vector<int16_t>(stereo.begin(), stereo.begin() + 99));
-  spec.frames[2].audio[1] = qor::test::Pcm16({5, -5, 32767, -32768});
+  spec.frames[0].audio[4] = qor::install::Pcm16(std::vector<int16_t>(stereo.begin(), stereo.begin() + 99));
+  spec.frames[2].audio[1] = qor::install::Pcm16({5, -5, 32767, -32768});
   const Bytes bytes = EncodeSmacker(spec);
   std::unique_ptr<SmackerFile> file = Open(bytes);
   ASSERT_NE(file, nullptr);

@@ -20,9 +20,9 @@ namespace qor::media {
 namespace {
 
 using namespace smacker_test;
-using qor::test::EncodeSmacker;
-using qor::test::SmackerMovieSpec;
-using qor::test::SmackerTrackSpec;
+using qor::install::EncodeSmacker;
+using qor::install::SmackerMovieSpec;
+using qor::install::SmackerTrackSpec;
 
 std::atomic<double> g_now{0};
 double FakeClock() { return g_now.load(); }
@@ -183,7 +183,7 @@ TEST_F(SmackerMovieTest, StreamsFollowTheMaskAndEachFramesAudioIsQueuedOnce) {
   spec.tracks[0] = SmackerTrackSpec{false, false, false, 11025};
   spec.tracks[1] = SmackerTrackSpec{true, true, true, 22050};
   spec.frames[0].audio[0] = Bytes(300, 0x90);
-  spec.frames[0].audio[1] = qor::test::Pcm16(std::vector<int16_t>(200, 1000));
+  spec.frames[0].audio[1] = qor::install::Pcm16(std::vector<int16_t>(200, 1000));
   {
     MoviePtr silent(Open(spec, 0));
     ASSERT_NE(silent, nullptr);

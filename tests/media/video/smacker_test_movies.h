@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/smacker_encoder.h"
+#include "install/smacker_encoder.h"
 
 namespace qor::media::smacker_test {
 
-using qor::test::Bytes;
+using qor::install::Bytes;
 
 // A picture whose 4 × 4 blocks cycle through one colour, two colours and many colours, varied by seed.
 inline std::vector<uint8_t> MixedPicture(uint32_t width, uint32_t height, uint32_t seed) {
@@ -54,15 +54,15 @@ inline std::array<uint8_t, 768> RampPalette(uint32_t shift) {
 
 inline std::array<uint8_t, 768> Stretched(const std::array<uint8_t, 768>& six) {
   std::array<uint8_t, 768> out{};
-  for (size_t i = 0; i < out.size(); ++i) out[i] = qor::test::Stretch6(six[i]);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = qor::install::Stretch6(six[i]);
   return out;
 }
 
 // A small movie of `count` frames: mixed key pictures, and every third frame unchanged.
-inline qor::test::SmackerMovieSpec PlainMovie(uint32_t count, bool ring = false) {
-  qor::test::SmackerMovieSpec spec;
+inline qor::install::SmackerMovieSpec PlainMovie(uint32_t count, bool ring = false) {
+  qor::install::SmackerMovieSpec spec;
   for (uint32_t k = 0; k < count; ++k) {
-    qor::test::SmackerFrameSpec frame;
+    qor::install::SmackerFrameSpec frame;
     if (k % 3 != 2) frame.pixels = MixedPicture(spec.width, spec.height, k + 1);
     frame.key = k == 0;
     if (k == 0) frame.palette = RampPalette(0);

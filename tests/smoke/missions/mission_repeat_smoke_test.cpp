@@ -96,8 +96,8 @@ GameObj* ArmEnemySystem(int32_t regiments = 3) {
 // The invented campaign's data with a sabotage kind (words 20 to 41: both sides, the usual characters, no
 // encounters on the way, the team travelling home afterwards, against the opposing side's objects) and the
 // hidden return trip that takes a finished mission's team home.
-test::CampaignData SabotageCampaignData() {
-  test::CampaignData data = test::AiCampaignData(test::SimInstallFixture::kSystems);
+install::CampaignData SabotageCampaignData() {
+  install::CampaignData data = install::AiCampaignData(test::SimInstallFixture::kSystems);
   data.seed_list_lines[1711] +=
       "Return trip,2,0x42,3101,1,1,0x0F,0x10000,0,0,0,1,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n"
       "Sabotage,23,0x69,3103,1,1,0x0F,0x10000,10,5,0,0,0,0,2,0,0,0,1,0,0,1,1,1,0,0\n";

@@ -17,8 +17,8 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
+#include "install/hd_artwork_file.h"
 #include "support/file_bytes.h"
-#include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
@@ -56,8 +56,8 @@ class ForcesTabReviewTest : public ::testing::Test {
   }
   // The fleet window's faces and the forces tabs with companions of their own.
   void WriteCompanions() {
-    ASSERT_GT(test::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 10400, 10480), 0);
-    ASSERT_EQ(test::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 10550, 10576), 27);
+    ASSERT_GT(install::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 10400, 10480), 0);
+    ASSERT_EQ(install::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 10550, 10576), 27);
   }
   std::string Run() {
     NativeUiSmoke smoke({UiSmokeGroup{kForcesTabGroup, "forces tabs", [this](UiSmokeRun& run) {
@@ -185,7 +185,8 @@ TEST_F(ForcesTabReviewTest, AFleetTabWhoseDimImageHasNoHdPixelsFailsItsDimCheck)
   WriteCompanions();
   // The dim image of side 1's fighters tab (103), the first fleet tab that has one.
   const std::vector<uint8_t>& dim = *fixture_.strategy_art().Bitmaps().at(10413);
-  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(test::ResourceHash(dim))));
+  ASSERT_TRUE(
+      std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(install::ResourceHash(dim))));
   test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
   ASSERT_TRUE(fixture_.StartGame(1));
   test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());

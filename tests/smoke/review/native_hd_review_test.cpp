@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "install/hd_artwork_file.h"
 #include "minwin/config_store.h"
 #include "minwin/little_endian.h"
 #include "minwin/screen_surface.h"
@@ -22,7 +23,6 @@
 #include "support/file_bytes.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
-#include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/startup_asset_builder.h"
@@ -178,14 +178,14 @@ class NativeHdReviewTest : public ::testing::Test {
   enum class Companion { kDetail, kPlain, kNone, kOwnKey };
   void AddPicture(test::ArtLibrary& library, uint16_t id, uint8_t shade, Companion companion) {
     const std::vector<uint8_t> pixels = Picture(shade);
-    const std::vector<uint8_t> resource = test::GreyDib(kWidth, kHeight, pixels);
+    const std::vector<uint8_t> resource = install::GreyDib(kWidth, kHeight, pixels);
     library.Bitmap(id, resource);
     if (companion == Companion::kNone) return;
     std::vector<uint8_t> art = Enlarged(kWidth, kHeight, pixels);
     if (companion != Companion::kPlain) art[static_cast<size_t>(4 * kWidth * 9 + 9)] = static_cast<uint8_t>(shade + 1);
-    const uint64_t hash = test::ResourceHash(resource);
-    test::QhdSpec spec{companion == Companion::kOwnKey, kWidth, kHeight, 4, hash, art};
-    test::WriteBytes(folder_ + "/" + ui::HdArtworkFileName(hash), test::QhdFile(spec));
+    const uint64_t hash = install::ResourceHash(resource);
+    install::QhdSpec spec{companion == Companion::kOwnKey, kWidth, kHeight, 4, hash, art};
+    test::WriteBytes(folder_ + "/" + ui::HdArtworkFileName(hash), install::QhdFile(spec));
   }
   void WriteLibrary(test::ArtLibrary& library, const std::string& name) {
     ASSERT_NE(library.Open(fixture_.toolkit().folder(), name), nullptr);
@@ -372,7 +372,7 @@ void AddMarkerLibrary(test::ArtLibrary& library, const std::string& folder, cons
   std::vector<uint8_t> marker(27 * 18, 200);
   marker[0] = 0;
   marker[17 * 27] = 0;
-  library.Bitmap(map::kFirstIndicatorIcon, test::GreyDib(27, 18, marker));
+  library.Bitmap(map::kFirstIndicatorIcon, install::GreyDib(27, 18, marker));
   ASSERT_NE(library.Open(folder, name), nullptr);
 }
 
@@ -398,13 +398,13 @@ TEST_F(NativeHdReviewTest, ThePresentArtworkFolderKeyGetsItsValueBackAndTheEnvir
   const test::ScopedEnvironment asset_dir("QOR_HD_ASSET_DIR", assets.c_str());
   test::ArtLibrary library;
   const std::vector<uint8_t> pixels = Picture(kBody);
-  const std::vector<uint8_t> resource = test::GreyDib(kWidth, kHeight, pixels);
+  const std::vector<uint8_t> resource = install::GreyDib(kWidth, kHeight, pixels);
   library.Bitmap(100, resource);
   std::vector<uint8_t> art = Enlarged(kWidth, kHeight, pixels);
   art[40] = 7;
-  const uint64_t hash = test::ResourceHash(resource);
+  const uint64_t hash = install::ResourceHash(resource);
   test::WriteBytes(assets + "/" + ui::HdArtworkFileName(hash),
-                   test::QhdFile(test::QhdSpec{false, kWidth, kHeight, 4, hash, art}));
+                   install::QhdFile(install::QhdSpec{false, kWidth, kHeight, 4, hash, art}));
   WriteLibrary(library, "art.dll");
   WriteTargets("art.dll\t100\tg\tfrom the environment\n");
   EXPECT_EQ(Run(), "");

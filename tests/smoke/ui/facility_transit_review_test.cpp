@@ -14,12 +14,12 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
+#include "install/hd_artwork_file.h"
 #include "minwin/little_endian.h"
 #include "support/art_library.h"
 #include "support/file_bytes.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
-#include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
@@ -142,8 +142,8 @@ class FacilityTransitHdGroup : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
     const auto& strategy = fixture_.strategy_art().Bitmaps();
-    ASSERT_EQ(test::WriteDetailCompanions(assets_, strategy, 9001, 9033), 33);
-    ASSERT_EQ(test::WriteDetailCompanions(assets_, strategy, 11505, 11506), 2);
+    ASSERT_EQ(install::WriteDetailCompanions(assets_, strategy, 9001, 9033), 33);
+    ASSERT_EQ(install::WriteDetailCompanions(assets_, strategy, 11505, 11506), 2);
     ASSERT_TRUE(fixture_.StartGame(1));
   }
   static test::UiSmokeArt WithFacilityIcons() {
@@ -178,15 +178,15 @@ class FacilityTransitHdGroup : public ::testing::Test {
           for (int32_t x = 4; x < 12; ++x) pixels[static_cast<size_t>(y * 16 + x)] = static_cast<uint8_t>(60 + n % 64);
         }
         const auto id = static_cast<uint16_t>(n + map::kSmallPictureOffset);
-        units.Bitmap(id, test::GreyDib(16, 12, pixels));
+        units.Bitmap(id, install::GreyDib(16, 12, pixels));
         if (hd) with_hd[id] = *units.Bitmaps().at(id);
       }
     }
     ui::QorApp::UnloadResourceModule(10);
     ASSERT_NE(units.Open(fixture_.sim().install(), ui::StartupText(ui::StartupAssetId::kUnitpictDllName)), nullptr);
-    ASSERT_EQ(test::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
+    ASSERT_EQ(install::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
     if (shield_hd) {
-      ASSERT_EQ(test::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 11509, 11510), 2);
+      ASSERT_EQ(install::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 11509, 11510), 2);
     }
   }
   std::string Run() {
@@ -233,8 +233,8 @@ TEST_F(FacilityTransitHdGroup, AnEnRouteFacilityPictureWithoutHdDetailFailsThoug
   const auto& strategy = fixture_.strategy_art().Bitmaps();
   for (const uint16_t base : {9001, 9006, 9010, 9014, 9018, 9022, 9026, 9030}) {
     const auto id = static_cast<uint16_t>(base + 3);
-    ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(
-                                                                            test::ResourceHash(*strategy.at(id)))))
+    ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) /
+                                        ui::HdArtworkFileName(install::ResourceHash(*strategy.at(id)))))
         << id;
   }
   test::ArtLibrary art;

@@ -17,13 +17,13 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
+#include "install/hd_artwork_file.h"
 #include "minwin/little_endian.h"
 #include "minwin/palette.h"
 #include "support/art_library.h"
 #include "support/file_bytes.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
-#include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
@@ -143,7 +143,7 @@ class ShipStateReviewTest : public test::UiSmokeGroupTest {
     for (int32_t y = y0; y < y1; ++y) {
       for (int32_t x = x0; x < x1; ++x) pixels[static_cast<size_t>(y * 16 + x)] = level;
     }
-    return test::GreyDib(16, 12, pixels);
+    return install::GreyDib(16, 12, pixels);
   }
   // Each class's own picture (a box in the middle), its under-way mark (the top rows) and its damaged mark
   // (the left columns) at both sizes, in a unit library that replaces the installation's; companions with
@@ -166,7 +166,7 @@ class ShipStateReviewTest : public test::UiSmokeGroupTest {
     }
     ui::QorApp::UnloadResourceModule(10);
     ASSERT_NE(units.Open(fixture_.sim().install(), ui::StartupText(ui::StartupAssetId::kUnitpictDllName)), nullptr);
-    ASSERT_EQ(test::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
+    ASSERT_EQ(install::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
   }
   std::string assets_ = fixture_.sim().Path("unit art");
 

@@ -29,7 +29,7 @@
 namespace qor::smoke {
 namespace {
 
-using test::QuillitArt;
+using install::QuillitArt;
 using test::UiSmokeArt;
 using test::UiSmokeFixture;
 

@@ -104,7 +104,7 @@ TEST_F(BattleInProgressTest, ASavedIdOtherThanSevenStillLoadsAsThePanelsOwnId) {
 TEST_F(BattleInProgressTest, WithBuiltInTextsThePanelShowsTheStartUpTextInsteadOfTheStrategyText) {
   EXPECT_EQ(BattleInProgressWindow::PanelText(), "A battle is being fought");
   ui::StartupAssetStore store;
-  test::StartupValues values = test::FullStartupValues();
+  install::StartupValues values = install::FullStartupValues();
   values["battle-in-progress-text"] = "Battle under way";
   const ui::StartupAssetStore* previous = ui::Toolkit().startup_assets;
   test::InstallStartupValues(store, values);
@@ -130,7 +130,7 @@ TEST_F(BattleInProgressTest, WithBuiltInTextsOpeningThePanelNeverReadsTheStrateg
 
   ui::StartupAssetStore store;
   const ui::StartupAssetStore* previous = ui::Toolkit().startup_assets;
-  test::InstallStartupValues(store, test::FullStartupValues());
+  test::InstallStartupValues(store, install::FullStartupValues());
   ui::Toolkit().uses_built_in_texts = 1;
   reads = 0;
   Open();

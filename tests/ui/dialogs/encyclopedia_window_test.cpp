@@ -12,9 +12,9 @@
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
 #include "core/tables/dat_record.h"
+#include "install/bmp_file_builder.h"
 #include "minwin/config_store.h"
 #include "support/art_library.h"
-#include "support/bmp_file_builder.h"
 #include "support/finder_fixture.h"
 #include "support/human_session.h"
 #include "support/temp_dir.h"
@@ -26,8 +26,8 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
-#include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_scroll_field.h"
@@ -93,12 +93,12 @@ class EncyclopediaTest : public ::testing::Test {
     for (const char* file : {"frigate.bmp", "sabotage.bmp", "chat.bmp"}) WriteBmp(file);
   }
   void WriteBmp(const std::string& name) {
-    test::BmpSpec spec;
+    install::BmpSpec spec;
     spec.width = 8;
     spec.height = 6;
-    spec.palette = test::GreyPalette();
+    spec.palette = install::GreyPalette();
     spec.pixels.assign(48, 77);
-    const std::vector<uint8_t> bytes = test::BmpFile(spec);
+    const std::vector<uint8_t> bytes = install::BmpFile(spec);
     pictures_.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
   }
 

@@ -17,10 +17,10 @@
 #include "app/shell_extensions.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
+#include "install/bmp_file_builder.h"
 #include "minwin/window.h"
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
-#include "support/bmp_file_builder.h"
 #include "support/finder_fixture.h"
 #include "support/human_session.h"
 #include "support/sim_install_fixture.h"
@@ -543,12 +543,12 @@ constexpr uint8_t kBright = 250;
 constexpr uint8_t kDark = 10;
 
 std::unique_ptr<ui::DibBitmap> Face(uint16_t bits) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = kFaceWidth;
   spec.height = -kFaceHeight;
   spec.bit_count = bits;
   if (bits == 8) {
-    spec.palette = test::GreyPalette();
+    spec.palette = install::GreyPalette();
     spec.pixels.assign(static_cast<size_t>(kFaceWidth * kFaceHeight), kBackground);
     // The transparent key in the corners the first stored pixel may be, whichever way the rows run.
     spec.pixels[0] = 0;
@@ -561,7 +561,7 @@ std::unique_ptr<ui::DibBitmap> Face(uint16_t bits) {
   } else {
     spec.pixels.assign(static_cast<size_t>(kFaceWidth * kFaceHeight * 3), 90);
   }
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto bitmap = std::make_unique<ui::DibBitmap>();
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   return bitmap;

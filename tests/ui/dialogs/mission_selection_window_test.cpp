@@ -20,17 +20,17 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/rule_param_ids.h"
-#include "minwin/window.h"
+#include "install/object_picture_art.h"
+#include "install/rule_parameters.h"
 #include "minwin/win32_messages.h"
+#include "minwin/window.h"
 #include "missions/mission.h"
 #include "missions/mission_kinds.h"
 #include "missions/mission_mgr.h"
 #include "sim/orders/mission_order.h"
 #include "support/battle_dialog_fixture.h"
 #include "support/noting_galaxy_window.h"
-#include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
-#include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 #include "ui/dialogs/encyclopedia_window.h"
 #include "ui/toolkit/dib_bitmap.h"
@@ -316,7 +316,7 @@ class MissionKindsTest : public MissionSelectionWindowTest {
     }
     // Two of side 1's major characters at the system with ratings in every line of research: one teaches
     // the Vyre (its record's discovery trait and Vyre enough), the other learns.
-    const int32_t teaching = test::SyntheticParamValue(param::kVyreUserThreshold, 0, 0);
+    const int32_t teaching = install::SyntheticParamValue(param::kVyreUserThreshold, 0, 0);
     Character* characters[2] = {};
     for (int i = 0; i < 2; ++i) {
       const char* name = i == 0 ? "Teacher" : "Pupil";
@@ -370,7 +370,7 @@ class MissionKindsTest : public MissionSelectionWindowTest {
   static bool Shows(const ui::QorListItem& item, uint32_t id) {
     const ui::DibBitmap* cell = item.NormalBitmap();
     if (cell == nullptr) return false;
-    const uint8_t grey = test::ObjectPictureLevel(static_cast<uint16_t>(id));
+    const uint8_t grey = install::ObjectPictureLevel(static_cast<uint16_t>(id));
     for (int32_t y = 0; y < cell->AbsHeight(); ++y) {
       for (int32_t x = 0; x < cell->Width(); ++x) {
         if (cell->PixelAt(x, y) == grey) return true;

@@ -15,6 +15,7 @@
 #include "core/base/notify_context.h"
 #include "core/base/order_type_ids.h"
 #include "core/objects/object_registry.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/config_store.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
@@ -36,7 +37,6 @@
 #include "support/grey_bitmap.h"
 #include "support/picture_file.h"
 #include "support/rank_classes.h"
-#include "support/strategy_screen_art.h"
 #include "support/test_folders.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
@@ -165,8 +165,8 @@ class CustomDialogTest : public ::testing::Test {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    test::AddStrategyScreenArt(art_, texts_);
-    for (uint16_t id = 10100; id <= 10107; ++id) art_.Bitmap(id, test::SolidGreyDib(2, 2, 10));
+    install::AddStrategyScreenArt(art_, texts_);
+    for (uint16_t id = 10100; id <= 10107; ++id) art_.Bitmap(id, install::SolidGreyDib(2, 2, 10));
     // Every order type's entry, spaced so the one after the mission entry is free.
     for (uint16_t id = 256; id < 1024; ++id) {
       art_.RcData(id, MenuRecord(static_cast<uint16_t>(id * 2), id));
@@ -175,7 +175,7 @@ class CustomDialogTest : public ::testing::Test {
     // The icon's top-left pixel is its transparent key.
     std::vector<uint8_t> icon(12 * 12, 222);
     icon[0] = 7;
-    art_.Bitmap(kIconId, test::GreyDib(12, 12, icon));
+    art_.Bitmap(kIconId, install::GreyDib(12, 12, icon));
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);

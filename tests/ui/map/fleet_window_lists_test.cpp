@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
+#include "install/object_picture_art.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
-#include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
@@ -258,9 +258,9 @@ TEST_F(FleetTreeTest, HeadersShowTheirShipsStatusAndRedrawWhenItChanges) {
   ASSERT_NE(world_.Object(0x1C, 1, 0x102, 1, ship), nullptr);
   Merge();
   EXPECT_EQ(CellOf(fleet).sort_key, before | kCarriesSquadrons);
-  EXPECT_EQ(CellOf(fleet).NormalBitmap()->PixelAt(25 + 5, kFleetListIconRow + 5), test::ObjectPictureLevel(10404));
-  EXPECT_EQ(CellOf(ship).NormalBitmap()->PixelAt(25 + 5, kFleetListIconRow + 5), test::ObjectPictureLevel(10404));
-  EXPECT_EQ(CellOf(ship).SelectedBitmap()->PixelAt(0, 20), test::ObjectPictureLevel(10401)) << "the overlay's frame";
+  EXPECT_EQ(CellOf(fleet).NormalBitmap()->PixelAt(25 + 5, kFleetListIconRow + 5), install::ObjectPictureLevel(10404));
+  EXPECT_EQ(CellOf(ship).NormalBitmap()->PixelAt(25 + 5, kFleetListIconRow + 5), install::ObjectPictureLevel(10404));
+  EXPECT_EQ(CellOf(ship).SelectedBitmap()->PixelAt(0, 20), install::ObjectPictureLevel(10401)) << "the overlay's frame";
 }
 
 TEST_F(FleetTreeTest, CaptionsAreTheNameWithoutEnhancementsAndTheDescriptionWithThem) {
@@ -288,14 +288,14 @@ TEST_F(FleetTreeTest, ContentsCellsShowTheSmallPictureAShipsIconsAndTheShownSide
   EXPECT_EQ(troop_cell->name, "3rd Guard");
   EXPECT_EQ(ship_cell->NormalBitmap()->Width(), kContentsCellWidth);
   EXPECT_EQ(ship_cell->NormalBitmap()->AbsHeight(), kContentsCellHeight);
-  EXPECT_EQ(ship_cell->NormalBitmap()->PixelAt(28 + 8, 4 + 6), test::ObjectPictureLevel(0x4104));
-  EXPECT_EQ(ship_cell->NormalBitmap()->PixelAt(25 + 5, kContentsIconRow + 5), test::ObjectPictureLevel(10454))
+  EXPECT_EQ(ship_cell->NormalBitmap()->PixelAt(28 + 8, 4 + 6), install::ObjectPictureLevel(0x4104));
+  EXPECT_EQ(ship_cell->NormalBitmap()->PixelAt(25 + 5, kContentsIconRow + 5), install::ObjectPictureLevel(10454))
       << "side 2's squadron icon on the contents row";
-  EXPECT_EQ(troop_cell->NormalBitmap()->PixelAt(28 + 8, 4 + 0), test::ObjectPictureLevel(11513))
+  EXPECT_EQ(troop_cell->NormalBitmap()->PixelAt(28 + 8, 4 + 0), install::ObjectPictureLevel(11513))
       << "a troop's underlay, copied opaquely";
   EXPECT_EQ(troop_cell->NormalBitmap()->PixelAt(25 + 5, kContentsIconRow + 5), 0) << "no icons but a ship's";
-  EXPECT_EQ(troop_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10420)) << "side 1's frame";
-  EXPECT_EQ(ship_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10470));
+  EXPECT_EQ(troop_cell->SelectedBitmap()->PixelAt(1, 20), install::ObjectPictureLevel(10420)) << "side 1's frame";
+  EXPECT_EQ(ship_cell->SelectedBitmap()->PixelAt(1, 20), install::ObjectPictureLevel(10470));
   const test::GreyPicture cells = Sheet({ship_cell.get(), troop_cell.get()}, kContentsCellWidth, kContentsCellHeight);
   EXPECT_TRUE(test::MatchesPicture(cells, test::SourceFolder("ui/map/pictures") + "/fleet_contents_cells.png",
                                    test::GameWindowFixture::OutputFolder()));

@@ -16,8 +16,10 @@
 
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
-#include "core/tables/dat_record.h"
 #include "core/objects/game_obj.h"
+#include "core/tables/dat_record.h"
+#include "install/object_picture_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/config_store.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
@@ -32,12 +34,10 @@
 #include "sim/game_step_driver.h"
 #include "sim/order_base.h"
 #include "support/art_library.h"
-#include "support/object_picture_art.h"
 #include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/saved_form.h"
-#include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
@@ -77,10 +77,10 @@ class SideHost : public player::PlayerHost {
 class FleetWindowTest : public ::testing::Test {
  protected:
   FleetWindowTest() {
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddObjectMarkArt(art_);
-    test::AddFleetListArt(art_);
-    AddFleetWindowArt(art_);
+    install::AddStrategyScreenArt(art_, texts_);
+    install::AddObjectMarkArt(art_);
+    install::AddFleetListArt(art_);
+    install::AddFleetWindowArt(art_);
     // The fixture's strategy library gives its slot up to this one, which holds all of it and more.
     delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
     EXPECT_NE(world_.windows().OpenArt(art_, "fleet_strategy.dll", ui::kStrategyScreenSlot), nullptr);
@@ -314,7 +314,8 @@ TEST_F(FleetWindowTest, OneSelectedShipHidesTheShipsTabAndShowsItsSquadronsAndLa
   EXPECT_TRUE(window.OwnStrip()->Tab(kFleetTroopsTab)->HasStyleFlag(ui::kButtonGreyed));
   EXPECT_TRUE(window.OwnStrip()->Tab(kFleetCharactersTab)->HasStyleFlag(ui::kButtonGreyed));
   // The large picture (n + 0x2000 is its damaged mark; n itself fills the middle).
-  EXPECT_EQ(window.PicturePanel()->PixelAt(test::kMainPixel.x, test::kMainPixel.y), test::ObjectPictureLevel(0x101));
+  EXPECT_EQ(window.PicturePanel()->PixelAt(install::kMainPixel.x, install::kMainPixel.y),
+            install::ObjectPictureLevel(0x101));
   // A greyed tab still responds.
   PressButton(*window.OwnStrip()->Tab(kFleetTroopsTab));
   EXPECT_EQ(window.CurrentTab(), kFleetTroopsTab);
@@ -546,7 +547,8 @@ TEST_F(FleetWindowTest, WithoutAnOpenUnitLibraryTheWindowOpensTheNamedOneFromThe
   EXPECT_NE(ui::FindResourceModule(10), nullptr) << "opened into the unit pictures' slot";
   DoubleClick(*window.FleetList(), 0);
   Click(*window.FleetList(), 1);
-  EXPECT_EQ(window.PicturePanel()->PixelAt(test::kMainPixel.x, test::kMainPixel.y), test::ObjectPictureLevel(0x101));
+  EXPECT_EQ(window.PicturePanel()->PixelAt(install::kMainPixel.x, install::kMainPixel.y),
+            install::ObjectPictureLevel(0x101));
   EXPECT_EQ(window.ContentsItems().Count(), 1u);
 }
 

@@ -17,9 +17,11 @@
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
 #include "core/objects/object_registry.h"
-#include "core/objects/typed_lookup.h"
 #include "core/objects/object_type_db.h"
+#include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
+#include "install/pe_image_builder.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/config_store.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
@@ -38,12 +40,10 @@
 #include "support/art_library.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
-#include "support/pe_image_builder.h"
 #include "support/rank_classes.h"
+#include "support/rules_tables_builder.h"
 #include "support/scoped_environment.h"
-#include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "support/test_platform.h"
@@ -86,8 +86,9 @@ std::vector<uint8_t> MenuEntry(uint16_t position, uint16_t text) {
 class GalaxyPanelTest : public ::testing::Test {
  protected:
   GalaxyPanelTest() {
-    test::AddStrategyScreenArt(art_, texts_);
-    for (uint16_t id = 11580; id <= 11589; ++id) art_.Bitmap(id, test::SolidGreyDib(kSpeedWidth, kSpeedHeight, SpeedGrey(id)));
+    install::AddStrategyScreenArt(art_, texts_);
+    for (uint16_t id = 11580; id <= 11589; ++id)
+      art_.Bitmap(id, install::SolidGreyDib(kSpeedWidth, kSpeedHeight, SpeedGrey(id)));
     for (uint16_t entry = 32; entry <= 41; ++entry) {
       art_.RcData(entry, MenuEntry(static_cast<uint16_t>(entry - 31), static_cast<uint16_t>(6000 + entry)));
       texts_.String(6000u + entry, "Speed " + std::to_string(entry));
@@ -97,7 +98,7 @@ class GalaxyPanelTest : public ::testing::Test {
     // The common accelerators: '+' faster, '-' slower, Q quits.
     // Type names keep their string id with bit 15 inverted.
     common_.String(0x8000 | 42, "Kessel").String(0x8000 | 40, "Watch post").String(0x8000 | 41, "anchorage").String(0x8000 | 4136, "Beacon");
-    common_.Resource(9, 11, test::AcceleratorResource({{0x01, 0x6B, 3002}, {0x01, 0x6D, 3003}, {0x81, 'Q', 3029}}));
+    common_.Resource(9, 11, install::AcceleratorResource({{0x01, 0x6B, 3002}, {0x01, 0x6D, 3003}, {0x81, 'Q', 3029}}));
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(common_, "common.dll", ui::kCommonTextSlot), nullptr);

@@ -15,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/gid_menu_window.h"
 #include "core/base/campaign.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
-#include "app/gid_menu_window.h"
+#include "install/object_picture_art.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/config_store.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
@@ -33,24 +36,21 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "sim/order_base.h"
 #include "sim/orders/mission_order.h"
 #include "sim/orders/move_order.h"
 #include "support/art_library.h"
-#include "support/object_picture_art.h"
-#include "support/sector_window_art.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/rank_classes.h"
+#include "support/rules_tables_builder.h"
 #include "support/saved_form.h"
-#include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
 #include "support/test_notify_context.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
-#include "sim/order_base.h"
-#include "ui/map/custom_dialog_box.h"
 #include "ui/dialogs/fleet_list_item.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/object_window_maker.h"
 #include "ui/map/sector_window.h"
@@ -146,10 +146,10 @@ class GalaxyTargetingTest : public ::testing::Test {
  protected:
   GalaxyTargetingTest() {
     platform_.load_text = [](TextRef ref, int size, char* buffer) { return ui::TextRefLoaderCallback(ref, size, buffer); };
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddObjectMarkArt(art_);
-    test::AddFleetListArt(art_);
-    test::AddSectorWindowArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
+    install::AddObjectMarkArt(art_);
+    install::AddFleetListArt(art_);
+    install::AddSectorWindowArt(art_, texts_);
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);

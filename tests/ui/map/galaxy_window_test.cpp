@@ -16,10 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/campaign.h"
-#include "core/objects/object_registry.h"
 #include "app/gid_menu_window.h"
 #include "app/side_controller_menu.h"
+#include "core/base/campaign.h"
+#include "core/objects/object_registry.h"
+#include "install/pe_image_builder.h"
+#include "install/strategy_screen_art.h"
+#include "install/wave_builder.h"
 #include "media/sound_host.h"
 #include "media/sound_manager.h"
 #include "media/sound_request.h"
@@ -42,23 +45,20 @@
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
 #include "support/fake_host.h"
-#include "support/pe_image_builder.h"
-#include "support/test_folders.h"
-#include "support/test_notify_context.h"
-#include "support/wave_builder.h"
-#include "support/wave_only_host.h"
 #include "support/game_window_fixture.h"
-#include "support/strategy_screen_art.h"
-#include "support/synthetic_parameters.h"
 #include "support/rank_classes.h"
+#include "support/rules_tables_builder.h"
 #include "support/startup_asset_builder.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_folders.h"
+#include "support/test_notify_context.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
+#include "support/wave_only_host.h"
+#include "ui/player/advisor_panel.h"
 #include "ui/player/galaxy_calls.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_host.h"
-#include "ui/player/advisor_panel.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_app.h"
@@ -88,7 +88,7 @@ class GalaxyWindowTest : public ::testing::Test {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    test::AddStrategyScreenArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", ui::kStrategyScreenSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", ui::kStrategyTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
@@ -738,11 +738,12 @@ TEST_F(GalaxyMapViewTest, TheLoyaltyViewDrawsEachExploredSystemsLevelAndTheMarke
   EXPECT_EQ(Item(hidden).icon_id, 0);
   EXPECT_EQ(Item(hidden).item_flags, kItemUnexplored);
   const SystemItem& item = Item(loyal);
-  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), test::StrategyIconLevel(10146)) << "drawn into the picture";
+  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), install::StrategyIconLevel(10146))
+      << "drawn into the picture";
   ASSERT_EQ(loyal->SetLoyalty(80, kCtx), 1);
   window.UpdateSystemIcon(loyal->GetKey(), nullptr, 1);
   EXPECT_EQ(Item(loyal).icon_id, 10147);
-  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), test::StrategyIconLevel(10147));
+  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), install::StrategyIconLevel(10147));
 }
 
 TEST_F(GalaxyMapViewTest, FleetsOfBothSidesShowTheContestedIconAndNoFleetsTheControlSidesLowestIcon) {
@@ -935,7 +936,7 @@ TEST_F(GalaxySectorTest, TheMouseOverASectorHoversItAndLeavingItEndsTheHover) {
 class GalaxySoundTest : public GalaxyWindowTest {
  protected:
   GalaxySoundTest() {
-    art_.Wave(601, test::PcmWave(1, 11025, 8, 2000)).Wave(602, test::PcmWave(1, 11025, 8, 2000));
+    art_.Wave(601, install::PcmWave(1, 11025, 8, 2000)).Wave(602, install::PcmWave(1, 11025, 8, 2000));
     ui::QorApp::UnloadResourceModuleIfRunning(7);
     EXPECT_NE(fixture_.OpenArt(art_, "strategy_sounds.dll", 7), nullptr);
     previous_manager_ = media::SetCurrentSoundManager(&sound_);
@@ -1021,7 +1022,7 @@ TEST_F(GalaxySoundTest, TheScreenLoadsItsSidesFiguresWithBriefingsOnlyBeforeTheS
   };
   test::ArtLibrary figures[2];
   for (int32_t side : {1, 2}) {
-    figures[side - 1].Bitmap(static_cast<uint16_t>(side), test::SolidGreyDib(2, 2, 9));
+    figures[side - 1].Bitmap(static_cast<uint16_t>(side), install::SolidGreyDib(2, 2, 9));
     const ui::StartupAssetId name = side == 1 ? ui::StartupAssetId::kLeagpictDllName : ui::StartupAssetId::kDompictDllName;
     ASSERT_NE(figures[side - 1].Open(fixture_.toolkit().folder(), ui::StartupText(name)), nullptr);
   }
@@ -1046,16 +1047,17 @@ TEST_F(GalaxySoundTest, TheScreenLoadsItsSidesFiguresWithBriefingsOnlyBeforeTheS
 }
 
 TEST_F(GalaxyWindowTest, TheTargetingCursorIsCursor1002OfTheLibraryTheScreenWasMadeWith) {
-  test::DibSpec image;
+  install::DibSpec image;
   image.width = 32;
   image.stored_height = 64;
   image.palette = {0xFFFFFF};
   image.colours_used = 1;
   image.colour_rows.assign(32 * 32, 0);
   image.mask_rows.assign(4 * 32, 0);
-  test::PeImageBuilder builder;
-  builder.Add(test::PeName::Id(12), test::PeName::Id(1002), 0, test::GroupResource(true, {{32, 64, 8, 5}}));
-  builder.Add(test::PeName::Id(1), test::PeName::Id(5), 0, test::CursorImageResource(16, 16, test::DibBitmap(image)));
+  install::PeImageBuilder builder;
+  builder.Add(install::PeName::Id(12), install::PeName::Id(1002), 0, install::GroupResource(true, {{32, 64, 8, 5}}));
+  builder.Add(install::PeName::Id(1), install::PeName::Id(5), 0,
+              install::CursorImageResource(16, 16, install::DibBitmap(image)));
   const std::string path = fixture_.toolkit().folder() + "/cursors.dll";
   test::WriteBytes(path, builder.Build());
   const minwin::HMODULE module = minwin::LoadLibraryA(path.c_str());

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
+#include "install/object_picture_art.h"
 #include "support/game_window_fixture.h"
-#include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_folders.h"
@@ -24,8 +24,8 @@ namespace {
 
 using test::kCtx;
 
-uint8_t Level(uint16_t id) { return test::ObjectPictureLevel(id); }
-uint8_t At(const ui::DibBitmap& picture, test::PicturePixel pixel) { return picture.PixelAt(pixel.x, pixel.y); }
+uint8_t Level(uint16_t id) { return install::ObjectPictureLevel(id); }
+uint8_t At(const ui::DibBitmap& picture, install::PicturePixel pixel) { return picture.PixelAt(pixel.x, pixel.y); }
 
 class ObjectListItemTest : public ::testing::Test {
  protected:
@@ -62,10 +62,10 @@ TEST_F(ObjectListItemTest, FleetsTakeTheirSidesIconAndMissionsTheirNumberByAlleg
     const auto large = Build(object, 1);
     ASSERT_NE(small, nullptr);
     ASSERT_NE(large, nullptr);
-    EXPECT_EQ(At(*small, test::kMainPixel), Level(c.small));
-    EXPECT_EQ(At(*large, test::kMainPixel), Level(c.large));
-    EXPECT_EQ(small->Width(), test::kObjectPictureWidth);
-    EXPECT_EQ(At(*small, test::kUnderwayPixel), 0) << "the rest is the main picture's transparent index";
+    EXPECT_EQ(At(*small, install::kMainPixel), Level(c.small));
+    EXPECT_EQ(At(*large, install::kMainPixel), Level(c.large));
+    EXPECT_EQ(small->Width(), install::kObjectPictureWidth);
+    EXPECT_EQ(At(*small, install::kUnderwayPixel), 0) << "the rest is the main picture's transparent index";
   }
 }
 
@@ -121,8 +121,8 @@ TEST_F(ObjectListItemTest, MarksAndUnderlaysFollowTheKindStateAndSize) {
       {"Empire fleet under way and damaged", 0x08, 2, 1, enroute | damaged, 0, false, 1, {10473, 10474, 0, 0},
        {10476, 10477, 0, 0}},
   };
-  const test::PicturePixel probes[] = {test::kUnderwayPixel, test::kDamagedPixel, test::kUnfinishedPixel,
-                                       test::kCapturedPixel};
+  const install::PicturePixel probes[] = {install::kUnderwayPixel, install::kDamagedPixel, install::kUnfinishedPixel,
+                                          install::kCapturedPixel};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameObj* object = Object(c.code, c.side, n, c.record);
@@ -141,7 +141,7 @@ TEST_F(ObjectListItemTest, MarksAndUnderlaysFollowTheKindStateAndSize) {
         EXPECT_EQ(At(*picture, probes[probe]), expected[probe] != 0 ? Level(expected[probe]) : 0) << "probe " << probe;
       }
       if (c.code != 0x08) {
-        EXPECT_EQ(At(*picture, test::kMainPixel), Level(static_cast<uint16_t>(large != 0 ? n : n + 0x4000)))
+        EXPECT_EQ(At(*picture, install::kMainPixel), Level(static_cast<uint16_t>(large != 0 ? n : n + 0x4000)))
             << "the object's own picture lies over every mark";
       }
     }
@@ -159,8 +159,8 @@ TEST_F(ObjectListItemTest, AnObjectOfAnotherKeyIsIgnoredAndTheKeyLookedUpInTheGa
   world_.OpenGalaxyWindow(2);
   const auto picture = BuildObjectListItem(world_.units(), ship->GetKey(), fleet, 1, 1);
   ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(At(*picture, test::kMainPixel), Level(0x102)) << "the ship's picture, not the fleet's";
-  EXPECT_EQ(At(*picture, test::kDamagedPixel), Level(0x2102)) << "from side 2's view, which follows the ship";
+  EXPECT_EQ(At(*picture, install::kMainPixel), Level(0x102)) << "the ship's picture, not the fleet's";
+  EXPECT_EQ(At(*picture, install::kDamagedPixel), Level(0x2102)) << "from side 2's view, which follows the ship";
   EXPECT_EQ(BuildObjectListItem(world_.units(), ObjectKey::Make(0x14, 0x7777), nullptr, 1, 1), nullptr)
       << "no object under the key";
 }
@@ -175,10 +175,10 @@ TEST_F(ObjectListItemTest, AMainPictureThatDoesNotLoadGivesNothingAndMissingMark
   ui::QorApp::UnloadResourceModuleIfRunning(7);
   const auto picture = Build(ship, 0);
   ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(At(*picture, test::kMainPixel), Level(0x4103));
-  EXPECT_EQ(At(*picture, test::kUnderwayPixel), Level(0x5103)) << "the ship's own mark is the caller's";
+  EXPECT_EQ(At(*picture, install::kMainPixel), Level(0x4103));
+  EXPECT_EQ(At(*picture, install::kUnderwayPixel), Level(0x5103)) << "the ship's own mark is the caller's";
   Set(ship, GameObjStateFlags::Completed, 0);
-  EXPECT_EQ(At(*Build(ship, 0), test::kUnfinishedPixel), 0) << "the unfinished mark is the strategy library's";
+  EXPECT_EQ(At(*Build(ship, 0), install::kUnfinishedPixel), 0) << "the unfinished mark is the strategy library's";
 }
 
 TEST_F(ObjectListItemTest, ARowOfPicturesLooksAsCommitted) {
@@ -195,17 +195,17 @@ TEST_F(ObjectListItemTest, ARowOfPicturesLooksAsCommitted) {
   GameObj* mission = Object(0x40, 2, kMissionPicture);
   test::GreyPicture row;
   const std::vector<const GameObj*> objects{fleet, ship, officer, troop, mission};
-  row.width = test::kObjectPictureWidth * static_cast<int32_t>(objects.size());
-  row.height = test::kObjectPictureHeight * 2;
+  row.width = install::kObjectPictureWidth * static_cast<int32_t>(objects.size());
+  row.height = install::kObjectPictureHeight * 2;
   row.pixels.assign(static_cast<size_t>(row.width * row.height), 255);
   for (size_t i = 0; i < objects.size(); ++i) {
     for (int32_t large = 0; large < 2; ++large) {
       const auto picture = Build(objects[i], large);
       ASSERT_NE(picture, nullptr);
-      for (int32_t y = 0; y < test::kObjectPictureHeight; ++y) {
-        for (int32_t x = 0; x < test::kObjectPictureWidth; ++x) {
-          const size_t at = static_cast<size_t>((large * test::kObjectPictureHeight + y) * row.width +
-                                                static_cast<int32_t>(i) * test::kObjectPictureWidth + x);
+      for (int32_t y = 0; y < install::kObjectPictureHeight; ++y) {
+        for (int32_t x = 0; x < install::kObjectPictureWidth; ++x) {
+          const size_t at = static_cast<size_t>((large * install::kObjectPictureHeight + y) * row.width +
+                                                static_cast<int32_t>(i) * install::kObjectPictureWidth + x);
           row.pixels[at] = picture->PixelAt(x, y);
         }
       }

@@ -18,6 +18,8 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
+#include "install/object_picture_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/device_context.h"
 #include "minwin/message_delivery.h"
 #include "minwin/win32_messages.h"
@@ -26,15 +28,13 @@
 #include "sim/campaign_game.h"
 #include "sim/game_manager.h"
 #include "support/art_library.h"
-#include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
-#include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
-#include "support/world_builder.h"
 #include "support/type_record_builder.h"
+#include "support/world_builder.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_pages.h"
 #include "ui/toolkit/qor_app.h"
@@ -63,7 +63,7 @@ std::vector<uint8_t> Shaded(int32_t width, int32_t height, uint8_t base) {
     }
   }
   pixels[0] = 0;
-  return test::GreyDib(width, height, pixels);
+  return install::GreyDib(width, height, pixels);
 }
 
 void AddStatusWindowArt(test::ArtLibrary& art, test::ArtLibrary& texts) {
@@ -87,9 +87,9 @@ void AddStatusWindowArt(test::ArtLibrary& art, test::ArtLibrary& texts) {
 class ObjectStatusWindowTest : public ::testing::Test {
  protected:
   ObjectStatusWindowTest() {
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddObjectMarkArt(art_);
-    test::AddFleetListArt(art_);
+    install::AddStrategyScreenArt(art_, texts_);
+    install::AddObjectMarkArt(art_);
+    install::AddFleetListArt(art_);
     AddStatusWindowArt(art_, texts_);
     for (const int32_t slot : {ui::kStrategyScreenSlot, ui::kStrategyTextSlot})
       delete ui::GetResourceDllMap()->Remove(slot);

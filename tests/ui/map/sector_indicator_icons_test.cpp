@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "support/bmp_file_builder.h"
+#include "install/bmp_file_builder.h"
 #include "ui/toolkit/dib_bitmap.h"
 
 namespace qor::map {
@@ -30,14 +30,14 @@ std::vector<uint32_t> CubePalette() {
 
 std::unique_ptr<ui::DibBitmap> Icon(int32_t width, int32_t height, uint16_t bits = 8,
                                     std::vector<uint32_t> palette = CubePalette()) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = height;
   spec.bit_count = bits;
   spec.colours_used = bits == 8 ? static_cast<uint32_t>(palette.size()) : 0;
   if (bits == 8) spec.palette = palette;
   spec.pixels.assign(static_cast<size_t>(width) * height * (bits / 8), 0);
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto bitmap = std::make_unique<ui::DibBitmap>();
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   bitmap->SetKeyIndex(0);

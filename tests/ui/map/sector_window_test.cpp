@@ -14,6 +14,9 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
+#include "install/object_picture_art.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
@@ -22,13 +25,10 @@
 #include "minwin/window_lifetime.h"
 #include "minwin/window_manager.h"
 #include "support/art_library.h"
-#include "support/object_picture_art.h"
 #include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/saved_form.h"
-#include "support/sector_window_art.h"
-#include "support/strategy_screen_art.h"
 #include "support/test_folders.h"
 #include "support/test_notify_context.h"
 #include "ui/map/fleet_window.h"
@@ -58,10 +58,10 @@ using test::SideOneHost;
 class SectorWindowTest : public ::testing::Test {
  protected:
   SectorWindowTest() {
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddObjectMarkArt(art_);
-    test::AddFleetListArt(art_);
-    test::AddSectorWindowArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
+    install::AddObjectMarkArt(art_);
+    install::AddFleetListArt(art_);
+    install::AddSectorWindowArt(art_, texts_);
     delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
     delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);
     EXPECT_NE(world_.windows().OpenArt(art_, "sector_strategy.dll", ui::kStrategyScreenSlot), nullptr);

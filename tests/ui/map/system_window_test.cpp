@@ -15,6 +15,9 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
+#include "install/object_picture_art.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/hit_test.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
@@ -32,12 +35,9 @@
 #include "support/art_library.h"
 #include "support/grey_bitmap.h"
 #include "support/noting_galaxy_window.h"
-#include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/saved_form.h"
-#include "support/sector_window_art.h"
-#include "support/strategy_screen_art.h"
 #include "support/test_folders.h"
 #include "support/test_players.h"
 #include "support/type_record_builder.h"
@@ -69,7 +69,7 @@ ui::LPARAM PointSystemWindow(int32_t x, int32_t y) { return ui::PackPoint(x, y);
 std::vector<uint8_t> FaceSystemWindow(int32_t width, int32_t height, uint8_t level) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
   pixels[0] = 0;
-  return test::GreyDib(width, height, pixels);
+  return install::GreyDib(width, height, pixels);
 }
 
 // A keyed frame: an outline of the grey around a transparent inside; its first pixel is the key.
@@ -81,7 +81,7 @@ std::vector<uint8_t> FrameSystemWindow(int32_t width, int32_t height, uint8_t le
     }
   }
   pixels[0] = 0;
-  return test::GreyDib(width, height, pixels);
+  return install::GreyDib(width, height, pixels);
 }
 
 // The grey an icon of the id is drawn in, so that a test can tell which bitmap an icon came from.
@@ -92,7 +92,7 @@ void AddSystemWindowArt(test::ArtLibrary& art, test::ArtLibrary& texts) {
   for (int32_t y = 0; y < 304; ++y) {
     for (int32_t x = 0; x < 226; ++x) background[static_cast<size_t>(y * 226 + x)] = static_cast<uint8_t>(30 + (x + y) % 40);
   }
-  art.Bitmap(10297, test::GreyDib(226, 304, background));
+  art.Bitmap(10297, install::GreyDib(226, 304, background));
   art.Bitmap(10290, FrameSystemWindow(166, 79, 240));
   for (uint16_t id = 10291; id <= 10296; ++id) art.Bitmap(id, FrameSystemWindow(160, 12, static_cast<uint8_t>(id - 10100)));
   art.Bitmap(10298, FrameSystemWindow(46, 220, 180));
@@ -120,9 +120,9 @@ using test::SideOneHost;
 class SystemWindowTest : public ::testing::Test {
  protected:
   SystemWindowTest() {
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddObjectMarkArt(art_);
-    test::AddSectorWindowArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
+    install::AddObjectMarkArt(art_);
+    install::AddSectorWindowArt(art_, texts_);
     AddSystemWindowArt(art_, texts_);
     delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
     delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);
@@ -209,7 +209,7 @@ class SystemWindowTest : public ::testing::Test {
     return button != nullptr ? button->StateImageId(ui::kFaceNormal) : 0;
   }
   GameObj* Facility(uint32_t code, uint32_t record = 1, int32_t side = 1, System* system = nullptr) {
-    GameObj* facility = world_.Object(code, side, test::kFirstPictureNumber, record, system);
+    GameObj* facility = world_.Object(code, side, install::kFirstPictureNumber, record, system);
     test::SyntheticGalaxy::ShowToBothSides(facility);
     return facility;
   }

@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "install/pe_image_builder.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/config_store.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
+#include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
-#include "minwin/win32_messages.h"
 #include "minwin/window_paint.h"
 #include "support/art_library.h"
-#include "support/pe_image_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
-#include "support/strategy_screen_art.h"
 #include "support/test_folders.h"
 #include "support/test_platform.h"
 #include "ui/map/galaxy_window.h"
@@ -52,8 +52,8 @@ std::vector<uint8_t> Layout(uint16_t width, uint16_t height, std::vector<std::ve
   std::vector<uint16_t> words{width, height, 7, 2};
   for (const auto& item : items) words.insert(words.end(), item.begin(), item.end());
   words.push_back(0);
-  test::Bytes out;
-  for (uint16_t w : words) test::AppendU16(out, w);
+  install::Bytes out;
+  for (uint16_t w : words) install::AppendU16(out, w);
   return out;
 }
 
@@ -61,7 +61,7 @@ std::vector<uint8_t> Layout(uint16_t width, uint16_t height, std::vector<std::ve
 std::vector<uint8_t> Piece(int32_t width, int32_t height, uint8_t grey) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), grey);
   pixels[0] = 0;
-  return test::GreyDib(width, height, pixels);
+  return install::GreyDib(width, height, pixels);
 }
 
 TEST(PanelLayoutTest, ItemsAreReadToKindZeroOrTheResourcesEndAndMissingWordsCountAsZero) {
@@ -119,7 +119,7 @@ class AdvisorPanelTest : public ::testing::Test {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    test::AddStrategyScreenArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
     art_.Bitmap(kCrest, Piece(20, 10, 180));
     for (uint16_t id : {10100, 10101, 10102, 10103}) art_.Bitmap(id, Piece(6, 6, 250));
     for (uint16_t id : {10105, 10106}) art_.Bitmap(id, Piece(4, 3, 230));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "install/pe_image_builder.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/config_store.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
@@ -19,10 +21,8 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_step_driver.h"
 #include "support/art_library.h"
-#include "support/pe_image_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
-#include "support/strategy_screen_art.h"
 #include "support/test_host.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
@@ -66,16 +66,16 @@ class AdvisorSpeechTest : public ::testing::Test {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    test::AddStrategyScreenArt(art_, texts_);
+    install::AddStrategyScreenArt(art_, texts_);
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", 7), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", 2), nullptr);
     // The same scripts in both libraries; only the figure's grey tells them apart.
     for (auto [library, grey] : {std::pair{&sprites_, uint8_t{50}}, std::pair{&introduction_, uint8_t{90}}}) {
-      library->Bitmap(kFigure, test::GreyDib(2, 2, {0, grey, grey, grey}));
-      library->RcData(kWaitScript, test::U16Bytes({AnimationStep05::kKind, kWaitStep, 3, 0}));
-      library->RcData(kActionScript, test::U16Bytes({AnimationStep11::kKind, kActionStep, 2, 1}));
-      library->RcData(kWaitStep, test::U16Bytes({0, kFigure}));
-      library->RcData(kActionStep, test::U16Bytes({kFigure}));
+      library->Bitmap(kFigure, install::GreyDib(2, 2, {0, grey, grey, grey}));
+      library->RcData(kWaitScript, install::U16Bytes({AnimationStep05::kKind, kWaitStep, 3, 0}));
+      library->RcData(kActionScript, install::U16Bytes({AnimationStep11::kKind, kActionStep, 2, 1}));
+      library->RcData(kWaitStep, install::U16Bytes({0, kFigure}));
+      library->RcData(kActionStep, install::U16Bytes({kFigure}));
     }
     const minwin::HMODULE sprites = fixture_.OpenArt(sprites_, "sprites.dll", 9);
     const minwin::HMODULE introduction = fixture_.OpenArt(introduction_, "introduction.dll", 13);

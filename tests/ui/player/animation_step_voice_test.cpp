@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
+#include "install/delta_frame_bytes.h"
+#include "install/pe_image_builder.h"
 #include "media/sound_fixture.h"
 #include "minwin/module_cache.h"
-#include "support/bmp_file_builder.h"
-#include "support/delta_frame_bytes.h"
 #include "support/grey_bitmap.h"
-#include "support/pe_image_builder.h"
 #include "support/test_platform.h"
 #include "ui/player/delta_frame.h"
 #include "ui/player/sprite_stage.h"
@@ -21,8 +21,8 @@
 namespace qor::player {
 namespace {
 
-using test::PeImageBuilder;
-using test::PeName;
+using install::PeImageBuilder;
+using install::PeName;
 
 constexpr uint16_t kVoice = 30;        // 100 samples
 constexpr uint16_t kBase = 200;        // 2 x 1, frames 201 and 202
@@ -38,20 +38,20 @@ class VoiceStepTest : public media::sound_test::SoundFixture {
     wave.data = media::sound_test::LoudSamples(100);
     PeImageBuilder builder;
     builder.Add(PeName::Text("WAVE"), PeName::Id(kVoice), 0, media::sound_test::MakeWave(wave));
-    test::BmpSpec base;
+    install::BmpSpec base;
     base.width = 2;
     base.height = 1;
-    base.palette = test::GreyPalette();
+    base.palette = install::GreyPalette();
     base.pixels = {30, 40};
-    builder.Add(PeName::Id(2), PeName::Id(kBase), 0, test::PackedDib(base));
+    builder.Add(PeName::Id(2), PeName::Id(kBase), 0, install::PackedDib(base));
     builder.Add(PeName::Id(DeltaFrame::kResourceType), PeName::Id(kBase + 1), 0,
-                test::DeltaFrameBytes(2, {{0, 1, 5, 1}}));
+                install::DeltaFrameBytes(2, {{0, 1, 5, 1}}));
     builder.Add(PeName::Id(DeltaFrame::kResourceType), PeName::Id(kBase + 2), 0,
-                test::DeltaFrameBytes(2, {{1, 1, 7}}));
+                install::DeltaFrameBytes(2, {{1, 1, 7}}));
     const auto rc = PeName::Id(10);
-    builder.Add(rc, PeName::Id(kStillTalk), 0, test::U16Bytes({0, kVoice, 9, 1, kBase}));
-    builder.Add(rc, PeName::Id(kLongTalk), 0, test::U16Bytes({0, kVoice, 9, 3, kBase}));
-    builder.Add(rc, PeName::Id(kSilentTalk), 0, test::U16Bytes({0, 0, 0, 3, kBase}));
+    builder.Add(rc, PeName::Id(kStillTalk), 0, install::U16Bytes({0, kVoice, 9, 1, kBase}));
+    builder.Add(rc, PeName::Id(kLongTalk), 0, install::U16Bytes({0, kVoice, 9, 3, kBase}));
+    builder.Add(rc, PeName::Id(kSilentTalk), 0, install::U16Bytes({0, 0, 0, 3, kBase}));
     dir_.Write("voices.dll", builder.Build());
     module_ = minwin::LoadLibraryA("voices.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };

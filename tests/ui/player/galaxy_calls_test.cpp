@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "install/pe_image_builder.h"
 #include "minwin/module_cache.h"
 #include "sim/order_base.h"
 #include "sim/ui_phases.h"
-#include "support/pe_image_builder.h"
 #include "support/player_test_host.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
@@ -155,9 +155,9 @@ class StageScriptTest : public GalaxyCallsTest {
  protected:
   StageScriptTest() : cache_([this] { return dir_.path().string(); }) {
     previous_cache_ = minwin::InstallModuleCache(&cache_);
-    test::PeImageBuilder builder;
-    builder.Add(test::PeName::Id(10), test::PeName::Id(70), 0, {3, 0, 40, 0, 11, 0, 12, 0});
-    builder.Add(test::PeName::Id(10), test::PeName::Id(71), 0, {3, 0, 40, 0});  // too short for a header
+    install::PeImageBuilder builder;
+    builder.Add(install::PeName::Id(10), install::PeName::Id(70), 0, {3, 0, 40, 0, 11, 0, 12, 0});
+    builder.Add(install::PeName::Id(10), install::PeName::Id(71), 0, {3, 0, 40, 0});  // too short for a header
     dir_.Write("sprites.dll", builder.Build());
     module_ = minwin::LoadLibraryA("sprites.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };

@@ -10,14 +10,14 @@
 
 #include "core/base/id_map.h"
 #include "core/base/save_stream.h"
+#include "install/pe_image_builder.h"
 #include "minwin/module_cache.h"
-#include "support/pe_image_builder.h"
-#include "support/player_test_host.h"
-#include "support/temp_dir.h"
-#include "support/test_platform.h"
 #include "sim/order_base.h"
+#include "support/player_test_host.h"
 #include "support/player_test_parts.h"
 #include "support/rank_classes.h"
+#include "support/temp_dir.h"
+#include "support/test_platform.h"
 #include "ui/player/human_player.h"
 #include "ui/player/voice_lines.h"
 
@@ -126,9 +126,9 @@ class VoiceLineTest : public ::testing::Test {
  protected:
   VoiceLineTest() : cache_([this] { return dir_.path().string(); }) {
     previous_cache_ = minwin::InstallModuleCache(&cache_);
-    test::PeImageBuilder builder;
+    install::PeImageBuilder builder;
     const auto list = [&](uint16_t id, std::vector<uint8_t> bytes) {
-      builder.Add(test::PeName::Id(10), test::PeName::Id(id), 0, std::move(bytes));
+      builder.Add(install::PeName::Id(10), install::PeName::Id(id), 0, std::move(bytes));
     };
     list(201, {1, 0, 0x34, 0x12});            // one line (also the hero's ordinary lines)
     list(202, {0, 0});                        // empty

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
+#include "install/delta_frame_bytes.h"
+#include "install/pe_image_builder.h"
 #include "minwin/module_cache.h"
-#include "support/bmp_file_builder.h"
-#include "support/delta_frame_bytes.h"
 #include "support/grey_bitmap.h"
-#include "support/pe_image_builder.h"
 #include "support/picture_file.h"
 #include "support/temp_dir.h"
 #include "support/test_folders.h"
@@ -26,16 +26,16 @@
 namespace qor::player {
 namespace {
 
-using test::DeltaFrameBytes;
+using install::DeltaFrameBytes;
 
 // A grey resource bitmap, rows from the top.
 std::vector<uint8_t> GreyDib(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = height;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   spec.pixels = std::move(pixels);
-  return test::PackedDib(spec);
+  return install::PackedDib(spec);
 }
 
 std::vector<uint8_t> Row(const ui::DibBitmap& bitmap, int32_t y) {
@@ -70,12 +70,12 @@ TEST(DeltaFrameTest, ABitmapOfAnotherSizeOrFormatIsLeftAloneAndAMatchingOneLoses
     const char* name;
     std::unique_ptr<ui::DibBitmap> bitmap;
   };
-  test::BmpSpec colour;
+  install::BmpSpec colour;
   colour.width = colour.height = 2;
   colour.bit_count = 24;
   colour.pixels = std::vector<uint8_t>(12, 5);
   auto rgb = std::make_unique<ui::DibBitmap>();
-  const std::vector<uint8_t> rgb_file = test::BmpFile(colour);
+  const std::vector<uint8_t> rgb_file = install::BmpFile(colour);
   ASSERT_TRUE(rgb->LoadFileImage(rgb_file.data(), rgb_file.size()));
   std::vector<Case> cases;
   cases.push_back({"wider", test::GreyBitmap(3, 2, std::vector<uint8_t>(6, 5))});
@@ -189,27 +189,25 @@ class StepTest : public ::testing::Test {
  protected:
   StepTest() : cache_([this] { return dir_.path().string(); }) {
     previous_cache_ = minwin::InstallModuleCache(&cache_);
-    test::PeImageBuilder builder;
-    const auto rc = test::PeName::Id(10);
-    builder.Add(test::PeName::Id(2), test::PeName::Id(kBitmap), 0,
-                GreyDib(3, 2, {0, 50, 60, 0, 70, 80}));
-    builder.Add(test::PeName::Id(2), test::PeName::Id(kTalkBase), 0,
-                GreyDib(2, 1, {30, 40}));
-    builder.Add(test::PeName::Id(DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 1), 0,
+    install::PeImageBuilder builder;
+    const auto rc = install::PeName::Id(10);
+    builder.Add(install::PeName::Id(2), install::PeName::Id(kBitmap), 0, GreyDib(3, 2, {0, 50, 60, 0, 70, 80}));
+    builder.Add(install::PeName::Id(2), install::PeName::Id(kTalkBase), 0, GreyDib(2, 1, {30, 40}));
+    builder.Add(install::PeName::Id(DeltaFrame::kResourceType), install::PeName::Id(kTalkBase + 1), 0,
                 DeltaFrameBytes(2, {{0, 1, 5, 1}}));
-    builder.Add(test::PeName::Id(DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 2), 0,
+    builder.Add(install::PeName::Id(DeltaFrame::kResourceType), install::PeName::Id(kTalkBase + 2), 0,
                 DeltaFrameBytes(2, {{1, 1, 7}}));
-    builder.Add(rc, test::PeName::Id(kTimed), 0, test::U16Bytes({0, kBitmap}));
-    builder.Add(rc, test::PeName::Id(kTalk), 0, test::U16Bytes({0, 0, 0, 3, kTalkBase}));
-    builder.Add(rc, test::PeName::Id(kShown), 0, test::U16Bytes({kBitmap}));
-    builder.Add(rc, test::PeName::Id(kScene), 0, test::U16Bytes({0, kBitmap, 600}));
-    builder.Add(rc, test::PeName::Id(kDeadScene), 0, test::U16Bytes({0, kBitmap, 601}));
-    builder.Add(rc, test::PeName::Id(kStill), 0, test::U16Bytes({0, 0, 0, 1, kTalkBase}));
-    builder.Add(rc, test::PeName::Id(kCutTalk), 0, test::U16Bytes({0, 0, 0}));
-    builder.Add(rc, test::PeName::Id(kCutTimed), 0, {0, 0, 7});
-    builder.Add(rc, test::PeName::Id(kCutScene), 0, test::U16Bytes({0, kBitmap}));
-    builder.Add(rc, test::PeName::Id(600), 0, test::U16Bytes({0x15, kShown, 0, 0}));
-    builder.Add(rc, test::PeName::Id(601), 0, test::U16Bytes({0x05, kTimed, 0, 0}));
+    builder.Add(rc, install::PeName::Id(kTimed), 0, install::U16Bytes({0, kBitmap}));
+    builder.Add(rc, install::PeName::Id(kTalk), 0, install::U16Bytes({0, 0, 0, 3, kTalkBase}));
+    builder.Add(rc, install::PeName::Id(kShown), 0, install::U16Bytes({kBitmap}));
+    builder.Add(rc, install::PeName::Id(kScene), 0, install::U16Bytes({0, kBitmap, 600}));
+    builder.Add(rc, install::PeName::Id(kDeadScene), 0, install::U16Bytes({0, kBitmap, 601}));
+    builder.Add(rc, install::PeName::Id(kStill), 0, install::U16Bytes({0, 0, 0, 1, kTalkBase}));
+    builder.Add(rc, install::PeName::Id(kCutTalk), 0, install::U16Bytes({0, 0, 0}));
+    builder.Add(rc, install::PeName::Id(kCutTimed), 0, {0, 0, 7});
+    builder.Add(rc, install::PeName::Id(kCutScene), 0, install::U16Bytes({0, kBitmap}));
+    builder.Add(rc, install::PeName::Id(600), 0, install::U16Bytes({0x15, kShown, 0, 0}));
+    builder.Add(rc, install::PeName::Id(601), 0, install::U16Bytes({0x05, kTimed, 0, 0}));
     dir_.Write("sprites.dll", builder.Build());
     module_ = minwin::LoadLibraryA("sprites.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };
@@ -419,7 +417,7 @@ TEST_F(StepTest, AStepResourceIsReadToItsEndAndTheWordsPastItCountAsZero) {
 }
 
 TEST(StepResourceTest, EachKindLaysOutItsWordsAndFramesStopAtTheLastResourceId) {
-  const std::vector<uint8_t> bytes = test::U16Bytes({1, 2, 3, 4, 5, 6, 7});
+  const std::vector<uint8_t> bytes = install::U16Bytes({1, 2, 3, 4, 5, 6, 7});
   struct Case {
     int32_t kind;
     uint16_t effect, voice, voice_slot;
@@ -442,8 +440,9 @@ TEST(StepResourceTest, EachKindLaysOutItsWordsAndFramesStopAtTheLastResourceId) 
     EXPECT_EQ(words.bitmaps, c.bitmaps);
   }
   EXPECT_EQ(ReadStepResource(0x04, bytes, 5).bitmaps, (std::vector<uint16_t>{5, 6, 7, 0, 0})) << "past the end: 0";
-  EXPECT_EQ(ReadStepResource(0x04, test::U16Bytes({0, 0, 0, 9, 0xFFFC}), 1).frame_count, 4) << "ids 0xFFFD to 0xFFFF";
-  EXPECT_EQ(ReadStepResource(0x04, test::U16Bytes({0, 0, 0, 9, 0xFFF0, 0xFFFE}), 2).frame_count, 2);
+  EXPECT_EQ(ReadStepResource(0x04, install::U16Bytes({0, 0, 0, 9, 0xFFFC}), 1).frame_count, 4)
+      << "ids 0xFFFD to 0xFFFF";
+  EXPECT_EQ(ReadStepResource(0x04, install::U16Bytes({0, 0, 0, 9, 0xFFF0, 0xFFFE}), 2).frame_count, 2);
 }
 
 // ---- the stage ----

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/gdi_object.h"
 #include "minwin/palette.h"
-#include "support/bmp_file_builder.h"
 #include "support/gdi_canvas.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/dib_bitmap.h"
@@ -19,28 +19,28 @@ namespace {
 // An 8-bit grey bitmap whose pixel at (x, y) is first + x + y * width unless pixels are given.
 std::unique_ptr<DibBitmap> Grey(int32_t width, int32_t height, std::vector<uint8_t> pixels = {},
                                 uint8_t first = 1) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = height;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   const int32_t rows = height < 0 ? -height : height;
   if (pixels.empty()) {
     for (int32_t i = 0; i < width * rows; ++i) pixels.push_back(static_cast<uint8_t>(first + i));
   }
   spec.pixels = pixels;
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto bitmap = std::make_unique<DibBitmap>();
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   return bitmap;
 }
 
 std::unique_ptr<DibBitmap> TrueColour(int32_t width, int32_t height, std::vector<uint8_t> bgr) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = height;
   spec.bit_count = 24;
   spec.pixels = bgr;
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto bitmap = std::make_unique<DibBitmap>();
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   return bitmap;

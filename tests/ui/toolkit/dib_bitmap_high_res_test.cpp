@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
 #include "minwin/draw_primitives.h"
 #include "minwin/gdi_object.h"
 #include "minwin/high_res_pixels.h"
 #include "minwin/screen_surface.h"
-#include "support/bmp_file_builder.h"
 #include "support/gdi_canvas.h"
 #include "support/grey_bitmap.h"
 #include "support/toolkit_fixture.h"
@@ -180,12 +180,12 @@ TEST(HighResUpkeep, ResamplingFourToTwoTakesEveryOtherSubPixel) {
 TEST(HighResUpkeep, ABlitFromATrueColourSourceDropsTheDestinationsPixels) {
   auto canvas = GreyDibBitmapHighRes(2, 1, {1, 2});
   ASSERT_TRUE(canvas->SetHighResPixels(2, std::vector<uint8_t>(8, 9), 0));
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = 2;
   spec.height = 1;
   spec.bit_count = 24;
   spec.pixels = std::vector<uint8_t>(6, 0);
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap colour;
   ASSERT_TRUE(colour.LoadFileImage(file.data(), file.size()));
   DibBitmap::BlitHighRes(canvas.get(), &colour, 0, 0, 0, 0, 2, 1, 0, 0);

@@ -7,32 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
 #include "minwin/palette.h"
 #include "support/art_library.h"
-#include "support/bmp_file_builder.h"
 #include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
 
 namespace qor::ui {
 namespace {
 
-using test::BmpSpec;
+using install::BmpSpec;
 
 BmpSpec Grey8(int32_t width, int32_t height) {
   BmpSpec spec;
   spec.width = width;
   spec.height = height;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   const int32_t rows = height < 0 ? -height : height;
   for (int32_t i = 0; i < width * rows; ++i) spec.pixels.push_back(static_cast<uint8_t>(i + 1));
   return spec;
 }
 
 bool Loads(const BmpSpec& spec) {
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap bitmap;
   return bitmap.LoadFileImage(file.data(), file.size());
 }
@@ -54,16 +54,16 @@ TEST(DibBitmapLoading, HeadersAreCheckedAsTheFileFormatRequires) {
   add("file size 0x10000001", false, [](BmpSpec& s) { s.file_size = 0x10000001; });
   add("colour-used 257", false, [](BmpSpec& s) {
     s.colours_used = 257;
-    s.palette = test::GreyPalette(257);
+    s.palette = install::GreyPalette(257);
   });
   add("colour-used 256", true, [](BmpSpec& s) { s.colours_used = 256; });
   add("pixel equal to the colour count", false, [](BmpSpec& s) {
     s.colours_used = 8;
-    s.palette = test::GreyPalette(8);
+    s.palette = install::GreyPalette(8);
   });
   add("pixels below a colour count of 9", true, [](BmpSpec& s) {
     s.colours_used = 9;
-    s.palette = test::GreyPalette(9);
+    s.palette = install::GreyPalette(9);
   });
   add("24-bit with colour-used 1", false, [](BmpSpec& s) {
     s.bit_count = 24;
@@ -93,23 +93,23 @@ TEST(DibBitmapLoading, FileSize54PassesTheSizeTest) {
   spec.bit_count = 24;
   spec.palette.clear();
   spec.pixels = {1, 2, 3};
-  std::vector<uint8_t> file = test::BmpFile(spec);
+  std::vector<uint8_t> file = install::BmpFile(spec);
   ASSERT_EQ(file.size(), 58u);
   spec.file_size = 54;
-  file = test::BmpFile(spec);
+  file = install::BmpFile(spec);
   DibBitmap bitmap;
   // 54 passes the size test; the pixels it leaves out then fail the row check.
   EXPECT_FALSE(bitmap.LoadFileImage(file.data(), file.size()));
   spec.file_size = 58;
-  file = test::BmpFile(spec);
+  file = install::BmpFile(spec);
   EXPECT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
   spec.file_size = 53;
-  file = test::BmpFile(spec);
+  file = install::BmpFile(spec);
   EXPECT_FALSE(bitmap.LoadFileImage(file.data(), file.size()));
 }
 
 TEST(DibBitmapLoading, ColourUsedZeroMeansAFullTable) {
-  const std::vector<uint8_t> file = test::BmpFile(Grey8(4, 2));
+  const std::vector<uint8_t> file = install::BmpFile(Grey8(4, 2));
   DibBitmap bitmap;
   ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
   EXPECT_EQ(bitmap.ColourCount(), 256);
@@ -119,7 +119,7 @@ TEST(DibBitmapLoading, ColourUsedZeroMeansAFullTable) {
 
 TEST(DibBitmapLoading, RowOrderFollowsTheSignOfTheHeight) {
   for (const int32_t height : {2, -2}) {
-    const std::vector<uint8_t> file = test::BmpFile(Grey8(4, height));
+    const std::vector<uint8_t> file = install::BmpFile(Grey8(4, height));
     DibBitmap bitmap;
     ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size())) << height;
     EXPECT_EQ(bitmap.Height(), height);
@@ -135,7 +135,7 @@ TEST(DibBitmapLoading, RowOrderFollowsTheSignOfTheHeight) {
 TEST(DibBitmapLoading, AGapAfterTheColourTableIsRemoved) {
   BmpSpec spec = Grey8(4, 2);
   spec.gap = 6;
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap bitmap;
   ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
   EXPECT_EQ(bitmap.Pixels(), reinterpret_cast<const uint8_t*>(bitmap.Header()) + 40 + 1024);
@@ -146,7 +146,7 @@ TEST(DibBitmapLoading, AGapAfterTheColourTableIsRemoved) {
 TEST(DibBitmapLoading, AFileOnDiskLoadsAndAMissingOneLeavesItEmpty) {
   test::ToolkitFixture fixture;
   const std::string path = fixture.folder() + "/picture.bmp";
-  test::WriteBytes(path, test::BmpFile(Grey8(4, -2)));
+  test::WriteBytes(path, install::BmpFile(Grey8(4, -2)));
   for (const uint8_t kind : {uint8_t{1}, uint8_t{9}}) {
     auto bitmap = DibBitmap::ConstructFromName(nullptr, path.c_str(), kind);
     EXPECT_TRUE(bitmap->IsLoaded()) << int{kind};
@@ -158,7 +158,7 @@ TEST(DibBitmapLoading, AFileOnDiskLoadsAndAMissingOneLeavesItEmpty) {
   EXPECT_FALSE(other->IsLoaded());
   EXPECT_EQ(other->Kind(), 0);
   // A file shorter than its header says.
-  std::vector<uint8_t> cut = test::BmpFile(Grey8(4, -2));
+  std::vector<uint8_t> cut = install::BmpFile(Grey8(4, -2));
   cut.resize(cut.size() - 1);
   test::WriteBytes(path, cut);
   EXPECT_FALSE(DibBitmap::ConstructFromName(nullptr, path.c_str(), 1)->IsLoaded());
@@ -169,7 +169,7 @@ TEST(DibBitmapRle8, AValidRunExpandsToUncompressedRows) {
   spec.compression = 1;
   // Bottom line first: two 3s and two 4s, end of line; then 9, 8, 7, 6 as an absolute run; end of bitmap.
   spec.raw_pixels = std::vector<uint8_t>{2, 3, 2, 4, 0, 0, 0, 4, 9, 8, 7, 6, 0, 1};
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap bitmap;
   ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
   EXPECT_EQ(bitmap.Compression(), 0u);
@@ -192,7 +192,7 @@ TEST(DibBitmapRle8, DataWithoutItsEndCodeOrPastTheImageIsRefused) {
     BmpSpec spec = Grey8(4, 2);
     spec.compression = 1;
     spec.colours_used = 200;
-    spec.palette = test::GreyPalette(200);
+    spec.palette = install::GreyPalette(200);
     spec.raw_pixels = data;
     EXPECT_FALSE(Loads(spec)) << data.size();
   }
@@ -208,8 +208,8 @@ TEST(DibBitmapResources, ResourcesLoadByIdAndNameInBothKinds) {
   test::ArtLibrary art;
   std::vector<uint8_t> sprite(16, 9);
   sprite[0] = 5;
-  const minwin::HMODULE module = art.Bitmap(7, test::GreyDib(4, 4, sprite))
-                                     .NamedBitmap("FRAME", test::SolidGreyDib(2, 2, 3))
+  const minwin::HMODULE module = art.Bitmap(7, install::GreyDib(4, 4, sprite))
+                                     .NamedBitmap("FRAME", install::SolidGreyDib(2, 2, 3))
                                      .Bitmap(8, std::vector<uint8_t>(39, 0))
                                      .Open(fixture.folder(), "art.dll");
   ASSERT_NE(module, nullptr);
@@ -239,7 +239,7 @@ TEST(DibBitmapQueries, AnEmptyBitmapAnswersZero) {
 }
 
 TEST(DibBitmapBlank, BlankBitmapsCopyTheTemplatesFormat) {
-  const std::vector<uint8_t> file = test::BmpFile(Grey8(4, 2));
+  const std::vector<uint8_t> file = install::BmpFile(Grey8(4, 2));
   DibBitmap model;
   ASSERT_TRUE(model.LoadFileImage(file.data(), file.size()));
   auto blank = DibBitmap::ConstructBlankLike(5, -3, &model);
@@ -263,7 +263,7 @@ TEST(DibBitmapBlank, BlankBitmapsCopyTheTemplatesFormat) {
 
 TEST(DibBitmapBlank, DibSectionsHoldTheirPixelsInTheGdiAndStayEightBit) {
   test::ToolkitFixture fixture;
-  const std::vector<uint8_t> file = test::BmpFile(Grey8(4, 2));
+  const std::vector<uint8_t> file = install::BmpFile(Grey8(4, 2));
   DibBitmap model;
   ASSERT_TRUE(model.LoadFileImage(file.data(), file.size()));
   const minwin::HDC dc = minwin::CreateCompatibleDC(0);
@@ -279,7 +279,7 @@ TEST(DibBitmapBlank, DibSectionsHoldTheirPixelsInTheGdiAndStayEightBit) {
   true_colour.bit_count = 24;
   true_colour.palette.clear();
   true_colour.pixels.assign(12, 0);
-  const std::vector<uint8_t> rgb = test::BmpFile(true_colour);
+  const std::vector<uint8_t> rgb = install::BmpFile(true_colour);
   DibBitmap rgb_model;
   ASSERT_TRUE(rgb_model.LoadFileImage(rgb.data(), rgb.size()));
   EXPECT_FALSE(DibBitmap::ConstructDibSectionLike(6, 3, &rgb_model, dc)->IsLoaded());
@@ -292,7 +292,7 @@ TEST(DibBitmapKeys, TrueColourKeysTakeTheFirstPixelsColour) {
   spec.bit_count = 24;
   spec.palette.clear();
   spec.pixels = {10, 20, 30, 0, 0, 0};  // blue, green, red
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap bitmap;
   ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
   EXPECT_EQ(bitmap.KeyColour(), (RgbTriple{30, 20, 10}));
@@ -306,7 +306,7 @@ TEST(DibBitmapPalette, TheGdiPaletteRepeatsTheLastColourPastTheTable) {
   spec.colours_used = 3;
   spec.palette = {0x102030, 0x405060, 0x708090};
   spec.pixels = {0, 2};
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap bitmap;
   ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
   const minwin::HPALETTE palette = bitmap.CreateGdiPalette();
@@ -320,7 +320,7 @@ TEST(DibBitmapPalette, TheGdiPaletteRepeatsTheLastColourPastTheTable) {
 }
 
 TEST(DibBitmapSwap, SwapExchangesEverything) {
-  const std::vector<uint8_t> file = test::BmpFile(Grey8(4, 2));
+  const std::vector<uint8_t> file = install::BmpFile(Grey8(4, 2));
   DibBitmap a;
   DibBitmap b;
   ASSERT_TRUE(a.LoadFileImage(file.data(), file.size()));

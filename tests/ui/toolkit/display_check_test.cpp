@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "install/pe_image_builder.h"
 #include "minwin/host_window.h"
 #include "minwin/window_manager.h"
-#include "support/pe_image_builder.h"
 #include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/qor_app.h"
@@ -59,7 +59,7 @@ TEST(DisplayCheck, SuitableDisplaysPassAndEachUnmetNeedShowsItsMessage) {
       EXPECT_TRUE(boxes.shown.empty());
     } else {
       ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0].text, test::FullStartupValues().at(c.message));
+      EXPECT_EQ(boxes.shown[0].text, install::FullStartupValues().at(c.message));
       EXPECT_EQ(boxes.shown[0].flags, 0x1010u);
     }
   }
@@ -74,8 +74,8 @@ TEST(DisplayCheck, SuitableDisplaysPassAndEachUnmetNeedShowsItsMessage) {
 TEST(TextRefLoader, ReferencesResolveThroughTheLibraryOfTheirSlot) {
   test::ToolkitFixture fixture;
   const std::string path = fixture.folder() + "/BASEWORD.DLL";
-  test::PeImageBuilder builder;
-  builder.Add(test::PeName::Id(6), test::PeName::Id(1), 0x409, test::StringTableBlock({u"", u"Fleet"}));
+  install::PeImageBuilder builder;
+  builder.Add(install::PeName::Id(6), install::PeName::Id(1), 0x409, install::StringTableBlock({u"", u"Fleet"}));
   test::WriteBytes(path, builder.Build());
   AppResources resources("Arial");
   QorApp app(nullptr, "textapp", 0, 0, 0, 640, 480, nullptr, 0, nullptr, nullptr, 0, 0, &resources);

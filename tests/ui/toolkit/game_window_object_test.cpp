@@ -35,12 +35,12 @@ class PaletteProbe : public QorWindow {
 
 // A top-down grey picture: its first stored pixel (its key) is the top-left one.
 std::unique_ptr<DibBitmap> Picture(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = -height;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   spec.pixels = std::move(pixels);
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto bitmap = std::make_unique<DibBitmap>();
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   return bitmap;

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
+#include "install/hd_artwork_file.h"
 #include "minwin/config_store.h"
 #include "minwin/screen_surface.h"
 #include "minwin/window_paint.h"
 #include "support/art_library.h"
-#include "support/bmp_file_builder.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
-#include "support/hd_artwork_file.h"
 #include "support/scoped_environment.h"
 #include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
@@ -33,13 +33,13 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // A 3 x 2 sprite resource and artwork for it at scale 2: each sub-pixel numbered 20 + its place.
 struct SpriteArt {
-  std::vector<uint8_t> resource = test::GreyDib(3, 2, {5, 6, 7, 8, 9, 10});
+  std::vector<uint8_t> resource = install::GreyDib(3, 2, {5, 6, 7, 8, 9, 10});
   std::vector<uint8_t> pixels;
   SpriteArt() {
     for (int i = 0; i < 24; ++i) pixels.push_back(static_cast<uint8_t>(20 + i));
   }
-  test::QhdSpec Spec(bool own_key = false) const {
-    return test::QhdSpec{own_key, 3, 2, 2, test::ResourceHash(resource), pixels};
+  install::QhdSpec Spec(bool own_key = false) const {
+    return install::QhdSpec{own_key, 3, 2, 2, install::ResourceHash(resource), pixels};
   }
 };
 
@@ -68,8 +68,8 @@ class HdArtworkTest : public ::testing::Test {
     return DibBitmap::ConstructFromResourceId(module, 40, kBitmapFromResource);
   }
   std::string ArtFolder() const { return fixture_.folder() + "/settings/art"; }
-  void WriteArt(const test::QhdSpec& spec, const std::string& name = "") {
-    WriteFile(ArtFolder() + "/" + (name.empty() ? HdArtworkFileName(spec.hash) : name), test::QhdFile(spec));
+  void WriteArt(const install::QhdSpec& spec, const std::string& name = "") {
+    WriteFile(ArtFolder() + "/" + (name.empty() ? HdArtworkFileName(spec.hash) : name), install::QhdFile(spec));
   }
 
   test::ToolkitFixture fixture_;
@@ -116,7 +116,7 @@ TEST_F(HdArtworkTest, QorNoHdOfZeroOrEmptyKeepsArtworkOnAndOneOrAWordTurnsItOff)
 
 TEST_F(HdArtworkTest, NamesAreLowerCaseHexOfTheResourceHash) {
   ArtConfig config(fixture_.folder() + "/settings", "art");
-  const test::QhdSpec spec = sprite_.Spec();
+  const install::QhdSpec spec = sprite_.Spec();
   std::string upper = HdArtworkFileName(spec.hash);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   upper.replace(upper.size() - 4, 4, ".qhd");
@@ -128,7 +128,7 @@ TEST_F(HdArtworkTest, NamesAreLowerCaseHexOfTheResourceHash) {
 
 TEST_F(HdArtworkTest, TheTraceLineNamesTheFileTheSizeAndTheScale) {
   ArtConfig config(fixture_.folder() + "/settings", "art");
-  const test::QhdSpec spec = sprite_.Spec();
+  const install::QhdSpec spec = sprite_.Spec();
   WriteArt(spec);
   test::ScopedEnvironment trace("QOR_HD_TRACE", "");
   ::testing::internal::CaptureStderr();
@@ -149,7 +149,7 @@ TEST(HdArtworkScreen, AtWindowScaleTwoACanvasWithArtworkShowsTheArtworksPixels) 
   test::ScopedEnvironment no_hd("QOR_NO_HD", nullptr);
   minwin::mwgdi::SetScreenScale(2);
   // An 8 x 8 sprite of one grey whose artwork is a checkerboard of single sub-pixels with a light frame.
-  const std::vector<uint8_t> resource = test::SolidGreyDib(8, 8, 100);
+  const std::vector<uint8_t> resource = install::SolidGreyDib(8, 8, 100);
   std::vector<uint8_t> art;
   for (int32_t y = 0; y < 16; ++y) {
     for (int32_t x = 0; x < 16; ++x) {
@@ -158,8 +158,8 @@ TEST(HdArtworkScreen, AtWindowScaleTwoACanvasWithArtworkShowsTheArtworksPixels) 
     }
   }
   const std::string folder = fixture.toolkit().folder() + "/art";
-  const uint64_t hash = test::ResourceHash(resource);
-  WriteFile(folder + "/" + HdArtworkFileName(hash), test::QhdFile(test::QhdSpec{false, 8, 8, 2, hash, art}));
+  const uint64_t hash = install::ResourceHash(resource);
+  WriteFile(folder + "/" + HdArtworkFileName(hash), install::QhdFile(install::QhdSpec{false, 8, 8, 2, hash, art}));
   fixture.toolkit().store().Set("hd_asset_dir", folder);
   test::ArtLibrary library;
   const minwin::HMODULE module = fixture.OpenArt(library.Bitmap(50, resource), "hd.dll", 3);
@@ -189,12 +189,12 @@ TEST(HdArtworkScreen, AtWindowScaleTwoACanvasWithArtworkShowsTheArtworksPixels) 
 
 TEST(HdArtworkFile, ParsingRefusesEveryFieldThatDoesNotFitTheBitmap) {
   const SpriteArt sprite;
-  const test::QhdSpec good = sprite.Spec();
+  const install::QhdSpec good = sprite.Spec();
   HdArtwork artwork;
-  ASSERT_TRUE(ParseHdArtwork(test::QhdFile(good), good.hash, 3, 2, 256, artwork));
+  ASSERT_TRUE(ParseHdArtwork(install::QhdFile(good), good.hash, 3, 2, 256, artwork));
   EXPECT_EQ(artwork.scale, 2u);
   EXPECT_EQ(artwork.own_key, 0);
-  ASSERT_TRUE(ParseHdArtwork(test::QhdFile(sprite.Spec(true)), good.hash, 3, 2, 256, artwork));
+  ASSERT_TRUE(ParseHdArtwork(install::QhdFile(sprite.Spec(true)), good.hash, 3, 2, 256, artwork));
   EXPECT_EQ(artwork.own_key, 1);
 
   struct Case {
@@ -204,42 +204,43 @@ TEST(HdArtworkFile, ParsingRefusesEveryFieldThatDoesNotFitTheBitmap) {
   };
   std::vector<Case> cases;
   const auto with = [&](const char* what, auto change, int32_t colours = 256) {
-    test::QhdSpec spec = good;
+    install::QhdSpec spec = good;
     change(spec);
-    cases.push_back(Case{what, test::QhdFile(spec), colours});
+    cases.push_back(Case{what, install::QhdFile(spec), colours});
   };
-  with("scale 3", [](test::QhdSpec& s) {
+  with("scale 3", [](install::QhdSpec& s) {
     s.scale = 3;
     s.pixels.assign(54, 1);
   });
-  with("another hash", [](test::QhdSpec& s) { s.hash ^= 1; });
-  with("another width", [](test::QhdSpec& s) { s.width = 4; });
-  with("another height", [](test::QhdSpec& s) { s.height = 1; });
-  with("count field", [](test::QhdSpec& s) { s.count = 23; });
-  with("a byte short", [](test::QhdSpec& s) { s.pixels.pop_back(); });
-  with("a byte over", [](test::QhdSpec& s) { s.pixels.push_back(0); });
-  with("index at the colour count", [](test::QhdSpec& s) { s.pixels[5] = 40; }, 40);
-  std::vector<uint8_t> magic = test::QhdFile(good);
+  with("another hash", [](install::QhdSpec& s) { s.hash ^= 1; });
+  with("another width", [](install::QhdSpec& s) { s.width = 4; });
+  with("another height", [](install::QhdSpec& s) { s.height = 1; });
+  with("count field", [](install::QhdSpec& s) { s.count = 23; });
+  with("a byte short", [](install::QhdSpec& s) { s.pixels.pop_back(); });
+  with("a byte over", [](install::QhdSpec& s) { s.pixels.push_back(0); });
+  with(
+      "index at the colour count", [](install::QhdSpec& s) { s.pixels[5] = 40; }, 40);
+  std::vector<uint8_t> magic = install::QhdFile(good);
   magic[6] = '3';
   cases.push_back(Case{"magic", magic});
   cases.push_back(Case{"header only", std::vector<uint8_t>(magic.begin(), magic.begin() + 31)});
   for (const Case& c : cases) EXPECT_FALSE(ParseHdArtwork(c.file, good.hash, 3, 2, c.colours, artwork)) << c.what;
   // Below 256 colours every index is checked; under the count passes.
-  test::QhdSpec low = good;
+  install::QhdSpec low = good;
   low.pixels.assign(24, 39);
-  EXPECT_TRUE(ParseHdArtwork(test::QhdFile(low), good.hash, 3, 2, 40, artwork));
+  EXPECT_TRUE(ParseHdArtwork(install::QhdFile(low), good.hash, 3, 2, 40, artwork));
   for (const int32_t colours : {0, 257}) {
-    EXPECT_FALSE(ParseHdArtwork(test::QhdFile(good), good.hash, 3, 2, colours, artwork)) << colours;
+    EXPECT_FALSE(ParseHdArtwork(install::QhdFile(good), good.hash, 3, 2, colours, artwork)) << colours;
   }
-  EXPECT_FALSE(ParseHdArtwork(test::QhdFile(good), good.hash, 0, 2, 256, artwork));
+  EXPECT_FALSE(ParseHdArtwork(install::QhdFile(good), good.hash, 0, 2, 256, artwork));
 }
 
 TEST(HdArtworkFile, TheSizeBoundHoldsWithoutOverflow) {
   // 0x4000000 / 4 / 4 / 2 = 0x200000 columns fit a height of 2 at scale 4; one more does not.
   HdArtwork artwork;
-  test::QhdSpec spec{false, 0x200001, 2, 4, 7, {}};
+  install::QhdSpec spec{false, 0x200001, 2, 4, 7, {}};
   spec.count = 0;
-  EXPECT_FALSE(ParseHdArtwork(test::QhdFile(spec), 7, 0x200001, 2, 256, artwork));
+  EXPECT_FALSE(ParseHdArtwork(install::QhdFile(spec), 7, 0x200001, 2, 256, artwork));
 }
 
 TEST(Rle8, DataThatLeavesTheImageOrEndsWithoutItsEndCodeFails) {
@@ -331,11 +332,11 @@ TEST(PixelArtUpscaler, EachCubeCellIsTheLowestOfTheNearestColoursOtherThanTheKey
       state = state * 1103515245 + 12345;
       return uint32_t{kLevels[(state >> 16) % std::size(kLevels)]};
     };
-    test::BmpSpec spec;
+    install::BmpSpec spec;
     spec.colours_used = static_cast<uint32_t>(c.colours);
     for (int32_t i = 0; i < c.colours; ++i) spec.palette.push_back(level() << 16 | level() << 8 | level());
     spec.pixels.assign(8, 1);
-    const std::vector<uint8_t> file = test::BmpFile(spec);
+    const std::vector<uint8_t> file = install::BmpFile(spec);
     DibBitmap bitmap;
     ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
     bitmap.SetKeyIndex(c.key);
@@ -425,13 +426,13 @@ std::vector<uint8_t> ScatteredFigure() {
 }
 
 std::unique_ptr<DibBitmap> PaletteBitmap(const std::vector<uint8_t>& pixels, uint32_t tint) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = 23;
   spec.height = 17;
   for (uint32_t i = 0; i < 256; ++i) spec.palette.push_back((i * 0x010101u) ^ (i % 5 == 0 ? tint : 0));
   spec.pixels = pixels;
   auto bitmap = std::make_unique<DibBitmap>();
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
   bitmap->SetKeyIndex(3);
   return bitmap;
@@ -490,15 +491,15 @@ TEST(InversePaletteCube, IsRebuiltOnlyWhenThePaletteTheCountOrTheKeyChange) {
   cube.Update(*fewer);
   EXPECT_TRUE(rebuilt());
   poke();
-  std::vector<uint32_t> palette = test::GreyPalette(255);
+  std::vector<uint32_t> palette = install::GreyPalette(255);
   palette[200] = 0x000102;
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = 2;
   spec.height = 1;
   spec.palette = palette;
   spec.colours_used = 255;
   spec.pixels = {1, 1};
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   DibBitmap changed;
   ASSERT_TRUE(changed.LoadFileImage(file.data(), file.size()));
   cube.Update(changed);

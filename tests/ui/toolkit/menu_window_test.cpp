@@ -108,20 +108,20 @@ std::vector<uint8_t> RecordBytes(const Record& record) {
 std::vector<uint8_t> KeyedDib(int32_t width, int32_t height, uint8_t level) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
   pixels[0] = 7;
-  return test::GreyDib(width, height, pixels);
+  return install::GreyDib(width, height, pixels);
 }
 
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest() {
     platform_.load_text = [](TextRef ref, int size, char* buffer) { return TextRefLoaderCallback(ref, size, buffer); };
-    art_.Bitmap(kNormal, test::SolidGreyDib(16, 16, 120))
-        .Bitmap(kHighlight, test::SolidGreyDib(16, 16, 250))
-        .Bitmap(kDisabled, test::SolidGreyDib(16, 16, 60))
+    art_.Bitmap(kNormal, install::SolidGreyDib(16, 16, 120))
+        .Bitmap(kHighlight, install::SolidGreyDib(16, 16, 250))
+        .Bitmap(kDisabled, install::SolidGreyDib(16, 16, 60))
         .Bitmap(kCheck, KeyedDib(8, 8, 230))
-        .Bitmap(kLine, test::SolidGreyDib(7, 2, 30));
+        .Bitmap(kLine, install::SolidGreyDib(7, 2, 30));
     // The popup frame and the cascade arrows of both sides.
-    for (uint16_t id = 10100; id <= 10107; ++id) art_.Bitmap(id, test::SolidGreyDib(2, 2, 10));
+    for (uint16_t id = 10100; id <= 10107; ++id) art_.Bitmap(id, install::SolidGreyDib(2, 2, 10));
     art_.Bitmap(10117, KeyedDib(6, 6, 240)).Bitmap(10118, KeyedDib(6, 6, 140));
     art_.Bitmap(10128, KeyedDib(6, 6, 241)).Bitmap(10129, KeyedDib(6, 6, 141));
     art_.String(1, "Open").String(2, "Close").String(3, "Orders").String(4, "Attack").String(5, "Retreat");

@@ -35,7 +35,7 @@ std::vector<uint8_t> Face(uint8_t level) {
   for (int32_t y = 0; y < 30; ++y) {
     for (int32_t x = 0; x < 4; ++x) pixels[static_cast<size_t>(y * 40 + x)] = 7;
   }
-  return test::GreyDib(40, 30, pixels);
+  return install::GreyDib(40, 30, pixels);
 }
 
 class Map : public QorGameWindow {

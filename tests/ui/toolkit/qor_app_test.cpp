@@ -6,13 +6,13 @@
 
 #include <memory>
 
+#include "install/pe_image_builder.h"
 #include "minwin/font_face.h"
 #include "minwin/gdi_object.h"
 #include "minwin/input_state.h"
 #include "minwin/module_cache.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
-#include "support/pe_image_builder.h"
 #include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
 
@@ -25,8 +25,9 @@ std::unique_ptr<QorApp> MakeApp(AppResources* resources) {
 
 // A resource library with one string.
 void WriteLibrary(const std::string& path, const std::string& text) {
-  test::PeImageBuilder builder;
-  builder.Add(test::PeName::Id(6), test::PeName::Id(1), 0x409, test::StringTableBlock({u"", test::Utf16(text)}));
+  install::PeImageBuilder builder;
+  builder.Add(install::PeName::Id(6), install::PeName::Id(1), 0x409,
+              install::StringTableBlock({u"", install::Utf16(text)}));
   test::WriteBytes(path, builder.Build());
 }
 

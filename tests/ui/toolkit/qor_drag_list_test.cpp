@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/screen_surface.h"
@@ -17,7 +18,6 @@
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_manager.h"
-#include "support/bmp_file_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -63,7 +63,7 @@ class Panel : public QorGameWindow {
 class DragListTest : public ::testing::Test {
  protected:
   DragListTest() {
-    art_.Bitmap(100, test::SolidGreyDib(300, 300, 30));
+    art_.Bitmap(100, install::SolidGreyDib(300, 300, 30));
     EXPECT_NE(fixture_.OpenArt(art_, "list.dll", test::kTestArtSlot), nullptr);
     panel_ = std::make_unique<Panel>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));
@@ -92,12 +92,12 @@ class DragListTest : public ::testing::Test {
   }
   // A grey picture keyed on its top-left pixel.
   static std::unique_ptr<DibBitmap> Picture(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
-    test::BmpSpec spec;
+    install::BmpSpec spec;
     spec.width = width;
     spec.height = -height;
-    spec.palette = test::GreyPalette();
+    spec.palette = install::GreyPalette();
     spec.pixels = pixels;
-    const std::vector<uint8_t> file = test::BmpFile(spec);
+    const std::vector<uint8_t> file = install::BmpFile(spec);
     auto picture = std::make_unique<DibBitmap>();
     EXPECT_TRUE(picture->LoadFileImage(file.data(), file.size()));
     picture->TakeKeyFromFirstPixel();

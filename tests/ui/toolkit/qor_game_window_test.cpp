@@ -16,8 +16,8 @@
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_paint.h"
-#include "support/gdi_canvas.h"
 #include "support/game_window_fixture.h"
+#include "support/gdi_canvas.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -40,19 +40,19 @@ std::vector<uint8_t> Checker(int32_t width, int32_t height, uint8_t a, uint8_t b
 class GameWindowTest : public ::testing::Test {
  protected:
   GameWindowTest() {
-    art_.Bitmap(100, test::GreyDib(100, 100, Checker(100, 100, 40, 60)))
-        .Bitmap(101, test::GreyDib(640, 480, Checker(640, 480, 40, 60)))
-        .Bitmap(102, test::GreyDib(400, 300, Checker(400, 300, 40, 60)))
-        .Bitmap(103, test::GreyDib(30, 20, Checker(30, 20, 100, 120)))
+    art_.Bitmap(100, install::GreyDib(100, 100, Checker(100, 100, 40, 60)))
+        .Bitmap(101, install::GreyDib(640, 480, Checker(640, 480, 40, 60)))
+        .Bitmap(102, install::GreyDib(400, 300, Checker(400, 300, 40, 60)))
+        .Bitmap(103, install::GreyDib(30, 20, Checker(30, 20, 100, 120)))
         // Frame pieces: corners 6 x 6, edges 6 x 6 (top, bottom) and 6 x 6 (sides), each its own level.
-        .Bitmap(110, test::SolidGreyDib(6, 4, 200))
-        .Bitmap(111, test::SolidGreyDib(6, 4, 190))
-        .Bitmap(112, test::SolidGreyDib(4, 6, 180))
-        .Bitmap(113, test::SolidGreyDib(4, 6, 170))
-        .Bitmap(114, test::SolidGreyDib(8, 8, 230))
-        .Bitmap(115, test::SolidGreyDib(8, 8, 220))
-        .Bitmap(116, test::SolidGreyDib(8, 8, 210))
-        .Bitmap(117, test::SolidGreyDib(8, 8, 160));
+        .Bitmap(110, install::SolidGreyDib(6, 4, 200))
+        .Bitmap(111, install::SolidGreyDib(6, 4, 190))
+        .Bitmap(112, install::SolidGreyDib(4, 6, 180))
+        .Bitmap(113, install::SolidGreyDib(4, 6, 170))
+        .Bitmap(114, install::SolidGreyDib(8, 8, 230))
+        .Bitmap(115, install::SolidGreyDib(8, 8, 220))
+        .Bitmap(116, install::SolidGreyDib(8, 8, 210))
+        .Bitmap(117, install::SolidGreyDib(8, 8, 160));
     texts_.String(5, "Kelvorath");
     EXPECT_NE(fixture_.OpenArt(art_, "art.dll", test::kTestArtSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "install/bmp_file_builder.h"
 #include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/screen_surface.h"
@@ -17,7 +18,6 @@
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_manager.h"
-#include "support/bmp_file_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -45,17 +45,17 @@ class PanelQorSelectionBox : public QorGameWindow {
 // A picture of one grey level, top-down when `top_down`; row r of a striped one is level + r.
 std::unique_ptr<DibBitmap> PictureQorSelectionBox(int32_t width, int32_t height, uint8_t level, bool striped = false,
                                    bool top_down = true) {
-  test::BmpSpec spec;
+  install::BmpSpec spec;
   spec.width = width;
   spec.height = top_down ? -height : height;
-  spec.palette = test::GreyPalette();
+  spec.palette = install::GreyPalette();
   spec.pixels.resize(static_cast<size_t>(width * height));
   for (int32_t row = 0; row < height; ++row) {
     for (int32_t x = 0; x < width; ++x) {
       spec.pixels[static_cast<size_t>(row * width + x)] = static_cast<uint8_t>(level + (striped ? row : 0));
     }
   }
-  const std::vector<uint8_t> file = test::BmpFile(spec);
+  const std::vector<uint8_t> file = install::BmpFile(spec);
   auto picture = std::make_unique<DibBitmap>();
   EXPECT_TRUE(picture->LoadFileImage(file.data(), file.size()));
   return picture;
@@ -64,8 +64,8 @@ std::unique_ptr<DibBitmap> PictureQorSelectionBox(int32_t width, int32_t height,
 class SelectionBoxTest : public ::testing::Test {
  protected:
   SelectionBoxTest() {
-    art_.Bitmap(100, test::SolidGreyDib(640, 480, kPanelGrey));
-    art_.Bitmap(kArrowId, test::SolidGreyDib(16, 12, 200));
+    art_.Bitmap(100, install::SolidGreyDib(640, 480, kPanelGrey));
+    art_.Bitmap(kArrowId, install::SolidGreyDib(16, 12, 200));
     art_module_ = fixture_.OpenArt(art_, "box.dll", test::kTestArtSlot);
     EXPECT_NE(art_module_, nullptr);
     panel_ = std::make_unique<PanelQorSelectionBox>(&fixture_.app());
@@ -400,12 +400,12 @@ TEST_F(SelectionBoxTest, ATileAsHighAsTheBackdropIsLaidSideBySide) {
   QorSelectionBox& box = Box(10, 100, 3, 0, [&](QorSelectionBox& b) {
     b.colour_function = nullptr;
     auto tile = std::make_unique<DibBitmap>();
-    test::BmpSpec spec;
+    install::BmpSpec spec;
     spec.width = 50;
     spec.height = -64;
-    spec.palette = test::GreyPalette();
+    spec.palette = install::GreyPalette();
     spec.pixels = pixels;
-    const std::vector<uint8_t> file = test::BmpFile(spec);
+    const std::vector<uint8_t> file = install::BmpFile(spec);
     EXPECT_TRUE(tile->LoadFileImage(file.data(), file.size()));
     b.SetTile(std::move(tile));
   });

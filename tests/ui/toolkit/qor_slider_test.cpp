@@ -45,14 +45,14 @@ std::vector<uint8_t> Track(int32_t width, int32_t height) {
     pixels[static_cast<size_t>(x)] = 0;
     pixels[static_cast<size_t>((height - 1) * width + x)] = 0;
   }
-  return test::GreyDib(width, height, pixels);
+  return install::GreyDib(width, height, pixels);
 }
 
 // A 10 x 16 knob, transparent at its corners.
 std::vector<uint8_t> Knob() {
   std::vector<uint8_t> pixels(160, 240);
   for (const size_t corner : {size_t{0}, size_t{9}, size_t{150}, size_t{159}}) pixels[corner] = 0;
-  return test::GreyDib(10, 16, pixels);
+  return install::GreyDib(10, 16, pixels);
 }
 
 struct Command {
@@ -78,7 +78,7 @@ class Owner : public QorGameWindow {
 class SliderTest : public ::testing::Test {
  protected:
   SliderTest() {
-    art_.Bitmap(kBackdrop, test::GreyDib(200, 100, RampQorSlider()))
+    art_.Bitmap(kBackdrop, install::GreyDib(200, 100, RampQorSlider()))
         .Bitmap(kTrack, Track(150, 20))
         .Bitmap(kTallTrack, Track(20, 80))
         .Bitmap(kKnob, Knob());

@@ -57,7 +57,7 @@ class StringFieldTest : public ::testing::Test {
     for (int32_t y = 0; y < 100; ++y) {
       for (int32_t x = 0; x < 200; ++x) stripes.push_back(static_cast<uint8_t>(60 + (x / 4 % 2) * 20));
     }
-    art_.Bitmap(100, test::GreyDib(200, 100, stripes));
+    art_.Bitmap(100, install::GreyDib(200, 100, stripes));
     EXPECT_NE(fixture_.OpenArt(art_, "finder.dll", test::kTestArtSlot), nullptr);
     finder_ = std::make_unique<Finder>(&fixture_.app());
     EXPECT_TRUE(finder_->Create(false));

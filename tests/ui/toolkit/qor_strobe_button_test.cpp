@@ -48,13 +48,14 @@ class PanelQorStrobeButton : public QorGameWindow {
 class ButtonTest : public ::testing::Test {
  protected:
   ButtonTest() {
-    art_.Bitmap(103, test::SolidGreyDib(30, 20, 90))
-        .Bitmap(200, test::GreyDib(20, 10, FaceQorStrobeButton(150)))
-        .Bitmap(201, test::GreyDib(20, 10, FaceQorStrobeButton(160)))
-        .Bitmap(1, test::SolidGreyDib(20, 10, 11))
-        .Bitmap(2, test::SolidGreyDib(20, 10, 12))
-        .Bitmap(5, test::SolidGreyDib(20, 10, 15));
-    for (uint16_t id = 300; id < 305; ++id) art_.Bitmap(id, test::GreyDib(20, 10, FaceQorStrobeButton(static_cast<uint8_t>(id - 200))));
+    art_.Bitmap(103, install::SolidGreyDib(30, 20, 90))
+        .Bitmap(200, install::GreyDib(20, 10, FaceQorStrobeButton(150)))
+        .Bitmap(201, install::GreyDib(20, 10, FaceQorStrobeButton(160)))
+        .Bitmap(1, install::SolidGreyDib(20, 10, 11))
+        .Bitmap(2, install::SolidGreyDib(20, 10, 12))
+        .Bitmap(5, install::SolidGreyDib(20, 10, 15));
+    for (uint16_t id = 300; id < 305; ++id)
+      art_.Bitmap(id, install::GreyDib(20, 10, FaceQorStrobeButton(static_cast<uint8_t>(id - 200))));
     module_ = fixture_.OpenArt(art_, "art.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
     panel_ = std::make_unique<PanelQorStrobeButton>(&fixture_.app());

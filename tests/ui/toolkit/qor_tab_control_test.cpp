@@ -59,12 +59,14 @@ WPARAM CommandQorTabControl(int32_t tab) { return (static_cast<WPARAM>(tab) << 1
 class TabControlTest : public ::testing::Test {
  protected:
   TabControlTest() {
-    art_.Bitmap(100, test::GreyDib(200, 100, RampQorTabControl()));
+    art_.Bitmap(100, install::GreyDib(200, 100, RampQorTabControl()));
     for (uint16_t tab = 0; tab < 3; ++tab) {
-      art_.Bitmap(static_cast<uint16_t>(200 + tab), test::GreyDib(30, 20, FaceQorTabControl(static_cast<uint8_t>(60 + 10 * tab))))
-          .Bitmap(static_cast<uint16_t>(300 + tab), test::GreyDib(30, 20, FaceQorTabControl(static_cast<uint8_t>(230 - 10 * tab))));
+      art_.Bitmap(static_cast<uint16_t>(200 + tab),
+                  install::GreyDib(30, 20, FaceQorTabControl(static_cast<uint8_t>(60 + 10 * tab))))
+          .Bitmap(static_cast<uint16_t>(300 + tab),
+                  install::GreyDib(30, 20, FaceQorTabControl(static_cast<uint8_t>(230 - 10 * tab))));
     }
-    art_.Bitmap(400, test::SolidGreyDib(30, 20, 5));
+    art_.Bitmap(400, install::SolidGreyDib(30, 20, 5));
     module_ = fixture_.OpenArt(art_, "tabs.dll", test::kTestArtSlot);
     EXPECT_NE(module_, nullptr);
     owner_ = std::make_unique<OwnerQorTabControl>(&fixture_.app());

@@ -16,8 +16,8 @@
 namespace qor::ui {
 namespace {
 
-using test::Bytes;
-using test::StartupValues;
+using install::Bytes;
+using install::StartupValues;
 
 std::string ParseError(const Bytes& bytes) {
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -34,22 +34,22 @@ std::string ParseError(const Bytes& bytes) {
 Bytes OneEntryPack(size_t name_length, size_t value_length) {
   StartupValues values;
   values[std::string(name_length, 'n')] = std::string(value_length, 'v');
-  return test::StartupAssetPackBytes(values);
+  return install::StartupAssetPackBytes(values);
 }
 
 TEST(StartupAssetPack, FormatChecksRefuseEachFaultWithItsText) {
   StartupValues many;
   for (int i = 0; i < 1025; ++i) many["name" + std::to_string(i)] = "";
-  Bytes trailing = test::StartupAssetPackBytes(test::FullStartupValues());
+  Bytes trailing = install::StartupAssetPackBytes(install::FullStartupValues());
   trailing.push_back(0);
-  Bytes bad_magic = test::StartupAssetPackBytes({});
+  Bytes bad_magic = install::StartupAssetPackBytes({});
   bad_magic[7] = '2';
   Bytes truncated_text = OneEntryPack(4, 10);
   truncated_text.resize(truncated_text.size() - 1);
   Bytes nul_text = OneEntryPack(4, 3);
   nul_text.back() = 0;
   StartupValues duplicate_source = {{"aaaa", "x"}};
-  Bytes duplicate = test::StartupAssetPackBytes(duplicate_source, 2);
+  Bytes duplicate = install::StartupAssetPackBytes(duplicate_source, 2);
   const Bytes entry(duplicate.begin() + 12, duplicate.end());
   duplicate.insert(duplicate.end(), entry.begin(), entry.end());
 
@@ -59,8 +59,8 @@ TEST(StartupAssetPack, FormatChecksRefuseEachFaultWithItsText) {
     std::string error;
   };
   const Case cases[] = {
-      {"no entries", test::StartupAssetPackBytes({}), "Missing startup asset: cool-drag-list-class-name/0"},
-      {"1025 entries", test::StartupAssetPackBytes(many), "Too many startup assets"},
+      {"no entries", install::StartupAssetPackBytes({}), "Missing startup asset: cool-drag-list-class-name/0"},
+      {"1025 entries", install::StartupAssetPackBytes(many), "Too many startup assets"},
       {"257-byte name", OneEntryPack(257, 1), "Invalid startup asset length"},
       {"empty name", OneEntryPack(0, 1), "Invalid startup asset length"},
       {"65537-byte value", OneEntryPack(4, 65537), "Invalid startup asset length"},
@@ -80,9 +80,9 @@ TEST(StartupAssetPack, TheLimitsThemselvesAreAccepted) {
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(ParseStartupAssetPack(in).size(), 1u);
   }
-  StartupValues full = test::FullStartupValues();
+  StartupValues full = install::FullStartupValues();
   while (full.size() < 1024) full["extra" + std::to_string(full.size())] = "spare";
-  const Bytes bytes = test::StartupAssetPackBytes(full);
+  const Bytes bytes = install::StartupAssetPackBytes(full);
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   StartupAssetStore store;
   store.Adopt(ParseStartupAssetPack(in));
@@ -91,10 +91,10 @@ TEST(StartupAssetPack, TheLimitsThemselvesAreAccepted) {
 
 TEST(StartupAssetPack, AFullPackPointsEveryTarget) {
   test::ToolkitFixture fixture;
-  StartupValues values = test::FullStartupValues();
+  StartupValues values = install::FullStartupValues();
   values["no-text"] = "";
   const std::string pack = fixture.folder() + "/startup-assets.bin";
-  test::WriteBytes(pack, test::StartupAssetPackBytes(values));
+  test::WriteBytes(pack, install::StartupAssetPackBytes(values));
   StartupAssetStore store;
   LoadStartupAssetsFrom(store, pack, fixture.folder() + "/nowhere");
   EXPECT_STREQ(store.Target(StartupAssetId::kAppClassName), "QorvessanApp");
@@ -106,7 +106,7 @@ TEST(StartupAssetPack, AFullPackPointsEveryTarget) {
 
 TEST(StartupAssetPack, AStoreThatFailsTheNameCheckKeepsWhatItHad) {
   StartupAssetStore store;
-  StartupValues full = test::FullStartupValues();
+  StartupValues full = install::FullStartupValues();
   store.Adopt(StartupAssetStore::Values(full.begin(), full.end()));
   StartupValues partial = full;
   partial.erase("yes-text");
@@ -131,7 +131,7 @@ std::string ExecutableError(const Bytes& image) {
 }
 
 TEST(StartupAssetExecutable, TextsAreReadAtTheTablesPlaces) {
-  const StartupValues values = test::FullStartupValues();
+  const StartupValues values = install::FullStartupValues();
   const Bytes image = test::ClassicExecutableImage(values, false, "autosave-name/0");
   const std::unique_ptr<minwin::Module> module = minwin::Module::OpenBytes(image.data(), image.size(), "RORUZU.EXE");
   ASSERT_NE(module, nullptr);
@@ -145,7 +145,7 @@ TEST(StartupAssetExecutable, TextsAreReadAtTheTablesPlaces) {
 }
 
 TEST(StartupAssetExecutable, ImagesThatCannotHoldTheTextsAreRefused) {
-  const StartupValues values = test::FullStartupValues();
+  const StartupValues values = install::FullStartupValues();
   EXPECT_EQ(ExecutableError(test::ClassicExecutableImage(values, true)),
             "Unsupported RORUZU.EXE image format (expected 32-bit Windows PE executable)");
   // A pointer past the image.
@@ -154,7 +154,7 @@ TEST(StartupAssetExecutable, ImagesThatCannotHoldTheTextsAreRefused) {
   ASSERT_NE(probe, nullptr);
   const uint32_t offset = probe->RvaToFileOffset(0x26E0B8, 4);
   ASSERT_NE(offset, 0u);
-  test::PutU32(wild, offset, 0x7FFFFFFF);
+  install::PutU32(wild, offset, 0x7FFFFFFF);
   EXPECT_EQ(ExecutableError(wild), "Invalid startup asset pointer for cool-drag-list-class-name/0");
   // A text without its terminator: the last row's bytes all set up to its limit.
   Bytes unterminated = test::ClassicExecutableImage(values);
@@ -177,9 +177,9 @@ TEST(StartupAssetLoad, AFolderNamedLikeThePackFallsBackToTheExecutable) {
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()), "Cannot open or parse RORUZU.EXE for startup text: " + install + "\\RORUZU.EXE");
   }
-  test::WriteBytes(install + "/RORUZU.EXE", test::ClassicExecutableImage(test::FullStartupValues()));
+  test::WriteBytes(install + "/RORUZU.EXE", test::ClassicExecutableImage(install::FullStartupValues()));
   LoadStartupAssetsFrom(store, pack, install);
-  EXPECT_EQ(store.Target(StartupAssetId::kBasewordDllName), test::FullStartupValues().at("baseword-dll-name"));
+  EXPECT_EQ(store.Target(StartupAssetId::kBasewordDllName), install::FullStartupValues().at("baseword-dll-name"));
 }
 
 }  // namespace

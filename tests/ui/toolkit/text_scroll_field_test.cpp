@@ -50,15 +50,15 @@ class Page : public QorGameWindow {
 class TextScrollFieldTest : public ::testing::Test {
  protected:
   TextScrollFieldTest() {
-    art_.Bitmap(300, test::SolidGreyDib(300, 300, 30))
-        .Bitmap(1, test::SolidGreyDib(12, 8, 60))
-        .Bitmap(2, test::SolidGreyDib(16, 10, 200))
-        .Bitmap(3, test::SolidGreyDib(16, 10, 210))
-        .Bitmap(4, test::SolidGreyDib(16, 10, 180))
-        .Bitmap(5, test::SolidGreyDib(16, 10, 190))
-        .Bitmap(6, test::SolidGreyDib(10, 3, 230))
-        .Bitmap(7, test::SolidGreyDib(10, 4, 120))
-        .Bitmap(8, test::SolidGreyDib(10, 3, 240))
+    art_.Bitmap(300, install::SolidGreyDib(300, 300, 30))
+        .Bitmap(1, install::SolidGreyDib(12, 8, 60))
+        .Bitmap(2, install::SolidGreyDib(16, 10, 200))
+        .Bitmap(3, install::SolidGreyDib(16, 10, 210))
+        .Bitmap(4, install::SolidGreyDib(16, 10, 180))
+        .Bitmap(5, install::SolidGreyDib(16, 10, 190))
+        .Bitmap(6, install::SolidGreyDib(10, 3, 230))
+        .Bitmap(7, install::SolidGreyDib(10, 4, 120))
+        .Bitmap(8, install::SolidGreyDib(10, 3, 240))
         .RcData(0x299A, RecordTextScrollField({16, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_NE(fixture_.OpenArt(art_, "views.dll", kTextScrollFieldBarSlot), nullptr);
     page_ = std::make_unique<Page>(&fixture_.app());

@@ -118,8 +118,9 @@ TEST_F(TemplateTest, WithoutAnEngineTheOutputIsLeftAlone) {
 TEST(ListItems, ASelectedItemShowsItsSelectedPictureUnlessDisabled) {
   test::ToolkitFixture fixture;
   test::ArtLibrary art;
-  const minwin::HMODULE module =
-      art.Bitmap(1, test::SolidGreyDib(2, 2, 10)).Bitmap(2, test::SolidGreyDib(2, 2, 20)).Open(fixture.folder(), "a.dll");
+  const minwin::HMODULE module = art.Bitmap(1, install::SolidGreyDib(2, 2, 10))
+                                     .Bitmap(2, install::SolidGreyDib(2, 2, 20))
+                                     .Open(fixture.folder(), "a.dll");
   QorListItem item(4);
   item.SetBitmapIds(1, 2, module);
   ASSERT_NE(item.NormalBitmap(), nullptr);

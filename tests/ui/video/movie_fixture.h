@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "install/smacker_encoder.h"
 #include "media/sound_host.h"
 #include "media/sound_manager.h"
 #include "media/video/smacker_movie.h"
@@ -21,7 +22,6 @@
 #include "minwin/host_audio_output.h"
 #include "minwin/host_window.h"
 #include "minwin/message_queue.h"
-#include "support/smacker_encoder.h"
 #include "support/startup_asset_builder.h"
 #include "support/temp_dir.h"
 #include "support/toolkit_fixture.h"
@@ -31,7 +31,7 @@
 
 namespace qor::ui::movie_test {
 
-using qor::test::Bytes;
+using qor::install::Bytes;
 
 // Milliseconds the clock stands at, and how far each reading moves it (0: frozen).
 inline std::atomic<double> g_clock_now{0};
@@ -96,7 +96,7 @@ class CountingMovieWindow : public MovieWindow {
 class MovieFixture : public ::testing::Test {
  protected:
   MovieFixture() {
-    qor::test::StartupValues values = qor::test::FullStartupValues();
+    qor::install::StartupValues values = qor::install::FullStartupValues();
     for (int i = 0; i < 16; ++i) {
       const int32_t id = 101 + i;
       values[MovieFileAssetName(id)] = "M" + std::to_string(id) + ".SMK";
@@ -131,9 +131,9 @@ class MovieFixture : public ::testing::Test {
     toolkit_.store().SetRegistryValue(folder_name_, minwin::RegistryValue{os::REG_SZ, folder, 0});
   }
   // Writes the movie for the id into the large-data folder (and names that folder in the registry).
-  std::string WriteMovie(int32_t id, const qor::test::SmackerMovieSpec& spec) {
+  std::string WriteMovie(int32_t id, const qor::install::SmackerMovieSpec& spec) {
     SetFolder(dir_.path().string());
-    return dir_.Write("M" + std::to_string(id) + ".SMK", qor::test::EncodeSmacker(spec));
+    return dir_.Write("M" + std::to_string(id) + ".SMK", qor::install::EncodeSmacker(spec));
   }
 
   CountingMovieWindow& OpenMovieWindow(int32_t id) {

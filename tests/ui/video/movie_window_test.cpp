@@ -6,18 +6,18 @@
 
 #include "media/video/smacker_test_movies.h"
 #include "minwin/audio_mixer.h"
+#include "minwin/gdi_state.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
+#include "minwin/palette.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_manager.h"
+#include "minwin/window_paint.h"
 #include "os/file_path.h"
-#include "ui/video/movie_fixture.h"
 #include "ui/toolkit/text_scroll_field.h"
+#include "ui/video/movie_fixture.h"
 #include "ui/video/smacker_window.h"
 #include "ui/video/video_window.h"
-#include "minwin/gdi_state.h"
-#include "minwin/palette.h"
-#include "minwin/window_paint.h"
 
 namespace qor::ui {
 namespace {
@@ -246,8 +246,8 @@ TEST_F(MovieWindowTest, MovieVolumeIsThreeQuartersOfTheMusicAttenuation) {
   EXPECT_EQ(SmackerWindow::MovieGain(-1004), 13770);
   EXPECT_EQ(SmackerWindow::MovieGain(0), 32768);
   EXPECT_EQ(media::SmackerStreamVolume(SmackerWindow::MovieGain(-1000)), -751);
-  qor::test::SmackerMovieSpec spec = PlainMovie(8);
-  spec.tracks[0] = qor::test::SmackerTrackSpec{false, false, false, 11025};
+  qor::install::SmackerMovieSpec spec = PlainMovie(8);
+  spec.tracks[0] = qor::install::SmackerTrackSpec{false, false, false, 11025};
   WriteMovie(105, spec);
   toolkit_.store().SetRegistryValue("MusicVolume", minwin::RegistryValue{os::REG_DWORD, "", 1000});
   g_clock_step = 0;

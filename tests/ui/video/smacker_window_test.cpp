@@ -9,8 +9,8 @@
 #include "media/video/smacker_test_movies.h"
 #include "minwin/gdi_state.h"
 #include "minwin/message_delivery.h"
-#include "minwin/win32_messages.h"
 #include "minwin/palette.h"
+#include "minwin/win32_messages.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
 #include "support/picture_file.h"
@@ -50,8 +50,8 @@ class SmackerWindowTest : public MovieFixture {
   }
 };
 
-qor::test::SmackerMovieSpec ThreePaletteMovie() {
-  qor::test::SmackerMovieSpec spec = PlainMovie(5);
+qor::install::SmackerMovieSpec ThreePaletteMovie() {
+  qor::install::SmackerMovieSpec spec = PlainMovie(5);
   for (auto& frame : spec.frames) {
     for (uint8_t& pixel : frame.pixels) pixel = static_cast<uint8_t>(16 + pixel % 200);
   }
@@ -64,7 +64,7 @@ TEST_F(SmackerWindowTest, EachFrameIsDrawnOnTheScreenInItsOwnPalette) {
   minwin::HDC screen_dc = minwin::GetDC(0);
   minwin::SetSystemPaletteUse(screen_dc, minwin::SYSPAL_NOSTATIC);
   minwin::ReleaseDC(0, screen_dc);
-  const qor::test::SmackerMovieSpec spec = ThreePaletteMovie();
+  const qor::install::SmackerMovieSpec spec = ThreePaletteMovie();
   WriteMovie(101, spec);
   FillScreen(0);
   // The clock stands still and is moved to each frame's due time (66 ms apart) in turn, so the thread
@@ -95,10 +95,10 @@ TEST_F(SmackerWindowTest, EachFrameIsDrawnOnTheScreenInItsOwnPalette) {
 }
 
 // Grey bands of solid blocks, two-colour stripes and a full-block ramp, in a grey palette.
-qor::test::SmackerMovieSpec PatternMovie() {
-  qor::test::SmackerMovieSpec spec;
+qor::install::SmackerMovieSpec PatternMovie() {
+  qor::install::SmackerMovieSpec spec;
   spec.frames.resize(1);
-  qor::test::SmackerFrameSpec& frame = spec.frames[0];
+  qor::install::SmackerFrameSpec& frame = spec.frames[0];
   frame.key = true;
   frame.pixels.resize(64 * 48);
   for (uint32_t y = 0; y < 48; ++y) {
@@ -141,7 +141,7 @@ TEST_F(SmackerWindowTest, AMovieAtTwiceItsSizeDrawsEachPixelAsATwoByTwoBlock) {
 }
 
 TEST_F(SmackerWindowTest, AFileLargerThanTheWindowIsClippedToItsSurface) {
-  const qor::test::SmackerMovieSpec spec = PlainMovie(2);
+  const qor::install::SmackerMovieSpec spec = PlainMovie(2);
   WriteMovie(101, spec);
   SmackerWindow window(dir_.File("M101.SMK").c_str(), nullptr, 0, 0, 32, 24, parent_.get(), 1, 0);
   ASSERT_TRUE(window.Create(false));
@@ -188,7 +188,7 @@ TEST_F(SmackerWindowTest, ThePlaybackThreadSleepsUntilAFrameIsDueAndStopsWithinA
 }
 
 TEST_F(SmackerWindowTest, ALoopingMovieGoesBackToItsFirstFrameAfterReportingTheEnd) {
-  const qor::test::SmackerMovieSpec spec = PlainMovie(3);
+  const qor::install::SmackerMovieSpec spec = PlainMovie(3);
   WriteMovie(101, spec);
   SmackerWindow window(dir_.File("M101.SMK").c_str(), nullptr, 0, 0, 64, 48, parent_.get(), 0, 0);
   ASSERT_TRUE(window.Create(false));

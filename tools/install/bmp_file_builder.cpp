@@ -1,0 +1,147 @@
+#include "install/bmp_file_builder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace qor::install {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void Store16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Store32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+size_t RowCount(const BmpSpec& spec) {
+  const int64_t rows = spec.height < 0 ? -int64_t{spec.height} : spec.height;
+  return rows > 0x10000 ? 0 : static_cast<size_t>(rows);
+}
+
+size_t Stride(const BmpSpec& spec) {
+  return ((static_cast<size_t>(spec.width) * spec.bit_count + 31) / 8) & ~size_t{3};
+}
+
+size_t StoredSize(const BmpSpec& spec) {
+  return spec.raw_pixels ? spec.raw_pixels->size() : Stride(spec) * RowCount(spec);
+}
+
+// Written in place into a buffer sized up front: the fixtures make hundreds of these, and byte-by-byte
+// appends made that most of an interface test's set-up under the sanitizers.
+void AppendHeaderAndTable(const BmpSpec& spec, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  out.resize(start + 40 + 4 * spec.palette.size());
+  uint8_t* at = out.data() + start;
+  Store32(at, 40);
+  Store32(at + 4, static_cast<uint32_t>(spec.width));
+  Store32(at + 8, static_cast<uint32_t>(spec.height));
+  Store16(at + 12, 1);
+  Store16(at + 14, spec.bit_count);
+  Store32(at + 16, spec.compression);
+  Store32(at + 20, 0);
+  Store32(at + 24, 2835);
+  Store32(at + 28, 2835);
+  Store32(at + 32, spec.colours_used);
+  Store32(at + 36, 0);
+  at += 40;
+  for (const uint32_t colour : spec.palette) {
+    Store32(at, colour & 0xFFFFFF);
+    at += 4;
+  }
+}
+
+void AppendStoredRows(const BmpSpec& spec, std::vector<uint8_t>& out) {
+  if (spec.raw_pixels) {
+    out.insert(out.end(), spec.raw_pixels->begin(), spec.raw_pixels->end());
+    return;
+  }
+  const size_t rows = RowCount(spec);
+  const size_t row_bytes = static_cast<size_t>(spec.width) * (spec.bit_count / 8);
+  const size_t stride = Stride(spec);
+  const size_t start = out.size();
+  out.resize(start + stride * rows, 0);
+  for (size_t row = 0; row < rows; ++row) {
+    const size_t stored = spec.height < 0 ? row : rows - 1 - row;
+    const size_t from = row * row_bytes;
+    if (row_bytes > 0 && from + row_bytes <= spec.pixels.size()) {
+      std::memcpy(out.data() + start + stored * stride, spec.pixels.data() + from, row_bytes);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> PackedDib(const BmpSpec& spec) {
+  std::vector<uint8_t> out;
+  out.reserve(40 + 4 * spec.palette.size() + StoredSize(spec));
+  AppendHeaderAndTable(spec, out);
+  AppendStoredRows(spec, out);
+  return out;
+}
+
+std::vector<uint8_t> BmpFile(const BmpSpec& spec) {
+  const size_t head = 40 + 4 * spec.palette.size();
+  const uint32_t offset = static_cast<uint32_t>(14 + head + spec.gap);
+  const uint32_t size = static_cast<uint32_t>(offset + StoredSize(spec));
+  std::vector<uint8_t> out;
+  out.reserve(size_t{offset} + StoredSize(spec));
+  Put16(out, 0x4D42);
+  Put32(out, spec.file_size.value_or(size));
+  Put32(out, 0);
+  Put32(out, spec.pixel_offset.value_or(offset));
+  AppendHeaderAndTable(spec, out);
+  out.insert(out.end(), spec.gap, 0xEE);
+  AppendStoredRows(spec, out);
+  return out;
+}
+
+std::vector<uint32_t> GreyPalette(int32_t count) {
+  std::vector<uint32_t> out;
+  out.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  for (int32_t i = 0; i < count; ++i) out.push_back(static_cast<uint32_t>(i) * 0x010101u);
+  return out;
+}
+
+std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = -height;
+  static const std::vector<uint32_t> grey = GreyPalette();
+  spec.palette = grey;
+  spec.pixels = pixels;
+  return PackedDib(spec);
+}
+
+std::vector<uint8_t> SolidGreyDib(int32_t width, int32_t height, uint8_t level) {
+  return GreyDib(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, level));
+}
+
+std::vector<uint8_t> RingPixels(int32_t width, int32_t height, uint8_t inside, uint8_t ring, int32_t thickness) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), inside);
+  const int32_t side = std::clamp(thickness, 0, width);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (y < thickness || y >= height - thickness) {
+      std::fill_n(row, width, ring);
+    } else {
+      std::fill_n(row, side, ring);
+      std::fill_n(row + (width - side), side, ring);
+    }
+  }
+  return pixels;
+}
+
+}  // namespace qor::install

@@ -1,0 +1,32 @@
+// qor_synthetic_install DIR [SYSTEMS]: writes the invented installation of the classic release into DIR
+// (install/installation.h), with DIR/config.ini naming it, the world the program is played and tested on.
+// SYSTEMS (2 to 200, default 40) sizes the generated galaxy, for benchmarks.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "install/installation.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: qor_synthetic_install DIR [SYSTEMS]\n");
+    return 2;
+  }
+  qor::install::InstallationOptions options;
+  if (argc == 3) {
+    char* end = nullptr;
+    const long systems = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || systems < 2 || systems > 200) {
+      std::fprintf(stderr, "qor_synthetic_install: SYSTEMS must be 2 to 200\n");
+      return 2;
+    }
+    options.systems = static_cast<int32_t>(systems);
+  }
+  std::string why;
+  if (!qor::install::WriteInstallation(argv[1], options, &why)) {
+    std::fprintf(stderr, "qor_synthetic_install: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("%s/config.ini\n", argv[1]);
+  return 0;
+}

@@ -1,0 +1,221 @@
+#include "install/resource_libraries.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/game_folder_check.h"
+#include "install/bmp_file_builder.h"
+#include "install/common_library_art.h"
+#include "install/delta_frame_bytes.h"
+#include "install/finder_art.h"
+#include "install/hd_artwork_file.h"
+#include "install/installation.h"
+#include "install/message_index_art.h"
+#include "install/object_picture_art.h"
+#include "install/pe_image_builder.h"
+#include "install/resource_library.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
+#include "ui/player/delta_frame.h"
+#include "ui/toolkit/hd_artwork.h"
+
+namespace qor::install {
+
+QuillitArt QuillitArt::Standard() {
+  QuillitArt art;
+  art.width = 12;
+  art.height = 8;
+  art.base.assign(static_cast<size_t>(art.width * art.height), 0);
+  for (int32_t y = 2; y < 6; ++y) {
+    for (int32_t x = 3; x < 9; ++x) art.base[static_cast<size_t>(y * art.width + x)] = 90;
+  }
+  art.delta_width = static_cast<uint16_t>(art.width);
+  for (int32_t y = 0; y < art.height; ++y) art.delta_rows.push_back({4, 4, 7, 7, 7, 7});
+  return art;
+}
+
+LibraryArt LibraryArt::None() {
+  LibraryArt art;
+  art.dialog_library = false;
+  art.common_texts = false;
+  art.cockpit_art = false;
+  art.strategy_libraries = false;
+  return art;
+}
+
+namespace {
+
+// The picture numbers the invented game's characters take (their name texts' low 12 bits).
+constexpr uint16_t kFirstCharacterPicture = 2800;
+constexpr uint16_t kLastCharacterPicture = 2999;
+constexpr int32_t kCharacterPictureWidth = 16;
+constexpr uint8_t kCharacterGrey = 150;
+
+// The texts of the order windows (slot 2) that every game reads back.
+void AddOrderWindowTexts(ResourceLibrary& texts) { texts.String(14357, " days").String(14358, "None"); }
+
+// The template markers (end 0x01, escape 0x02) and each template's literal text before the end byte: the
+// sabotage report (28896 to 28902) and the arrival of a mission's character (28864 to 28869).
+void AddReportTemplates(ResourceLibrary& texts) {
+  constexpr uint8_t kEnd = 0x01;
+  texts.RcData(3001, {kEnd}).RcData(3000, {0x02});
+  const std::pair<uint16_t, const char*> templates[] = {
+      {28896, "Sabotage report"},   {28897, "Sabotage report"},    {28898, "Our agents reached the target."},
+      {28899, "Our agents reached the target."}, {28900, " The sabotage succeeded."}, {28901, " The sabotage failed."},
+      {28902, " The team is on its way home."},  {28864, "Agent returns"},  {28865, "Agent returns"},
+      {28866, ""},                  {28867, "An agent is back."},  {28868, "Agents are back."},
+      {28869, "An agent is back."},
+  };
+  for (const auto& [id, text] : templates) {
+    std::vector<uint8_t> bytes(text, text + std::char_traits<char>::length(text));
+    bytes.push_back(kEnd);
+    texts.RcData(id, bytes);
+  }
+}
+
+std::vector<uint8_t> CharacterPicture(int32_t height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kCharacterPictureWidth * height), 0);
+  for (int32_t y = height / 4; y < height - height / 4; ++y) {
+    for (int32_t x = 4; x < kCharacterPictureWidth - 4; ++x) {
+      pixels[static_cast<size_t>(y * kCharacterPictureWidth + x)] = kCharacterGrey;
+    }
+  }
+  return pixels;
+}
+
+// The base pixels repeated scale x scale, rows from the top.
+std::vector<uint8_t> Repeated(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, int32_t scale) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < height * scale; ++y) {
+    for (int32_t x = 0; x < width * scale; ++x) {
+      out.push_back(pixels[static_cast<size_t>((y / scale) * width + x / scale)]);
+    }
+  }
+  return out;
+}
+
+// The .qhd companion of the bitmap in the hd folder, under the name the loader looks it up by.
+void AddHdCompanion(Installation& installation, const std::vector<uint8_t>& dib, const std::vector<uint8_t>& pixels,
+                    int32_t width, int32_t height, int32_t scale) {
+  QhdSpec spec;
+  spec.width = static_cast<uint32_t>(width);
+  spec.height = static_cast<uint32_t>(height);
+  spec.scale = static_cast<uint32_t>(scale);
+  spec.hash = ResourceHash(dib);
+  spec.pixels = pixels;
+  installation.AddFile(std::string(kHdFolder) + "/" + ui::HdArtworkFileName(spec.hash), QhdFile(spec));
+}
+
+// The strategy art (slot 7) and texts (slot 2), and the HD companions of some of the art.
+void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceLibrary& strategy,
+                    ResourceLibrary& texts) {
+  AddStrategyScreenArt(strategy, texts);
+  AddSectorWindowArt(strategy, texts);
+  AddObjectMarkArt(strategy);
+  AddFleetListArt(strategy);
+  // A frame of nothing but its transparent index adds nothing to a selected cell.
+  if (!art.contents_frame) strategy.Bitmap(10420, SolidGreyDib(123, 48, 0));
+  AddFleetWindowArt(strategy);
+  if (art.mission_menu_position != 0) {
+    // Thirteen little-endian words; the third is the entry's position in its menu.
+    std::vector<uint8_t> words(26, 0);
+    words[4] = static_cast<uint8_t>(art.mission_menu_position);
+    words[5] = static_cast<uint8_t>(art.mission_menu_position >> 8);
+    strategy.RcData(576, words);
+  }
+  if (art.destination_menu) {
+    // Position 30, its text in the strategy texts (slot 2).
+    strategy.RcData(532, U16Bytes({0, 0, 30, 0, 0, 5532, 0, 0, 0, 0, 0, 2, 7}));
+    texts.String(5532, "Destination");
+  }
+  if (art.strategy_template) strategy.Bitmap(11101, SolidGreyDib(4, 4, 0));
+  if (art.forces_art) AddForcesAndMissionsArt(strategy, texts);
+  if (art.mission_reports) {
+    AddMessageIndexArt(strategy, texts);
+    AddReportTemplates(texts);
+  }
+  for (uint16_t id = 10100; art.menu_frame && id <= 10107; ++id) strategy.Bitmap(id, SolidGreyDib(6, 6, 200));
+  for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
+    std::vector<uint8_t> icon(20 * 16, 0);
+    for (int32_t y = 4; y < 12; ++y) {
+      for (int32_t x = 5; x < 15; ++x) icon[static_cast<size_t>(y * 20 + x)] = static_cast<uint8_t>(100 + id % 64);
+    }
+    strategy.Bitmap(id, GreyDib(20, 16, icon));
+  }
+  if (art.report_frame_height != 0) {
+    strategy.Bitmap(10335, RingFrame(art.report_frame_width, art.report_frame_height, 60, 6))
+        .Bitmap(10336, RingFrame(art.report_frame_width, art.report_frame_height, 66, 6));
+  }
+  // The templates of the story message about the hero's training: its title and its body.
+  for (const auto& [id, text] : {std::pair<uint16_t, std::string_view>{29184, "The hero trains"},
+                                 std::pair<uint16_t, std::string_view>{29185, "He has gone to learn the old ways."}}) {
+    texts.RcData(id, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  texts.String(5654, "Custom title");
+  if (art.pending_title) texts.String(5655, "Pending title");
+  if (art.backdrop_hd_scale != 0) {
+    // The same under-way mark the object mark art files: its two top rows, its first pixel keyed.
+    std::vector<uint8_t> mark(static_cast<size_t>(kObjectPictureWidth * kObjectPictureHeight), 0);
+    for (size_t i = 1; i < static_cast<size_t>(2 * kObjectPictureWidth); ++i) mark[i] = ObjectPictureLevel(11501);
+    const std::vector<uint8_t> mark_dib = GreyDib(kObjectPictureWidth, kObjectPictureHeight, mark);
+    strategy.Bitmap(11501, mark_dib);
+    AddHdCompanion(installation, mark_dib, Repeated(mark, kObjectPictureWidth, kObjectPictureHeight, art.backdrop_hd_scale),
+                   kObjectPictureWidth, kObjectPictureHeight, art.backdrop_hd_scale);
+  }
+}
+
+// The unit pictures (slot 4): every character's list picture, and its HD companion.
+void AddCharacterPictures(Installation& installation, const LibraryArt& art, ResourceLibrary& units) {
+  const int32_t height = art.character_picture_height;
+  const std::vector<uint8_t> portrait = CharacterPicture(height);
+  const std::vector<uint8_t> portrait_dib = GreyDib(kCharacterPictureWidth, height, portrait);
+  for (uint16_t n = kFirstCharacterPicture; n <= kLastCharacterPicture; ++n) {
+    units.Bitmap(static_cast<uint16_t>(0x4000 + n), portrait_dib);
+  }
+  if (art.portrait_hd_scale != 0) {
+    std::vector<uint8_t> detail = Repeated(portrait, kCharacterPictureWidth, height, art.portrait_hd_scale);
+    // A sub-pixel of the keyed top-left pixel.
+    if (art.portrait_detail) detail[static_cast<size_t>(art.portrait_hd_scale - 1)] = kCharacterGrey;
+    AddHdCompanion(installation, portrait_dib, detail, kCharacterPictureWidth, height, art.portrait_hd_scale);
+  }
+}
+
+ResourceLibrary SpriteLibrary(const QuillitArt& quillit) {
+  ResourceLibrary sprites;
+  sprites.Bitmap(2001, GreyDib(quillit.width, quillit.height, quillit.base))
+      .Resource(player::DeltaFrame::kResourceType, 2002, DeltaFrameBytes(quillit.delta_width, quillit.delta_rows));
+  return sprites;
+}
+
+}  // namespace
+
+void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values) {
+  // Every library the folder check asks for is there, empty unless it has art below.
+  for (const char* name : app::kGameFolderLibraries) installation.AddFile(name, std::vector<uint8_t>());
+  if (art.dialog_library) installation.AddLibrary({values.at("qordlog-dll-name")}, DialogLibraryArt());
+  if (art.common_texts) installation.AddLibrary({values.at("baseword-dll-name")}, CommonTextArt());
+  if (art.cockpit_art) installation.AddLibrary({values.at("basepict-dll-name")}, CommonPictureArt());
+  ResourceLibrary texts;
+  AddOrderWindowTexts(texts);
+  if (art.strategy_libraries) {
+    ResourceLibrary strategy;
+    AddStrategyArt(installation, art, strategy, texts);
+    // Also under the name the self-tests open slot 7 by.
+    installation.AddLibrary({values.at("orbview-dll-name"), "orbview.dll"}, strategy);
+    ResourceLibrary units;
+    AddCharacterPictures(installation, art, units);
+    installation.AddLibrary({values.at("unitpict-dll-name")}, units);
+    // Also under the names the self-tests open slot 9 by.
+    installation.AddLibrary({values.at("leagpict-dll-name"), "leagpict.dll"}, SpriteLibrary(art.quillit[0]));
+    installation.AddLibrary({values.at("dompict-dll-name"), "dompict.dll"}, SpriteLibrary(art.quillit[1]));
+  }
+  // Also under the name the settings' text lookup and the self-tests open slot 2 by, with art.
+  std::vector<std::string> text_names = {values.at("orbword-dll-name")};
+  if (art.strategy_libraries) text_names.push_back("orbword.dll");
+  installation.AddLibrary(text_names, texts);
+}
+
+}  // namespace qor::install

@@ -1,0 +1,90 @@
+// The installation's resource libraries: every library the folder check asks for, under the names the
+// executable's start-up texts give them (and the names the program's self-tests open some of them by), each
+// with its invented art and texts, and the HD companions of some of their pictures.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "install/startup_values.h"
+
+namespace qor::install {
+
+class Installation;
+
+// One side's quillit art in its sprite library (slot 9): the 8-bit base frame 2001, rows from the top, and
+// the type-302 delta 2002 of `delta_width` with one code per row.
+struct QuillitArt {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> base;
+  uint16_t delta_width = 0;
+  std::vector<std::vector<uint8_t>> delta_rows;
+  bool operator==(const QuillitArt&) const = default;
+
+  // A 12 x 8 frame keyed (index 0) around a visible middle of 90; the delta adds 7 to four middle pixels of
+  // every row.
+  static QuillitArt Standard();
+};
+
+// What the libraries hold. The default is every piece; each flag turns one off (or a value changes it), for
+// a test that shows what a screen does without it.
+struct LibraryArt {
+  // The dialog library (slot 12), the common texts (slot 1) and the common art with the main menu's cockpit
+  // (slot 8): common_library_art.h.
+  bool dialog_library = true;
+  bool common_texts = true;
+  bool cockpit_art = true;
+  // The strategy screens' libraries: the strategy art (slot 7), the strategy texts (slot 2), the unit
+  // pictures (slot 4) and both sides' sprite libraries, with the pieces below. Off: the strategy texts hold
+  // only the order windows' texts and the others are empty files, enough for a headless match.
+  bool strategy_libraries = true;
+  QuillitArt quillit[2] = {QuillitArt::Standard(), QuillitArt::Standard()};
+  // Strategy string 5655, the pending view title.
+  bool pending_title = true;
+  // The fleet window's contents frame (10420), which its selected cells add over their picture.
+  bool contents_frame = true;
+  // The ordinary mission entry's menu record (RCDATA 576 of the strategy art): its position word; 0 for none.
+  uint16_t mission_menu_position = 40;
+  // The destination order's menu record (RCDATA 532 of the strategy art, labelled "Destination" by strategy
+  // string 5532).
+  bool destination_menu = true;
+  // The characters' list pictures (0x4000 + picture number) in the unit pictures' library, one for every
+  // picture number the invented game's characters take: 16 wide, this tall, a grey box in the middle, the
+  // rest keyed.
+  int32_t character_picture_height = 12;
+  // Their .qhd companions in the hd folder, at this scale (0: none), the pixels repeated; `portrait_detail`
+  // makes one sub-pixel of a keyed pixel opaque, which no composite over a backdrop can keep.
+  int32_t portrait_hd_scale = 4;
+  bool portrait_detail = false;
+  // The .qhd companion of the characters' under-way mark (11501 of the strategy art) at this scale (0: none).
+  int32_t backdrop_hd_scale = 4;
+  // The strategy template bitmap 11101, a grey 4 x 4 over the 256-colour ramp.
+  bool strategy_template = true;
+  // The system forces and missions panels' art (finder_art.h).
+  bool forces_art = true;
+  // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
+  // transparent 20 x 16.
+  bool facility_icons = true;
+  // The report dialog's frames for both skins (10335, 10336): a ring around a transparent inside, this
+  // size (a height of 0: none).
+  int32_t report_frame_width = 470;
+  int32_t report_frame_height = 330;
+  // The message index's backgrounds, buttons, tabs and texts (message_index_art.h), and literal report
+  // templates in the strategy texts for the mission reports and the arrival notices, so those are filed.
+  bool mission_reports = true;
+  // The eight pieces of the popup menus' frame (10100 to 10107 of the strategy art, 6 x 6 of grey 200).
+  bool menu_frame = true;
+
+  bool operator==(const LibraryArt&) const = default;
+  // No art at all: every library an empty file but the strategy texts' order-window texts.
+  static LibraryArt None();
+};
+
+// The folder of the HD companions in the installation.
+inline constexpr const char* kHdFolder = "hd";
+
+// Adds every library, under the names the values give them.
+void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values);
+
+}  // namespace qor::install

@@ -1,0 +1,45 @@
+#include "install/sector_window_art.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "install/bmp_file_builder.h"
+
+namespace qor::install {
+
+namespace {
+
+// A face of one grey whose first pixel, its transparent key, is 0.
+std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = 0;
+  return GreyDib(width, height, pixels);
+}
+
+// The overlay pictures: a keyed 20 x 16 frame with a solid 4 x 4 block near its top-left corner.
+std::vector<uint8_t> CornerMark(uint8_t level) {
+  std::vector<uint8_t> pixels(20 * 16, 0);
+  for (int32_t y = 1; y < 5; ++y) {
+    for (int32_t x = 1; x < 5; ++x) pixels[static_cast<size_t>(y * 20 + x)] = level;
+  }
+  return GreyDib(20, 16, pixels);
+}
+
+void BuildSectorWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  for (uint16_t id = 10212; id <= 10216; ++id) art.Bitmap(id, KeyedFace(20, 16, static_cast<uint8_t>(id - 10100)));
+  art.Bitmap(10240, KeyedFace(20, 16, 60));
+  for (uint16_t id = 10771; id <= 10790; ++id) {
+    art.Bitmap(id, KeyedFace(27, 18, static_cast<uint8_t>(130 + (id - 10771) * 3)));
+  }
+  art.Bitmap(904, CornerMark(250)).Bitmap(905, CornerMark(205)).Bitmap(906, CornerMark(215));
+  art.Bitmap(10108, KeyedFace(14, 14, 190)).Bitmap(10109, KeyedFace(14, 14, 195));
+  art.Bitmap(10210, KeyedFace(14, 14, 170)).Bitmap(10211, KeyedFace(14, 14, 175));
+  texts.String(0x1822, "Energy").String(0x1823, "Raw").String(0x1824, ": ").String(0x1825, " of ");
+  texts.String(0x1821, "Loyalty");
+}
+
+}  // namespace
+
+void AddSectorWindowArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildSectorWindowArt>(art, texts); }
+
+}  // namespace qor::install
