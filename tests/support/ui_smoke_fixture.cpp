@@ -18,6 +18,7 @@
 #include "core/base/notify_context.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
+#include "install/self_test_save.h"
 #include "minwin/module_cache.h"
 #include "support/scoped_environment.h"
 #include "ui/map/galaxy_window.h"
@@ -55,13 +56,6 @@ bool UiSmokeExtensions::RunSwitchSidesSmoke(app::QorvessanApplication& applicati
   switch_sides(application);
   return true;
 }
-
-namespace {
-
-// Diplomacy, a mission kind of the invented data.
-constexpr TypeKey kMissionKind = TypeKey::Make(0x51, 1);
-
-}  // namespace
 
 UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) : sim_(&extensions_, art) {
   if (!sim_.ok()) return;
@@ -127,43 +121,12 @@ void RunAppFrame(app::QorvessanApplication& application) {
 }
 
 bool UiSmokeFixture::StartGame(int32_t side) {
-  app::QorvessanApplication& app = application();
-  if (!app.Create(false)) return false;
-  app::AppSetGameParameters(side, 1, 1, 77, 1, side == 1 ? 2 : 5);
-  app::LoadSideResourceLibraries(side, 1);
-  app::AppQuitQorvessan(kPhaseNewGame);
-  for (int32_t frame = 0; frame < 20000; ++frame) {
-    if (app.GetUiPhase() == kPhaseGalaxy && Galaxy() != nullptr && app::AppBattleFlowState() == 2) {
-      smoke::ShowApplicationWindow(app);
-      return true;
-    }
-    RunAppFrame(app);
-  }
-  return false;
-}
-
-bool UiSmokeFixture::SendCharactersOnMissions() {
-  CampaignScope scope(application().GetCampaign());
-  std::vector<Role*> roles;
-  for (GameObj* system = SideFirstInTypeRange(1, lookup_range::kSystem, 1); system != nullptr && roles.size() < 2;
-       system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
-    for (Role* role : RoleIterator::Existing(system).As<Role>()) {
-      if (role->GetControlKind() == 1 && roles.size() < 2) roles.push_back(role);
-    }
-  }
-  if (roles.size() < 2) return false;
-  const NotifyContext ctx{};
-  uint32_t mission = 0x401;
-  for (Role* view : roles) {
-    auto* master = FindGameObj<Role>(view->GetKey());
-    if (master == nullptr || master->SetMissionSeedKey(kMissionKind, ctx) != 1 ||
-        master->SetMissionKey(ObjectKey::Make(kMissionKind.GetTypeCode(), mission++), ctx) != 1) {
-      return false;
-    }
-    if (view == roles.front() && master->SetOnHiddenMission(1, ctx) != 1) return false;
-  }
+  if (!install::StartSinglePlayerGame(application(), side)) return false;
+  smoke::ShowApplicationWindow(application());
   return true;
 }
+
+bool UiSmokeFixture::SendCharactersOnMissions() { return install::SendCharactersOnMissions(application()); }
 
 bool UiSmokeFixture::SaveGame(const std::string& path) {
   app::SavedGameInfo info;

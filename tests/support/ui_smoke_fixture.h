@@ -70,9 +70,8 @@ class UiSmokeFixture {
   // the main menu does, and runs frames until strategic play shows the galaxy screen. False when it never
   // did.
   bool StartGame(int32_t side);
-  // The first two roles of side 1 standing at its systems sent on missions of the invented Diplomacy kind
-  // through their masters: the first on a hidden one, the second on a visible one, which the mission panel
-  // group then finds. False when side 1 has fewer such roles.
+  // The first two roles of side 1 standing at its systems on missions, as the installation's self-test save
+  // has them (install/self_test_save.h). False when side 1 has fewer such roles.
   bool SendCharactersOnMissions();
   // Saves the running game to the path as the runner does; false when it could not.
   bool SaveGame(const std::string& path);

@@ -1,11 +1,13 @@
 // qor_synthetic_install DIR [SYSTEMS]: writes the invented installation of the classic release into DIR
-// (install/installation.h), with DIR/config.ini naming it, the world the program is played and tested on.
-// SYSTEMS (2 to 200, default 40) sizes the generated galaxy, for benchmarks.
+// (install/installation.h), with DIR/config.ini naming it, the world the program is played and tested on,
+// and the saved game its interface self-test loads (install/self_test_save.h). SYSTEMS (2 to 200, default
+// 40) sizes the generated galaxy, for benchmarks.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "install/installation.h"
+#include "install/self_test_save.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -22,8 +24,11 @@ int main(int argc, char** argv) {
     }
     options.systems = static_cast<int32_t>(systems);
   }
+  // Headless: the saved game's application draws on no screen and plays on no sound card.
+  ::setenv("SDL_VIDEO_DRIVER", "dummy", 0);
+  ::setenv("SDL_AUDIO_DRIVER", "dummy", 0);
   std::string why;
-  if (!qor::install::WriteInstallation(argv[1], options, &why)) {
+  if (!qor::install::WriteInstallation(argv[1], options, &why) || !qor::install::WriteSelfTestSave(argv[1], &why)) {
     std::fprintf(stderr, "qor_synthetic_install: %s\n", why.c_str());
     return 1;
   }

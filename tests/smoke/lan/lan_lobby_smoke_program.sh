@@ -2,16 +2,15 @@
 # The LAN lobby self-test as the program runs it, on an invented installation and SDL's offscreen driver:
 # three captures of three different lobby states, exit 0. Run inside a private network namespace
 # (run_in_network_namespace.sh): the lobby scans the network.
-# usage: lan_lobby_smoke_program.sh PROGRAM WRITER WORK, WRITER being the test program whose disabled case
-# writes an installation with the strategy screens' libraries.
+# usage: lan_lobby_smoke_program.sh PROGRAM INSTALL_TOOL WORK, INSTALL_TOOL being qor_synthetic_install, which
+# writes the installation.
 set -u
 PROGRAM=$1
-WRITER=$2
+INSTALL_TOOL=$2
 WORK=$3
 rm -rf "$WORK"
 mkdir -p "$WORK"
-if ! QOR_UI_SMOKE_INSTALL="$WORK/install" "$WRITER" --gtest_also_run_disabled_tests \
-    --gtest_filter=DISABLED_UiSmokeInstall.* >"$WORK/install.log" 2>&1; then
+if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
   echo "the installation was not written:"
   cat "$WORK/install.log"
   exit 1

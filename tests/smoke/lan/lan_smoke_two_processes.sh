@@ -2,11 +2,11 @@
 # The two-process LAN self-test as its watching script runs it: a host and a guest of the program, each
 # with its own configuration and LAN save folder, play one campaign over 127.0.0.1 and leave host.json and
 # guest.json. Run inside a private network namespace (run_in_network_namespace.sh).
-# usage: lan_smoke_two_processes.sh PROGRAM WRITER WORK, WRITER being the test program whose disabled case
-# writes an installation with the strategy screens' libraries.
+# usage: lan_smoke_two_processes.sh PROGRAM INSTALL_TOOL WORK, INSTALL_TOOL being qor_synthetic_install, which
+# writes the installation.
 set -u
 PROGRAM=$1
-WRITER=$2
+INSTALL_TOOL=$2
 WORK=$3
 # Long enough for a campaign to pass its 200 days under the sanitizers; every run stops by itself.
 TIMEOUT=150
@@ -14,8 +14,7 @@ failures=0
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
-if ! QOR_UI_SMOKE_INSTALL="$WORK/install" "$WRITER" --gtest_also_run_disabled_tests \
-    --gtest_filter=DISABLED_UiSmokeInstall.* >"$WORK/install.log" 2>&1; then
+if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
   echo "the installation was not written:"
   cat "$WORK/install.log"
   exit 1

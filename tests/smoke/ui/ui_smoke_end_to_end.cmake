@@ -1,15 +1,12 @@
-# The program runs its interface self-test (QOR_UI_SMOKE) headless: on a loaded single-player game of an
-# invented installation with the strategy screens' libraries it passes and the run log says so; on an AI
-# match, whose new galaxy has no character on a mission yet, a failed check's text reaches the start-up
-# failure report and the program exits 1. After either run the user's config.ini is byte for byte as it was.
-# -DPROGRAM, -DWRITER (the test program whose disabled case writes the
-# installation) and -DWORK are given.
+# The program runs its interface self-test (QOR_UI_SMOKE) headless: on the saved single-player game of the
+# invented installation (qor_synthetic_install writes both) it passes and the run log says so; on an AI match,
+# whose new galaxy has no character on a mission yet, a failed check's text reaches the start-up failure
+# report and the program exits 1. After either run the user's config.ini is byte for byte as it was.
+# -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env "QOR_UI_SMOKE_INSTALL=${WORK}/install"
-    "${WRITER}" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_UiSmokeInstall.*
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND "${INSTALL_TOOL}" "${WORK}/install" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT code EQUAL 0 OR NOT EXISTS "${WORK}/install/SAVE/ui.sav")
   message(FATAL_ERROR "the installation was not written: ${code}\n${out}${err}")
 endif()
