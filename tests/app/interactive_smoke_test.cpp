@@ -42,8 +42,8 @@ class SmokeExtensions : public test::ScriptedInputExtensions {
 
 TEST(InteractiveSmoke, OpeningMoviesMenuANewGameThenCloseAndYesEndTheRunWithZero) {
   SmokeExtensions extensions;
-  // The installation's dialog library, common texts and common art, which the main menu draws from.
-  test::SimInstallFixture fixture(&extensions, true);
+  // The whole installation: the main menu draws from its dialog library, common texts and common art.
+  test::SimInstallFixture fixture(&extensions);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   QorvessanApplication& application = fixture.application();
   int32_t galaxy_frame = -1;

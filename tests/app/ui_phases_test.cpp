@@ -670,8 +670,7 @@ std::vector<std::string> OpenMenuTexts() {
 
 class StrategicScreenTest : public ::testing::Test {
  protected:
-  // With `window_art` the install's texts are the window fixture's, so the options screen's labels read.
-  explicit StrategicScreenTest(bool window_art = false) : fixture_(&extensions_, window_art) {}
+  StrategicScreenTest() : fixture_(&extensions_) {}
   void SetUp() override {
     ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
     ASSERT_TRUE(app().Create(false));
@@ -911,9 +910,9 @@ TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableT
   }
 }
 
+// The installation's common texts give the options screen's labels.
 class StrategicScreenWithTextsTest : public StrategicScreenTest {
  protected:
-  StrategicScreenWithTextsTest() : StrategicScreenTest(true) {}
   // The options screen, shown and painted; null when it did not open.
   GameOptionsWindow* OpenOptions() {
     minwin::ShowWindow(app().Handle(), minwin::SW_SHOW);

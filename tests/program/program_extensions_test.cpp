@@ -161,7 +161,7 @@ namespace {
 // routing passes, and the save slots pass on a scratch copy with saves in slots 1, 2 and 5.
 TEST(ProgramExtensions, TheRunnerStartsTheProgramsStalemateAndSaveSlotSelfTests) {
   ProgramExtensions extensions;
-  test::SimInstallFixture fixture(&extensions, true);
+  test::SimInstallFixture fixture(&extensions);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   test::WriteSaveSlotInfo(fixture.application(), 1, "Alfa", 1, 1);
   test::WriteSaveSlotInfo(fixture.application(), 2, "Qorvans_plane", 1, 2);
@@ -235,7 +235,7 @@ namespace {
 // human player, not because the self-test is missing.
 TEST(ProgramExtensions, TheRunnerStartsTheProgramsMissionRepeatSelfTest) {
   ProgramExtensions extensions;
-  test::SimInstallFixture fixture(&extensions, true);
+  test::SimInstallFixture fixture(&extensions);
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
   const std::string save = fixture.Path("a.sav");

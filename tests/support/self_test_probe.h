@@ -51,7 +51,7 @@ class SelfTestProbe : public app::ShellExtensions {
 // game of galaxy size 1 saved to a.sav unless told otherwise).
 class ProbedSimRun {
  public:
-  explicit ProbedSimRun(bool window_art = false) : fixture(&probe, window_art) {}
+  ProbedSimRun() : fixture(&probe) {}
   int32_t Run(const char* variable, const char* value = "1", const std::string& text = std::string());
   // The run's log lines, and whether one of them is `line`.
   std::vector<std::string> Log() const { return ReadLines(fixture.Path("a.sav.log")); }

@@ -23,18 +23,6 @@
 
 namespace qor::test {
 
-namespace {
-
-install::LibraryArt WindowArt(bool window_art) {
-  install::LibraryArt art = install::LibraryArt::None();
-  art.dialog_library = window_art;
-  art.common_texts = window_art;
-  art.cockpit_art = window_art;
-  return art;
-}
-
-}  // namespace
-
 std::shared_ptr<const install::Installation> WriteTestInstallation(const std::string& folder,
                                                                    const install::InstallationOptions& options,
                                                                    std::string* failure) {
@@ -89,9 +77,6 @@ std::shared_ptr<const install::Installation> WriteTestInstallation(const std::st
   }
   return installation;
 }
-
-SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool window_art)
-    : SimInstallFixture(extensions, WindowArt(window_art)) {}
 
 SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, const install::LibraryArt& art) {
   install_ = toolkit_.folder() + "/install";

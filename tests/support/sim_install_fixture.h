@@ -21,13 +21,10 @@ class SimInstallFixture {
   // The galaxy of the AI campaign's data with this many systems.
   static constexpr int32_t kSystems = 24;
 
-  // `extensions` (may be null: the defaults) must outlive the fixture. The installation's libraries are
-  // empty files but for the strategy texts' order-window texts; with `window_art` its dialog library, common
-  // texts and common art are written too (common_library_art.h), so the screens that draw from them (the
-  // Saved Games screen and its questions) open whole.
-  explicit SimInstallFixture(app::ShellExtensions* extensions = nullptr, bool window_art = false);
-  // The installation of these options (its systems aside, kSystems).
-  SimInstallFixture(app::ShellExtensions* extensions, const install::LibraryArt& art);
+  // `extensions` (may be null: the defaults) must outlive the fixture. The installation is the whole one
+  // (its galaxy of kSystems systems) unless `art` asks for less.
+  explicit SimInstallFixture(app::ShellExtensions* extensions = nullptr,
+                             const install::LibraryArt& art = install::LibraryArt());
   ~SimInstallFixture();
   SimInstallFixture(const SimInstallFixture&) = delete;
   SimInstallFixture& operator=(const SimInstallFixture&) = delete;

@@ -28,14 +28,6 @@
 
 namespace qor::test {
 
-UiSmokeArt::UiSmokeArt() {
-  dialog_library = false;
-  common_texts = false;
-  forces_art = false;
-  facility_icons = false;
-  mission_reports = false;
-}
-
 std::unique_ptr<PlayerController> UiSmokeExtensions::CreateHumanController(app::QorvessanApplication&, int32_t side) {
   return player::MakeHumanPlayer(side, parts);
 }

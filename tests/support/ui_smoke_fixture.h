@@ -1,10 +1,6 @@
-// What the interface self-tests run over: the invented installation with the strategy screens' libraries
-// (install/resource_libraries.h: the strategy, sector-window, fleet-window, fleet-list and object-mark art,
-// the strategy template bitmap and the report dialog's frames in the strategy art, also as orbview.dll, the
-// strategy texts with the view titles and the hero's training message, each side's quillit frame and delta
-// in its sprite library, also under its lower-case name, the main-menu cockpit's art and the popup menus'
-// frame), a native host whose human is the player bridge's, and a single-player game of one side run to
-// strategic play.
+// What the interface self-tests run over: the invented installation (install/installation.h), whole unless a
+// case's art asks for less, a native host whose human is the player bridge's, and a single-player game of one
+// side run to strategic play.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +28,9 @@ class GalaxyWindow;
 
 namespace qor::test {
 
-// The installation's libraries as the self-tests' cases have them: every piece of the whole installation's
-// but the dialog library, the common texts, the system forces and missions panels' art, the facility icons
-// and the message index's art with the report templates, which the cases that show them turn on.
-struct UiSmokeArt : install::LibraryArt {
-  UiSmokeArt();
-};
+// The installation's libraries the self-tests' cases run over: the whole installation's unless a case turns a
+// piece off (or changes it) to show what a screen does without it.
+using UiSmokeArt = install::LibraryArt;
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;
 // QOR_UI_SMOKE runs `smoke` when one is set (else

@@ -10,6 +10,7 @@
 #include "install/bmp_file_builder.h"
 #include "install/common_library_art.h"
 #include "install/delta_frame_bytes.h"
+#include "install/dialog_art.h"
 #include "install/finder_art.h"
 #include "install/hd_artwork_file.h"
 #include "install/installation.h"
@@ -34,15 +35,6 @@ QuillitArt QuillitArt::Standard() {
   }
   art.delta_width = static_cast<uint16_t>(art.width);
   for (int32_t y = 0; y < art.height; ++y) art.delta_rows.push_back({4, 4, 7, 7, 7, 7});
-  return art;
-}
-
-LibraryArt LibraryArt::None() {
-  LibraryArt art;
-  art.dialog_library = false;
-  art.common_texts = false;
-  art.cockpit_art = false;
-  art.strategy_libraries = false;
   return art;
 }
 
@@ -112,6 +104,8 @@ void AddHdCompanion(Installation& installation, const std::vector<uint8_t>& dib,
 // The strategy art (slot 7) and texts (slot 2), and the HD companions of some of the art.
 void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceLibrary& strategy,
                     ResourceLibrary& texts) {
+  // First, so that the dialogs' art keeps the ids it shares with it.
+  if (art.mission_reports) AddMessageIndexArt(strategy, texts);
   AddStrategyScreenArt(strategy, texts);
   AddSectorWindowArt(strategy, texts);
   AddObjectMarkArt(strategy);
@@ -133,10 +127,9 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   }
   if (art.strategy_template) strategy.Bitmap(11101, SolidGreyDib(4, 4, 0));
   if (art.forces_art) AddForcesAndMissionsArt(strategy, texts);
-  if (art.mission_reports) {
-    AddMessageIndexArt(strategy, texts);
-    AddReportTemplates(texts);
-  }
+  AddFinderArt(strategy, texts);
+  AddDialogArt(strategy, texts);
+  if (art.mission_reports) AddReportTemplates(texts);
   for (uint16_t id = 10100; art.menu_frame && id <= 10107; ++id) strategy.Bitmap(id, SolidGreyDib(6, 6, 200));
   for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
     std::vector<uint8_t> icon(20 * 16, 0);
@@ -145,9 +138,12 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
     }
     strategy.Bitmap(id, GreyDib(20, 16, icon));
   }
+  // The report dialog's frames are those of the finders and the message index too: set or taken out last.
   if (art.report_frame_height != 0) {
     strategy.Bitmap(10335, RingFrame(art.report_frame_width, art.report_frame_height, 60, 6))
         .Bitmap(10336, RingFrame(art.report_frame_width, art.report_frame_height, 66, 6));
+  } else {
+    strategy.RemoveBitmap(10335).RemoveBitmap(10336);
   }
   // The templates of the story message about the hero's training: its title and its body.
   for (const auto& [id, text] : {std::pair<uint16_t, std::string_view>{29184, "The hero trains"},
@@ -195,27 +191,21 @@ ResourceLibrary SpriteLibrary(const QuillitArt& quillit) {
 void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values) {
   // Every library the folder check asks for is there, empty unless it has art below.
   for (const char* name : app::kGameFolderLibraries) installation.AddFile(name, std::vector<uint8_t>());
-  if (art.dialog_library) installation.AddLibrary({values.at("qordlog-dll-name")}, DialogLibraryArt());
-  if (art.common_texts) installation.AddLibrary({values.at("baseword-dll-name")}, CommonTextArt());
+  installation.AddLibrary({values.at("qordlog-dll-name")}, DialogLibraryArt());
+  installation.AddLibrary({values.at("baseword-dll-name")}, CommonTextArt());
   if (art.cockpit_art) installation.AddLibrary({values.at("basepict-dll-name")}, CommonPictureArt());
+  ResourceLibrary strategy;
   ResourceLibrary texts;
   AddOrderWindowTexts(texts);
-  if (art.strategy_libraries) {
-    ResourceLibrary strategy;
-    AddStrategyArt(installation, art, strategy, texts);
-    // Also under the name the self-tests open slot 7 by.
-    installation.AddLibrary({values.at("orbview-dll-name"), "orbview.dll"}, strategy);
-    ResourceLibrary units;
-    AddCharacterPictures(installation, art, units);
-    installation.AddLibrary({values.at("unitpict-dll-name")}, units);
-    // Also under the names the self-tests open slot 9 by.
-    installation.AddLibrary({values.at("leagpict-dll-name"), "leagpict.dll"}, SpriteLibrary(art.quillit[0]));
-    installation.AddLibrary({values.at("dompict-dll-name"), "dompict.dll"}, SpriteLibrary(art.quillit[1]));
-  }
-  // Also under the name the settings' text lookup and the self-tests open slot 2 by, with art.
-  std::vector<std::string> text_names = {values.at("orbword-dll-name")};
-  if (art.strategy_libraries) text_names.push_back("orbword.dll");
-  installation.AddLibrary(text_names, texts);
+  AddStrategyArt(installation, art, strategy, texts);
+  // Also under the names the settings' text lookup and the self-tests open slots 7, 2 and 9 by.
+  installation.AddLibrary({values.at("orbview-dll-name"), "orbview.dll"}, strategy);
+  installation.AddLibrary({values.at("orbword-dll-name"), "orbword.dll"}, texts);
+  ResourceLibrary units;
+  AddCharacterPictures(installation, art, units);
+  installation.AddLibrary({values.at("unitpict-dll-name")}, units);
+  installation.AddLibrary({values.at("leagpict-dll-name"), "leagpict.dll"}, SpriteLibrary(art.quillit[0]));
+  installation.AddLibrary({values.at("dompict-dll-name"), "dompict.dll"}, SpriteLibrary(art.quillit[1]));
 }
 
 }  // namespace qor::install

@@ -27,18 +27,12 @@ struct QuillitArt {
   static QuillitArt Standard();
 };
 
-// What the libraries hold. The default is every piece; each flag turns one off (or a value changes it), for
-// a test that shows what a screen does without it.
+// What the libraries hold beside the art every installation has (the dialog library, the common texts, the
+// strategy screens', finders' and dialogs' art, the unit pictures). The default is every
+// piece; each flag turns one off (or a value changes it), for a test that shows what a screen does without
+// it.
 struct LibraryArt {
-  // The dialog library (slot 12), the common texts (slot 1) and the common art with the main menu's cockpit
-  // (slot 8): common_library_art.h.
-  bool dialog_library = true;
-  bool common_texts = true;
-  bool cockpit_art = true;
-  // The strategy screens' libraries: the strategy art (slot 7), the strategy texts (slot 2), the unit
-  // pictures (slot 4) and both sides' sprite libraries, with the pieces below. Off: the strategy texts hold
-  // only the order windows' texts and the others are empty files, enough for a headless match.
-  bool strategy_libraries = true;
+  // Each side's quillit frame in its sprite library.
   QuillitArt quillit[2] = {QuillitArt::Standard(), QuillitArt::Standard()};
   // Strategy string 5655, the pending view title.
   bool pending_title = true;
@@ -66,19 +60,19 @@ struct LibraryArt {
   // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
   // transparent 20 x 16.
   bool facility_icons = true;
-  // The report dialog's frames for both skins (10335, 10336): a ring around a transparent inside, this
-  // size (a height of 0: none).
+  // The report dialog's frames for both skins (10335, 10336), which the finders and the message index share:
+  // a ring around a transparent inside, this size (a height of 0: none).
   int32_t report_frame_width = 470;
   int32_t report_frame_height = 330;
   // The message index's backgrounds, buttons, tabs and texts (message_index_art.h), and literal report
   // templates in the strategy texts for the mission reports and the arrival notices, so those are filed.
   bool mission_reports = true;
+  // The main menu's cockpit, the common art (slot 8) of common_library_art.h.
+  bool cockpit_art = true;
   // The eight pieces of the popup menus' frame (10100 to 10107 of the strategy art, 6 x 6 of grey 200).
   bool menu_frame = true;
 
   bool operator==(const LibraryArt&) const = default;
-  // No art at all: every library an empty file but the strategy texts' order-window texts.
-  static LibraryArt None();
 };
 
 // The folder of the HD companions in the installation.

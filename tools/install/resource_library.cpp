@@ -55,6 +55,11 @@ ResourceLibrary& ResourceLibrary::Wave(uint16_t id, const std::vector<uint8_t>& 
   return *this;
 }
 
+ResourceLibrary& ResourceLibrary::RemoveBitmap(uint16_t id) {
+  resources_.bitmaps.erase(id);
+  return *this;
+}
+
 bool ResourceLibrary::Resources::operator==(const Resources& other) const {
   return SameResources(bitmaps, other.bitmaps) && SameResources(named_bitmaps, other.named_bitmaps) &&
          SameResources(rcdata, other.rcdata) && strings == other.strings && SameResources(others, other.others) &&

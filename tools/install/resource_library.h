@@ -21,6 +21,8 @@ class ResourceLibrary {
   ResourceLibrary& Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes);
   // A sound, under the classic libraries' named type "WAVE".
   ResourceLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
+  // The bitmap of the id taken out again (none there: nothing).
+  ResourceLibrary& RemoveBitmap(uint16_t id);
   // Every resource of `other`, replacing those of the same type and id here.
   ResourceLibrary& Add(const ResourceLibrary& other);
 

@@ -39,8 +39,7 @@ net::Bytes CaptureNow() {
 // The runner's game with QOR_LAN_REPLICA_SMOKE set and the system's temporary folder inside the fixture;
 // `check` runs in the self-test's place, a thrown failure kept in `failure`.
 struct ReplicaRun : test::ProbedSimRun {
-  explicit ReplicaRun(std::function<void(app::QorvessanApplication&)> check, bool window_art = false)
-      : ProbedSimRun(window_art) {
+  explicit ReplicaRun(std::function<void(app::QorvessanApplication&)> check) {
     probe.lan_replica = [this, check](app::QorvessanApplication& application) {
       CampaignScope scope(application.GetCampaign());
       try {
@@ -150,8 +149,7 @@ TEST(LanReplicaSmoke, TheRetiredCloneStaysAtItsAddressInAnOpenStatusWindow) {
         before = CaptureNow();
         RunLanReplicaSmoke(application);
         after = CaptureNow();
-      },
-      true);
+      });
   ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
   EXPECT_EQ(run.Run(), 0) << run.fixture.error_output;
   EXPECT_EQ(run.failure, "");

@@ -48,7 +48,7 @@ class QueuedAction : public ui::QorWindow {
 
 // The scratch install, its libraries whole: saves in slots 1, 2 and 5, `arrange` then changes it before the self-test runs.
 struct SlotsRun : test::ProbedSimRun {
-  explicit SlotsRun(std::function<void(app::QorvessanApplication&)> arrange = {}) : ProbedSimRun(true) {
+  explicit SlotsRun(std::function<void(app::QorvessanApplication&)> arrange = {}) {
     probe.slots = [this, arrange](app::QorvessanApplication& application, std::string* error) {
       test::WriteSaveSlotInfo(application, 1, "Alfa", 1, 1);
       test::WriteSaveSlotInfo(application, 2, "Qorvans_plane", 1, 2);
