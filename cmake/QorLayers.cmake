@@ -316,3 +316,39 @@ function(qor_link_rank file out)
   endforeach()
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
+
+# qor_part_libraries(<prefix> <name> ROOT <folder> SOURCES <sources>... [LINK <libs>...] [LINK_RANKED <name>]):
+# the sources of a tree outside src/ that builds on the program's folders (the test support, the
+# installation's library) split by rank: each source joins the static library <prefix>_<rank name> of the
+# highest rank it needs (qor_support_ranks), which links the part below it, its own rank's program library,
+# LINK, and the library a user of its rank links of the parts named LINK_RANKED (made by an earlier call).
+# Sets the global properties QOR_RANK_<n>_<name> (the part a user of rank n links: its own, else the nearest
+# below; empty when none) and QOR_<name>_LIBRARIES (the parts made, lowest first).
+function(qor_part_libraries prefix name)
+  cmake_parse_arguments(ARG "" "ROOT;LINK_RANKED" "SOURCES;LINK" ${ARGN})
+  qor_support_ranks(${ARG_SOURCES} ROOT "${ARG_ROOT}")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_property(rank GLOBAL PROPERTY "QOR_LINK_RANK_${src}")
+    list(APPEND sources_${rank} "${src}")
+  endforeach()
+  set(below "")
+  set(made "")
+  foreach(rank RANGE 1 ${QOR_RANK_COUNT})
+    if(sources_${rank})
+      qor_rank_name(${rank} rank_name)
+      set(lib "${prefix}_${rank_name}")
+      qor_rank_library(${rank} program_lib)
+      set(ranked "")
+      if(ARG_LINK_RANKED)
+        get_property(ranked GLOBAL PROPERTY QOR_RANK_${rank}_${ARG_LINK_RANKED})
+      endif()
+      add_library(${lib} STATIC ${sources_${rank}})
+      target_include_directories(${lib} PUBLIC "${ARG_ROOT}")
+      target_link_libraries(${lib} PUBLIC ${below} ${program_lib} ${ranked} ${ARG_LINK})
+      list(APPEND made ${lib})
+      set(below ${lib})
+    endif()
+    set_property(GLOBAL PROPERTY QOR_RANK_${rank}_${name} "${below}")
+  endforeach()
+  set_property(GLOBAL PROPERTY QOR_${name}_LIBRARIES "${made}")
+endfunction()

@@ -9,60 +9,13 @@
 #include "media/video/smacker_movie.h"
 #include "minwin/audio_mixer.h"
 #include "minwin/config_store.h"
-#include "minwin/emulated_registry.h"
 #include "minwin/host_audio_output.h"
 #include "minwin/module_cache.h"
-#include "minwin/window_manager.h"
-#include "os/win32_registry.h"
+#include "program/installed_platform.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::program {
-
-namespace {
-
-// The platform's objects for one run, installed while it lasts.
-class InstalledPlatform {
- public:
-  explicit InstalledPlatform(bool open_host_window)
-      : previous_store_(minwin::InstallConfigStore(nullptr)), registry_(LoadedConfigStore()) {
-    previous_registry_ = os::InstallRegistryBackend(&registry_);
-    previous_cache_ = minwin::InstallModuleCache(&cache_);
-    manager_.open_host_window = open_host_window;
-    previous_manager_ = minwin::InstallWindowManager(&manager_);
-    previous_toolkit_ = ui::InstallToolkitState(&toolkit_);
-  }
-  ~InstalledPlatform() {
-    ui::InstallToolkitState(previous_toolkit_);
-    minwin::InstallWindowManager(previous_manager_);
-    minwin::InstallModuleCache(previous_cache_);
-    os::InstallRegistryBackend(previous_registry_);
-    minwin::InstallConfigStore(previous_store_);
-  }
-  InstalledPlatform(const InstalledPlatform&) = delete;
-  InstalledPlatform& operator=(const InstalledPlatform&) = delete;
-
-  ui::ToolkitState& toolkit() { return toolkit_; }
-
- private:
-  // The settings file read afresh into the process's store, which the run's registry keeps its values in.
-  static minwin::ConfigStore& LoadedConfigStore() {
-    minwin::LoadConfigStore(minwin::ResolveConfigPath());
-    return *minwin::GetConfigStore();
-  }
-
-  minwin::ConfigStore* previous_store_ = nullptr;
-  minwin::EmulatedRegistry registry_;
-  minwin::ModuleCache cache_;
-  minwin::WindowManager manager_;
-  ui::ToolkitState toolkit_;
-  os::RegistryBackend* previous_registry_ = nullptr;
-  minwin::ModuleCache* previous_cache_ = nullptr;
-  minwin::WindowManager* previous_manager_ = nullptr;
-  ui::ToolkitState* previous_toolkit_ = nullptr;
-};
-
-}  // namespace
 
 std::string JoinCommandLine(int argc, const char* const* argv) {
   std::string line;

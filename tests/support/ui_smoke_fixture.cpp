@@ -18,7 +18,7 @@
 #include "core/base/notify_context.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
-#include "install/self_test_save.h"
+#include "install/single_player_game.h"
 #include "minwin/module_cache.h"
 #include "support/scoped_environment.h"
 #include "ui/map/galaxy_window.h"

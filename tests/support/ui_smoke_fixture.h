@@ -64,7 +64,7 @@ class UiSmokeFixture {
   // did.
   bool StartGame(int32_t side);
   // The first two roles of side 1 standing at its systems on missions, as the installation's self-test save
-  // has them (install/self_test_save.h). False when side 1 has fewer such roles.
+  // has them (install/single_player_game.h). False when side 1 has fewer such roles.
   bool SendCharactersOnMissions();
   // Saves the running game to the path as the runner does; false when it could not.
   bool SaveGame(const std::string& path);
