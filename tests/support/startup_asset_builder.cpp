@@ -20,7 +20,9 @@ install::Bytes ClassicExecutableImage(const install::StartupValues& values, bool
   // Every text fits its row: one the placing would cut is a fault of the test's values.
   for (const ui::StartupAssetRow& row : ui::StartupAssetTable()) {
     const auto found = values.find(row.name);
-    if (row.kind == 0 && found != values.end()) EXPECT_LT(found->second.size(), row.byte_limit) << row.name;
+    if (row.kind == 0 && found != values.end()) {
+      EXPECT_LT(found->second.size(), row.byte_limit) << row.name;
+    }
   }
   install::PeImageBuilder builder;
   builder.SetPe32Plus(pe32_plus).SetNoResources();

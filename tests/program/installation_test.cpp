@@ -1,0 +1,102 @@
+// The invented installation's writer (tools/install/): the folder it writes is one the program's folder
+// check takes, the same options give the same bytes, and its options change what the libraries hold.
+#include "install/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_folder_check.h"
+#include "install/config_file.h"
+#include "install/startup_values.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace qor::install {
+namespace {
+
+TEST(Installation, TheWrittenFolderHoldsEverythingTheFolderCheckAsksForAndItsSettingsNameIt) {
+  test::TempDir dir;
+  const std::string folder = (dir.path() / "install").string();
+  std::string why;
+  ASSERT_TRUE(WriteInstallation(folder, InstallationOptions(), &why)) << why;
+  EXPECT_EQ(app::ListMissingGameFiles(folder, folder), std::vector<std::string>());
+  EXPECT_EQ(test::ReadFileText(folder + "/" + kConfigFileName), "install_dir=" + folder + "\n");
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/SAVE"));
+}
+
+TEST(Installation, AFolderThatCannotBeMadeIsNamedAndSoIsAGalaxyOutsideTwoTo200Systems) {
+  test::TempDir dir;
+  const std::string file = dir.Write("taken", std::string("a file"));
+  std::string why;
+  EXPECT_FALSE(WriteInstallation(file + "/install", InstallationOptions(), &why));
+  EXPECT_EQ(why, "cannot make the folder " + file + "/install");
+  for (const int32_t systems : {1, 201}) {
+    InstallationOptions options;
+    options.systems = systems;
+    Installation installation;
+    why.clear();
+    EXPECT_FALSE(BuildInstallation(options, &installation, &why)) << systems;
+    EXPECT_EQ(why, "the galaxy takes 2 to 200 systems");
+  }
+  for (const int32_t systems : {2, 200}) {
+    InstallationOptions options;
+    options.systems = systems;
+    Installation installation;
+    EXPECT_TRUE(BuildInstallation(options, &installation, &why)) << systems << ": " << why;
+  }
+}
+
+TEST(Installation, TheSameOptionsBuildTheSameFilesOfEveryKind) {
+  Installation first;
+  Installation second;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &first, &why)) << why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &second, &why)) << why;
+  ASSERT_EQ(first.files().size(), second.files().size());
+  for (const auto& [name, bytes] : first.files()) {
+    const auto found = second.files().find(name);
+    ASSERT_NE(found, second.files().end()) << name;
+    EXPECT_EQ(*bytes, *found->second) << name;
+  }
+  // The executable, a data table, the music and movie archive and the HD companions.
+  for (const char* name : {"RORUZU.EXE", "Data/Rules60.dat", "MDATA/MDATA.000"}) {
+    EXPECT_EQ(first.files().count(name), 1u) << name;
+  }
+  size_t companions = 0;
+  for (const auto& [name, bytes] : first.files()) companions += name.rfind(std::string(kHdFolder) + "/", 0) == 0;
+  EXPECT_EQ(companions, 2u);
+}
+
+TEST(Installation, TheLibrariesHoldTheirArtUnderTheExecutablesNamesAndTheSelfTestsOwn) {
+  const StartupValues values = InstallationStartupValues();
+  Installation whole;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const std::string strategy = values.at("orbview-dll-name");
+  ASSERT_NE(whole.Library(strategy), nullptr);
+  EXPECT_EQ(whole.Library(strategy), whole.Library("orbview.dll"));
+  EXPECT_EQ(*whole.files().at(strategy), *whole.files().at("orbview.dll"));
+  EXPECT_EQ(whole.Library(strategy)->Bitmaps().count(10335), 1u);
+  for (const char* name : {"qordlog-dll-name", "baseword-dll-name", "basepict-dll-name", "orbword-dll-name",
+                           "unitpict-dll-name", "leagpict-dll-name", "dompict-dll-name"}) {
+    EXPECT_NE(whole.Library(values.at(name)), nullptr) << name;
+  }
+  // The report frames the finders and the message index share are taken out when none are asked for, and the
+  // cockpit art is left out on its own.
+  InstallationOptions less;
+  less.art.report_frame_height = 0;
+  less.art.cockpit_art = false;
+  Installation thin;
+  ASSERT_TRUE(BuildInstallation(less, &thin, &why)) << why;
+  ASSERT_NE(thin.Library(strategy), nullptr);
+  EXPECT_EQ(thin.Library(strategy)->Bitmaps().count(10335), 0u);
+  EXPECT_EQ(thin.Library(strategy)->Bitmaps().count(10336), 0u);
+  EXPECT_EQ(thin.Library(values.at("basepict-dll-name")), nullptr);
+  EXPECT_EQ(thin.files().count(values.at("basepict-dll-name")), 0u);
+}
+
+}  // namespace
+}  // namespace qor::install
