@@ -1,5 +1,5 @@
-// Type-302 delta-frame resources for the sprite tests and the fuzz seeds: a header, the row offsets and
-// the data block, each row's code given as its bytes.
+// Type-302 delta-frame resources, for the installation's sprite libraries, the sprite tests and the fuzz seeds: a
+// header, the row offsets and the data block, each row's code given as its bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// .qhd artwork files for the bitmap tests: the 32-byte header and the pixels, with fields the tests break
-// on purpose, and companions with detail of their own for whole sets of invented art.
+// .qhd artwork files, the installation's HD companions and the bitmap tests' inputs: the 32-byte header and the pixels,
+// with fields the tests break on purpose, and companions with detail of their own for whole sets of invented art.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-// Invented object pictures for the object windows' tests: the strategy library's fleet pictures, underlays
-// and marks, and the unit pictures of a picture number in a caller's library. Every picture is 16 x 12 with
-// its own grey in a region that tells what it is, the rest transparent (index 0), so one pixel of a composed
-// picture says which picture lies there.
+// Invented object pictures, for the installation and the object windows' tests: the strategy library's fleet pictures,
+// underlays and marks, and the unit pictures of a picture number in a caller's library. Every picture is 16 x 12 with
+// its own grey in a region that tells what it is, the rest transparent (index 0), so one pixel of a composed picture
+// says which picture lies there.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// Builds small PE images in memory for the resource reader's tests: headers, sections and a resource
-// directory with named and numbered entries, and the payloads the platform reads (string tables,
-// accelerator tables, cursor and icon groups and bitmaps, version blocks).
+// Builds PE images in memory, the installation's executable and libraries and the resource reader's test inputs:
+// headers, sections and a resource directory with named and numbered entries, and the payloads the platform reads
+// (string tables, accelerator tables, cursor and icon groups and bitmaps, version blocks).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-// An SMK2 encoder for the movie tests: frames given as whole pictures (or left unchanged), palettes as
-// whole tables or as explicit chunk entries, audio as raw or compressed PCM per track. Trees are balanced
-// over the values a movie uses, with or without the recent-value cache, so every block kind and run
-// length the decoder knows can be produced and checked against the pictures given.
+// An SMK2 encoder, for the installation's movies and the movie tests: frames given as whole pictures (or left
+// unchanged), palettes as whole tables or as explicit chunk entries, audio as raw or compressed PCM per track. Trees
+// are balanced over the values a movie uses, with or without the recent-value cache, so every block kind and run length
+// the decoder knows can be produced and checked against the pictures given.
 #pragma once
 
 #include <array>

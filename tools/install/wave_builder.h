@@ -1,4 +1,4 @@
-// WAVE resources built in memory for the battle audio tests and the fuzz seeds: chunks in any order, a
+// WAVE sounds built in memory, for the installation, the battle audio tests and the fuzz seeds: chunks in any order, a
 // "fmt " body with every field given, and the usual PCM clip.
 #pragma once
 
