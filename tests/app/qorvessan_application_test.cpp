@@ -14,6 +14,7 @@
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
+#include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/startup_asset_store.h"
 
