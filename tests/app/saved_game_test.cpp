@@ -11,39 +11,39 @@
 #include <ostream>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/qor_sim_run.h"
-#include "app/game_options_window.h"
 #include "app/app_dialog.h"
+#include "app/app_globals.h"
+#include "app/game_options_window.h"
+#include "app/qor_sim_run.h"
 #include "app/shell_extensions.h"
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "flow/battle_flow.h"
-#include "sim/game_session.h"
-#include "sim/game_step_driver.h"
+#include "install/object_picture_art.h"
+#include "install/sector_window_art.h"
+#include "install/strategy_screen_art.h"
 #include "minwin/message_delivery.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "sim/ui_phases.h"
 #include "support/art_library.h"
-#include "support/object_picture_art.h"
-#include "support/sector_window_art.h"
 #include "support/saved_form.h"
 #include "support/sim_install_fixture.h"
-#include "support/strategy_screen_art.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/map/system_forces_window.h"
 #include "ui/map/system_window.h"
 #include "ui/toolkit/dib_bitmap.h"
-#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::app {
@@ -297,11 +297,11 @@ std::ostream& operator<<(std::ostream& out, const OpenWindow& window) {
              << " slot " << window.slot << "}";
 }
 
-// The application of an install with the runner's game in slot 1 and the window libraries, its window made
-// and shown as the run loop's start does, at the main menu: a player's way to a game of a slot.
+// The application of the whole install with the runner's game in slot 1, its window made and shown as the
+// run loop's start does, at the main menu: a player's way to a game of a slot.
 class SavedGameScreen {
  public:
-  explicit SavedGameScreen(ShellExtensions* extensions = nullptr) : fixture(extensions, true) {}
+  explicit SavedGameScreen(ShellExtensions* extensions = nullptr) : fixture(extensions) {}
   // `with_the_game` runs while the runner's game is still held, before the main menu lets it go.
   ::testing::AssertionResult Start(const std::function<void()>& with_the_game = {}) {
     if (::testing::AssertionResult ready = RunnerGameInSlotOne(fixture); !ready) return ready;
@@ -540,9 +540,9 @@ TEST(SaveSlots, AGameSavedWithItsWindowsOpenComesBackWithThemThroughTheRunLoop) 
   // The strategy screens' art in their slot; the install's library is empty.
   test::ArtLibrary art;
   test::ArtLibrary texts;
-  test::AddStrategyScreenArt(art, texts);
-  test::AddSectorWindowArt(art, texts);
-  test::AddFleetListArt(art);
+  install::AddStrategyScreenArt(art, texts);
+  install::AddSectorWindowArt(art, texts);
+  install::AddFleetListArt(art);
   ASSERT_NE(art.Open(fixture.toolkit().folder(), "strategy.dll"), nullptr);
   ASSERT_NE(ui::OpenResourceModule(nullptr, fixture.Path("strategy.dll").c_str(), ui::kStrategyScreenSlot), nullptr);
   ASSERT_TRUE(game.Start());
