@@ -25,9 +25,9 @@ fail() {
 }
 
 rm -rf "$work"
-mkdir -p "$work/build/rel/src" "$work/build/rel/tests"
+mkdir -p "$work/build/rel/src" "$work/build/rel/tools"
 ln -s "$program" "$work/build/rel/src/qorvessan"
-ln -s "$install_tool" "$work/build/rel/tests/qor_synthetic_install"
+ln -s "$install_tool" "$work/build/rel/tools/qor_synthetic_install"
 ln -s "$build" "$work/build/asan"
 if ! "$install_tool" "$work/build/match" >"$work/install.log" 2>&1; then
   echo "the invented installation was not written:"
@@ -90,7 +90,7 @@ while IFS=$'\t' read -r check line; do
         esac
       done
       ;;
-    build/rel/src/qorvessan | build/rel/tests/qor_synthetic_install)
+    build/rel/src/qorvessan | build/rel/tools/qor_synthetic_install)
       run_count=$((run_count + 1))
       case "$line" in *QOR_SIM=*) sim_texts="$sim_texts ${line#*QOR_SIM=}" ;; esac
       out="$work/command$run_count.out"
