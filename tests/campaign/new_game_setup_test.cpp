@@ -441,10 +441,11 @@ TEST(NewGameDataErrorTest, AMissingFixedObjectStopsTheSetUpUnfinished) {
   EXPECT_EQ(campaign.root()->GetFixedObject(FixedObject::kMissionMgr), nullptr);
   EXPECT_NE(campaign.root()->GetFixedObject(FixedObject::kCharacterMgr), nullptr);
 
-  ASSERT_EQ(lines.size(), held.size() + 2);
-  EXPECT_EQ(lines[0], "QOR_SIM: set-up stage 9: the fixed object f8000006 could not be created");
-  EXPECT_EQ(lines[1], "QOR_SIM: set-up stage 9 failed");
-  EXPECT_EQ(lines[2], "QOR_SIM: set-up stage 10 cannot run without the fixed objects");
+  // The held stage says why on every call: the log counts the repeats rather than repeating the line.
+  const std::string held_line = "QOR_SIM: set-up stage 10 cannot run without the fixed objects";
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"QOR_SIM: set-up stage 9: the fixed object f8000006 could not be created",
+                                      "QOR_SIM: set-up stage 9 failed", held_line, held_line + " (10 times so far)"}));
 }
 
 // Every role view on a mission holds one lock of it, special forces as well as characters, and the

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/repeated_lines.h"
+
 namespace qor {
 
 namespace os {
@@ -37,9 +39,9 @@ class CampaignPart {
 };
 
 // One campaign: its deleted keys, the rules' random generator, the set-up stage, the data-file helpers'
-// state, its platform, and the parts the layers above attach (the object model's registry, running root and
-// static data; the rules tables and parameters; the game manager and step driver) or install (the game
-// loop's services). The free functions of
+// state, its platform and its log's run of repeated lines, and the parts the layers above attach (the
+// object model's registry, running root and static data; the rules tables and parameters; the game manager
+// and step driver) or install (the game loop's services). The free functions of
 // the object model (GetGameRoot, CurrentObjectRegistry, GetObjectTypeDb, GetGDataTables, GetSetupStage,
 // GetGameDay, ...) answer through the current campaign, so two campaigns can stand side by side in one
 // process: whatever runs inside a CampaignScope sees only that campaign. There is no campaign without a
@@ -114,6 +116,8 @@ class Campaign {
   // The platform's services (texts, resource modules, data folder, log). Never null: without one
   // installed, the headless answers (DefaultPlatformServices).
   PlatformServices& GetPlatform() const { return *platform_; }
+  // The run of repeated lines of the campaign's log (SimLogLine).
+  RepeatedLines& LogRepeats() { return log_repeats_; }
   // Installs the platform (null: the headless one) and answers the one it replaces.
   PlatformServices* SetPlatform(PlatformServices* platform);
   // The game loop's services are an installed part (GameServices, core/objects/game_services.h).
@@ -167,6 +171,7 @@ class Campaign {
   os::ModuleTag* file_resource_module_ = nullptr;
   int32_t file_error_code_ = 0;
   PlatformServices* platform_;
+  RepeatedLines log_repeats_;
   // The thread whose scopes hold the campaign (none while no scope is open) and how many of them do.
   std::atomic<std::thread::id> owner_{};
   int32_t scope_depth_ = 0;

@@ -8,7 +8,11 @@
 
 namespace qor {
 
-void SimLogLine(const char* line) { CurrentCampaign().GetPlatform().LogLine(line != nullptr ? line : ""); }
+void SimLogLine(const char* line) {
+  Campaign& campaign = CurrentCampaign();
+  PlatformServices& platform = campaign.GetPlatform();
+  campaign.LogRepeats().Log(line != nullptr ? line : "", [&platform](const char* text) { platform.LogLine(text); });
+}
 
 void LogDroppedAfterArithmeticError(const char* kind, int32_t code, const char* why) {
   // The line is cut at the buffer's end rather than overrun by a long message.

@@ -7,7 +7,9 @@
 namespace qor {
 
 // The simulation's one-line log: each line is handed to the current campaign's platform
-// (PlatformServices::LogLine) without its end of line; the headless platform writes it to standard error. Game thread only.
+// (PlatformServices::LogLine) without its end of line; the headless platform writes it to standard error.
+// A line that repeats the one before is counted, not handed on again (RepeatedLines): a unit of work
+// dropped on every pass of a loop costs the log a line per tenfold. Game thread only.
 void SimLogLine(const char* line);
 
 // Logs "QOR_SIM: <kind> 0x<code> dropped: <why>" through the platform's log.
