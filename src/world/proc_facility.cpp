@@ -203,7 +203,14 @@ int32_t ManufacturingFacility::InitializeFacility(int32_t side, const NotifyCont
 // ---------------------------------------------------------------------------------------------------------
 // ProductionFacility
 
-int32_t ProductionFacility::Read(io::istream& in) { return PropertyTable<ProductionFacility>::ReadAfter(ProcFacil::Read(in), in, *this); }
+int32_t ProductionFacility::Read(io::istream& in) {
+  if (!PropertyTable<ProductionFacility>::ReadAfter(ProcFacil::Read(in), in, *this)) return 0;
+  // The pair only ever holds (0, 0) before the facility is made and a share of its fixed capacity after;
+  // a pair beyond leaves the side's balancing with billions of single units to move.
+  return capacity_ >= 0 && capacity_ <= kProductionFacilityCapacity && allocated_ >= 0 && allocated_ <= capacity_
+             ? 1
+             : 0;
+}
 
 int32_t ProductionFacility::Write(io::ostream& out) const {
   return PropertyTable<ProductionFacility>::WriteAfter(ProcFacil::Write(out), out, *this);

@@ -167,7 +167,8 @@ class ProductionFacility : public ProcFacil {
  public:
   ~ProductionFacility() override = default;
 
-  // The ProcFacil part, then capacity, allocated and ProductionModifier.
+  // The ProcFacil part, then capacity, allocated and ProductionModifier. Read refuses a pair outside
+  // 0 <= allocated <= capacity <= kProductionFacilityCapacity, which no facility ever holds.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;

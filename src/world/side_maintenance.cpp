@@ -85,6 +85,10 @@ MaintenanceTotals ComputeTotals(int32_t side, FacilitiesByKind* facilities = nul
   return totals;
 }
 
+// The passes a balancing may take: a facility's capacity (kProductionFacilityCapacity) of them settles any
+// allocation the facilities can hold, and the rest is margin.
+constexpr int32_t kMaxBalancePasses = 16 * kProductionFacilityCapacity;
+
 int32_t FirstBelow(MaintPair pair, int32_t required) { return pair.capacity < required ? 1 : 0; }
 
 }  // namespace
@@ -105,7 +109,9 @@ int32_t Side::RecomputeMaintenance(const NotifyContext& ctx) {
 }
 
 // Shares move in passes over the facilities so that the allocation spreads over them instead of filling
-// the first one; a pass is repeated while some facility could still move.
+// the first one; a pass is repeated while some facility could still move. A pass moves every facility
+// still short of its share by a unit at least, so the allocation settles within about a facility's
+// capacity of passes; far more means totals no facility can absorb, and the balancing stops there.
 int32_t Side::BalanceAllocation(const std::vector<ProductionFacility*>& of_kind, MaintPair pair, int32_t required,
                                 PairSetter store, const NotifyContext& ctx) {
   const int64_t delta =
@@ -123,7 +129,7 @@ int32_t Side::BalanceAllocation(const std::vector<ProductionFacility*>& of_kind,
     }
   }
   bool again = true;
-  while (left > 0 && again) {
+  for (int32_t pass = 0; left > 0 && again && pass < kMaxBalancePasses; ++pass) {
     again = false;
     int64_t moved = 0;
     for (ProductionFacility* facility : facilities) {

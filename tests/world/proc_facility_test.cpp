@@ -368,5 +368,50 @@ TEST(ProcFacilitySaveTest, SaveLoadAndChecksumRoundTrip) {
   }
 }
 
+// A mine's saved maintenance pair is what a mine can hold: 0 <= allocated <= capacity <= its fixed 50. The
+// pair is the last three words but the modifier; the probe's pair (capacity 50, allocated 0x8600001c, the
+// word 723344774 written over its top byte) once left the side's balancing spinning for ever.
+TEST(ProcFacilitySaveTest, AReadRefusesAMaintenancePairNoMineHolds) {
+  std::vector<uint8_t> bytes;
+  {
+    FacilitiesFixture fixture;
+    auto* mine = static_cast<ProductionFacility*>(fixture.NewFacility(facilities::kMine, fixture.NewSystem(1), 1));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(mine->SetMaintPair(50, 7, kCtx), 1);
+    bytes = test::SavedBytes(*mine);
+  }
+  const size_t pair_at = bytes.size() - 12;
+  const auto put = [](std::vector<uint8_t>& to, size_t at, uint32_t word) {
+    for (int i = 0; i < 4; ++i) to[at + static_cast<size_t>(i)] = static_cast<uint8_t>(word >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    int32_t capacity;
+    int32_t allocated;
+    bool read;
+  };
+  const Case cases[] = {
+      {"as saved", 50, 7, true},
+      {"before the mine is made", 0, 0, true},
+      {"all of it allocated", 50, 50, true},
+      {"more allocated than the capacity", 50, 51, false},
+      {"a negative allocation", 50, -1, false},
+      {"the probe's allocation", 50, static_cast<int32_t>(0x8600001cu), false},
+      {"more capacity than a mine has", 51, 0, false},
+      {"a negative capacity", -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> edited = bytes;
+    put(edited, pair_at, static_cast<uint32_t>(c.capacity));
+    put(edited, pair_at + 4, static_cast<uint32_t>(c.allocated));
+    FacilitiesFixture fixture;
+    std::unique_ptr<GameObj> copy = CreateGameObj(static_cast<int32_t>(facilities::kMine.GetTypeCode()));
+    io::MemoryReader reader(edited);
+    EXPECT_EQ(copy->Read(reader), c.read ? 1 : 0);
+    UnregisterObject(copy.get());
+  }
+}
+
 }  // namespace
 }  // namespace qor

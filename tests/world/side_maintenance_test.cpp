@@ -218,6 +218,23 @@ TEST_F(SideMaintenanceTest, ValidateComparesTheTotalsWithTheWorld) {
   EXPECT_EQ(side_->GetView(kEmpireView)->Validate(), 1);
 }
 
+// A mine whose pair no facility holds (an allocation of minus a hundred thousand, as a damaged save could
+// once give) leaves the balancing with that many single units to move, one a pass: the balancing stops
+// after its passes instead, leaving the mine short, and the side's step goes on.
+TEST_F(SideMaintenanceTest, BalancingStopsAfterItsPassesWhenTheTotalsCannotSettle) {
+  world_.NewUnit(40);
+  ProductionFacility* mine = world_.NewFacility(facilities::kMine);
+  world_.NewFacility(facilities::kRefinery);
+  ASSERT_EQ(mine->SetMaintPair(50, -100000, kCtx), 1);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_LT(mine->GetAllocated(), -90000);
+  // Once the pair is one a mine can hold, the balancing settles it again.
+  ASSERT_EQ(mine->SetMaintPair(50, 0, kCtx), 1);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_EQ(mine->GetAllocated(), 40);
+  EXPECT_EQ(side_->Validate(), 1);
+}
+
 // The scrap timer picks one of the side's Existing, Completed units that cost maintenance, counted in key
 // order, and only while capacity falls short of a requirement.
 TEST_F(SideMaintenanceTest, ScrapTimerAsksOneCostlyUnitToScrapItself) {
