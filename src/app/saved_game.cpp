@@ -47,18 +47,29 @@ class WaitCursor {
   minwin::HCURSOR previous_;
 };
 
-// The info and the game's state written into memory, then to the path in one piece.
+// The info and the game's state written into memory, then to the path in one piece. Every save of the
+// program comes through here, and only one the flow would restore is written: a save replaces the file,
+// so one this program refuses to load (a value its own writer let through) would take the last good save
+// with it. Such a save fails with a line saying why, and the file keeps what it had.
 int32_t WriteSavedGame(QorvessanApplication& application, const SavedGameInfo& info, const std::string& path) {
   if (path.empty()) return 0;
   io::MemoryWriter writer(kMaxSavedGameBytes);
   info.Write(writer.Stream());
+  const io::streampos block_at = writer.Stream().tellp();
   int32_t written = 0;
   {
     CampaignScope scope(application.GetCampaign());
     written = AppSaveGame(writer.Stream());
   }
-  if (written != 1 || writer.Stream().rdstate() != 0) return 0;
+  if (written != 1 || writer.Stream().rdstate() != 0 || block_at < 0) return 0;
   const std::vector<uint8_t> bytes = writer.TakeBytes();
+  BattleFlow* flow = application.GetBattleFlow();
+  std::string why = "no game flow";
+  if (flow == nullptr || !flow->CheckSaved(bytes, static_cast<size_t>(block_at), &why)) {
+    const std::string line = "saved game \"" + path + "\" was not saved, as it would not load again: " + why;
+    application.LogLine(line.c_str());
+    return 0;
+  }
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return os::WriteWholeFile(os::ResolveDataPath(path), content) ? 1 : 0;
 }

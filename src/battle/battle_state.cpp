@@ -794,9 +794,26 @@ void UnitRanges(Ranges& r, const World& w) {
   }
 }
 
+// A hull no larger than its class's and shields between none and the class's: damage only takes from them
+// and the recharge stops at the top. A hull may lie below 0 by the last shot's damage once the unit is
+// destroyed, but it is a number. A hull read as 1e38 was once accepted, and its next save held +inf.
+template <class R>
+void HullRange(Ranges& r, std::string_view record, size_t i, const R& s, const UnitClass& cls) {
+  r.In(record, i, "hull", s.hull, -FLT_MAX, cls.hullMax);
+}
+
+const UnitClass* ClassOfRecord(const World& w, int32_t unit) {
+  return w.ValidUnit(unit) && static_cast<size_t>(unit) < w.classes.size() ? &w.classes[static_cast<size_t>(unit)]
+                                                                             : nullptr;
+}
+
 void ShipRanges(Ranges& r, const World& w) {
   for (size_t i = 0; i < w.ships.size(); ++i) {
     const Ship& s = w.ships[i];
+    if (const UnitClass* cls = ClassOfRecord(w, s.unit)) {
+      HullRange(r, "ship", i, s, *cls);
+      r.In("ship", i, "shields", s.shields, 0, cls->shieldMax);
+    }
     r.In("ship", i, "speed damage", s.critSpeed, 0, 4);
     r.In("ship", i, "shield damage", s.critShield, 0, 4);
     r.In("ship", i, "weapon damage", s.critWeapon, 0, 4);
@@ -826,6 +843,14 @@ void SquadronRanges(Ranges& r, const World& w) {
     r.In("squadron", i, "next decision tick", s.nextDecisionTick, 0, w.tick + kSquadronDecisionTicks);
     r.Past("squadron", i, "last hit tick", s.lastHitTick, w.tick, kLongAgoTick);
     SpoolRanges(r, "squadron", i, s);
+    // A squadron's craft start with its class's hull and shields and only lose them.
+    const UnitClass* cls = ClassOfRecord(w, s.unit);
+    for (int32_t k = 0; cls != nullptr && k < s.fighterCount; ++k) {
+      const size_t at = static_cast<size_t>(s.firstFighter) + static_cast<size_t>(k);
+      if (at >= w.fighters.size()) break;
+      r.In("craft", at, "hull", w.fighters[at].hull, 0, cls->hullMax);
+      r.In("craft", at, "shields", w.fighters[at].shields, 0, cls->fighterShields);
+    }
   }
   for (size_t i = 0; i < w.fighters.size(); ++i) {
     const Fighter& f = w.fighters[i];
@@ -840,6 +865,7 @@ void SquadronRanges(Ranges& r, const World& w) {
 void StationAndBatteryRanges(Ranges& r, const World& w) {
   for (size_t i = 0; i < w.stations.size(); ++i) {
     const Station& s = w.stations[i];
+    if (const UnitClass* cls = ClassOfRecord(w, s.unit)) HullRange(r, "station", i, s, *cls);
     r.In("station", i, "charge ticks", s.chargeTicks, 0, kNullbeamRechargeTicks);
     r.In("station", i, "fire ticks", s.fireTicks, 0, kNullbeamDelayTicks);
     r.In("station", i, "launch timer", s.launchTimer, 0, kLongestLaunchTimer);

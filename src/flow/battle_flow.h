@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,12 @@ class BattleFlow {
   int32_t Restore(io::istream& in);
   // Why the last Restore refused its block (the reason of its line); empty after one that restored.
   const std::string& GetRestoreRefusal() const { return restore_refusal_; }
+  // Whether a saved block would restore, read back from `save` (the whole saved file as written, the block
+  // starting at `block_at`, where its markers count from): read through once into a flow and campaign of
+  // its own as Restore checks a save, the screen state only read. True when every part loaded; else false
+  // and the reason. The running game and the screen are left as they are. A save is written only when
+  // this holds, so no save replaces a loadable one with one this program refuses.
+  bool CheckSaved(std::span<const uint8_t> save, size_t block_at, std::string* why);
 
   // ---- what the flow holds ----
   uint32_t GetOk() const { return ok_; }

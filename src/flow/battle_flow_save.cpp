@@ -258,6 +258,19 @@ int32_t BattleFlow::Restore(io::istream& in) {
   return restored ? 1 : 0;
 }
 
+bool BattleFlow::CheckSaved(std::span<const uint8_t> save, size_t block_at, std::string* why) {
+  std::string reason;
+  if (why == nullptr) why = &reason;
+  CampaignScope scope(*campaign_);
+  io::MemoryReader reader(save);
+  io::istream& in = reader.Stream();
+  if (block_at > save.size() ||
+      in.seekg(static_cast<io::streampos>(block_at)).tellg() != static_cast<io::streampos>(block_at)) {
+    return Refuse(why, "the saved game holds no game block where it was written");
+  }
+  return CheckRestore(in, why);
+}
+
 bool BattleFlow::CheckRestore(io::istream& in, std::string* why) {
   BattlePresentation* shown = campaign_->Find<BattlePresentation>();
   std::optional<CheckingPresentation> checking;

@@ -19,6 +19,7 @@
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "flow/battle_flow.h"
 #include "install/object_picture_art.h"
@@ -36,6 +37,7 @@
 #include "support/art_library.h"
 #include "support/saved_form.h"
 #include "support/sim_install_fixture.h"
+#include "support/test_notify_context.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
@@ -45,6 +47,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/resource_slots.h"
 #include "ui/toolkit/startup_asset_store.h"
+#include "world/proc_facility.h"
 
 namespace qor::app {
 namespace {
@@ -234,6 +237,35 @@ TEST(SaveSlots, ALoadLetsGoOfTheVoteNoticeHeldForTheAdvisor) {
     EXPECT_EQ(application.LoadPendingGame(), slot == 1 ? 1 : 0);
     EXPECT_EQ(application.Extensions().AdvisorNoticePending(), 0);
   }
+}
+
+// A save replaces its file, so one this program would refuse to load is not written: the slot keeps the
+// last good save, the request answers 0 and the application's log names the file and why. A mine given a
+// pair no mine holds stands for any value the writer lets through and the reader refuses.
+TEST(SaveSlots, ASaveThatWouldNotLoadAgainKeepsTheSlotsLastGoodSave) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(RunnerGameInSlotOne(fixture));
+  QorvessanApplication& application = fixture.application();
+  const std::string slot = fixture.install() + "/SAVE/GAME1";
+  const std::string good = test::ReadText(slot);
+  ASSERT_FALSE(good.empty());
+  {
+    CampaignScope scope(application.GetCampaign());
+    auto* mine = static_cast<ProductionFacility*>(FirstInTypeRange({0x2C, 0x2D}, kMasterView, 0));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(mine->SetMaintPair(mine->GetCapacity(), mine->GetCapacity() + 1, test::kCtx), 1);
+  }
+  application.SetPendingSave(1, "spoilt");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(application.SavePendingGame(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "saved game \"" + application.SaveSlotPath(1, 0) +
+                "\" was not saved, as it would not load again: the saved campaign is truncated or damaged\n");
+  EXPECT_EQ(test::ReadText(slot), good);
+  EXPECT_EQ(ReadSavedGameInfo(application, 1, 0).name, "runner");
+  // The good save still loads.
+  application.SetPendingLoad(1);
+  EXPECT_EQ(application.LoadPendingGame(), 1);
 }
 
 TEST(SaveSlots, ALoadedGameBringsTheSpriteAndBriefingLibrariesOfItsSide) {

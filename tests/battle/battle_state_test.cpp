@@ -517,6 +517,17 @@ TEST(SavedBattleState, EveryCounterReadBackLiesWhereTheEngineCanBringIt) {
       {"shield damage", [](World& w) { w.ships[1].critShield = -1; }},
       {"weapon damage", [](World& w) { w.ships[1].critWeapon = 5; }},
       {"tractor damage", [](World& w) { w.ships[1].critTractor = INT32_MIN; }},
+      // A hull read as 8.5e37 was once accepted, and the next save held +inf, which no load takes.
+      {"hull", [](World& w) { w.ships[1].hull = 8.5e37f; }},
+      {"hull", [](World& w) { w.ships[1].hull = w.classes[size_t(w.ships[1].unit)].hullMax + 1; }},
+      {"shields", [](World& w) { w.ships[1].shields = w.classes[size_t(w.ships[1].unit)].shieldMax + 1; }},
+      {"shields", [](World& w) { w.ships[1].shields = -1; }},
+      {"hull", [](World& w) { w.stations[0].hull = w.classes[size_t(w.stations[0].unit)].hullMax * 2; }},
+      {"hull", [](World& w) { w.fighters[0].hull = 9; }},
+      {"hull", [](World& w) { w.fighters[0].hull = -1; }},
+      {"shields", [](World& w) {
+         w.fighters[0].shields = w.classes[size_t(w.squadrons[0].unit)].fighterShields + 1;
+       }},
       {"backup hyperdrive damage", [](World& w) { w.ships[1].critHyperdriveBackup = 2; }},
       {"hyperdrive damage", [](World& w) { w.ships[1].critHyperdrive = 2; }},
       {"gun cooldown", [](World& w) { w.ships[1].batteryCooldown[3] = kLongestGunCooldown + 1; }},
@@ -615,8 +626,18 @@ TEST(SavedBattleState, TheRangesTakeTheValuesAtTheirEnds) {
   ship.lastHitTick = static_cast<int32_t>(edge.tick);
   ship.spoolTotal = 30;
   ship.spoolProgress = 30;
+  ship.hull = edge.classes[size_t(ship.unit)].hullMax;
+  ship.shields = edge.classes[size_t(ship.unit)].shieldMax;
+  // A destroyed ship's hull lies below 0 by the last shot's damage.
+  edge.ships[0].hull = -1e6f;
+  edge.ships[0].shields = 0;
+  edge.stations[0].hull = edge.classes[size_t(edge.stations[0].unit)].hullMax;
   edge.squadrons[0].rearmTicks = kRearmTicks;
   edge.fighters[0].manoeuvreTicks = -1;
+  edge.fighters[0].hull = edge.classes[size_t(edge.squadrons[0].unit)].hullMax;
+  edge.fighters[0].shields = edge.classes[size_t(edge.squadrons[0].unit)].fighterShields;
+  edge.fighters[1].hull = 0;
+  edge.fighters[1].shields = 0;
   edge.stations[0].chargeTicks = kNullbeamRechargeTicks;
   edge.batteries[0].cooldown = kRestAfterShot;
   edge.sides[0].command = 1;

@@ -20,6 +20,7 @@
 #include "battle/battle_state.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/objects/object_registry.h"
 #include "flow/battle_engine.h"
 #include "flow/battle_flow.h"
 #include "flow/live_battle_session.h"
@@ -27,6 +28,8 @@
 #include "support/flow_game.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include "support/test_notify_context.h"
+#include "world/proc_facility.h"
 
 namespace qor::test {
 namespace {
@@ -275,6 +278,41 @@ TEST_F(FlowSave, ADamagedBlockIsRefusedWithItsReasonAndTheRunningGameGoesOn) {
   EXPECT_EQ(running.Save(), bytes);
 }
 
+// A mine of the running game given a pair no mine holds (a fault the reader refuses, the writer not).
+void SpoilAMine(FlowGame& game) {
+  CampaignScope scope(game.campaign());
+  auto* mine = static_cast<ProductionFacility*>(FirstInTypeRange({0x2C, 0x2D}, kMasterView, 0));
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(mine->SetMaintPair(mine->GetCapacity(), mine->GetCapacity() + 1, test::kCtx), 1);
+}
+
+// The check before a save is written reads the block as a load would, in a campaign of its own, wherever
+// the block lies in the file; the application's screen state it passes over, and the running game it
+// leaves alone. A block the load would refuse is named with the load's reason.
+TEST_F(FlowSave, ASavedBlockIsCheckedAsALoadWouldReadItWithoutTouchingTheScreen) {
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  writer.Stream().write("a header", 8);
+  ASSERT_EQ(game_.flow().Save(writer.Stream()), 1);
+  const std::vector<uint8_t> file = writer.TakeBytes();
+  game_.shell().screen_read = 0x0BAD;
+  const uint32_t step = game_.flow().GetStepDriver()->CurrentStep();
+  std::string why = "unset";
+  EXPECT_TRUE(game_.flow().CheckSaved(file, 8, &why)) << why;
+  EXPECT_EQ(game_.shell().screen_read, 0x0BAD) << "the screen state is not read into the application";
+  EXPECT_EQ(game_.flow().GetStepDriver()->CurrentStep(), step);
+  // Not where the block was written.
+  EXPECT_FALSE(game_.flow().CheckSaved(file, 0, &why));
+  EXPECT_EQ(why, "the saved game is damaged at its start");
+  EXPECT_FALSE(game_.flow().CheckSaved(file, file.size() + 1, &why));
+
+  SpoilAMine(game_);
+  const std::vector<uint8_t> spoilt = game_.Save();
+  ASSERT_FALSE(spoilt.empty()) << "the writer writes what the reader refuses";
+  EXPECT_FALSE(game_.flow().CheckSaved(spoilt, 0, &why));
+  EXPECT_EQ(why, "the saved campaign is truncated or damaged");
+  EXPECT_EQ(game_.shell().screen_read, 0x0BAD);
+}
+
 TEST_F(FlowSave, AFreshFlowThatRefusesABlockStaysWithoutAGame) {
   FlowGame fresh;
   testing::internal::CaptureStderr();
@@ -345,6 +383,20 @@ TEST_F(LiveFlowSave, ALiveBattleSavedAndRestoredGoesOnAtTheSameTickWithTheSameCo
   restored.StepTicks(200);
   EXPECT_EQ(restored.StateDigest(), original.StateDigest());
   EXPECT_EQ(loaded.Save().size(), game_.Save().size());
+}
+
+// A ship's hull of 8.5e37 was once read and its next save held +inf: the reader refuses it now, and so the
+// check before a save is written refuses the battle that holds it.
+TEST_F(LiveFlowSave, ABattleTheReaderWouldRefuseFailsTheCheckBeforeASave) {
+  std::string why = "unset";
+  const std::vector<uint8_t> bytes = game_.Save();
+  ASSERT_TRUE(game_.flow().CheckSaved(bytes, 0, &why)) << why;
+  EXPECT_EQ(game_.presentation()->opens, 1) << "the check opens no screen";
+  auto& world = const_cast<battle::World&>(BattleOf(game_).GetWorld());
+  ASSERT_FALSE(world.ships.empty());
+  world.ships[0].hull = 8.5e37f;
+  EXPECT_FALSE(game_.flow().CheckSaved(game_.Save(), 0, &why));
+  EXPECT_EQ(why, "the battle's saved state was refused");
 }
 
 TEST_F(LiveFlowSave, ALiveBattleThatCannotBeShownIsResolvedAtOnceAndFinishedThroughTheLiveRoad) {
