@@ -29,8 +29,6 @@ constexpr float kBisectionPrecision = 0.1f;
 constexpr float kQuarterTurnCos = -4.371139e-08f;
 constexpr int kShipsPerTaskForce = 6;
 constexpr int kSquadronsPerFlight = 4;
-// More craft than this in the whole battle is not a real setup.
-constexpr int64_t kMaxCraft = int64_t{1} << 20;
 constexpr float kBatterySpread = 0.9599311f;
 
 // The order in which a side's ship roles form task forces; the first four stand in the front line.
@@ -90,11 +88,17 @@ bool CheckSetup(const World& world, std::string* error) {
     const std::string which = "battle unit " + std::to_string(i);
     if (entry.side >= kSideCount) return Fail(error, which + " is on no side");
     if (const SquadronSetup* squadron = entry.Squadron()) {
-      if (squadron->squadSize > kMaxSquadronCraft) return Fail(error, which + " has more craft than a squadron holds");
+      if (squadron->squadSize > kMaxSquadronCraft) {
+        return Fail(error, which + " has " + std::to_string(squadron->squadSize) + " craft, more than the " +
+                               std::to_string(kMaxSquadronCraft) + " a squadron holds");
+      }
       craft += std::max(squadron->squadSize, 0);
     }
   }
-  if (craft > kMaxCraft) return Fail(error, "the battle has more craft than it can hold");
+  if (craft > kMaxBattleCraft) {
+    return Fail(error, "the battle has " + std::to_string(craft) + " craft, more than the " +
+                           std::to_string(kMaxBattleCraft) + " a system can gather");
+  }
   for (size_t i = 0; i < world.defenseSetups.size(); ++i) {
     if (world.defenseSetups[i].side >= kSideCount) {
       return Fail(error, "planetary defence " + std::to_string(i) + " is on no side");

@@ -18,8 +18,15 @@ namespace qor::battle {
 // The engine's cost grows with the square of the units, so a set-up or a saved battle listing more is
 // refused rather than left to run for minutes.
 inline constexpr size_t kMaxBattleUnits = 512;
-// The most craft one squadron may hold: a squadron's craft are records of their own.
-inline constexpr int32_t kMaxSquadronCraft = 4096;
+// The most craft one squadron may hold, and the most in the whole battle. A squadron's craft are records
+// of their own, and the engine's cost grows with them: with the earlier bounds (4096 a squadron, 2^20 in
+// all) a saved battle within every bound ran ticks of seconds and stalled its load for an hour. A
+// squadron's size is its class's squad size in the data, a dozen craft in the squadrons the game's rules
+// speak of and twenty at the most; a battle's squadrons are among the kMaxBattleUnits units a system can
+// gather, so a campaign fields at most 512 squadrons of a dozen, 6144 craft. The bounds leave a margin
+// over both: a squadron of 256, some twelve times the largest, and 8192 craft in all.
+inline constexpr int32_t kMaxSquadronCraft = 256;
+inline constexpr int64_t kMaxBattleCraft = 8192;
 
 class Commander;
 struct World;

@@ -325,8 +325,10 @@ void CheckAboard(const BattleSetup& setup, size_t unit, std::string_view key, in
          " names no ship or battle station");
 }
 
-// What the format cannot say by itself: the references between units and the squadron sizes.
+// What the format cannot say by itself: the references between units and the squadron sizes, each and
+// all together (the set-up's bounds, battle_setup.h).
 void CheckReferences(const BattleSetup& setup) {
+  int64_t craft = 0;
   for (size_t i = 0; i < setup.units.size(); ++i) {
     const BattleUnitSetup& unit = setup.units[i];
     if (const SquadronSetup* squadron = unit.Squadron()) {
@@ -334,6 +336,11 @@ void CheckReferences(const BattleSetup& setup) {
       if (squadron->squadSize < 0 || squadron->squadSize > kMaxSquadronCraft) {
         Refuse("unit " + std::to_string(i) + ": squad-size " + std::to_string(squadron->squadSize) +
                " is out of range");
+      }
+      craft += squadron->squadSize;
+      if (craft > kMaxBattleCraft) {
+        Refuse("unit " + std::to_string(i) + ": more than the " + std::to_string(kMaxBattleCraft) +
+               " craft a system can gather");
       }
     } else if (const CharacterSetup* character = unit.Character()) {
       CheckAboard(setup, i, "ship", character->ship);

@@ -525,20 +525,41 @@ TEST(BattleSetUp, RefusesUnitsOnNoSideAndOversizedSquadrons) {
   stray.side = 2;
   BattleUnitSetup swarm = BattleSquadron(0, -1);
   SquadronPayload(swarm).squadSize = 1 << 30;
+  // The bound before, 4096 craft a squadron, let a battle's ticks take seconds.
+  BattleUnitSetup wide = BattleSquadron(0, -1);
+  SquadronPayload(wide).squadSize = 4096;
   BattleSetup strayDefense = SetupOf({BattleShip(0)});
   strayDefense.defenses = {test::BattleDefense(7, 0, 10)};
+  // Full squadrons one craft past the battle's bound.
   BattleSetup swarms = SetupOf({});
-  for (int i = 0; i < 300; ++i) {
+  for (int64_t i = 0; i < kMaxBattleCraft / kMaxSquadronCraft; ++i) {
     swarms.units.push_back(BattleSquadron(0, -1));
-    SquadronPayload(swarms.units.back()).squadSize = 4000;
+    SquadronPayload(swarms.units.back()).squadSize = kMaxSquadronCraft;
   }
-  for (const BattleSetup& setup : {SetupOf({stray}), SetupOf({swarm}), strayDefense, swarms}) {
+  BattleSetup full = swarms;
+  swarms.units.push_back(BattleSquadron(1, -1));
+  SquadronPayload(swarms.units.back()).squadSize = 1;
+  const struct {
+    BattleSetup setup;
+    std::string error;
+  } cases[] = {
+      {SetupOf({stray}), "battle unit 0 is on no side"},
+      {SetupOf({swarm}), "battle unit 0 has 1073741824 craft, more than the 256 a squadron holds"},
+      {SetupOf({wide}), "battle unit 0 has 4096 craft, more than the 256 a squadron holds"},
+      {strayDefense, "planetary defence 0 is on no side"},
+      {swarms, "the battle has 8193 craft, more than the 8192 a system can gather"},
+  };
+  for (const auto& c : cases) {
     World world;
     std::string error;
-    EXPECT_FALSE(test::SetUpBattleWorld(world, setup, {}, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(test::SetUpBattleWorld(world, c.setup, {}, &error));
+    EXPECT_EQ(error, c.error);
     EXPECT_TRUE(world.fighters.empty());
   }
+  World world;
+  std::string error;
+  EXPECT_TRUE(test::SetUpBattleWorld(world, full, {}, &error)) << error;
+  EXPECT_EQ(world.fighters.size(), static_cast<size_t>(kMaxBattleCraft));
 }
 
 TEST(BattleSetUp, RefusesMoreUnitsThanASystemCanGather) {

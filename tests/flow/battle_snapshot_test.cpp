@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -291,13 +292,18 @@ TEST(BattleSnapshotTest, TheReaderRefusesReferencesToNoUnitOfTheRightKindAndSqua
       {"character aboard a squadron", Replaced(with_character_counted, "ship=0 major", "ship=1 major")},
       {"character aboard no unit", Replaced(with_character_counted, "ship=0 major", "ship=99 major")},
       {"negative squadron size", Replaced(kSmallSnapshot, "squad-size=6", "squad-size=-1")},
-      {"squadron larger than any", Replaced(kSmallSnapshot, "squad-size=6", "squad-size=4097")},
+      {"squadron larger than any",
+       Replaced(kSmallSnapshot, "squad-size=6", "squad-size=" + std::to_string(kMaxSquadronCraft + 1))},
+      // The bound before, which let a saved battle stall its load for an hour.
+      {"squadron of 4096", Replaced(kSmallSnapshot, "squad-size=6", "squad-size=4096")},
   };
   for (const auto& c : kRefused) {
     EXPECT_FALSE(TryReadBattleSnapshot(c.text).has_value()) << c.what;
   }
   EXPECT_TRUE(TryReadBattleSnapshot(Replaced(kSmallSnapshot, "carrier=0", "carrier=-1")).has_value());
-  EXPECT_TRUE(TryReadBattleSnapshot(Replaced(kSmallSnapshot, "squad-size=6", "squad-size=4096")).has_value());
+  EXPECT_TRUE(TryReadBattleSnapshot(
+                  Replaced(kSmallSnapshot, "squad-size=6", "squad-size=" + std::to_string(kMaxSquadronCraft)))
+                  .has_value());
   EXPECT_TRUE(TryReadBattleSnapshot(Replaced(with_character_counted, "ship=0 major", "ship=-1 major")).has_value());
 }
 
@@ -313,6 +319,27 @@ TEST(BattleSnapshotTest, TheReaderRefusesMoreUnitsThanASystemCanGather) {
   EXPECT_FALSE(TryReadBattleSnapshot(WriteBattleSnapshot(setup), &error).has_value());
   // The frame's four lines, then the units: the one past the bound is named.
   EXPECT_NE(error.find("line " + std::to_string(4 + kMaxBattleUnits + 1) + ": more than the 512 units"),
+            std::string::npos)
+      << error;
+}
+
+// The craft of all squadrons together are bounded too: as many full squadrons as make kMaxBattleCraft
+// read, one craft more does not, and the unit past the bound is named.
+TEST(BattleSnapshotTest, TheReaderRefusesMoreCraftThanASystemCanGather) {
+  BattleSetup setup;
+  setup.units.push_back(test::BattleShip(0));
+  constexpr int64_t kFullSquadrons = kMaxBattleCraft / kMaxSquadronCraft;
+  for (int64_t i = 0; i < kFullSquadrons; ++i) {
+    setup.units.push_back(test::BattleSquadron(0, -1));
+    std::get<SquadronSetup>(setup.units.back().payload).squadSize = kMaxSquadronCraft;
+  }
+  std::string error;
+  ASSERT_TRUE(TryReadBattleSnapshot(WriteBattleSnapshot(setup), &error).has_value()) << error;
+
+  setup.units.push_back(test::BattleSquadron(1, -1));
+  std::get<SquadronSetup>(setup.units.back().payload).squadSize = 1;
+  EXPECT_FALSE(TryReadBattleSnapshot(WriteBattleSnapshot(setup), &error).has_value());
+  EXPECT_NE(error.find("unit " + std::to_string(kFullSquadrons + 1) + ": more than the 8192 craft"),
             std::string::npos)
       << error;
 }
