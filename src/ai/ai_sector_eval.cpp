@@ -3,6 +3,7 @@
 #include "ai/ai_sector_eval.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_system_eval.h"
@@ -45,7 +46,7 @@ constexpr Sum kOwnSums[] = {{7, 0},   {8, 1},   {14, 2},  {15, 3},  {22, 7},  {2
                             {37, 32}, {38, 33}, {27, 26}, {72, 39}, {73, 40}, {74, 43}};
 
 template <std::size_t N, std::size_t M>
-void AddSums(const Sum (&sums)[N], const AiSystemEval& system, std::array<int32_t, M>& columns) {
+void AddSums(const Sum (&sums)[N], const AiSystemEval& system, std::array<int64_t, M>& columns) {
   for (const Sum& sum : sums) columns[size_t(sum.sector)] += system.GetColumn(sum.system);
 }
 
@@ -125,7 +126,7 @@ int32_t AiSectorEval::Recompute() {
   changed_ = 0;
   flags_ &= SectorFlags::kKept;
   role_ &= SectorRole::kKept;
-  columns_.fill(0);
+  sums_.fill(0);
   S(53) = kNoWeakestGarrison;
   for (int32_t i = 0; i < systems_.Count(); ++i) {
     AiSystemEval& system = *systems_.At(i);
@@ -147,6 +148,9 @@ int32_t AiSectorEval::Recompute() {
       role_ |= SectorRole::kPostureUnclaimed;
     }
   }
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    columns_[i] = static_cast<int32_t>(std::clamp<int64_t>(sums_[i], INT32_MIN, INT32_MAX));
+  }
   return 1;
 }
 
@@ -157,7 +161,7 @@ void AiSectorEval::Fold(const AiSystemEval& system) {
     if (!HasRole(r, kOtherSide)) {
       role_ |= SectorRole::kNeutralSystem;
       S(5) += 1;
-      AddSums(kNeutralSums, system, columns_);
+      AddSums(kNeutralSums, system, sums_);
       if (Has(f, 31)) flags_ |= Bit(30);
       if (HasRole(r, 5)) role_ |= SectorRole::kNeutralSystem | RoleBit(6);
     } else {
@@ -173,16 +177,16 @@ void AiSectorEval::FoldOtherSide(uint32_t r, uint64_t f, const AiSystemEval& sys
   const auto c = [&system](int32_t index) { return system.GetColumn(index); };
   role_ |= SectorRole::kOtherSideSystem;
   S(4) += 1;
-  AddSums(kOtherSideSums, system, columns_);
-  S(40) += c(1) - c(15);
-  S(49) = std::max(S(49), c(52));
-  S(50) = std::max(S(50), c(23));
-  S(51) = std::max(S(51), c(27));
-  S(52) = std::max(S(52), c(29));
+  AddSums(kOtherSideSums, system, sums_);
+  S(40) += int64_t{c(1)} - c(15);
+  S(49) = std::max<int64_t>(S(49), c(52));
+  S(50) = std::max<int64_t>(S(50), c(23));
+  S(51) = std::max<int64_t>(S(51), c(27));
+  S(52) = std::max<int64_t>(S(52), c(29));
   if (Has(f, 31)) flags_ |= Bit(31);
   if (HasRole(r, 11)) {
     role_ |= SectorRole::kOtherSideSystem | RoleBit(8);
-    S(53) = std::min(S(53), c(8));
+    S(53) = std::min<int64_t>(S(53), c(8));
   }
   if (!HasRole(r, 8)) role_ |= RoleBit(10);
   if (!HasRole(r, 13)) role_ |= RoleBit(22);
@@ -193,7 +197,7 @@ void AiSectorEval::FoldOwn(uint32_t r, uint64_t f, const AiSystemEval& system) {
   const auto c = [&system](int32_t index) { return system.GetColumn(index); };
   role_ |= SectorRole::kOwnSystem;
   S(3) += 1;
-  AddSums(kOwnSums, system, columns_);
+  AddSums(kOwnSums, system, sums_);
   const bool uprising = Has(f, 0);
   const bool blockaded = Has(f, 1);
   if (HasRole(r, 18)) {

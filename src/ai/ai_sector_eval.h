@@ -135,7 +135,10 @@ class AiSectorEval : public ObjectKeyNode {
   void FoldOwn(uint32_t r, uint64_t f, const AiSystemEval& system);
   void FoldOtherSide(uint32_t r, uint64_t f, const AiSystemEval& system);
   void FoldEvery(uint32_t r, uint64_t f, const AiSystemEval& system);
-  int32_t& S(int32_t index) { return columns_[size_t(index)]; }
+  // A recomputation's sums, worked in 64 bits and stored at the edge of the int range should they pass it:
+  // a saved evaluation may hold any int (a damaged save, 0x7fffffff), and a wrapped sum would send the AI's
+  // scores round. No game the program plays comes near the edge, so the columns are as plain int sums.
+  int64_t& S(int32_t index) { return sums_[size_t(index)]; }
 
   int32_t side_ = 0;
   int32_t changed_ = 0;
@@ -150,6 +153,7 @@ class AiSectorEval : public ObjectKeyNode {
   AiWorldModel* model_ = nullptr;
   AiSectorSystems<AiSystemEval> systems_;
   std::array<int32_t, kColumnCount> columns_{};
+  std::array<int64_t, kColumnCount> sums_{};
   // The system keys a read left for linking.
   std::array<ObjectKey, kMaxSystems> read_keys_{};
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -180,6 +182,26 @@ TEST(AiSectorEvalTest, OwnOtherAndNeutralSystemsFoldIntoTheirOwnColumnsAndBits) 
   EXPECT_EQ(r & present, present);
   EXPECT_EQ(r & RoleBit(0), 0u);
   EXPECT_EQ(f & SectorFlags::kAllExplored, 0u);
+}
+
+// A saved system evaluation may hold any int (a damaged save's 0x7fffffff): a sum that would pass the int
+// range stops at its edge instead of wrapping round (in the sanitized build it was undefined), and so does
+// a difference of two columns. Sums within the range are the plain ones.
+TEST(AiSectorEvalTest, SumsPastTheIntRangeStopAtItsEdges) {
+  HandSector hand;
+  hand.Add(kOwn, 0, {{0, INT32_MAX}, {1, INT32_MAX}, {2, 3}});
+  hand.Add(kOwn, 0, {{0, INT32_MAX}, {1, 1}, {2, 4}});
+  hand.Add(kOwn, 0, {{0, 1}, {1, INT32_MIN}, {2, 5}});
+  hand.Add(kOtherSide, 0, {{1, INT32_MAX}, {15, INT32_MIN}});
+  hand.Add(kOtherSide, 0, {{1, 100}, {15, 0}});
+  const AiSectorEval& sector = hand.Recomputed();
+  // c0 of the own systems: their sum is past the range, and their mean, worked out from the whole sum, is not.
+  EXPECT_EQ(sector.GetColumn(7), (int64_t{INT32_MAX} * 2 + 1) / 3);
+  // c1 of the own systems adds to the edge and back below it: the sum is worked out whole.
+  EXPECT_EQ(sector.GetColumn(8), 0);
+  EXPECT_EQ(sector.GetColumn(14), 12);
+  // The other side's energy in use, c1 - c15: 2^32 - 1 and 100, past the range.
+  EXPECT_EQ(sector.GetColumn(40), INT32_MAX);
 }
 
 TEST(AiSectorEvalTest, TheKeptBitsSurviveRecomputationAndAPostureClearsItsMark) {
