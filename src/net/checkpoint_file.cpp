@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
+#include "os/temporary_files.h"
 #include "os/unique_file.h"
 
 namespace qor::net {
@@ -22,6 +24,8 @@ constexpr uint8_t kCheckpointMagic[4] = {'Q', 'C', 'P', '1'};
 constexpr uint32_t kCheckpointEnvelope = 1;
 constexpr size_t kWritePiece = 0x100000;
 constexpr int kNameAttempts = 100;
+// A checkpoint's temporary: the prefix and six characters the system chooses.
+constexpr const char* kTemporaryPrefix = "qcp";
 
 // Removes the file it holds when it goes out of scope, ignoring every error.
 class TemporaryFile {
@@ -233,11 +237,14 @@ CheckpointWriteResult WriteUnguarded(const std::string& directory, const Checkpo
   Bytes trailer;
   AppendU32(trailer, ContinueCrc32(CheckpointCrc32(head), payload));
   fs::create_directories(directory);
+  // The temporaries a killed writer left here go first; a running writer's stays (os/temporary_files.h).
+  os::RemoveStaleTemporaries(directory,
+                             [](std::string_view name) { return os::IsUniqueTemporaryName(name, kTemporaryPrefix); });
   const std::string base =
       std::string(automatic ? "auto-" : "manual-") + std::to_string(static_cast<int64_t>(metadata.createdAt));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     os::UniqueFile temporary;
-    if (!temporary.Create(directory, "qcp")) return Failure("could not create checkpoint temporary file");
+    if (!temporary.Create(directory, kTemporaryPrefix)) return Failure("could not create checkpoint temporary file");
     std::string failure;
     if (!temporary.Write(head, kWritePiece) || !temporary.Write(payload, kWritePiece) ||
         !temporary.Write(trailer, kWritePiece)) {

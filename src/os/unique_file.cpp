@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "os/temporary_files.h"
+
 namespace qor::os {
 
 namespace {
@@ -30,20 +32,33 @@ void SyncFolder(const std::string& folder) {
 
 UniqueFile::~UniqueFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (hold_ >= 0) ::close(hold_);
 }
 
 bool UniqueFile::Create(const std::string& folder, const std::string& prefix) {
-  if (fd_ >= 0) return false;
+  if (fd_ >= 0 || hold_ >= 0) return false;
   std::string pattern = folder.empty() ? std::string(".") : folder;
   if (pattern.back() != '/') pattern += '/';
   pattern += prefix + "XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  fd_ = fd;
-  path_.assign(name.data());
-  return true;
+  // Another instance's clean-up may take a name in the instant between its making and its lock: the file
+  // it leaves is then no longer this one's, and another is made.
+  constexpr int kAttempts = 4;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!HoldTemporary(fd, name.data())) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    // Keeps the lock from Close until the object goes, past the move that commits the file.
+    hold_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    path_.assign(name.data());
+    return true;
+  }
+  return false;
 }
 
 bool UniqueFile::Write(std::span<const uint8_t> bytes, size_t piece) {

@@ -9,7 +9,9 @@
 namespace qor::os {
 
 // A new, empty file in the folder named prefix + six characters the system chooses (mkstemp), open for
-// writing. Closed with the object unless Close was called; the file itself stays.
+// writing and held as a live temporary (os/temporary_files.h) while the object lives, Close or not, so the
+// move that commits it happens under the lock. Closed with the object unless Close was called; the file
+// itself stays.
 class UniqueFile {
  public:
   UniqueFile() = default;
@@ -30,6 +32,8 @@ class UniqueFile {
 
  private:
   int fd_ = -1;
+  // The descriptor that keeps the lock after Close.
+  int hold_ = -1;
   std::string path_;
 };
 

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+
+#include "os/temporary_files.h"
 
 namespace qor::os {
 namespace {
@@ -40,22 +43,29 @@ bool SyncDescriptor(int fd) {
   return true;
 }
 
-// Makes the rename itself durable. A file system that cannot sync a folder (EINVAL) has nothing to flush.
-bool SyncFolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
-                                                                                        : path.substr(0, slash);
-  int fd;
-  do {
-    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd == -1 && errno == EINTR);
-  if (fd == -1) return false;
-  const bool synced = SyncDescriptor(fd) || errno == EINVAL;
-  ::close(fd);
-  return synced;
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// The temporary file this call created: closed, and removed unless it was moved into place.
+// Makes the rename itself durable, as far as the folder lets it: once the content is in place, a folder
+// that cannot be opened or synced changes nothing a reader sees (see WriteWholeFileWith).
+void SyncFolderOf(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) return;
+  SyncDescriptor(fd);
+  ::close(fd);
+}
+
+// Names made before one is held: another instance's clean-up may take a name in the instant between its
+// making and its lock, and then the next is made.
+constexpr int kTemporaryAttempts = 4;
+
+// The temporary file this call created and holds (os/temporary_files.h) until it goes: closed, and removed
+// unless it was moved into place.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string name) : name_(std::move(name)) {
@@ -63,15 +73,20 @@ class TemporaryFile {
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd_ == -1 && errno == EINTR);
     created_ = fd_ != -1;
+    // A second descriptor keeps the lock from the close that reports the writes until the move is done.
+    if (created_ && HoldTemporary(fd_, name_)) hold_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   }
   ~TemporaryFile() {
     Close();
-    if (created_ && !moved_) ::unlink(name_.c_str());
+    if (created_ && !moved_ && held()) ::unlink(name_.c_str());
+    if (hold_ != -1) ::close(hold_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   bool created() const { return created_; }
+  // Whether this call holds the file under its name; one it does not hold is no longer its to remove.
+  bool held() const { return hold_ != -1; }
   int fd() const { return fd_; }
   // Closes once; false when the close reported a failed write.
   bool Close() {
@@ -88,28 +103,45 @@ class TemporaryFile {
  private:
   std::string name_;
   int fd_ = -1;
+  int hold_ = -1;
   // Whatever held the name before this call is not ours to remove.
   bool created_ = false;
   bool moved_ = false;
 };
+
+// The content into the held temporary, then over the target. The answer is whether the new content is in
+// place: after the move a reader sees it whole, and the folder's sync only decides whether a power loss
+// keeps the move or the old file (each of them whole, its data synced before the move).
+bool FillAndMove(TemporaryFile& temporary, const std::string& path,
+                 const std::function<bool(const WholeFileSink& sink)>& fill) {
+  bool written = true;
+  const WholeFileSink sink = [&](std::string_view bytes) {
+    if (written && !WriteAll(temporary.fd(), bytes)) written = false;
+    return written;
+  };
+  if (!fill(sink) || !written) return false;
+  if (!SyncDescriptor(temporary.fd())) return false;
+  if (!temporary.Close()) return false;
+  if (!temporary.MoveOver(path)) return false;
+  SyncFolderOf(path);
+  return true;
+}
 
 }  // namespace
 
 bool WriteWholeFileWith(const std::string& path, const std::function<bool(const WholeFileSink& sink)>& fill) {
   if (path.empty()) return false;
   try {
-    TemporaryFile temporary(TemporaryName(path));
-    if (!temporary.created()) return false;
-    bool written = true;
-    const WholeFileSink sink = [&](std::string_view bytes) {
-      if (written && !WriteAll(temporary.fd(), bytes)) written = false;
-      return written;
-    };
-    if (!fill(sink) || !written) return false;
-    if (!SyncDescriptor(temporary.fd())) return false;
-    if (!temporary.Close()) return false;
-    if (!temporary.MoveOver(path)) return false;
-    return SyncFolderOf(path);
+    RemoveStaleTemporaries(FolderOf(path), IsWholeFileTemporaryName);
+    std::optional<TemporaryFile> temporary;
+    for (int attempt = 0; attempt < kTemporaryAttempts && (!temporary.has_value() || !temporary->held());
+         ++attempt) {
+      temporary.reset();
+      temporary.emplace(TemporaryName(path));
+      if (!temporary->created()) return false;
+    }
+    if (!temporary->held()) return false;
+    return FillAndMove(*temporary, path, fill);
   } catch (...) {
     return false;
   }

@@ -1,8 +1,11 @@
 #include "net/checkpoint_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -413,6 +416,25 @@ TEST(CheckpointFileTest, AWriteThatFailsLeavesNoTemporaryFileAndEveryCheckpointA
   // The file system's own text, naming the folder it could not make.
   EXPECT_NE(blocked.error.find(dir.File("blocker/sub")), std::string::npos) << blocked.error;
   EXPECT_EQ(blocked.path, "");
+}
+
+// A checkpoint write removes the checkpoint temporaries a killed writer left in its folder, and no other
+// file there.
+TEST(CheckpointFileTest, TheNextCheckpointRemovesAKilledWritersTemporaryAndNoOtherFile) {
+  test::TempDir dir;
+  dir.Write("qcpAb3xY9", std::string("half a checkpoint"));
+  dir.Write("qcpAb3xY", std::string("not ours"));
+  dir.Write("GAME3.tmp.1.2", std::string("a save's temporary, not the checkpoints' writer's"));
+  // A running writer's, held under its lock.
+  const int live = ::open(dir.File("qcpLive00").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  const CheckpointWriteResult written = WriteCheckpointFile(dir.path().string(), Metadata(), {}, false, 1);
+  ::close(live);
+  ASSERT_TRUE(written.ok()) << written.error;
+  std::vector<std::string> names = FolderNames(dir);
+  std::erase(names, fs::path(written.path).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"GAME3.tmp.1.2", "qcpAb3xY", "qcpLive00"}));
 }
 
 TEST(AutosaveTimerTest, CountsOnlyActiveIdleTimeAtANewTickAndStaysDueUntilRestart) {
