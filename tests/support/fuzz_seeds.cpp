@@ -725,6 +725,10 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
 int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure) {
   const std::vector<FuzzSeed> seeds = BuildFuzzSeeds(failure);
   if (seeds.empty()) return 0;
+  return WriteFuzzSeedFiles(dir, seeds, failure);
+}
+
+int WriteFuzzSeedFiles(const std::filesystem::path& dir, const std::vector<FuzzSeed>& seeds, std::string* failure) {
   for (const FuzzSeed& seed : seeds) {
     std::error_code ec;
     std::filesystem::create_directories(dir / seed.target, ec);

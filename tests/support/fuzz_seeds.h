@@ -68,5 +68,8 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure);
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.
 int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure = nullptr);
+// Writes the seeds given so; for the seeds of targets above the simulation, which their own support builds.
+int WriteFuzzSeedFiles(const std::filesystem::path& dir, const std::vector<FuzzSeed>& seeds,
+                       std::string* failure = nullptr);
 
 }  // namespace qor::test

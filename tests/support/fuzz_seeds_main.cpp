@@ -2,8 +2,10 @@
 // corpora: fuzz_seeds [folder].
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/base/campaign.h"
+#include "support/fuzz_lan_campaign.h"
 #include "support/fuzz_seeds.h"
 #include "support/test_folders.h"
 
@@ -14,6 +16,13 @@ int main(int argc, char** argv) {
   qor::Campaign campaign;
   qor::CampaignScope scope(campaign);
   if (!qor::test::WriteFuzzSeeds(dir, &failure)) {
+    std::fprintf(stderr, "fuzz_seeds: %s\n", failure.c_str());
+    return 1;
+  }
+  // The LAN campaign targets' seeds come from their own support, above the simulation.
+  const std::vector<qor::test::FuzzSeed> lan = qor::test::LanCampaignFuzzSeeds();
+  if (lan.empty()) failure = "the LAN host's campaign did not start";
+  if (lan.empty() || !qor::test::WriteFuzzSeedFiles(dir, lan, &failure)) {
     std::fprintf(stderr, "fuzz_seeds: %s\n", failure.c_str());
     return 1;
   }
