@@ -99,13 +99,15 @@ std::unique_ptr<OrderBase> AiTask13::NextOrder() {
 
 namespace {
 
-// The summary's figures the plan choice reads.
+// The summary's figures the plan choice reads. The sums and the sums compared with them are worked in 64
+// bits: a summary word may stand at the edge of the int range (a saved evaluation of 0x7fffffff summed
+// there), where one more or one less would wrap; within the range they are the plain int figures.
 struct PlanSituation {
   float x = 0;
-  int32_t e = 0;
-  int32_t f = 0;
-  int32_t c = 0;
-  int32_t d = 0;
+  int64_t e = 0;
+  int64_t f = 0;
+  int64_t c = 0;
+  int64_t d = 0;
   bool stronger = false;
   bool well_held = false;
   bool focus = false;
@@ -117,7 +119,7 @@ PlanSituation ReadSituation(const AiWorldModel& model) {
   PlanSituation p;
   const int32_t divisor = s(65) > 0 ? s(65) : 1;
   p.x = float(s(53)) / float(divisor);
-  p.e = s(54) + s(31) - s(30);
+  p.e = int64_t{s(54)} + s(31) - s(30);
   p.f = s(10);
   p.c = s(25);
   p.d = s(26);

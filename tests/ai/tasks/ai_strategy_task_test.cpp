@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 #include <vector>
 
@@ -132,6 +134,26 @@ TEST_F(AiStrategyTaskTest, APlanIsKeptWhileItsConditionHolds) {
   // A focus keeps plan 4 whatever else changes.
   ASSERT_EQ(Choose(Weak(false, false, 2)), 4);
   EXPECT_EQ(Choose(Ahead(true, true, 2)), 4);
+}
+
+// Summary words at the edges of the int range (a saved evaluation of 0x7fffffff summed up to there) give
+// the choice its figures whole: e = S54 + S31 - S30 and f + 1 are not wrapped round.
+TEST_F(AiStrategyTaskTest, SummaryWordsAtTheEdgesOfTheIntRangeChooseAsTheirWholeFiguresSay) {
+  Situation edge = Ahead(false, false);
+  edge.e = INT32_MAX;
+  Apply(edge);
+  model_->SetSummary(31, 1);
+  model_->SetSummary(30, INT32_MIN);
+  model_->SetSummary(35, INT32_MAX);
+  task_->ChoosePlan();
+  EXPECT_EQ(task_->GetPlan(), 6) << "e is far above S35, not below it";
+  // Plan 2 is kept while c < f + 1: with f at the edge, f + 1 lies above any c.
+  Situation held = Weak(false, false);
+  held.f = INT32_MAX;
+  held.c = INT32_MAX;
+  held.d = INT32_MAX;
+  ASSERT_EQ(Choose(Weak(false, false)), 2);
+  EXPECT_EQ(Choose(held), 2);
 }
 
 TEST_F(AiStrategyTaskTest, FromPlanSixToTwoTheOldEvaluatorReleasesItsMarksBeforeTheNewOneStarts) {
