@@ -43,6 +43,7 @@
 #include "support/event_pump.h"
 #include "support/factory_table_scope.h"
 #include "support/fake_advisor.h"
+#include "support/fuzz_ai_campaign.h"
 #include "support/fuzz_battle_snapshot.h"
 #include "support/fuzz_battle_state.h"
 #include "support/fuzz_flow_save.h"
@@ -697,6 +698,19 @@ int FlowSaveSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   return AllWritten(seeds, first, failure);
 }
 
+// Saved games of two classic AI sides.
+int AiCampaignSaveSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  const size_t first = seeds.size();
+  for (auto& [name, bytes] : FuzzAiCampaignSeedInputs()) {
+    seeds.push_back({"ai_campaign_save", name, std::move(bytes)});
+  }
+  if (seeds.size() == first) {
+    if (failure != nullptr) *failure = "the AI campaign target's game could not be saved";
+    return 0;
+  }
+  return AllWritten(seeds, first, failure);
+}
+
 // Snapshot texts of the battle fixtures' setups.
 int BattleSnapshotSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   const size_t first = seeds.size();
@@ -711,7 +725,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
       !MoreGameRootSeeds(seeds, failure) || !SystemSeeds(seeds, failure) || !SideSeeds(seeds, failure) ||
       !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure) || !SavedGameSeeds(seeds, failure) ||
       !BattleStateSeeds(seeds, failure) || !BattleSnapshotSeeds(seeds, failure) || !FlowSaveSeeds(seeds, failure) ||
-      !AiModelFuzzSeeds(seeds, failure)) {
+      !AiModelFuzzSeeds(seeds, failure) || !AiCampaignSaveSeeds(seeds, failure)) {
     return {};
   }
   ResourceTextSeeds(seeds);
