@@ -270,7 +270,8 @@ int32_t AiFleetEvalSet::Load(io::istream& in) {
   if (LoadScanSetHead(in, &side_, &count, kMaxRecords) == 0) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     auto record = std::make_unique<AiFleetEval>();
-    if (record->Load(in, ship_records_, model_) == 0) return 0;
+    // Only fleets ever get a record: another key is damage.
+    if (record->Load(in, ship_records_, model_) == 0 || !type_range::kFleets.Contains(record->GetKey())) return 0;
     if (Find(record->GetKey()) == nullptr && Insert(record.get()) != 0) record.release();
   }
   return 1;
@@ -338,7 +339,8 @@ int AiShipRecordSet::Read(io::istream& in) {
   for (uint32_t i = 0; i < count; ++i) {
     auto record = std::make_unique<AiShipRecord>();
     record->ReadEntry(in);
-    if (!io::IsStreamGood(in)) return 0;
+    // Only ships ever get a record: another key is damage.
+    if (!io::IsStreamGood(in) || !kShips.Contains(record->GetKey())) return 0;
     if (Find(record->GetKey()) != nullptr || Insert(record.get()) == 0) continue;
     record.release()->Attach(fleets_, catalogue_, model_);
   }

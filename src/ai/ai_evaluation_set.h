@@ -128,7 +128,7 @@ class AiFleetEvalSet : public ObjectKeySet {
   void MarkDirty(ObjectKey fleet);
   void StampDay(ObjectKey fleet);
 
-  // side; count; each record.
+  // side; count; each record. Loading refuses a record keyed other than a fleet.
   int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in);
 
@@ -165,8 +165,8 @@ class AiShipRecordSet : public ObjectKeySet {
   // Something went under the ship (or the ship itself): the record is erased when it answers 1.
   void NoteDestroyed(ObjectKey ship, ObjectKey key);
 
-  // side; count; each record; the built flag. Reading stops at the fail bit; a count above kMaxRecords is
-  // damage. 1 when all was read.
+  // side; count; each record; the built flag. Reading stops at the fail bit; a count above kMaxRecords, or
+  // a record keyed other than a ship, is damage. 1 when all was read.
   int Write(io::ostream& out) const override;
   int Read(io::istream& in) override;
 

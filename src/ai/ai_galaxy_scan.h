@@ -247,7 +247,9 @@ class AiWalkedSet : public ObjectKeySet {
   }
   // The writer's form read back: `read` fills a blank element from the stream, the first element of a key
   // is kept and handed to `filed`. A cursor object the side's views no longer hold, or a cursor record the
-  // set does not hold, reads as null. 1 when all was read.
+  // set does not hold, reads as null. 1 when all was read; a record keyed outside the set's kind is damage
+  // (the walk only ever files its own kind): its key, of no object's type, would stay in every ranking of
+  // the set and a walk over the ranking's best would never end.
   template <class Record, class Filed>
   int32_t LoadSet(io::istream& in, uint32_t max_count, Filed filed) {
     uint32_t count = 0;
@@ -256,7 +258,7 @@ class AiWalkedSet : public ObjectKeySet {
     for (uint32_t i = 0; i < count; ++i) {
       auto record = std::make_unique<Record>();
       record->ReadEntry(in);
-      if (!io::IsStreamGood(in)) return 0;
+      if (!io::IsStreamGood(in) || !range_.Contains(record->GetKey())) return 0;
       if (Find(record->GetKey()) != nullptr || Insert(record.get()) == 0) continue;
       filed(*record.release());
     }

@@ -725,7 +725,8 @@ void AiSystemPlanner::ReleaseTeam() {
 
 int32_t AiSystemPlanner::DecoysForTarget() const {
   const AiSystemEval* target = FindSystemEval(GetTargetSystem());
-  return target != nullptr ? (target->GetColumn(29) + 2) / 2 : 0;
+  // In 64 bits: a saved evaluation's column may stand at the edge of the int range.
+  return target != nullptr ? static_cast<int32_t>((int64_t{target->GetColumn(29)} + 2) / 2) : 0;
 }
 
 // ---- saved form ----

@@ -1,6 +1,7 @@
 // The classic AI player's set-up, step cycle, order budget, answers and saved form.
 #include "ai/ai_player.h"
 
+#include <climits>
 #include <utility>
 
 #include "ai/tasks/ai_strategy_task.h"
@@ -134,7 +135,8 @@ bool AiPlayer::FilterOrder(OrderBase&) { return true; }
 void AiPlayer::Poll() { Notices().PopNoticeGroup(); }
 
 void AiPlayer::OnNewDay() {
-  ++day_counter_;
+  // A saved counter at the top of the int range (a damaged save) stays there, and the period resets it.
+  if (day_counter_ < INT32_MAX) ++day_counter_;
   if (reset_period_ <= day_counter_) {
     day_counter_ = 0;
     order_count_ = 0;

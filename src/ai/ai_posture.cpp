@@ -4,6 +4,7 @@
 #include "ai/ai_posture.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "ai/ai_evaluation_set.h"
@@ -150,9 +151,10 @@ int32_t AiPosture::Search(std::initializer_list<AiPostureQuery> lists, Check che
 // ---- checks ----
 
 int32_t AiPosture::CanDefend(const AiFleetEval& fleet, const AiSystemEval& system) const {
-  int32_t h = 0;
-  int32_t q = 0;
-  int32_t p = 0;
+  // In 64 bits: a saved evaluation's columns may stand at the edge of the int range (a damaged save).
+  int64_t h = 0;
+  int64_t q = 0;
+  int64_t p = 0;
   if ((system.GetRole() & kHostileFleet) != 0) {
     h = system.GetColumn(39);
     q = system.GetColumn(40);
@@ -163,7 +165,7 @@ int32_t AiPosture::CanDefend(const AiFleetEval& fleet, const AiSystemEval& syste
     q += system.GetColumn(27);
     p += system.GetColumn(23);
   }
-  if (h <= 0 || int64_t(h) * 12 / 10 >= fleet.GetCounter(2)) return 0;
+  if (h <= 0 || h * 12 / 10 >= fleet.GetCounter(2)) return 0;
   if (p <= 0) return 1;
   if (q >= fleet.GetCounter(3)) return 0;
   if ((system.GetRole() & (1u << 10)) != 0 || (fleet.GetFlags() & 0x10) != 0) {
@@ -632,7 +634,11 @@ void AiPosture::MarkRecord(uint64_t* flags) {
 
 void AiPosture::ApplyRequirements(std::array<int32_t, kRequirementCount>& balance) {
   ComputeRequirements();
-  for (size_t i = 0; i < balance.size(); ++i) balance[i] -= requirements_[i];
+  // In 64 bits, kept at the edge of the int range: a balance read from a damaged save may stand there.
+  for (size_t i = 0; i < balance.size(); ++i) {
+    balance[i] = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{balance[i]} - requirements_[i], INT32_MIN, INT32_MAX));
+  }
 }
 
 std::unique_ptr<OrderBase> AiPosture::Step(int32_t* done) {

@@ -2,6 +2,7 @@
 #include "ai/ai_posture_kinds.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_sector_eval.h"
@@ -64,9 +65,16 @@ constexpr AiPostureQuery kSabotage6[] = {Sabotage(0x40000, 1u << 8), Sabotage(0x
 
 constexpr AiPostureQuery kOneRowEspionage[] = {{1, AiEvalFilter::OfWords(0, 1u << 9, 0x4, 0, 0, 0), 0, 1, 0, 0}};
 
-int32_t Scaled(int32_t value, int32_t times, int32_t by) { return int32_t(int64_t(value) * times / by); }
+// The requirements are worked in 64 bits and raised at most to the top of the int range: a sector's
+// columns may stand at its edge (a damaged save's evaluation summed up to it), where a sum or a share of
+// them would wrap. Within the range they are the plain int figures.
+int64_t Scaled(int64_t value, int32_t times, int32_t by) { return value * times / by; }
 
-void Raise(int32_t& r, int32_t value) { r = std::max(r, value); }
+int64_t Both(int32_t a, int32_t b) { return int64_t{a} + b; }
+
+void Raise(int32_t& r, int64_t value) {
+  r = static_cast<int32_t>(std::max<int64_t>(r, std::min<int64_t>(value, INT32_MAX)));
+}
 
 }  // namespace
 
@@ -110,10 +118,10 @@ void AiPostureKind1::ComputeRequirements() {
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
   Raise(r[0], Scaled(s->GetColumn(72), 12, 10));
-  Raise(r[1], std::max(Scaled(s->GetColumn(73), 12, 10), catalogue.GetBestSecondaryShip()));
+  Raise(r[1], std::max<int64_t>(Scaled(s->GetColumn(73), 12, 10), catalogue.GetBestSecondaryShip()));
   r[2] = 0;
-  Raise(r[3], Scaled(s->GetColumn(74) + s->GetColumn(50), 12, 10));
-  Raise(r[5], std::max(Scaled(s->GetColumn(53), 11, 10), catalogue.IsTractorShipAvailable()));
+  Raise(r[3], Scaled(Both(s->GetColumn(74), s->GetColumn(50)), 12, 10));
+  Raise(r[5], std::max<int64_t>(Scaled(s->GetColumn(53), 11, 10), catalogue.IsTractorShipAvailable()));
   SetCommonRequirements(r, *model_, *s, *record_, false);
 }
 
@@ -163,11 +171,13 @@ void AiPostureKind2::ComputeRequirements() {
   if (s == nullptr) return;
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
-  Raise(r[0], std::max(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
+  Raise(r[0], std::max<int64_t>(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
   Raise(r[1],
-        std::max(Scaled(s->GetColumn(51), 3, 2) + Scaled(s->GetColumn(73), 3, 2), catalogue.GetBestSecondaryShip()));
+        std::max<int64_t>(Scaled(s->GetColumn(51), 3, 2) + Scaled(s->GetColumn(73), 3, 2),
+                          catalogue.GetBestSecondaryShip()));
   r[2] = 0;
-  Raise(r[3], std::max(Scaled(s->GetColumn(74) + s->GetColumn(50), 3, 2), catalogue.GetBestShipByWord61()));
+  Raise(r[3],
+        std::max<int64_t>(Scaled(Both(s->GetColumn(74), s->GetColumn(50)), 3, 2), catalogue.GetBestShipByWord61()));
   SetCommonRequirements(r, *model_, *s, *record_, false);
 }
 
@@ -196,10 +206,10 @@ void AiPostureKind3::ComputeRequirements() {
   if (s == nullptr) return;
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
-  Raise(r[0], std::max(Scaled(s->GetColumn(72), 12, 10), catalogue.GetBestArmedShip()));
-  Raise(r[1], std::max(Scaled(s->GetColumn(73), 12, 10), catalogue.GetBestSecondaryShip()));
+  Raise(r[0], std::max<int64_t>(Scaled(s->GetColumn(72), 12, 10), catalogue.GetBestArmedShip()));
+  Raise(r[1], std::max<int64_t>(Scaled(s->GetColumn(73), 12, 10), catalogue.GetBestSecondaryShip()));
   r[2] = 0;
-  Raise(r[3], Scaled(s->GetColumn(50) + s->GetColumn(74), 12, 10));
+  Raise(r[3], Scaled(Both(s->GetColumn(50), s->GetColumn(74)), 12, 10));
   SetCommonRequirements(r, *model_, *s, *record_, false);
 }
 
@@ -289,16 +299,18 @@ void AiPostureKind4::ComputeRequirements() {
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   const AiSystemEval* g = TargetRecord();
   auto& r = requirements_;
-  Raise(r[0], std::max(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
+  Raise(r[0], std::max<int64_t>(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
   if (g != nullptr) {
     Raise(r[1],
-          std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(g->GetColumn(27), 3, 2), catalogue.GetBestSecondaryShip()));
+          std::max<int64_t>(Scaled(s->GetColumn(73), 3, 2) + Scaled(g->GetColumn(27), 3, 2),
+                            catalogue.GetBestSecondaryShip()));
     Raise(r[2], g->GetColumn(52));
   } else {
     // Without the target's record its terms are left out.
-    Raise(r[1], std::max(Scaled(s->GetColumn(73), 3, 2), catalogue.GetBestSecondaryShip()));
+    Raise(r[1], std::max<int64_t>(Scaled(s->GetColumn(73), 3, 2), catalogue.GetBestSecondaryShip()));
   }
-  Raise(r[3], std::max(Scaled(s->GetColumn(50) + s->GetColumn(74), 11, 10), catalogue.GetBestShipByWord61()));
+  Raise(r[3],
+        std::max<int64_t>(Scaled(Both(s->GetColumn(50), s->GetColumn(74)), 11, 10), catalogue.GetBestShipByWord61()));
   SetCommonRequirements(r, *model_, *s, *record_, true);
 }
 
@@ -334,10 +346,10 @@ void AiPostureKind5::ComputeRequirements() {
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
   Raise(r[0], Scaled(s->GetColumn(72), 3, 2));
-  const int32_t secondary = Scaled(s->GetColumn(73), 3, 2);
-  Raise(r[1], (s->GetRole() & 0x8) != 0 ? std::max(secondary, catalogue.GetBestSecondaryShip()) : secondary);
+  const int64_t secondary = Scaled(s->GetColumn(73), 3, 2);
+  Raise(r[1], (s->GetRole() & 0x8) != 0 ? std::max<int64_t>(secondary, catalogue.GetBestSecondaryShip()) : secondary);
   if (r[2] <= 0) r[2] = 1;
-  Raise(r[3], Scaled(s->GetColumn(74) + s->GetColumn(50), 12, 10));
+  Raise(r[3], Scaled(Both(s->GetColumn(74), s->GetColumn(50)), 12, 10));
   SetCommonRequirements(r, *model_, *s, *record_, true);
 }
 
@@ -388,11 +400,13 @@ void AiPostureKind6::ComputeRequirements() {
   if (s == nullptr) return;
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
-  Raise(r[0], std::max(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
+  Raise(r[0], std::max<int64_t>(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
   Raise(r[1],
-        std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(s->GetColumn(51), 3, 2), catalogue.GetBestSecondaryShip()));
+        std::max<int64_t>(Scaled(s->GetColumn(73), 3, 2) + Scaled(s->GetColumn(51), 3, 2),
+                          catalogue.GetBestSecondaryShip()));
   Raise(r[2], std::max(s->GetColumn(49), catalogue.GetBestCarrierCapacity()));
-  Raise(r[3], std::max(Scaled(s->GetColumn(50) + s->GetColumn(74), 3, 2), catalogue.GetBestShipByWord61()));
+  Raise(r[3],
+        std::max<int64_t>(Scaled(Both(s->GetColumn(50), s->GetColumn(74)), 3, 2), catalogue.GetBestShipByWord61()));
   SetCommonRequirements(r, *model_, *s, *record_, true);
 }
 

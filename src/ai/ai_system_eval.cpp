@@ -3,6 +3,7 @@
 #include "ai/ai_system_eval.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ai/ai_character_record.h"
 #include "ai/ai_evaluation_set.h"
@@ -21,6 +22,10 @@
 namespace qor {
 
 namespace {
+
+// Saved words (the model's quotas, an evaluation's report day) may be any int (a damaged save): the sums and
+// differences that weigh them are worked in 64 bits, and a result past the int range is kept at its edge.
+int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 constexpr uint32_t kCapitalInstance = 0x109;
 constexpr uint32_t kNoRecruitingInstance = 0x121;
@@ -64,7 +69,11 @@ void AiSystemEval::NoteSeen() {
   MarkChanged();
 }
 
-int32_t AiSystemEval::DaysSinceReport() const { return (role_ & kRoleOwn) != 0 ? 0 : CurrentGameDay() - report_day_; }
+// In 64 bits: the saved report day may be any int (a damaged save's INT32_MIN), and the days since it are
+// kept at the edge of the int range.
+int32_t AiSystemEval::DaysSinceReport() const {
+  return (role_ & kRoleOwn) != 0 ? 0 : Clamp32(int64_t{CurrentGameDay()} - report_day_);
+}
 
 int32_t AiSystemEval::GetColumn(int32_t index) const {
   return index >= 0 && index < kColumnCount ? columns_[size_t(index)] : 0;
@@ -374,31 +383,31 @@ void AiSystemEval::EvaluateOwn(const System& system, AiWorldModel* model) {
       t24 = c1 - k;
     } else {
       t24 = quota(1);
-      t22 = k + quota(1) + quota(0) <= c1 ? quota(0) : c1 - (k + quota(1));
+      t22 = int64_t{k} + quota(1) + quota(0) <= c1 ? quota(0) : Clamp32(int64_t{c1} - k - quota(1));
     }
   } else if (designated) {
     t24 = quota(2);
     t22 = quota(3);
-    if (c1 <= quota(2) + quota(3)) {
+    if (c1 <= int64_t{quota(2)} + quota(3)) {
       t22 = 0;
       t24 = quota(4) < c1 ? quota(4) : 0;
     }
-  } else if (Column(20) >= 1 && quota(4) + quota(5) < c1) {
+  } else if (Column(20) >= 1 && int64_t{quota(4)} + quota(5) < c1) {
     t24 = quota(4);
     t22 = quota(5);
   }
   Column(9) = t24;
   Column(13) = t22;
-  const int32_t d24 = Column(7) - t24;
-  const int32_t d22 = Column(11) - t22;
+  const int32_t d24 = Clamp32(int64_t{Column(7)} - t24);
+  const int32_t d22 = Clamp32(int64_t{Column(11)} - t22);
   if (d24 >= 1) {
-    Column(37) = d24 + std::max(d22, 0);
+    Column(37) = Clamp32(int64_t{d24} + std::max(d22, 0));
   } else {
     if (d24 < 0) SetFlag(15);
     if (d22 > 0) {
       Column(37) = d22;
     } else {
-      Column(37) = d22 + d24;
+      Column(37) = Clamp32(int64_t{d22} + d24);
       if (Column(37) < 0) SetFlag(14);
     }
   }
@@ -434,8 +443,8 @@ void AiSystemEval::EvaluateOwn(const System& system, AiWorldModel* model) {
     Column(38) = Column(23);
     Column(53) = Column(23);
   } else {
-    Column(38) = Column(24) - reserve;
-    Column(53) = Column(25) - reserve;
+    Column(38) = Clamp32(int64_t{Column(24)} - reserve);
+    Column(53) = Clamp32(int64_t{Column(25)} - reserve);
   }
   if (Column(38) < 0) SetFlag(18);
   if (Column(53) < 0) SetFlag(20);
@@ -444,7 +453,7 @@ void AiSystemEval::EvaluateOwn(const System& system, AiWorldModel* model) {
   if ((flags_ & uint64_t(0x7) << 23) != 0) programmes += Column(6);
   if (HasFlag(21)) programmes += Column(4);
   if (HasFlag(22)) programmes += Column(5);
-  Column(51) = c1 - hq_slot - std::max(t24, Column(7)) - std::max(t22, Column(11)) - programmes;
+  Column(51) = Clamp32(int64_t{c1} - hq_slot - std::max(t24, Column(7)) - std::max(t22, Column(11)) - programmes);
 
   if (!HasFlag(0) && !HasFlag(1)) {
     if (!HasRole(27) && model != nullptr && model->CharacterRecords().GetOpenRecruitment() > 0) SetFlag(33);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ai/ai_ranked_list.h"
@@ -255,6 +256,29 @@ TEST_F(AiEvaluationSetTest, FleetRecordsRoundTripAndAGoneFleetRefreshesEmpty) {
   ASSERT_EQ(ghost.Refresh(), 1);
   EXPECT_EQ(ghost.GetFlags(), FleetEvalFlags::kMade | 0x8 | 0x40000000u);
   for (int32_t i = 0; i < AiFleetEval::kCounterCount; ++i) EXPECT_EQ(ghost.GetCounter(i), 0) << i;
+
+  // A first record keyed other than a fleet (a system, or a key of no object's type) fails the load: only
+  // fleets ever get a record, and another key would stay in every ranking of the fleets.
+  for (const uint32_t key : {ObjectKey::Make(0x90, 100).Value(), 0xFFFFFF14u}) {
+    std::vector<uint8_t> foreign = bytes;
+    for (size_t i = 0; i < 4; ++i) foreign[key_at + i] = uint8_t(key >> (8 * i));
+    io::MemoryReader foreign_reader(foreign);
+    AiWorldModel refused;
+    EXPECT_EQ(refused.FleetEvals().Load(foreign_reader), 0) << std::hex << key;
+  }
+  // So does a ship record keyed other than a ship: the ship records follow the fleets, their first key
+  // after their side and count.
+  {
+    io::MemoryReader fleets_reader(bytes);
+    AiWorldModel skipped;
+    ASSERT_EQ(skipped.FleetEvals().Load(fleets_reader), 1);
+    const auto ships_at = static_cast<size_t>(fleets_reader.Stream().tellg());
+    std::vector<uint8_t> foreign = bytes;
+    for (size_t i = 0; i < 4; ++i) foreign[ships_at + 8 + i] = uint8_t(ObjectKey::Make(0x08, 5).Value() >> (8 * i));
+    io::MemoryReader ships_reader(std::span<const uint8_t>(foreign).subspan(ships_at));
+    AiWorldModel refused;
+    EXPECT_EQ(refused.ShipRecords().Read(ships_reader), 0);
+  }
 
   // A ship count beyond any fleet fails the load.
   const size_t count_at = 8 + 4 * 10;

@@ -310,6 +310,15 @@ TEST(AiSectorEvalTest, TheSetsReadStopsAtTheFailBitAndRefusesAnOversizedCount) {
   io::MemoryReader reader(oversized);
   EXPECT_EQ(back.Read(reader.Stream(), hand.systems_, nullptr), 0);
   EXPECT_EQ(back.Size(), 0u);
+  // The first record's key, after the side and the count, is a sector's: one of another kind (the probe's
+  // 0xffffff14 stayed in every ranking of the sectors, and a walk over their best never ended) is damage.
+  for (const uint32_t key : {0xffffff14u, ObjectKey::Make(0x90, 1).Value(), 0u}) {
+    std::vector<uint8_t> foreign = bytes;
+    for (int32_t i = 0; i < 4; ++i) foreign[size_t(8 + i)] = uint8_t(key >> (8 * i));
+    AiSectorEvalSet refused;
+    io::MemoryReader foreign_reader(foreign);
+    EXPECT_EQ(refused.Read(foreign_reader.Stream(), hand.systems_, nullptr), 0) << std::hex << key;
+  }
 }
 
 // ---- over a real galaxy ----

@@ -2,6 +2,7 @@
 #include "ai/tasks/ai_facility_task.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <utility>
 
@@ -21,6 +22,13 @@
 namespace qor {
 
 namespace {
+
+// How far a system's column `over` stands above its column `under`, worked in 64 bits and kept at the edge
+// of the int range.
+int32_t ColumnSurplus(const AiSystemEval& system, int32_t over, int32_t under) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{system.GetColumn(over)} - system.GetColumn(under), INT32_MIN, INT32_MAX));
+}
 
 constexpr int32_t kBuildActivity = 1004;
 constexpr uint32_t kFleetType = 0x08;
@@ -124,8 +132,9 @@ std::unique_ptr<OrderBase> AiTask3::SurplusDefences() {
     }
     case 2: {
       const AiSystemEval* system = SystemEval(*model, working_system_);
-      const int32_t surplus = system != nullptr ? system->GetColumn(6) - system->GetColumn(8) : 0;
-      const int32_t surplus_22 = system != nullptr ? system->GetColumn(10) - system->GetColumn(12) : 0;
+      // In 64 bits, kept at the edge of the int range: a saved evaluation's columns may be any int.
+      const int32_t surplus = system != nullptr ? ColumnSurplus(*system, 6, 8) : 0;
+      const int32_t surplus_22 = system != nullptr ? ColumnSurplus(*system, 10, 12) : 0;
       ObjectKeyValueSet scrap;
       if (const GameObj* view = SystemView(GetSide(), working_system_); view != nullptr) {
         AddUpTo(DefenseFacility24Iterator::Usable(view), surplus, &scrap);
@@ -515,7 +524,8 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       return Leave(kBuildActivity);
     }
     case 10: {
-      int32_t share = model->GetSummary(0) * GetBudgetShare() / 100;
+      // In 64 bits: the summary's capacity may stand at the edge of the int range (a damaged save).
+      int64_t share = int64_t{model->GetSummary(0)} * GetBudgetShare() / 100;
       share = share * 90 / 100;
       if (share < model->GetSummary(23)) {
         SetStage(7);

@@ -387,7 +387,9 @@ AiMissionWants AiTaskEvaluator::MissionWants() const {
   rule(!bit(26) && s(105) < s(83), s(83) < s(105) || (s(105) > 0 && bit(26)), 0x53, 2);
   rule(!bit(27) && s(106) < s(81), s(81) < s(106) || (s(106) > 0 && bit(27)), 0x53, 3);
   rule(s(114) < s(36), s(36) < s(114), 0x51, 0);
-  rule(bit(8) && s(107) < s(38) + 1, s(38) + 1 < s(107) || (s(107) > 0 && !bit(8)), 0x57, 0);
+  // s(38) may stand at the edge of the int range (sums of a damaged save's evaluations): one more is
+  // worked in 64 bits.
+  rule(bit(8) && s(107) < int64_t{s(38)} + 1, int64_t{s(38)} + 1 < s(107) || (s(107) > 0 && !bit(8)), 0x57, 0);
   rule(s(115) < s(37), s(37) < s(115), 0x56, 0);
   if (side_ == 1) rule(s(108) <= 0 && bit(2), s(108) > 1 || (s(108) == 1 && !bit(2)), 0x6a, 0);
   rule(s(109) <= 0, s(109) > 1, 0x62, 0);

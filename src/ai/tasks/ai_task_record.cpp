@@ -1,6 +1,9 @@
 // The task record's cycle and ship bookkeeping, the task targets, and their saved forms.
 #include "ai/tasks/ai_task_record.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -200,7 +203,9 @@ void AiTaskRecord::Steps::Balance() {
   if ((model_.GetFlags() & AiWorldModel::kVictoryMode) != 0) reference *= 2;
   // Weighed in the measure the ships are taken and dropped by: the fleet's level is the id of the system
   // record that owns it, no strength.
-  r_.balance_ = (fleet != nullptr ? fleet->GetCounter(kFleetStrengthColumn) : 0) - reference;
+  // In 64 bits, kept at the edge of the int range: a saved fleet counter may be any int.
+  r_.balance_ = static_cast<int32_t>(std::clamp<int64_t>(
+      int64_t{fleet != nullptr ? fleet->GetCounter(kFleetStrengthColumn) : 0} - reference, INT32_MIN, INT32_MAX));
 }
 
 std::unique_ptr<OrderBase> AiTaskRecord::Steps::Adjust() {
