@@ -229,12 +229,17 @@ TEST_F(GameSessionTest, AFloodOfDroppedLinkMessagesIsLoggedOneByOneThirtyTwoTime
   GameSession session(shell, 2, 1);
   session.SetGameManager(&manager);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(session.DeliverFromLink(Acknowledgement(0xFFFFFFFFu, 2), 2), 0);
-  ASSERT_EQ(log.size(), 36u);
-  EXPECT_EQ(log[31].rfind("QOR_SIM: dropped a message from the link (id outside the side's range): id 4294967295", 0), 0u)
-      << log[31];
-  EXPECT_EQ(log[32], "QOR_SIM: dropped 64 messages from the link in this game, the last (id outside the side's range): "
-                     "id 4294967295");
-  EXPECT_EQ(log[35].rfind("QOR_SIM: dropped 512 messages", 0), 0u) << log[35];
+  // The same message each time: its 32 lines are one line repeated, which the log counts (RepeatedLines)
+  // until the first count line ends the run.
+  ASSERT_EQ(log.size(), 7u);
+  const std::string one = log[0];
+  EXPECT_EQ(one.rfind("QOR_SIM: dropped a message from the link (id outside the side's range): id 4294967295", 0), 0u)
+      << one;
+  EXPECT_EQ(log[1], one + " (10 times so far)");
+  EXPECT_EQ(log[2], one + " (32 times in all)");
+  EXPECT_EQ(log[3], "QOR_SIM: dropped 64 messages from the link in this game, the last (id outside the side's range): "
+                    "id 4294967295");
+  EXPECT_EQ(log[6].rfind("QOR_SIM: dropped 512 messages", 0), 0u) << log[6];
 }
 
 // The window of the peer's ids moves with the last id its queue handed to the game: an id at or below it is
