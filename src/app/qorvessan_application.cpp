@@ -34,6 +34,7 @@
 #include "sim/player_controller.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/advisor_base.h"
+#include "ui/player/galaxy_calls.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_functions.h"
 #include "ui/player/player_host.h"
@@ -396,6 +397,8 @@ int32_t QorvessanApplication::AdvisorSpeechChance() {
 void QorvessanApplication::AdvisorSetResetFlag() {
   if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetResetFlag();
 }
+
+void QorvessanApplication::GalaxyBattlesFinished() { player::GalaxyBattlesFinished(); }
 
 // A game without a galaxy screen saves no screen state, which is a success too: the flow saves a live
 // battle only when its screen state saved.

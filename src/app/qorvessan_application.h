@@ -190,6 +190,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   // The sprite animators' timer calls, answered by the local human's advisor (0 and nothing without one).
   int32_t AdvisorSpeechChance() override;
   void AdvisorSetResetFlag() override;
+  // The end of a step without battles, or of the day's battles: the galaxy screen takes up what waited
+  // for it (the options it was asked for, the end of the game).
+  void GalaxyBattlesFinished() override;
   int32_t GameMode() override { return game_mode_; }
   int32_t StepTimerDue() override { return TickIntervalElapsed(); }
   void ResetStepTimer() override { RestartTickInterval(); }

@@ -153,6 +153,8 @@ class BattleFlow {
   // Reads the block into this flow in place of what it holds; true when every part loaded, else false with
   // the reason, and what was read so far stays (ok 0).
   bool RestoreHere(io::istream& in, std::string* why);
+  // A game restored in strategic play runs on unless its human's introduction is still to come.
+  void ReleaseIntroductionHalt();
   // The live battle's part of a restore; the state is 276 while it runs, ok 1 only when it all succeeded.
   bool RestoreLiveBattle(io::istream& in, std::string* why);
   // The live battle's part of a save: the magic, the version, the five blobs and the marker.

@@ -331,10 +331,25 @@ bool BattleFlow::RestoreHere(io::istream& in, std::string* why) {
   if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged after its screen state");
   if (!io::IsStreamGood(in)) return Refuse(why, "the saved game is truncated");
   ok_ = 1;
-  if (state_ == kFlowStrat) return true;
+  if (state_ == kFlowStrat) {
+    ReleaseIntroductionHalt();
+    return true;
+  }
   // From here on a failure leaves ok 0 and the state word 276, which is no state: the flow stands still.
   ok_ = 0;
   return RestoreLiveBattle(in, why);
+}
+
+// In strategic play the halt can only be a new game's: the day's battles release theirs before the flow is
+// back in this state. Once the human's introduction is over (or there is no human to speak one) nothing
+// else would release it; games saved while the halt outlived an introduction that played nothing need this
+// as well.
+void BattleFlow::ReleaseIntroductionHalt() {
+  if (driver_ == nullptr || driver_->GetHalt() == 0) return;
+  const GameSession* session = driver_->GetSession();
+  HumanSeat* seat = session != nullptr ? session->GetLocalSeat() : nullptr;
+  if (seat != nullptr && seat->IntroductionToCome() != 0) return;
+  driver_->SetHalt(0);
 }
 
 bool BattleFlow::RestoreLiveBattle(io::istream& in, std::string* why) {

@@ -66,6 +66,8 @@ class HumanSeat {
   virtual void ResetMissionRepeatsSeen() {}
   // One set-up step of the human's advisor; 1 = ready. A new human is installed only once it is.
   virtual int32_t AdvisorSetUpStep() = 0;
+  // 1 while a new game's introduction is still to be spoken or still plays: the game's halt is its.
+  virtual int32_t IntroductionToCome() { return 0; }
   // The speed level (1-4) and the one remembered while the speed is suspended.
   virtual int32_t GetSpeedLevel() const = 0;
   virtual void SetSpeedLevel(int32_t level) = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,24 +17,34 @@
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
 #include "install/smacker_encoder.h"
+#include "install/startup_values.h"
 #include "media/video/smacker_movie.h"
 #include "media/video/smacker_test_movies.h"
 #include "minwin/config_store.h"
 #include "minwin/host_audio_output.h"
 #include "minwin/host_window.h"
+#include "minwin/win32_messages.h"
+#include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "smoke/saves/save_slots_smoke.h"
 #include "support/app_window_fixture.h"
+#include "support/art_library.h"
 #include "support/save_slot_file.h"
 #include "support/scoped_environment.h"
 #include "support/sim_install_fixture.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/player/animation_step.h"
+#include "ui/player/galaxy_screen.h"
 #include "ui/player/human_player.h"
 #include "ui/player/mission_repeater.h"
 #include "ui/player/notice_desk.h"
+#include "ui/player/quillit_script.h"
 #include "ui/player/side_advisor.h"
+#include "ui/player/sprite_stage.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/video/movie_window.h"
 #include "ui/video/video_manager.h"
@@ -243,6 +254,161 @@ TEST(ProgramExtensions, TheRunnerStartsTheProgramsMissionRepeatSelfTest) {
   const std::vector<std::string> log = test::ReadLines(save + ".log");
   const std::string line = "Mission repeat smoke failed: the loaded game has no human player";
   EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+}
+
+}  // namespace
+}  // namespace qor::program
+
+namespace qor::program {
+namespace {
+
+// A new single-player game of side 1 from the main menu, as a person starts one, on the invented
+// installation with the program's own human player and advisor. `prepare` sees the advisor once the human
+// has one, before the galaxy screen lets it speak.
+class NewGameStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+    ASSERT_TRUE(app().Create(false));
+  }
+  app::QorvessanApplication& app() { return fixture_.application(); }
+  GameStepDriver* Driver() {
+    BattleFlow* flow = app().GetBattleFlow();
+    return flow != nullptr ? flow->GetStepDriver() : nullptr;
+  }
+  player::SideAdvisor* Advisor() {
+    CampaignScope scope(app().GetCampaign());
+    GameSession* session = CurrentGameSession();
+    auto* human = session != nullptr ? dynamic_cast<player::HumanPlayer*>(session->GetLocalHuman()) : nullptr;
+    return human != nullptr ? dynamic_cast<player::SideAdvisor*>(human->Advisor()) : nullptr;
+  }
+  int32_t Tick() {
+    CampaignScope scope(app().GetCampaign());
+    return CurrentGameTick();
+  }
+  void Start(const std::function<void(player::SideAdvisor&)>& prepare) {
+    app::AppSetGameParameters(1, 1, 1, 99, 1, 1);
+    app::AppQuitQorvessan(kPhaseNewGame);
+    for (int32_t frame = 0; frame < 20000 && Advisor() == nullptr; ++frame) fixture_.Frame();
+    ASSERT_NE(Advisor(), nullptr);
+    if (prepare) prepare(*Advisor());
+  }
+  // Frames until the condition holds or 30 s have passed; whether it held.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      fixture_.Frame();
+    }
+    return true;
+  }
+  // The step the galaxy screen's advisor animator runs: its kind, 0 for none.
+  int32_t AdvisorStepKind() {
+    auto* screen = dynamic_cast<map::GalaxyWindow*>(app().GalaxyScreen());
+    if (screen == nullptr || screen->AdvisorStage() == nullptr) return 0;
+    player::SpriteAnimator* animator = screen->AdvisorStage()->Animator(player::kAdvisorAnimator);
+    const player::AnimationStep* step = animator != nullptr ? animator->CurrentStep() : nullptr;
+    return step != nullptr ? step->StepKind() : 0;
+  }
+
+  ProgramExtensions extensions_;
+  test::SimInstallFixture fixture_{&extensions_};
+};
+
+void AddScript(player::SideAdvisor& advisor, int32_t topic, std::vector<player::QuillitScript::Entry> entries) {
+  auto* script = new player::QuillitScript();
+  script->SetId(static_cast<uint32_t>(topic));
+  script->SetEnabled(1);
+  script->SetEntries(std::move(entries));
+  ASSERT_NE(advisor.Scripts().Insert(script), 0u);
+}
+
+// The introduction has nothing to play: the game starts as soon as the advisor has spoken its opening
+// topic, and days go by with nothing else done to it.
+TEST_F(NewGameStart, WithAnIntroductionThatHasNothingToPlayTheGameRunsOnByItself) {
+  using Entry = player::QuillitScript::Entry;
+  struct Case {
+    const char* name;
+    std::function<void(player::SideAdvisor&)> prepare;
+  };
+  for (const Case& c : {
+           Case{"no script file", {}},
+           Case{"no entry", [](player::SideAdvisor& advisor) { AddScript(advisor, 41, {}); }},
+           Case{"only optional entries, muted",
+                [](player::SideAdvisor& advisor) {
+                  AddScript(advisor, 41, {Entry{600, player::QuillitScript::kOptional, 0, 0}});
+                  advisor.SetStateWord(advisor.GetStateWord() | player::SideAdvisor::kMuted);
+                }},
+       }) {
+    SCOPED_TRACE(c.name);
+    Start(c.prepare);
+    ASSERT_TRUE(RunUntil([&] { return app().GetUiPhase() == kPhaseGalaxy && Driver() != nullptr; }));
+    EXPECT_EQ(Driver()->GetHalt(), 1u) << "the game waits for its introduction";
+    ASSERT_TRUE(RunUntil([&] { return Advisor()->GetDeadline(41) == 0; })) << "the opening topic is spoken";
+    EXPECT_EQ(Driver()->GetHalt(), 0u);
+    EXPECT_TRUE(RunUntil([&] { return Tick() >= 12; })) << "the game runs: tick " << Tick();
+    app::AppQuitQorvessan(kPhaseMainMenu);
+  }
+}
+
+// Once the game runs the screen's own keys and buttons work, its first ticks behind it: a number key sets
+// the speed, F2 opens the system finder, and F1 asks for the options, which open at the
+// end of the step.
+TEST_F(NewGameStart, OnTheRunningGameTheSpeedKeysTheFindersAndTheOptionsKeyWork) {
+  Start({});
+  ASSERT_TRUE(RunUntil([&] { return Tick() >= 3; })) << "the game runs: tick " << Tick();
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(app().GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  const minwin::HWND map = screen->Handle();
+  auto seat = [&] {
+    CampaignScope scope(app().GetCampaign());
+    return CurrentGameSession()->GetLocalSeat();
+  };
+  ASSERT_NE(seat(), nullptr);
+  ASSERT_NE(seat()->GetSpeedLevel(), 3);
+  // As a keyboard types them: down with its scan code, up with the release bits.
+  auto type = [&](minwin::WPARAM key, uint32_t scan, minwin::HWND window) {
+    minwin::PostMessageA(window, minwin::WM_KEYDOWN, key, static_cast<minwin::LPARAM>(scan << 16 | 1));
+    minwin::PostMessageA(window, minwin::WM_KEYUP, key, static_cast<minwin::LPARAM>(0xC0000001u | scan << 16));
+    for (int32_t frame = 0; frame < 5; ++frame) fixture_.Frame();
+  };
+  type('3', 0x04, map);
+  EXPECT_EQ(seat()->GetSpeedLevel(), 3);
+  type(0x71, 0x3C, map);  // F2
+  ui::QorWindow* finder = screen->Children().Find(20);
+  ASSERT_NE(finder, nullptr) << "the system finder opens";
+  type(minwin::VK_ESCAPE, 0x01, finder->Handle());
+  ASSERT_EQ(screen->Children().Find(20), nullptr) << "and closes again";
+  type(0x70, 0x3B, map);  // F1
+  EXPECT_TRUE(RunUntil([&] { return app().GetUiPhase() == kPhaseSavedGames; })) << "the options open";
+}
+
+// An introduction that plays holds the game while it speaks: its script's own action opens the tick gate,
+// and without that action the advisor's return to its idle animation does.
+TEST_F(NewGameStart, AnIntroductionThatPlaysHoldsTheGameUntilItEnds) {
+  using Entry = player::QuillitScript::Entry;
+  // The side's sprite library: script 600 a silent step of kind 0x05 lasting 12 frames, script 601 the
+  // kind 0x11 step that asks for an advisor action (kind 2, number in p2).
+  test::ArtLibrary sprites;
+  sprites.RcData(600, {5, 0, 40, 0, 12, 0, 0, 0});
+  sprites.RcData(601, {0x11, 0, 41, 0, 2, 0, 0, 0});
+  sprites.Place(fixture_.install(), install::InstallationStartupValues().at("leagpict-dll-name"));
+  for (const bool with_action : {true, false}) {
+    SCOPED_TRACE(with_action ? "ending with action 11" : "without the action");
+    Start([&](player::SideAdvisor& advisor) {
+      std::vector<Entry> entries{Entry{600, 0, 0, 0}};
+      if (with_action) entries.push_back(Entry{601, 0, 0, 11});
+      AddScript(advisor, 41, entries);
+    });
+    ASSERT_TRUE(RunUntil([&] { return Advisor()->GetDeadline(41) == 0; })) << "the opening topic is spoken";
+    ASSERT_TRUE(RunUntil([&] { return AdvisorStepKind() == 5; })) << "the introduction plays";
+    EXPECT_EQ(Driver()->GetHalt(), 1u);
+    EXPECT_EQ(Tick(), 1);
+    ASSERT_TRUE(RunUntil([&] { return AdvisorStepKind() != 5; }));
+    ASSERT_TRUE(RunUntil([&] { return Driver()->GetHalt() == 0; }));
+    EXPECT_TRUE(RunUntil([&] { return Tick() >= 8; })) << "the game runs: tick " << Tick();
+    app::AppQuitQorvessan(kPhaseMainMenu);
+  }
 }
 
 }  // namespace

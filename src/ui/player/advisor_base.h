@@ -80,6 +80,8 @@ class AdvisorBase {
   virtual int32_t IsSpeaking() const { return 0; }
   // The mark that a vote notice waits for the end of the speech.
   virtual void SetNoticePending(int32_t pending) { (void)pending; }
+  // A new game's introduction is still to be spoken or still plays: its halt of the game is not yet over.
+  virtual bool IntroductionToCome() const { return false; }
   // The speech hooks' state; null for an advisor that never installs them.
   virtual SpeechHooks* Hooks() { return nullptr; }
 

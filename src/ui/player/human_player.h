@@ -160,6 +160,7 @@ class HumanPlayer : public NoticeGroupController, public HumanSeat {
   MissionRepeatStore& MissionRepeats() override { return *repeats_; }
   void ResetMissionRepeatsSeen() override { repeats_->ResetSeen(*this); }
   int32_t AdvisorSetUpStep() override;
+  int32_t IntroductionToCome() override { return advisor_ != nullptr && advisor_->IntroductionToCome() ? 1 : 0; }
   int32_t GetSpeedLevel() const override { return speed_level_; }
   void SetSpeedLevel(int32_t level) override { speed_level_ = level; }
   int32_t GetRememberedSpeedLevel() const override { return remembered_speed_level_; }

@@ -257,6 +257,11 @@ int32_t SideAdvisor::GetDeadline(int32_t topic) const {
   return topic >= 0 && topic < static_cast<int32_t>(deadlines_.size()) ? deadlines_[static_cast<size_t>(topic)] : 0;
 }
 
+bool SideAdvisor::IntroductionToCome() const {
+  const int32_t deadline = GetDeadline(voice_->opening_topic);
+  return introduction_playing_ || (deadline != 0 && deadline >= Now());
+}
+
 void SideAdvisor::RaiseTopic(int32_t topic, int32_t lifetime) {
   if (topic <= 0 || topic >= static_cast<int32_t>(deadlines_.size())) return;
   deadlines_[static_cast<size_t>(topic)] = Now() + lifetime;
@@ -382,13 +387,24 @@ void SideAdvisor::Tick() {
 }
 
 void SideAdvisor::SpeakTopic(int32_t topic) {
-  auto* script = scripts_.FindAs<QuillitScript>(static_cast<uint32_t>(topic));
-  if (script == nullptr) return;
-  const bool optional_plays = (GetStateWord() & (kVerbose | kMuted)) == kVerbose;
-  while (std::optional<QuillitScript::Entry> entry = script->NextEntry()) {
-    if ((entry->flags & QuillitScript::kOptional) != 0 && !optional_plays) continue;
-    GalaxyPlayAdvisorScript(entry->script_id, entry->p1, entry->p2,
-                            (entry->flags & QuillitScript::kIntroductionLibrary) != 0 ? 1 : 0);
+  int32_t played = 0;
+  if (auto* script = scripts_.FindAs<QuillitScript>(static_cast<uint32_t>(topic)); script != nullptr) {
+    const bool optional_plays = (GetStateWord() & (kVerbose | kMuted)) == kVerbose;
+    while (std::optional<QuillitScript::Entry> entry = script->NextEntry()) {
+      if ((entry->flags & QuillitScript::kOptional) != 0 && !optional_plays) continue;
+      GalaxyPlayAdvisorScript(entry->script_id, entry->p1, entry->p2,
+                              (entry->flags & QuillitScript::kIntroductionLibrary) != 0 ? 1 : 0);
+      ++played;
+    }
+  }
+  if (topic != voice_->opening_topic) return;
+  // A new game's tick gate stays shut while the introduction speaks. Its script's own action opens it; so
+  // does the advisor's next idle moment, for a script that ends without that action or is cut short, and
+  // an introduction with nothing to play (no script, no entry, all of them optional and muted) at once.
+  if (played == 0) {
+    DriverClearFlag();
+  } else {
+    introduction_playing_ = true;
   }
 }
 
@@ -450,6 +466,11 @@ void SideAdvisor::StateStep() {
 
 int32_t SideAdvisor::SpeechChance() {
   speak_ready_ = 1;
+  if (introduction_playing_) {
+    // The advisor idles again: whatever the introduction queued has played.
+    introduction_playing_ = false;
+    DriverClearFlag();
+  }
   if (last_speech_ + kIdleChatterGap < Now()) SetStateWord(GetStateWord() | kChatter);
   return last_speech_ + kIdleChatterGap;
 }

@@ -194,6 +194,8 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   int32_t GetSide() const { return side_; }
   int32_t GetDeadline(int32_t topic) const;
   int32_t GetSpeakReady() const { return speak_ready_; }
+  // The opening topic is still to be spoken, or its introduction still plays.
+  bool IntroductionToCome() const override;
   void SetSpeakReady(int32_t ready) { speak_ready_ = ready; }
   int32_t GetPokeCounter() const { return poke_counter_; }
   int32_t GetRepeatFlag() const { return repeat_flag_; }
@@ -248,6 +250,9 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   int32_t pending_kind_ = 0;
   int32_t pending_argument_ = 0;
   int32_t last_speech_ = 0;
+  // From the opening topic's speech until the advisor idles again (not saved: a game loaded while it spoke
+  // has its halt released by the load).
+  bool introduction_playing_ = false;
   SpeechHooks hooks_;
   std::set<int32_t> highlight_;
 };
