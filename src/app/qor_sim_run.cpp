@@ -416,6 +416,10 @@ int32_t SimRun::Run() {
     if (StartNewGame(live_battle_smoke) == 0) return Fail("QOR_SIM: new game setup failed", kExitSetup);
   } else if (!LoadGame(options_.load_path, &info_)) {
     return Fail("QOR_SIM: load or close failed", kExitSetup);
+  } else if (BattleFlow* flow = app_.GetBattleFlow(); flow != nullptr && flow->GetState() == kFlowStrat) {
+    // A game saved before its human's introduction was spoken waits for it, and the runner shows none: as
+    // for its new games, the tick gate opens at once.
+    if (GameStepDriver* driver = Driver()) driver->SetHalt(0);
   }
 
   if (options_.ai_match) {

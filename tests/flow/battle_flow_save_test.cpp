@@ -204,6 +204,35 @@ TEST_F(FlowSave, StrategicPlayRoundTripsIntoAFreshFlowAndGoesOn) {
   EXPECT_EQ(loaded_on, original_on);
 }
 
+// A game saved in strategic play with its tick gate halted (as saves were while the halt outlived a new
+// game's introduction) runs on once loaded, unless its human's introduction is still to come; a battle saved
+// on screen keeps the halt of its day's battles.
+TEST_F(FlowSave, AGameSavedHaltedRunsOnUnlessItsIntroductionIsStillToCome) {
+  FlowGame human;
+  ASSERT_EQ(human.Start(1), 1);
+  human.flow().GetStepDriver()->SetHalt(1);
+  const std::vector<uint8_t> halted = human.Save();
+  ASSERT_FALSE(halted.empty());
+  for (const int32_t to_come : {0, 1}) {
+    SCOPED_TRACE(to_come != 0 ? "introduction to come" : "introduction over");
+    FlowGame loaded;
+    loaded.shell().human_introduction_to_come = to_come;
+    ASSERT_EQ(loaded.Restore(halted), 1u);
+    GameStepDriver* driver = loaded.flow().GetStepDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->GetHalt(), to_come != 0 ? 1u : 0u);
+    const uint32_t step = driver->CurrentStep();
+    for (int32_t i = 0; i < 300; ++i) loaded.flow().Step(nullptr);
+    EXPECT_EQ(driver->CurrentStep() > step, to_come == 0) << "step " << driver->CurrentStep();
+  }
+  // Without a human nobody speaks an introduction.
+  game_.flow().GetStepDriver()->SetHalt(1);
+  FlowGame loaded;
+  loaded.shell().human_introduction_to_come = 1;
+  ASSERT_EQ(loaded.Restore(game_.Save()), 1u);
+  EXPECT_EQ(loaded.flow().GetStepDriver()->GetHalt(), 0u);
+}
+
 // What a refused restore must leave of a running game: the same flow, driver and state, the same saved
 // bytes, and days that go on; one line on standard error with the reason.
 void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, const std::string& reason,
@@ -378,6 +407,7 @@ TEST_F(LiveFlowSave, ALiveBattleSavedAndRestoredGoesOnAtTheSameTickWithTheSameCo
   EXPECT_EQ(battle::WriteCommandLog(restored.GetCommandLog()), battle::WriteCommandLog(original.GetCommandLog()));
   EXPECT_EQ(restored.StateDigest(), original.StateDigest());
   EXPECT_EQ(loaded.flow().GetSession()->PlayerSide(), 0);
+  EXPECT_EQ(loaded.flow().GetStepDriver()->GetHalt(), 1u) << "the day's battles still halt the game";
   // Both go on alike.
   original.StepTicks(200);
   restored.StepTicks(200);

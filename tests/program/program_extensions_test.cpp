@@ -16,6 +16,7 @@
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "app/saved_game.h"
 #include "core/base/campaign.h"
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
@@ -381,6 +382,46 @@ TEST_F(NewGameStart, OnTheRunningGameTheSpeedKeysTheFindersAndTheOptionsKeyWork)
   ASSERT_EQ(screen->Children().Find(20), nullptr) << "and closes again";
   type(0x70, 0x3B, map);  // F1
   EXPECT_TRUE(RunUntil([&] { return app().GetUiPhase() == kPhaseSavedGames; })) << "the options open";
+}
+
+// Two saves of a halted game: one written before the advisor spoke its introduction, and one written as the
+// program used to, with the halt left on after an introduction that played nothing. Each, loaded from its
+// slot into the running galaxy screen, runs on: the first once the introduction has been spoken.
+TEST_F(NewGameStart, AGameSavedWhileHaltedRunsOnOnceLoaded) {
+  Start({});
+  ASSERT_TRUE(RunUntil([&] { return app().GetUiPhase() == kPhaseGalaxy && app::AppFlowState() == kFlowStrat; }));
+  ASSERT_NE(Advisor()->GetDeadline(41), 0) << "saved before the introduction";
+  app::SavedGameInfo info;
+  info.name = "halted";
+  ASSERT_EQ(app::SaveGame(app(), info, app().SaveSlotPath(1, 0)), 1);
+  ASSERT_TRUE(RunUntil([&] { return Tick() >= 5; }));
+  Driver()->SetHalt(1);
+  ASSERT_EQ(app::SaveGame(app(), info, app().SaveSlotPath(2, 0)), 1);
+  for (const int32_t slot : {2, 1}) {
+    SCOPED_TRACE(slot);
+    app().SetPendingLoad(slot);
+    ASSERT_TRUE(RunUntil([&] { return app().PendingLoadSlot() == 0; }));
+    ASSERT_NE(Driver(), nullptr);
+    const int32_t loaded = Tick();
+    EXPECT_EQ(loaded, slot == 1 ? 1 : 5);
+    EXPECT_EQ(Driver()->GetHalt(), slot == 1 ? 1u : 0u) << "the first save's introduction is still to come";
+    EXPECT_TRUE(RunUntil([&] { return Tick() >= loaded + 5; })) << "the loaded game runs: tick " << Tick();
+  }
+}
+
+// The headless runner shows no introduction: a game saved before its introduction was spoken plays its
+// ticks there as a new game does.
+TEST_F(NewGameStart, TheRunnerPlaysAGameSavedBeforeItsIntroduction) {
+  Start({});
+  ASSERT_TRUE(RunUntil([&] { return app().GetUiPhase() == kPhaseGalaxy && app::AppFlowState() == kFlowStrat; }));
+  ASSERT_NE(Advisor()->GetDeadline(41), 0);
+  const std::string saved = fixture_.Path("before.sav");
+  ASSERT_EQ(app::SaveGame(app(), app::SavedGameInfo(), saved), 1);
+  const std::string run = fixture_.Path("run.sav");
+  EXPECT_EQ(fixture_.RunSim("load:" + saved + ",ticks:6,save:" + run), 0) << fixture_.error_output;
+  const std::vector<std::string> log = test::ReadLines(run + ".log");
+  EXPECT_NE(std::find(log.begin(), log.end(), "returning for normal teardown"), log.end());
+  EXPECT_GE(Tick(), 7);
 }
 
 // An introduction that plays holds the game while it speaks: its script's own action opens the tick gate,

@@ -43,6 +43,7 @@ std::unique_ptr<PlayerController> FlowShell::CreateController(int32_t kind, int3
   if (kind == PlayerController::kHumanKind) {
     auto human = std::make_unique<FlowHuman>(side);
     human->battle_answer = human_answer;
+    human->introduction_to_come = human_introduction_to_come;
     made_one = std::move(human);
   } else if (kind >= PlayerController::kAiKind && kind <= PlayerController::kZorrinAiKind) {
     auto ai = std::make_unique<FlowAi>(kind, side);

@@ -71,6 +71,8 @@ class FlowShell : public TestShell {
   int32_t CheckScreenState(io::istream& in) override;
 
   int32_t human_answer = PlayerController::kChoiceResolve;
+  // What the humans it makes answer when asked whether their introduction is still to come.
+  int32_t human_introduction_to_come = 0;
   int32_t ai_answer = PlayerController::kChoiceResolve;
   int32_t lan_active = 0;
   int32_t multiplayer = 0;

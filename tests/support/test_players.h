@@ -55,6 +55,7 @@ class TestHuman : public PlayerController, public HumanSeat {
   // Notes how many words the store held when the loaded messages were marked seen.
   void ResetMissionRepeatsSeen() override { seen_resets.push_back(repeats.words.size()); }
   int32_t AdvisorSetUpStep() override { return ++advisor_calls >= advisor_ready_after ? 1 : 0; }
+  int32_t IntroductionToCome() override { return introduction_to_come; }
   int32_t GetSpeedLevel() const override { return speed_level; }
   void SetSpeedLevel(int32_t level) override { speed_level = level; }
   int32_t GetRememberedSpeedLevel() const override { return remembered_speed_level; }
@@ -96,6 +97,8 @@ class TestHuman : public PlayerController, public HumanSeat {
   bool acknowledge_steps = false;
   int32_t advisor_calls = 0;
   int32_t advisor_ready_after = 1;
+  // Whether a new game's introduction is still to come (the halt is then its).
+  int32_t introduction_to_come = 0;
   int32_t speed_level = 2;
   int32_t remembered_speed_level = 2;
   int32_t busy = 0;
