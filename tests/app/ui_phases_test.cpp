@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -54,7 +55,6 @@
 #include "support/capturing_dialog.h"
 #include "support/fake_battle_presentation.h"
 #include "support/flow_game.h"
-#include "support/player_test_parts.h"
 #include "support/recording_comm.h"
 #include "support/scoped_environment.h"
 #include "support/sim_install_fixture.h"
@@ -123,11 +123,12 @@ class RecordingExtensions : public ShellExtensions {
   std::unique_ptr<MovieService> CreateMovieService(QorvessanApplication&) override {
     return std::make_unique<RecordingMovies>(movies);
   }
-  // The human is the player bridge's player over recording parts.
+  // The human is the player bridge's player with the program's own parts: its advisor's introduction lets
+  // a new game leave its first tick by itself.
   std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication&, int32_t side) override {
     return player::MakeHumanPlayer(side, parts);
   }
-  test::TestPlayerParts parts;
+  player::StandardHumanPlayerParts parts;
   PhasesCountingLan* lan = nullptr;
   std::vector<int32_t> movies;
 };
@@ -684,10 +685,16 @@ class StrategicScreenTest : public ::testing::Test {
     app().RequestSideSwitch();
     for (int32_t frame = 0; frame < 200 && app().PendingSideSwitch(); ++frame) Frame(app());
   }
-  // The game past its first ticks, when the screen takes notices and the D key.
+  // The game past its first ticks, when the screen takes notices and the D key: frames until it has left
+  // them by itself.
   void PastFirstTicks() {
-    CampaignScope scope(app().GetCampaign());
-    CurrentGameManager()->MutableCounters().step = 5;
+    const auto tick = [this] {
+      CampaignScope scope(app().GetCampaign());
+      return CurrentGameTick();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tick() < 2 && std::chrono::steady_clock::now() < deadline) Frame(app());
+    ASSERT_GE(tick(), 2) << "the game started by itself";
   }
   GameSession* Session() { return GetBattleFlow(app())->GetStepDriver()->GetSession(); }
   static BattleFlow* GetBattleFlow(QorvessanApplication& application) { return application.GetBattleFlow(); }
@@ -701,9 +708,7 @@ class StrategicScreenTest : public ::testing::Test {
     int64_t now = 0;
     app().SetClock([&now] { return now += int64_t{1} << 40; });
     CampaignScope scope(app().GetCampaign());
-    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
     for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
-      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
       AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
       AppTick(nullptr);
     }
@@ -740,7 +745,6 @@ TEST_F(StrategicScreenTest, TheBattleReturnPhaseShowsTheLiveBattleThenTheSameStr
   BattleFlow& flow = *GetBattleFlow(app());
   PlayerController* human = Session()->GetLocalHuman();
   for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTact; ++tick) {
-    if (AppBattleFlowState() == kFlowStrat) flow.GetStepDriver()->SetHalt(0);
     if (AppBattleFlowState() == kFlowWaitForTypeChoice && human->GetChoiceCode() == PlayerController::kNoChoice) {
       human->AnswerBattle(PlayerController::kChoiceTakeCommand, 0.0f);
     }
@@ -806,6 +810,16 @@ TEST_F(StrategicScreenTest, ASideSwitchWaitsForOrderTargetingAndTheNoticeWaitToE
   EXPECT_EQ(Screen(), first);
   first->EndOrderTargeting();
 
+  // The running game held at its tick gate by a tick interval that never ends, where a switch may run.
+  app().SetClock([] { return int64_t{0}; });
+  app().RestartTickInterval();
+  {
+    CampaignScope scope(app().GetCampaign());
+    const GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+    for (int32_t step = 0; step < 10000 && driver->GetCycleState() != GameStepDriver::kTickGate; ++step) {
+      AppTick(nullptr);
+    }
+  }
   // Inside the notice wait the switch may not run; once the wait is over it may.
   bool during = true;
   auto* probe = new test::CapturingDialog(first, [&] { during = app().SideSwitchCanRun(); });
@@ -915,6 +929,8 @@ class StrategicScreenWithTextsTest : public StrategicScreenTest {
  protected:
   // The options screen, shown and painted; null when it did not open.
   GameOptionsWindow* OpenOptions() {
+    // Shown as in a running program, whose first activation (the start of its opening movies) is long past.
+    app().CancelFirstActivationPhase();
     minwin::ShowWindow(app().Handle(), minwin::SW_SHOW);
     AppQuitQorvessan(kPhaseOptions);
     auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());

@@ -1,5 +1,8 @@
 #include "support/ui_smoke_fixture.h"
 
+#include "minwin/host_clock.h"
+#include "sim/game_step_driver.h"
+
 #include <cstdint>
 #include <string>
 #include <filesystem>
@@ -110,6 +113,14 @@ void RunAppFrame(app::QorvessanApplication& application) {
   minwin::MSG message{};
   int32_t quit = 0;
   application.RunFrame(&message, &quit);
+}
+
+bool RunAppFramesToTick(app::QorvessanApplication& application, uint32_t tick) {
+  CampaignScope scope(application.GetCampaign());
+  minwin::HostClock& clock = minwin::CurrentHostClock();
+  const uint64_t start = clock.Milliseconds();
+  while (GameStepDriverCurrentTick() < tick && clock.Milliseconds() - start < 30000) RunAppFrame(application);
+  return GameStepDriverCurrentTick() >= tick;
 }
 
 bool UiSmokeFixture::StartGame(int32_t side) {

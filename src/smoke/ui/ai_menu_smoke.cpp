@@ -76,7 +76,7 @@ void RunAiControllers(UiSmokeRun& run) {
   PlayerController* controller = session->GetController(opponent);
   const int32_t original_kind = controller != nullptr ? controller->Kind() : 0;
   RequireSmokeCheck(AiKindName(original_kind) != nullptr, "AI-controlled opponent");
-  CountPastFirstTicks(run);
+  RunPastFirstTicks(run);
 
   auto marker = std::make_unique<NetMsg280>();
   marker->SetMessageId(kMarkerId);

@@ -2,36 +2,46 @@
 
 #include <cstdint>
 
+#include "app/qorvessan_application.h"
+#include "minwin/host_clock.h"
+#include "minwin/win32_types.h"
 #include "sim/game_manager.h"
-#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
-#include "sim/player_controller.h"
 #include "smoke/ui/native_ui_smoke.h"
+#include "smoke/ui/smoke_check.h"
 
 namespace qor::smoke {
 
-void CountPastFirstTicks(UiSmokeRun& run) {
+namespace {
+
+// Past them once a whole step of a later tick is over: its players have synchronised it.
+bool PastFirstTicks() {
   constexpr int32_t kFirstActiveTick = 2;
-  constexpr uint32_t kFirstSyncedStep = 1;
-  GameManager* manager = CurrentGameManager();
-  if (manager == nullptr || manager->MutableCounters().step >= kFirstActiveTick) return;
-  const int32_t saved = manager->MutableCounters().step;
-  manager->MutableCounters().step = kFirstActiveTick;
-  run.Restore([manager, saved] { manager->MutableCounters().step = saved; });
-  GameSession* session = CurrentGameSession();
-  for (int32_t side = 1; session != nullptr && side <= 2; ++side) {
-    PlayerController* controller = session->GetController(side);
-    if (controller == nullptr || controller->GetLastSyncedTick() >= kFirstSyncedStep) continue;
-    const uint32_t synced = controller->GetLastSyncedTick();
-    // A step other than the recorded one is only recorded.
-    controller->SyncTick(kFirstSyncedStep);
-    // The side's controller at the end: a group may have replaced it, carrying the tick over.
-    run.Restore([side, synced] {
-      GameSession* now = CurrentGameSession();
-      PlayerController* current = now != nullptr ? now->GetController(side) : nullptr;
-      if (current != nullptr && current->GetLastSyncedTick() != synced) current->SyncTick(synced);
-    });
+  const GameStepDriver* driver = CurrentStepDriver();
+  return CurrentGameTick() >= kFirstActiveTick && driver != nullptr &&
+         driver->GetCycleState() == GameStepDriver::kTickGate;
+}
+
+}  // namespace
+
+bool RunPastFirstTicks(app::QorvessanApplication& application) {
+  constexpr uint64_t kLongestWaitMs = 30000;
+  CampaignScope scope(application.GetCampaign());
+  minwin::HostClock& clock = minwin::CurrentHostClock();
+  const uint64_t start = clock.Milliseconds();
+  int32_t quit = 0;
+  // Whole frames: the advisor speaks on its animation's frames, which the run loop advances after the game.
+  while (quit == 0 && CurrentGameManager() != nullptr && !PastFirstTicks() &&
+         clock.Milliseconds() - start < kLongestWaitMs) {
+    application.OpenTickLatch();
+    minwin::MSG message{};
+    application.RunFrame(&message, &quit);
   }
+  return PastFirstTicks();
+}
+
+void RunPastFirstTicks(UiSmokeRun& run) {
+  RequireSmokeCheck(RunPastFirstTicks(run.Application()), "game runs past its first ticks");
 }
 
 }  // namespace qor::smoke

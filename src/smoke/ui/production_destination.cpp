@@ -305,7 +305,7 @@ void RunProductionDestination(UiSmokeRun& run) {
   Check(human != nullptr && run.Galaxy() != nullptr, "production destination manager exists");
   map::GalaxyWindow& galaxy = *run.Galaxy();
   // The galaxy screen takes no clicks in a game's first ticks.
-  CountPastFirstTicks(run);
+  RunPastFirstTicks(run);
   // A failed turn may leave the production menu open; it goes with the group.
   run.Restore([] {
     if (ui::PopupMenus().open != nullptr) ui::ClosePopupMenu();

@@ -111,7 +111,7 @@ void RunSpeedKeys(UiSmokeRun& run) {
   const uint32_t saved_next_id = human->GetNextId();
   const uint32_t saved_id_base = human->GetIdBase();
   const int32_t saved_speed = human->GetSpeedLevel();
-  CountPastFirstTicks(run);
+  RunPastFirstTicks(run);
 
   for (int32_t level = 1; level <= 4; ++level) {
     const uint32_t id = human->GetNextId();

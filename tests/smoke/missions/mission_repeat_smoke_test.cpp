@@ -117,10 +117,10 @@ class RepeatRun {
   // loads it.
   bool Prepare(const std::function<void()>& arrange = {}) {
     if (!fixture.ok() || !fixture.sim().WriteData(SabotageCampaignData()) || !fixture.StartGame(1)) return false;
+    // A game that has been played past its start.
+    if (!test::RunAppFramesToTick(fixture.application(), 2)) return false;
     CampaignScope scope(fixture.application().GetCampaign());
     if (arrange) arrange();
-    // A game that has been played past its start, its tick gate open.
-    if (GameStepDriver* driver = CurrentStepDriver()) driver->SetHalt(0);
     if (!fixture.SaveGame(Game())) return false;
     fixture.application().DestroyGalaxyWindow();
     return true;
@@ -477,10 +477,7 @@ TEST_F(MissionRepeatPartsTest, TheIndexFailsAMessageItDoesNotListAndWritesNoCapt
           .release());
   ASSERT_NE(listed, 0u);
   // The index opens only past the game's first tick.
-  CurrentStepDriver()->SetHalt(0);
-  for (int32_t frame = 0; frame < 100000 && GameStepDriverCurrentTick() <= 1; ++frame) {
-    test::RunAppFrame(fixture_.application());
-  }
+  ASSERT_TRUE(test::RunAppFramesToTick(fixture_.application(), 2));
   map::GalaxyWindow* galaxy = fixture_.Galaxy();
   ASSERT_NE(galaxy, nullptr);
   galaxy->OpenMessageIndex(dialogs::MessageIndexWindow::kListView, 121);

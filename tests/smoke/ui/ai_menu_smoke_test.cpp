@@ -54,6 +54,8 @@ TEST_F(AiMenuSmokeTest, WhateverThePreferenceTheRunningKindIsMarkedAndTheOpponen
     const char* preference;
     int32_t running;
   };
+  // Found as the group finds it: the game past its first ticks.
+  ASSERT_TRUE(RunPastFirstTicks(fixture_.application()));
   for (const Case& c : {Case{"classic", 3}, Case{"quarn", 3}, Case{"zorrin", 5}, Case{"quarn", 4}}) {
     SCOPED_TRACE(std::string(c.preference) + " " + std::to_string(c.running));
     fixture_.sim().toolkit().store().Set("empire_ai", c.preference);
@@ -70,7 +72,7 @@ TEST_F(AiMenuSmokeTest, AMissingChoiceListsEveryLabelledChoiceEachFollowedByASem
   std::string failure;
   EXPECT_EQ(RunGroups({UiSmokeGroup{12, "looking up", [&failure](UiSmokeRun& run) {
                          failure = test::ThrownText([] { FindAiMenuChoice("Empire AI: nobody"); });
-                         CountPastFirstTicks(run);
+                         RunPastFirstTicks(run);
                          run.Galaxy()->WindowProc(minwin::WM_KEYDOWN, 'D', 0);
                          ASSERT_NE(ui::PopupMenus().open, nullptr);
                          EXPECT_EQ(&FindAiMenuChoice("Empire AI: Zorrin Admiral"),
@@ -92,7 +94,7 @@ TEST_F(AiMenuSmokeTest, AChoiceWithoutHeightOrWithoutAMenuCannotBeClicked) {
   std::vector<std::string> failures;
   EXPECT_EQ(RunGroups({UiSmokeGroup{12, "clicking", [&failures](UiSmokeRun& run) {
                          ui::MenuItem flat(1, 0, nullptr, nullptr, 0, 0, 250, 0, 0, 0, 0, 0, 1, nullptr, true, false);
-                         CountPastFirstTicks(run);
+                         RunPastFirstTicks(run);
                          run.Galaxy()->WindowProc(minwin::WM_KEYDOWN, 'D', 0);
                          failures.push_back(test::ThrownText([&flat] { ClickMenuChoice(&flat); }));
                          failures.push_back(test::ThrownText([] { ClickMenuChoice(nullptr); }));

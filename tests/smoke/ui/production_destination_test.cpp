@@ -16,6 +16,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/first_ticks.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "support/ui_smoke_fixture.h"
 #include "world/manu_mgr.h"
@@ -108,6 +109,8 @@ class ProductionDestinationTest : public test::UiSmokeGroupTest {
 };
 
 TEST_F(ProductionDestinationTest, SixClickedTurnsPassAndLeaveTheQueueIdsManagersAndProductsAsFound) {
+  // Found as the group finds it: the game past its first ticks.
+  ASSERT_TRUE(RunPastFirstTicks(fixture_.application()));
   std::vector<int64_t> before;
   {
     CampaignScope scope(campaign());
@@ -119,6 +122,8 @@ TEST_F(ProductionDestinationTest, SixClickedTurnsPassAndLeaveTheQueueIdsManagers
 }
 
 TEST_F(ProductionDestinationTest, ADisabledDestinationEntryFailsTheMenuCheck) {
+  // Decided once it runs: a decided game keeps its tick gate shut.
+  ASSERT_TRUE(RunPastFirstTicks(fixture_.application()));
   {
     CampaignScope scope(campaign());
     // A decided game offers every order disabled.

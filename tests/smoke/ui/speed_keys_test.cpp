@@ -49,6 +49,8 @@ class SpeedKeysTest : public test::UiSmokeGroupTest {
 };
 
 TEST_F(SpeedKeysTest, TheKeysActAsAPlayerExpectsAndTheSessionIsLeftAsFound) {
+  // Found as the group finds it: the game past its first ticks.
+  ASSERT_TRUE(RunPastFirstTicks(fixture_.application()));
   const std::vector<int64_t> before = Words();
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(Words(), before);
@@ -58,7 +60,7 @@ TEST_F(SpeedKeysTest, TheKeysActAsAPlayerExpectsAndTheSessionIsLeftAsFound) {
 
 TEST_F(SpeedKeysTest, AnOpenPopupBlocksTheFirstSpeedKey) {
   const std::string failure = Run({UiSmokeGroup{12, "the AI menu left open", [](UiSmokeRun& run) {
-                                                  CountPastFirstTicks(run);
+                                                  RunPastFirstTicks(run);
                                                   run.Galaxy()->WindowProc(minwin::WM_KEYDOWN, 'D', 0);
                                                   ASSERT_NE(ui::PopupMenus().open, nullptr);
                                                 }}});

@@ -44,11 +44,8 @@ class SwitchRun {
   bool Prepare(uint32_t ticks = 3, const std::function<void()>& arrange = {}) {
     if (!fixture.ok() || !fixture.StartGame(1)) return false;
     app::QorvessanApplication& application = fixture.application();
+    if (!test::RunAppFramesToTick(application, ticks)) return false;
     CampaignScope scope(application.GetCampaign());
-    CurrentStepDriver()->SetHalt(0);
-    for (int32_t frame = 0; frame < 200000 && GameStepDriverCurrentTick() < ticks; ++frame)
-      test::RunAppFrame(application);
-    if (GameStepDriverCurrentTick() < ticks) return false;
     GameSession* session = CurrentGameSession();
     for (int32_t side = 1; side <= 2; ++side) queued_before[side - 1] = session->GetController(side)->Messages().Size();
     if (arrange) arrange();

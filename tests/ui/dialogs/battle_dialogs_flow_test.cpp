@@ -4,6 +4,7 @@
 // lets the flow leave its battle-done state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -20,7 +21,6 @@
 #include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "support/flow_game.h"
-#include "support/player_test_parts.h"
 #include "support/sim_install_fixture.h"
 #include "ui/dialogs/battle_in_progress_window.h"
 #include "ui/dialogs/battle_window.h"
@@ -35,25 +35,14 @@
 namespace qor::dialogs {
 namespace {
 
-// The program's human player with its own notice desk; its advisor, whose scripts the invented install
-// lacks, is a recording one that is ready at once.
-class BattleParts : public player::HumanPlayerParts {
- public:
-  std::unique_ptr<player::AdvisorBase> MakeAdvisor(int32_t side, player::HumanPlayer& human) override {
-    return recording.MakeAdvisor(side, human);
-  }
-  std::unique_ptr<player::NoticeQueue> MakeNoticeQueue() override { return standard.MakeNoticeQueue(); }
-  std::unique_ptr<player::MissionRepeats> MakeMissionRepeats() override { return standard.MakeMissionRepeats(); }
-  test::TestPlayerParts recording;
-  player::StandardHumanPlayerParts standard;
-};
-
+// The program's human player with its own parts: its advisor, whose introduction the invented install does
+// not have, lets the new game start at once.
 class HumanPlayerExtensions : public app::ShellExtensions {
  public:
   std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication&, int32_t side) override {
     return player::MakeHumanPlayer(side, parts);
   }
-  BattleParts parts;
+  player::StandardHumanPlayerParts parts;
 };
 
 class BattleDialogsFlowTest : public ::testing::Test {
@@ -61,11 +50,6 @@ class BattleDialogsFlowTest : public ::testing::Test {
   app::QorvessanApplication& app() { return fixture_.application(); }
   map::GalaxyWindow* Screen() { return dynamic_cast<map::GalaxyWindow*>(app().GalaxyScreen()); }
   void Frame() {
-    {
-      // The driver halts at each day's end in strategic play until the application lets it go on.
-      CampaignScope scope(app().GetCampaign());
-      if (app::AppBattleFlowState() == kFlowStrat) app().GetBattleFlow()->GetStepDriver()->SetHalt(0);
-    }
     app().OpenTickLatch();
     minwin::MSG message{};
     int32_t quit = 0;
@@ -101,9 +85,16 @@ class BattleDialogsFlowTest : public ::testing::Test {
       ADD_FAILURE() << "no strategic play: " << app().GetUiPhase() << " " << app::AppBattleFlowState();
       return nullptr;
     }
-    {
+    // The screen takes notices only past the game's first ticks, which it leaves by itself.
+    const auto started = [&] {
       CampaignScope scope(app().GetCampaign());
-      CurrentGameManager()->MutableCounters().step = 5;
+      return CurrentGameTick() >= 2;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!started() && std::chrono::steady_clock::now() < deadline) Frame();
+    if (!started()) {
+      ADD_FAILURE() << "the game never left its first ticks";
+      return nullptr;
     }
     // The screen takes notices only while it shows.
     app().CancelFirstActivationPhase();
