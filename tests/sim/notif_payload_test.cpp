@@ -301,7 +301,8 @@ constexpr RouteCase kRoutes[] = {
     {0x300, "OnUiNotif300(90000064,08000500,14000501)", "OnKeyPairNotif(300,90000064,08000500,14000501)"},
     {0x301, "", "OnKeyPairNotif(301,90000064,08000500,14000501)"},
     {0x302, "OnUiNotif302(90000064,08000500)", "OnKeyNotif(302,90000064,08000500)"},
-    {0x303, "", ""},
+    // Destroyed on arrival: the object and its place go to the notice that reports it.
+    {0x303, "", "OnKeyNotif(303,90000064,08000500)"},
     {0x305, "OnUiNotif305(90000064,08000500)", "OnKeyNotif(305,90000064,08000500)"},
     {0x306, "", "OnKeyNotif(306,90000064,08000500)"},
     {0x320, "OnUiNotif320(90000064,14000501,14000501)", ""},

@@ -19,7 +19,7 @@
   X(Plain(UiNotif300),    0x300, KeyPairPayload,         4, Own(OnUiNotif300, KeyOldNew),      KeyPair)      \
   X(Plain(UiNotif301),    0x301, KeyPairPayload,         3, None(),                            KeyPair)      \
   X(Extended(UiNotif302), 0x302, KeyPairPayload,         4, Own(OnUiNotif302, KeyOld),         Key)          \
-  X(Plain(UiNotif303),    0x303, KeyPairPayload,         3, None(),                            None)         \
+  X(Plain(UiNotif303),    0x303, KeyPairPayload,         3, None(),                            Key)          \
   X(Plain(UiNotif304),    0x304, KeyPairPayload,         3, None(),                            Key)          \
   X(Plain(UiNotif305),    0x305, KeyPairPayload,         3, Own(OnUiNotif305, KeyOld),         Key)          \
   X(Plain(UiNotif306),    0x306, KeyPairPayload,         3, None(),                            Key)          \

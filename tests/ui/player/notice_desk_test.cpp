@@ -225,6 +225,24 @@ TEST_F(NoticeDeskTest, AGroupThatMakesNoNoticeStillReleasesTheObjectsItReportsDe
   EXPECT_TRUE(desk_->Messages().Empty());
 }
 
+// A facility destroyed under way reaches the player as "destroyed on arrival": the group's 0x303 chooses
+// the kind and is the notice's own notification, so the message is filed with its texts.
+TEST_F(NoticeDeskTest, AFacilityDestroyedOnArrivalIsFiledAsItsMessage) {
+  GameObj* mine = galaxy_->AddFacility(system_, test::ai_galaxy::kMine, 1);
+  ASSERT_NE(mine, nullptr);
+  Name(mine, "Pit");
+  GroupBuilder destroyed;
+  destroyed.Keys(0x302, mine->GetKey(), system_->GetKey()).Keys(0x303, mine->GetKey(), system_->GetKey()).Close();
+  ASSERT_EQ(NoticeDesk::ClassifyGroup(destroyed, 1), 16);
+  desk_->TakeGroup(const_cast<AiNoticeGroup&>(destroyed.group()));
+  ASSERT_EQ(desk_->Messages().Size(), 1u);
+  const auto* notice = dynamic_cast<const Notice16*>(desk_->Messages().GetItems().begin()->second.get());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->Title(), test::TemplateText(28848, {"Pit", "Kell"}));
+  EXPECT_EQ(notice->SubjectKey(), system_->GetKey());
+  EXPECT_EQ(log_, std::vector<std::string>{LogLine("NoticeEvent", {3})}) << "the advisor hears of it";
+}
+
 TEST_F(NoticeDeskTest, AMessageOfAShownCategorySpeaksAndOneOfAHiddenCategoryOnlyStrobes) {
   Chat();
   ASSERT_EQ(desk_->Messages().Size(), 1u);

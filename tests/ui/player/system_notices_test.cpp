@@ -242,14 +242,14 @@ TEST_F(SystemNoticesTest, UnitsLostScrappedOrDeployedAndIncidentsTakeTheirGroups
     EXPECT_EQ(ShownBy(*notice), c.shown) << c.name;
     EXPECT_EQ(notice->GetCategory(), c.category) << c.name;
   }
-  // Destroyed on arrival: a facility makes the notice; another object does not.
-  Notice16 arrived(GroupBuilder().Close(), 1);
-  arrived.OnKeyNotif(0x303, mine->GetKey(), home);
+  // Destroyed on arrival, from the group a destruction under way posts (0x302, then 0x303, both with the
+  // object and the place): a facility makes the notice; another object does not.
+  const Notice16 arrived(
+      GroupBuilder().Keys(0x302, mine->GetKey(), home).Keys(0x303, mine->GetKey(), home).Close(), 1);
   EXPECT_EQ(ShownBy(arrived), (Shown{1, TemplateText(28848, {"Pit", "Orbis"}), TemplateText(28849, {"Pit", "Orbis"}), 3,
                                      1015, 0}));
   EXPECT_EQ(arrived.SubjectKey(), home);
-  Notice16 not_a_facility(GroupBuilder().Close(), 1);
-  not_a_facility.OnKeyNotif(0x303, guard, home);
+  const Notice16 not_a_facility(GroupBuilder().Keys(0x302, guard, home).Keys(0x303, guard, home).Close(), 1);
   EXPECT_EQ(not_a_facility.IsValid(), 0);
 }
 
