@@ -60,6 +60,11 @@ class HumanSeat {
   virtual int32_t QueueIsIdle() = 0;
   // Takes an acknowledged notice into the notice queue.
   virtual void QueueNotice(UiNotice* notice) = 0;
+  // The battle notice with this id while the human's notice queue still holds it; null once it is gone.
+  virtual UiNotice* FindBattleNotice(int32_t id) {
+    (void)id;
+    return nullptr;
+  }
   virtual MissionRepeatStore& MissionRepeats() = 0;
   // The human's current messages count as seen by the mission repeats (a loaded game's reports make no
   // new offers).

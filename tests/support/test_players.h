@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/objects/ui_notice.h"
 #include "sim/game_session.h"
 #include "sim/player_controller.h"
 
@@ -51,6 +52,10 @@ class TestHuman : public PlayerController, public HumanSeat {
   int32_t IsBusy() override { return busy; }
   int32_t QueueIsIdle() override { return queue_idle; }
   void QueueNotice(UiNotice*) override { ++notices_queued; }
+  // The battle notice the test keeps as the queue would, found by its id.
+  UiNotice* FindBattleNotice(int32_t id) override {
+    return battle_notice != nullptr && battle_notice->GetId() == id ? battle_notice : nullptr;
+  }
   MissionRepeatStore& MissionRepeats() override { return repeats; }
   // Notes how many words the store held when the loaded messages were marked seen.
   void ResetMissionRepeatsSeen() override { seen_resets.push_back(repeats.words.size()); }
@@ -97,6 +102,7 @@ class TestHuman : public PlayerController, public HumanSeat {
   bool acknowledge_steps = false;
   int32_t advisor_calls = 0;
   int32_t advisor_ready_after = 1;
+  UiNotice* battle_notice = nullptr;
   // Whether a new game's introduction is still to come (the halt is then its).
   int32_t introduction_to_come = 0;
   int32_t speed_level = 2;

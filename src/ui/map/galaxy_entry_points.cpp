@@ -41,6 +41,7 @@
 #include "ui/map/sector_window.h"
 #include "ui/map/system_window.h"
 #include "ui/player/battle_notices.h"
+#include "ui/player/player_functions.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/player/ui_text_notice.h"
 #include "ui/toolkit/qor_app.h"
@@ -195,8 +196,8 @@ ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM da
     return notice != nullptr ? new dialogs::ReportWindow(nullptr, this, dialogs::kReportWindowId, notice) : nullptr;
   }
   if (code == player::kVoteDialogCode) {
-    // The notice stays the notice queue's.
-    auto* notice = dynamic_cast<player::Notice2*>(reinterpret_cast<UiNotice*>(data));
+    // The question by its id; it stays the notice queue's.
+    auto* notice = dynamic_cast<player::Notice2*>(player::HumanBattleNotice(static_cast<int32_t>(data)));
     return notice != nullptr ? new dialogs::VoteWindow(nullptr, this, dialogs::kVoteWindowId, notice) : nullptr;
   }
   if (code != player::kObjectStatusCode) return nullptr;

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/objects/ui_notice.h"
 #include "sim/order_base.h"
 #include "sim/ui_phases.h"
 #include "ui/player/classic_resources.h"
@@ -138,10 +139,13 @@ void GalaxyOpenEncyclopedia(ObjectKey object, TypeKey type) {
 }
 
 void GalaxyPostBattleNotice(UiNotice* question) {
+  // The question travels by its id in the notice queue: the window finds it there when the message comes,
+  // and one the queue let go of meanwhile (answered, or its player replaced) opens nothing.
+  const intptr_t id = question != nullptr ? question->GetId() : 0;
   OnWindow([&](GalaxyScreen& window) {
     window.PostMessage(ui::kClosePopupMessage, 0, 0);
     window.EndOrderTargeting();
-    window.PostMessage(kOpenDialogMessage, kVoteDialogCode, reinterpret_cast<intptr_t>(question));
+    window.PostMessage(kOpenDialogMessage, kVoteDialogCode, id);
   });
 }
 

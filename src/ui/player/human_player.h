@@ -157,6 +157,7 @@ class HumanPlayer : public NoticeGroupController, public HumanSeat {
   int32_t IsBusy() override { return HasPendingNoticeGroups(); }
   int32_t QueueIsIdle() override;
   void QueueNotice(UiNotice* notice) override;
+  UiNotice* FindBattleNotice(int32_t id) override { return queue_->FindBattleNotice(id); }
   MissionRepeatStore& MissionRepeats() override { return *repeats_; }
   void ResetMissionRepeatsSeen() override { repeats_->ResetSeen(*this); }
   int32_t AdvisorSetUpStep() override;

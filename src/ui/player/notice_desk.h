@@ -39,6 +39,9 @@ class NoticeDesk final : public NoticeQueue {
   void SetBattleWindowReady(int32_t ready) override { battle_window_ready_ = ready; }
   void PostChat(const MpChatMsg& message) override;
   void OnAnswered(UiNotice* notice) override;
+  UiNotice* FindBattleNotice(int32_t id) override {
+    return id > 0 ? battle_notices_.FindNotice(static_cast<uint32_t>(id)) : nullptr;
+  }
 
   NoticeMap* MessageStore() override { return &messages_; }
   void DeleteMessage(int32_t notice_id) override;

@@ -50,6 +50,11 @@ class NoticeQueue {
   // A chat line of the other side.
   virtual void PostChat(const MpChatMsg& message) = 0;
   virtual void OnAnswered(UiNotice* notice) = 0;
+  // The battle question or result with this id while the queue holds it; null once it is gone.
+  virtual UiNotice* FindBattleNotice(int32_t id) {
+    (void)id;
+    return nullptr;
+  }
   // The advisor's tip (its index and kind in one value) as a tip notice.
   virtual void PostTip(int32_t tip) = 0;
 

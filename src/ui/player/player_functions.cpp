@@ -17,6 +17,12 @@ AdvisorBase* CurrentAdvisor() {
   return human != nullptr ? human->Advisor() : nullptr;
 }
 
+UiNotice* HumanBattleNotice(int32_t notice_id) {
+  GameSession* session = CurrentGameSession();
+  HumanSeat* seat = session != nullptr ? session->GetLocalSeat() : nullptr;
+  return seat != nullptr ? seat->FindBattleNotice(notice_id) : nullptr;
+}
+
 int32_t HumanIsMissionRepeating(int32_t notice_id) {
   if (!EnhancementsEnabled()) return 0;
   HumanPlayer* human = CurrentHumanPlayer();

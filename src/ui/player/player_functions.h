@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace qor {
+class UiNotice;
+}  // namespace qor
+
 namespace qor::player {
 
 class AdvisorBase;
@@ -14,6 +18,9 @@ class HumanPlayer;
 HumanPlayer* CurrentHumanPlayer();
 // That human's advisor; null without one.
 AdvisorBase* CurrentAdvisor();
+// The battle notice of the id while the local human's notice queue holds it; null once it is gone, or
+// without a local human.
+UiNotice* HumanBattleNotice(int32_t notice_id);
 
 // 1 when the report notice of the id has a repeat offer; 0 without a human or with enhancements off.
 int32_t HumanIsMissionRepeating(int32_t notice_id);

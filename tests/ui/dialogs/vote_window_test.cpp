@@ -39,6 +39,8 @@ class VoteWindowTest : public ::testing::Test {
     fields.side = f().screen().Side();
     fields.permit = permit;
     notice_ = test::MakeQuestion(fields);
+    notice_->SetId(7);
+    b_.Human().battle_notice = notice_.get();
     player::GalaxyPostBattleNotice(notice_.get());
     f().Pump();
     auto* window = dynamic_cast<VoteWindow*>(f().Child(kVoteWindowId));
@@ -79,6 +81,22 @@ TEST_F(VoteWindowTest, TheScreenOpensTheWindowOnItsDescriptionWithTheSidesMusicC
     EXPECT_STREQ(window.Button(kVoteCommand)->TooltipText(), "Take command");
     EXPECT_TRUE(Answers().empty()) << "nothing is answered before a choice";
   }
+}
+
+// A question the notice queue lets go of before the screen takes its message (answered elsewhere, or its
+// player replaced by a side switch) opens nothing: the message names it by its id, not by its address.
+TEST_F(VoteWindowTest, AQuestionGoneBeforeItsMessageArrivesOpensNothing) {
+  test::QuestionFields fields;
+  fields.system = f().world().system()->GetKey();
+  fields.side = f().screen().Side();
+  notice_ = test::MakeQuestion(fields);
+  notice_->SetId(7);
+  b_.Human().battle_notice = notice_.get();
+  player::GalaxyPostBattleNotice(notice_.get());
+  b_.Human().battle_notice = nullptr;
+  notice_.reset();
+  f().Pump();
+  EXPECT_EQ(f().Child(kVoteWindowId), nullptr);
 }
 
 // Each answer, clicked and then sent again before the screen has destroyed the window: one answer, the

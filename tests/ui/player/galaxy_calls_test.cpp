@@ -15,6 +15,7 @@
 #include "support/player_test_host.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
+#include "ui/player/battle_notices.h"
 #include "ui/player/galaxy_screen.h"
 
 namespace qor::player {
@@ -112,17 +113,20 @@ TEST_F(GalaxyCallsTest, NoticesCloseThePopupMenuFirstAndCarryTheirCode) {
   auto* notice = reinterpret_cast<UiNotice*>(uintptr_t{0x1000});
   const int64_t value = 0x1000;
   const ObjectKey key = ObjectKey::Make(0x90, 4);
+  // The battle question goes by its id in the notice queue, not by its address.
+  Notice2 question;
+  question.SetId(12);
   GalaxyPostOrderNotice(notice);
   GalaxyPostTextNotice(notice);
   GalaxyPostKeyNotice(key);
-  GalaxyPostBattleNotice(notice);
+  GalaxyPostBattleNotice(&question);
   GalaxyOpenBattleWindow(notice);
   GalaxyPostAlertNotice(notice);
   EXPECT_EQ(window_.log(), (std::vector<std::string>{
                                LogLine("Post", {1033, 0, 0}), LogLine("Post", {1128, 16, value}),
                                LogLine("Post", {1033, 0, 0}), LogLine("Post", {1128, 28, value}),
                                LogLine("Post", {1033, 0, 0}), LogLine("Post", {1128, 26, key.Value()}),
-                               LogLine("Post", {1033, 0, 0}), "EndTargeting", LogLine("Post", {1128, 6, value}),
+                               LogLine("Post", {1033, 0, 0}), "EndTargeting", LogLine("Post", {1128, 6, 12}),
                                LogLine("Post", {1033, 0, 0}), "CloseChild 7", LogLine("BattleWindow", {value}),
                                LogLine("KeepAlert", {value}), LogLine("Post", {1154, 1, value})}));
 }

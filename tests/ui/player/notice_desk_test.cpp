@@ -370,12 +370,15 @@ TEST_F(NoticeDeskTest, TheBattleQuestionIsShownAnsweredAndConsumedByTheResult) {
   EXPECT_TRUE(Window("Post 1128").empty()) << "not before the screen is ready";
   window_.ready = true;
   desk_->ShowNext();
-  EXPECT_EQ(Window("Post 1128"),
-            std::vector<std::string>{LogLine("Post", {1128, 6, reinterpret_cast<intptr_t>(question)})});
+  EXPECT_EQ(Window("Post 1128"), std::vector<std::string>{LogLine("Post", {1128, 6, question->GetId()})})
+      << "the question by its id";
+  EXPECT_EQ(desk_->FindBattleNotice(question->GetId()), question) << "which the screen finds it by";
   EXPECT_EQ(desk_->GetBattleWindowReady(), 0);
 
+  const int32_t id = question->GetId();
   desk_->OnAnswered(question);
   EXPECT_TRUE(desk_->BattleNotices().Empty());
+  EXPECT_EQ(desk_->FindBattleNotice(id), nullptr) << "the answered question is no longer found";
   ASSERT_EQ(desk_->AnsweredQuestions().Size(), 1u);
 
   GroupBuilder builder;
