@@ -11,6 +11,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/message_lockstep.h"
 #include "sim/player_controller.h"
+#include "smoke/ui/native_ui_smoke.h"
 #include "smoke/ui/smoke_check.h"
 #include "smoke/ui/ui_regressions.h"
 #include "ui/map/galaxy_window.h"
@@ -137,6 +138,8 @@ void RunSwitchSidesSmoke(app::QorvessanApplication& application, UiRegressions& 
   saved.display_ready = session->GetDisplayReady();
 
   application.SetUiPhase(kPhaseGalaxy);
+  // The runner's program has not shown its window: the injected input must reach the screen in it.
+  ShowApplicationWindow(application);
   application.ShowGalaxyWindow();
   map::GalaxyWindow* galaxy = Galaxy(application);
   // A run without a galaxy screen ends at the menu check rather than on a missing window.

@@ -13,6 +13,8 @@
 #include "app/qor_sim_run.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/message_lockstep.h"
@@ -51,6 +53,8 @@ class SwitchRun {
     if (arrange) arrange();
     if (!fixture.SaveGame(Game())) return false;
     application.DestroyGalaxyWindow();
+    // As the program starts the runner: its application window not shown; the self-test shows it.
+    minwin::ShowWindow(application.Handle(), minwin::SW_HIDE);
     return true;
   }
   SimOutcome Run(const std::string& text = std::string()) {
