@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -300,6 +301,8 @@ SelfTestCallbacks SimRun::CallbacksFor(const std::string& path) {
 }
 
 // 0 when every requested self-test passed (or none was asked for); else the exit code, its lines written.
+// A self-test fails by its answer or by the exception it throws (the interface self-tests' checks throw
+// their text): either way its failure line and "QOR_SIM:" line end the run with the self-test code.
 int32_t SimRun::RunSelfTests(int32_t* code) {
   ShellExtensions& tests = app_.Host() != nullptr ? app_.Host()->extensions() : DefaultShellExtensions();
   std::string error;
@@ -311,27 +314,53 @@ int32_t SimRun::RunSelfTests(int32_t* code) {
     }
     return true;
   };
+  // True when the self-test passed; else its failure lines are written and *code is the exit code.
+  auto run = [this, code, &error](const char* name, const char* failure, const std::function<bool()>& test) {
+    error.clear();
+    bool passed = false;
+    try {
+      passed = test();
+    } catch (const std::exception& thrown) {
+      error = thrown.what();
+    } catch (...) {
+      error = "an unknown failure";
+    }
+    if (passed) return true;
+    Log("%s smoke failed: %s", name, error.c_str());
+    *code = Fail(failure, kExitSelfTest);
+    return false;
+  };
   if (EnvironmentSet("QOR_LIVE_BATTLE_SMOKE")) {
     const std::string path = options_.save_path + ".live.sav";
-    if (!tests.RunLiveBattleSmoke(app_, path, CallbacksFor(path), &error)) {
-      Log("Live battle smoke failed: %s", error.c_str());
-      return *code = Fail("QOR_SIM: live battle smoke failed", kExitSelfTest);
+    if (!run("Live battle", "QOR_SIM: live battle smoke failed",
+             [&] { return tests.RunLiveBattleSmoke(app_, path, CallbacksFor(path), &error); })) {
+      return *code;
     }
     Log("Live battle smoke passed");
   }
   if (EnvironmentSet("QOR_STALEMATE_ROUTING_SMOKE")) {
-    if (!tests.RunStalemateRoutingSmoke(app_, &error)) {
-      Log("Stalemate routing smoke failed: %s", error.c_str());
-      return *code = Fail("QOR_SIM: stalemate routing smoke failed", kExitSelfTest);
+    if (!run("Stalemate routing", "QOR_SIM: stalemate routing smoke failed",
+             [&] { return tests.RunStalemateRoutingSmoke(app_, &error); })) {
+      return *code;
     }
     if (!validate("stalemate routing", "QOR_SIM: stalemate routing reference validation failed")) return *code;
     Log("Stalemate routing smoke passed");
   }
-  if (EnvironmentSet("QOR_LAN_REPLICA_SMOKE")) tests.RunLanReplicaSmoke(app_);
+  if (EnvironmentSet("QOR_LAN_REPLICA_SMOKE")) {
+    if (!run("LAN replica", "QOR_SIM: LAN replica smoke failed", [&] {
+          tests.RunLanReplicaSmoke(app_);
+          return true;
+        })) {
+      return *code;
+    }
+  }
   if (EnvironmentSet("QOR_SWITCH_SIDES_SMOKE")) {
-    if (!tests.RunSwitchSidesSmoke(app_)) {
-      Log("Switch sides smoke failed: the switch sides self-test is not part of this program");
-      return *code = Fail("QOR_SIM: switch sides smoke failed", kExitSelfTest);
+    if (!run("Switch sides", "QOR_SIM: switch sides smoke failed", [&] {
+          if (tests.RunSwitchSidesSmoke(app_)) return true;
+          error = "the switch sides self-test is not part of this program";
+          return false;
+        })) {
+      return *code;
     }
     if (!validate("switching sides", "QOR_SIM: switch sides reference validation failed")) return *code;
     Log("Switch sides checks passed");
@@ -343,23 +372,26 @@ int32_t SimRun::RunSelfTests(int32_t* code) {
       if (GameStepDriver* driver = Driver()) driver->SetHoldStep(0);
     }
     stats_ = SimRunStats();
-    if (!tests.RunMissionRepeatSmoke(CallbacksFor(options_.save_path + ".repeat.sav"), &error)) {
-      Log("Mission repeat smoke failed: %s", error.c_str());
-      return *code = Fail("QOR_SIM: mission repeat smoke failed", kExitSelfTest);
+    if (!run("Mission repeat", "QOR_SIM: mission repeat smoke failed", [&] {
+          return tests.RunMissionRepeatSmoke(CallbacksFor(options_.save_path + ".repeat.sav"), &error);
+        })) {
+      return *code;
     }
     Log("Mission repeat checks passed");
   }
   if (EnvironmentSet("QOR_SAVE_SLOTS_SMOKE")) {
-    if (!tests.RunSaveSlotsSmoke(app_, &error)) {
-      Log("Save slots smoke failed: %s", error.c_str());
-      return *code = Fail("QOR_SIM: save slots smoke failed", kExitSelfTest);
+    if (!run("Save slots", "QOR_SIM: save slots smoke failed", [&] { return tests.RunSaveSlotsSmoke(app_, &error); })) {
+      return *code;
     }
     Log("Save slots checks passed");
   }
   if (EnvironmentSet("QOR_UI_SMOKE")) {
-    if (!tests.RunNativeUiSmoke(app_)) {
-      Log("UI smoke failed: the interface self-test is not part of this program");
-      return *code = Fail("QOR_SIM: UI smoke failed", kExitSelfTest);
+    if (!run("UI", "QOR_SIM: UI smoke failed", [&] {
+          if (tests.RunNativeUiSmoke(app_)) return true;
+          error = "the interface self-test is not part of this program";
+          return false;
+        })) {
+      return *code;
     }
     Log("UI visibility checks passed");
   }

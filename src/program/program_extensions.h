@@ -48,12 +48,12 @@ class ProgramExtensions final : public app::ShellExtensions {
   int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_SMOKE=host|guest: the two-process LAN self-test's exit code, its report in its output folder.
   int32_t RunLanSmoke(app::QorvessanApplication& application) override;
-  // QOR_LAN_REPLICA_SMOKE: a failed check throws its text past the runner.
+  // QOR_LAN_REPLICA_SMOKE: a failed check throws its text, which the runner reports as the failure.
   void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
-  // QOR_SWITCH_SIDES_SMOKE: a failed check throws its text past the runner; its regressions share the
-  // interface self-test's input clock.
+  // QOR_SWITCH_SIDES_SMOKE: a failed check throws its text, which the runner reports; its regressions share
+  // the interface self-test's input clock.
   bool RunSwitchSidesSmoke(app::QorvessanApplication& application) override;
-  // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
+  // QOR_UI_SMOKE: true when every check passed; a failed check throws its text, which the runner reports.
   bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
 
  private:

@@ -330,10 +330,14 @@ class RecordingSelfTests : public ShellExtensions {
     *error = "routing";
     return pass;
   }
-  void RunLanReplicaSmoke(QorvessanApplication&) override { calls.push_back("replica"); }
+  void RunLanReplicaSmoke(QorvessanApplication&) override {
+    calls.push_back("replica");
+    Throw("replica");
+  }
   bool RunSwitchSidesSmoke(QorvessanApplication& app) override {
     application = &app;
     calls.push_back("switch");
+    Throw("switch");
     return pass;
   }
   bool RunMissionRepeatSmoke(const SelfTestCallbacks& callbacks, std::string* error) override {
@@ -352,7 +356,12 @@ class RecordingSelfTests : public ShellExtensions {
   }
   bool RunNativeUiSmoke(QorvessanApplication&) override {
     calls.push_back("ui");
+    Throw("ui");
     return pass;
+  }
+  // The interface self-tests fail by throwing their check's text.
+  void Throw(const std::string& name) const {
+    if (name == throws) throw std::runtime_error("Native UI smoke: " + name + " check");
   }
 
   QorvessanApplication* application = nullptr;
@@ -365,6 +374,8 @@ class RecordingSelfTests : public ShellExtensions {
   std::string live_path;
   bool pass = true;
   bool break_flow = false;
+  // The self-test that throws, if any.
+  std::string throws;
   std::function<void(QorvessanApplication&)> after_slots;
 };
 
@@ -442,6 +453,46 @@ TEST(SimRunSelfTests, AFailedSelfTestEndsWithNineAndABrokenGameAfterOneWithSix) 
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "Save slots smoke failed: the save slots self-test is not part of this program");
   }
+}
+
+// A self-test whose check throws fails as the others do: its check's text in its failure line, the run's
+// "QOR_SIM:" line, exit 9; nothing reaches the program's start-up failure report, and without the interface
+// self-test the text says it is missing.
+TEST(SimRunSelfTests, AThrownCheckEndsTheRunWithItsTextAndNine) {
+  struct Case {
+    const char* throws;
+    const char* failed;
+    const char* last;
+  };
+  for (const Case& c : {Case{"replica", "LAN replica smoke failed: Native UI smoke: replica check",
+                             "QOR_SIM: LAN replica smoke failed"},
+                        Case{"switch", "Switch sides smoke failed: Native UI smoke: switch check",
+                             "QOR_SIM: switch sides smoke failed"},
+                        Case{"ui", "UI smoke failed: Native UI smoke: ui check", "QOR_SIM: UI smoke failed"}}) {
+    SCOPED_TRACE(c.throws);
+    RecordingSelfTests tests;
+    tests.throws = c.throws;
+    SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    SelfTestVariables variables;
+    const std::string b = fixture.Path("b");
+    int32_t code = -1;
+    EXPECT_NO_THROW(code = fixture.RunSim("new:1,ticks:1,save:" + b));
+    EXPECT_EQ(code, 9);
+    EXPECT_EQ(tests.calls.back(), c.throws) << "no self-test after the failed one";
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.failed);
+    EXPECT_EQ(log.back(), c.last);
+  }
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::ScopedEnvironment ui("QOR_UI_SMOKE", "1");
+  const std::string b = fixture.Path("b");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 9);
+  const std::vector<std::string> log = ReadLines(b + ".log");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "UI smoke failed: the interface self-test is not part of this program");
 }
 
 TEST(SimRunExitCodes, AMissingSideIsABrokenReferenceAtTheTickAndAHaltedDriverStalls) {

@@ -91,6 +91,16 @@ TEST(SwitchSidesSmoke, ThreeSwitchesPassAndLeaveTheHumanOnTheOtherSideWithTheQue
   EXPECT_EQ(run.fixture.application().GalaxyScreen(), nullptr);
 }
 
+// A failed check ends the run as a failed self-test: its text in the log, the run's "QOR_SIM:" line last, the
+// self-test code, nothing thrown past the runner.
+void ExpectFailed(SwitchRun& run, const SimOutcome& outcome, const std::string& text) {
+  EXPECT_EQ(outcome.thrown, "");
+  EXPECT_EQ(outcome.code, 9);
+  EXPECT_TRUE(run.Logged("Switch sides smoke failed: " + text)) << text;
+  const std::vector<std::string> log = test::ReadLines(run.Out() + ".log");
+  EXPECT_EQ(log.empty() ? std::string() : log.back(), "QOR_SIM: switch sides smoke failed");
+}
+
 TEST(SwitchSidesSmoke, ATestIdAlreadyQueuedAnAllAiGameAndAGameOfOneTickFailWithTheirLabels) {
   {
     SwitchRun run;
@@ -101,18 +111,18 @@ TEST(SwitchSidesSmoke, ATestIdAlreadyQueuedAnAllAiGameAndAGameOfOneTickFailWithT
       message->SetValue(4);
       CurrentGameSession()->GetController(2)->Enqueue(std::move(message));
     }));
-    EXPECT_EQ(run.Run().thrown, "Native switch sides smoke: test order ID available");
+    ExpectFailed(run, run.Run(), "Native switch sides smoke: test order ID available");
     EXPECT_FALSE(run.Logged("Switch sides checks passed"));
   }
   {
     SwitchRun run;
     ASSERT_TRUE(run.fixture.ok());
-    EXPECT_EQ(run.Run("new:1,ticks:0,save:" + run.Out()).thrown, "Native switch sides smoke: loaded session");
+    ExpectFailed(run, run.Run("new:1,ticks:0,save:" + run.Out()), "Native switch sides smoke: loaded session");
   }
   {
     SwitchRun run;
     ASSERT_TRUE(run.Prepare(1));
-    EXPECT_EQ(run.Run().thrown, "Native switch sides smoke: 3 opens menu");
+    ExpectFailed(run, run.Run(), "Native switch sides smoke: 3 opens menu");
   }
 }
 

@@ -1,7 +1,7 @@
 # The program runs its interface self-test (QOR_UI_SMOKE) headless: on the saved single-player game of the
 # invented installation (qor_synthetic_install writes both) it passes and the run log says so; on an AI match,
-# whose new galaxy has no character on a mission yet, a failed check's text reaches the start-up failure
-# report and the program exits 1. After either run the user's config.ini is byte for byte as it was.
+# whose new galaxy has no character on a mission yet, the runner reports the failed check and the program
+# exits 9. After either run the user's config.ini is byte for byte as it was.
 # -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -32,21 +32,27 @@ function(run_ui_smoke name sim expected)
   set(errors "${errors}" PARENT_SCOPE)
 endfunction()
 
-# A loaded game of a human holds at its first step until the screen starts it: no match ticks follow.
+# The loaded game of a human; no match ticks follow.
 run_ui_smoke(loaded "load:${WORK}/install/SAVE/ui.sav,ticks:0,save:${WORK}/loaded" 0)
 file(STRINGS "${WORK}/loaded.log" log)
 if(NOT "UI visibility checks passed" IN_LIST log)
   message(FATAL_ERROR "the loaded run did not pass its interface checks:\n${log}")
 endif()
 
-# A new AI match has no character on a mission: the mission panel group fails, its text reaches the
-# start-up failure report, the program exits 1 and the log has no pass line.
-run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 1)
-string(FIND "${errors}" "Native startup failed:\n    Native AI menu smoke: mission character available for ETA check\n" at)
-if(at LESS 0)
-  message(FATAL_ERROR "the failed check's text did not reach the start-up failure report:\n${errors}")
-endif()
+# A new AI match has no character on a mission: the mission panel group fails, the runner reports its
+# check's text in the log and ends with the self-test code 9, and the log has no pass line.
+run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 9)
 file(STRINGS "${WORK}/match.log" log)
+if(NOT "UI smoke failed: Native AI menu smoke: mission character available for ETA check" IN_LIST log)
+  message(FATAL_ERROR "the failed check's text is not in the run's log:\n${log}")
+endif()
+list(GET log -1 last)
+if(NOT last STREQUAL "QOR_SIM: UI smoke failed")
+  message(FATAL_ERROR "the failed run ended with: ${last}")
+endif()
 if("UI visibility checks passed" IN_LIST log)
   message(FATAL_ERROR "a failed run logged its pass line")
+endif()
+if(errors MATCHES "Startup Failed|Native startup failed")
+  message(FATAL_ERROR "a failed self-test reached the start-up failure report:\n${errors}")
 endif()
