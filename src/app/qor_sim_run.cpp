@@ -26,6 +26,7 @@
 #include "data/rules/victory.h"
 #include "flow/battle_flow.h"
 #include "minwin/process_services.h"
+#include "minwin/termination_signal.h"
 #include "os/file_path.h"
 #include "os/whole_file.h"
 #include "sim/game_manager.h"
@@ -149,6 +150,8 @@ class SimRun {
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogText(const char* text);
   int32_t Fail(const char* message, int32_t code);
+  // A termination signal ends the run with its own line and code (128 + the signal); 0 without one.
+  int32_t EndedBySignal();
 
   int32_t StartNewGame(bool live_battle_smoke);
   bool LoadGame(const std::string& path, SavedGameInfo* info);
@@ -213,6 +216,14 @@ int32_t SimRun::Fail(const char* message, int32_t code) {
   return code;
 }
 
+int32_t SimRun::EndedBySignal() {
+  const int signal = minwin::TerminationSignal();
+  if (signal == 0) return 0;
+  char line[64];
+  std::snprintf(line, sizeof line, "QOR_SIM: ended by signal %d", signal);
+  return Fail(line, minwin::TerminationExitCode(signal));
+}
+
 int32_t SimRun::StartNewGame(bool live_battle_smoke) {
   app_.SetPlayerSide(1);
   app_.SetGameMode(1);
@@ -222,7 +233,7 @@ int32_t SimRun::StartNewGame(bool live_battle_smoke) {
   const GameSettings settings(options_.galaxy_size, static_cast<int32_t>(options_.victory),
                               static_cast<int32_t>(options_.difficulty), static_cast<int32_t>(options_.seed));
   if (flow.StartNewGame(settings, kLocalGameKind, live_battle_smoke ? 1 : 0) == 0) return 0;
-  for (int32_t frame = 0; frame < kMaxSetupFrames; ++frame) {
+  for (int32_t frame = 0; frame < kMaxSetupFrames && minwin::TerminationSignal() == 0; ++frame) {
     GameStepDriver* driver = Driver();
     if (driver == nullptr || driver->GetValid() == 0) return 0;
     if (driver->GetSetupState() == 3) driver->AllowStart();
@@ -326,6 +337,10 @@ int32_t SimRun::RunSelfTests(int32_t* code) {
       error = "an unknown failure";
     }
     if (passed) return true;
+    if (const int32_t ended = EndedBySignal(); ended != 0) {
+      *code = ended;
+      return false;
+    }
     Log("%s smoke failed: %s", name, error.c_str());
     *code = Fail(failure, kExitSelfTest);
     return false;
@@ -445,7 +460,10 @@ int32_t SimRun::Run() {
   OpenLog();
 
   if (options_.galaxy_size != 0) {
-    if (StartNewGame(live_battle_smoke) == 0) return Fail("QOR_SIM: new game setup failed", kExitSetup);
+    if (StartNewGame(live_battle_smoke) == 0) {
+      if (const int32_t ended = EndedBySignal(); ended != 0) return ended;
+      return Fail("QOR_SIM: new game setup failed", kExitSetup);
+    }
   } else if (!LoadGame(options_.load_path, &info_)) {
     return Fail("QOR_SIM: load or close failed", kExitSetup);
   } else if (BattleFlow* flow = app_.GetBattleFlow(); flow != nullptr && flow->GetState() == kFlowStrat) {
@@ -500,7 +518,10 @@ int32_t SimRun::Run() {
   uint32_t tick = start;
   for (;;) {
     if (target > end) target = end;
-    if (!RunTicks(target, options_.until_win, options_.ai_match)) return Fail("QOR_SIM: step stalled", kExitStall);
+    if (!RunTicks(target, options_.until_win, options_.ai_match)) {
+      if (const int32_t ended = EndedBySignal(); ended != 0) return ended;
+      return Fail("QOR_SIM: step stalled", kExitStall);
+    }
     {
       CampaignScope scope(app_.GetCampaign());
       tick = GameStepDriverCurrentTick();
@@ -589,6 +610,10 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
     if (flow->GetState() == kFlowStrat && driver->GetCycleState() == GameStepDriver::kTickGate) {
       if (tick >= target) return true;
       if (until_win && VictoryWinner() != 0) return true;
+    }
+    if (const int signal = minwin::TerminationSignal(); signal != 0) {
+      write("signal %d at tick %u", signal, tick);
+      return false;
     }
     if (++stats.frames_on_tick > kMaxFramesPerTick) {
       write("stall: tick %u state %d phase %d hold %d pause %d", tick, flow->GetState(),

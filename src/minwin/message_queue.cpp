@@ -11,6 +11,7 @@
 #include "minwin/message_hook.h"
 #include "minwin/message_trace.h"
 #include "minwin/module_cache.h"
+#include "minwin/termination_signal.h"
 #include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
@@ -229,6 +230,18 @@ bool FetchMessage(MSG* msg, Window* filter_window, UINT min, UINT max, bool remo
 
   for (;;) {
     PumpHostEvents();
+    if (const int signal = TerminationSignal(); signal != 0 && may_quit) {
+      // Every retrieval ends its loop until the program has wound down.
+      if (!queue.termination_told) {
+        std::fprintf(stderr, "minwin: signal %d received, ending the program\n", signal);
+        queue.termination_told = true;
+      }
+      *msg = MSG{};
+      msg->message = WM_QUIT;
+      msg->wParam = static_cast<WPARAM>(TerminationExitCode(signal));
+      msg->time = HostTicks();
+      return true;
+    }
     bool found = TakePosted(queue, filter, remove, msg);
     if (!found) {
       RecheckPointerWindow();

@@ -94,6 +94,8 @@ class MessageQueue {
   std::list<Posted> posted;
   std::list<Input> input;
   bool quit_requested = false;
+  // The ending of the program a termination signal asked for has been told on standard error.
+  bool termination_told = false;
   int32_t exit_code = 0;
   DWORD message_pos = 0;  // (y << 16) | (x & 0xFFFF) of the last message taken with removal
   std::array<PendingChar, kPendingChars> pending_chars{};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "minwin/message_delivery.h"
 #include "minwin/message_hook.h"
 #include "minwin/module_cache.h"
+#include "minwin/termination_signal.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_focus.h"
@@ -115,6 +117,28 @@ TEST_F(MessageQueueTest, QuitNeverPassesARangeWithoutItOrAWindowFilter) {
   EXPECT_EQ(GetMessageA(&msg, 0x1234, 0, 0), -1);
   EXPECT_EQ(GetMessageA(&msg, 0, 0, 0), FALSE);
   EXPECT_EQ(msg.message, WM_QUIT);
+}
+
+// A termination signal ends every loop: each retrieval that may answer WM_QUIT does, before anything posted,
+// with the code 128 + the signal, until the program is gone; a filter without quit still gets its messages.
+TEST_F(MessageQueueTest, ATerminationSignalMakesEveryRetrievalAQuitWithItsCode) {
+  const HWND window = Focused();
+  InstallTerminationSignals();
+  PostMessageA(window, WM_USER + 1, 0, 0);
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_EQ(TerminationSignal(), SIGTERM);
+  MSG msg{};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(PeekMessageA(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(128 + SIGTERM));
+  }
+  EXPECT_EQ(GetMessageA(&msg, 0, 0, 0), FALSE);
+  ASSERT_TRUE(PeekMessageA(&msg, 0, WM_USER, WM_USER + 10, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
+  ClearTerminationSignal();
+  for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+  EXPECT_FALSE(PeekMessageA(&msg, 0, 0, 0, PM_REMOVE));
 }
 
 TEST_F(MessageQueueTest, AWindowFilterTakesTheWindowAndItsDescendantsButNoThreadMessages) {
