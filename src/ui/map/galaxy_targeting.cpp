@@ -104,6 +104,8 @@ void GalaxyWindow::OnTargetClick(ui::WPARAM wParam, ui::LPARAM lParam) {
   if (hit != Handle()) {
     dialog = Children().FindByHandle(hit);
     if (dialog == nullptr) dialog = Children().FindByHandle(minwin::GetParent(hit));
+    // Only a dialog takes part: the screen's own buttons and labels are children too, but no dialogs.
+    if (dynamic_cast<ui::QorGameWindow*>(dialog) == nullptr) dialog = nullptr;
   }
   const bool shift = (wParam & minwin::MK_SHIFT) != 0;
   const SystemItem* picked = nullptr;

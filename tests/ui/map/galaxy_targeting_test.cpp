@@ -794,6 +794,25 @@ TEST_F(GalaxyTargetingTest, AShiftClickIsAPlainClickOnTheDialogAndTheOrderKeepsW
   EXPECT_EQ(window.MouseMode(), 1);
 }
 
+// Only a dialog takes a Shift click while an order waits: on one of the screen's own buttons it is a click
+// on no dialog and no system, which ends the targeting, and the button is not pressed.
+TEST_F(GalaxyTargetingTest, AShiftClickOnOneOfTheScreensButtonsEndsTheTargetingWithoutPressingIt) {
+  GalaxyWindow& window = Open(1, 640);
+  ui::QorStrobeButton* finders = window.ViewButton(0);
+  ASSERT_NE(finders, nullptr);
+  ASSERT_TRUE(minwin::IsWindowVisible(finders->Handle()));
+  window.BeginOrderTargeting(MoveOrderOf(ObjectKey::Make(0x08, 5)));
+  minwin::PostKeyEvent(kLeftShift, true, false);
+  Click(window, finders->X() + finders->Width() / 2, finders->Y() + finders->Height() / 2);
+  minwin::PostKeyEvent(kLeftShift, false, false);
+  fixture_.Pump();
+  EXPECT_TRUE(maker_.finders.empty()) << "the finders' button was not pressed";
+  EXPECT_EQ(window.PendingOrder(), nullptr);
+  EXPECT_EQ(window.MouseMode(), 1);
+  EXPECT_EQ(minwin::GetCapture(), 0u);
+  EXPECT_TRUE(Human().submitted.empty());
+}
+
 TEST_F(GalaxyTargetingTest, AMissionOrderAimedAtItsOwnAgentTargetsTheAgentsSystem) {
   GameObj* fleet = Placed(0x08, systems_[2]);
   GameObj* ship = Placed(0x14, fleet);
