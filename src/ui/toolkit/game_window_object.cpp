@@ -90,12 +90,14 @@ void GameWindowObject::PaintBackground(HDC dc) {
 }
 
 void GameWindowObject::PaintBackgroundRect(HDC dc, const RECT& rect) {
+  if (background_ == nullptr || !background_->IsLoaded()) return;
+  // Without a realized game palette the picture goes down in its own colours: left out, whatever the part
+  // showed before (old text among it) would stay under what is drawn next.
   const HPALETTE palette = Toolkit().game_palette;
-  if (background_ == nullptr || !background_->IsLoaded() || palette == 0) return;
-  const HPALETTE previous = minwin::SelectPalette(dc, palette, 0);
+  const HPALETTE previous = palette != 0 ? minwin::SelectPalette(dc, palette, 0) : 0;
   DibBitmap::DrawToDc(background_.get(), dc, kDrawThroughMemoryDc, minwin::SRCCOPY, rect.left, rect.top, rect.left,
                       rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  minwin::SelectPalette(dc, previous, 0);
+  if (palette != 0) minwin::SelectPalette(dc, previous, 0);
 }
 
 void GameWindowObject::ComposeBackground(std::unique_ptr<DibBitmap> bitmap, int32_t source_x, int32_t source_y) {

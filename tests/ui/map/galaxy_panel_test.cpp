@@ -154,6 +154,25 @@ class GalaxyPanelTest : public ::testing::Test {
     if (window_ != nullptr) window_->DestroyHandle();
     window_.reset();
   }
+  // The strip's day and counters change in place: each new text is drawn over the screen, never over the
+  // text it replaces. The strip after a change is the strip of a screen that only ever showed the new texts.
+  void ExpectStripRedrawnInPlace(const std::string& picture) {
+    const ui::RECT strip{0, 0, 640, 40};
+    const auto show = [this](int32_t day, int32_t raw) {
+      window_->SetDayAndSpeed(day, 2);
+      window_->SetResourceCounter(player::kRawCounter, raw, 0);
+      fixture_.Pump();
+    };
+    Open(1);
+    show(1, 8888);
+    show(2, 17);
+    const test::GreyPicture after_change = fixture_.ScreenPicture(strip);
+    Open(1);
+    show(2, 17);
+    EXPECT_EQ(after_change.pixels, fixture_.ScreenPicture(strip).pixels) << "the old day and counter are gone";
+    EXPECT_TRUE(test::MatchesPicture(after_change, test::SourceFolder("ui/map/pictures") + "/" + picture,
+                                     test::GameWindowFixture::OutputFolder()));
+  }
   // A key pressed and let go as the host delivers it.
   void Type(int32_t key, bool repeat = false) {
     Hold(key, true, repeat);
@@ -291,6 +310,19 @@ TEST_F(GalaxyPanelTest, TheResourcePanelOfSideOne) {
   EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{0, 0, 640, 40}),
                                    test::SourceFolder("ui/map/pictures") + "/galaxy_panel_side1.png",
                                    test::GameWindowFixture::OutputFolder()));
+}
+
+TEST_F(GalaxyPanelTest, TheStripsDayAndCountersAreRedrawnInPlace) {
+  ExpectStripRedrawnInPlace("galaxy_panel_redrawn_side1.png");
+}
+
+// No game palette could be realized (an installation whose screens bring none): the background still goes
+// under each new text.
+TEST_F(GalaxyPanelTest, WithoutAGamePaletteTheDayAndCountersAreRedrawnInPlaceToo) {
+  const ui::HPALETTE realized = ui::Toolkit().game_palette;
+  ui::Toolkit().game_palette = 0;
+  ExpectStripRedrawnInPlace("galaxy_panel_redrawn_side1.png");
+  ui::Toolkit().game_palette = realized;
 }
 
 // ---- keys and commands ----
