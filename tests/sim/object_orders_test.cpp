@@ -510,10 +510,10 @@ TEST_F(ObjectOrderTest, AnAgentGathersTheReadyCharactersOfItsSystemOrFleet) {
   EXPECT_EQ(in_transit->CollectCoLocated(), 0);
   EXPECT_TRUE(in_transit->CoLocated().Empty());
   // Even where the passengers' own flags lag behind their carrier's, a fleet on the way is no place to
-  // gather.
+  // gather: the agent, ready as it is, cannot start the mission from there.
   ASSERT_EQ(aboard->SetEnroute(0, ctx), 1);
   ASSERT_EQ(aboard_other->SetEnroute(0, ctx), 1);
-  EXPECT_EQ(in_transit->CollectCoLocated(), 1);
+  EXPECT_EQ(in_transit->CollectCoLocated(), 0);
   EXPECT_TRUE(in_transit->CoLocated().Empty());
 }
 

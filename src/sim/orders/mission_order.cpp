@@ -215,8 +215,10 @@ int32_t MissionOrder::CollectCoLocated() {
   const Character* agent = FindCharacter(agent_key);
   const OrderOrigin origin = MakeOrigin();
   if (agent == nullptr || !MayJoinTeam(*agent, origin)) return 0;
+  // An agent with no place of its own (its fleet, or a carrier above it, under way) has nobody beside it
+  // and cannot start a mission from where it is.
   const GameObj* place = EnclosingSystemOrFleet(*agent);
-  if (place == nullptr) return 1;
+  if (place == nullptr) return 0;
   for (const Character* character = FirstCharacter(); character != nullptr;
        character = NextObjectInTypeRange<Character>(character, lookup_range::kCharacter, 1)) {
     if (character == agent) continue;

@@ -165,7 +165,10 @@ const char* Run(app::QorvessanApplication& application, RoutingLists& lists) {
   for (ObjectKey key : lists.holders) TraceRoutingUnit("holder", key);
   if (const char* failure = CheckSettlement(lists, system)) return failure;
 
+  // The checks after the battle mean something only when the game went on meanwhile.
+  const int32_t settled_at = CurrentGameTick();
   for (int32_t step = 0; step < kStepsAfterSettlement; ++step) TakeStep(application);
+  if (CurrentGameTick() == settled_at) return "The game did not go on after the battle.";
   if (system.GetBattlePending() != 0) return "The battle is pending again.";
   for (ObjectKey key : lists.routed) {
     if (IsDestroyed(key)) return "A routed ship was lost on the way out.";

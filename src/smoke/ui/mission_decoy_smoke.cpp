@@ -156,12 +156,11 @@ void CheckFleetPlacements(MissionOrder& order, const Fixture& f, const std::func
   before(13);
   ExpectDecoyExcluded(order, key, "characters in a different fleet at the same planet are excluded");
   candidate.SetParentLink(c2.get());
-  // A fleet under way carries its passengers' travel with it, as the game's own departures do.
-  GameObj* const travelling[] = {f1.get(), &agent, &candidate};
-  for (GameObj* object : travelling) PutBits(StateWord(*object), GameObjStateFlags::Enroute, true);
+  // Only the fleet under way: its passengers, each still available, are refused for their place alone.
+  PutBits(StateWord(*f1), GameObjStateFlags::Enroute, true);
   before(14);
   const bool refused = order.CollectCoLocated() == 0;
-  for (GameObj* object : travelling) PutBits(StateWord(*object), GameObjStateFlags::Enroute, false);
+  PutBits(StateWord(*f1), GameObjStateFlags::Enroute, false);
   RequireSmokeCheck(refused, "characters in an en-route fleet cannot start the shortcut");
   agent.SetParentLink(f.a);
   before(15);

@@ -15,6 +15,7 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
+#include "sim/game_step_driver.h"
 #include "smoke/battle/opposing_fleet_battle.h"
 #include "support/self_test_probe.h"
 #include "world/fleet.h"
@@ -128,6 +129,18 @@ TEST(StalemateRoutingSmoke, AReferenceBrokenAfterThePassEndsTheRunWithSix) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2].rfind("QOR_SIM: invalid reference after stalemate routing: ", 0), 0u) << log[log.size() - 2];
   EXPECT_EQ(log.back(), "QOR_SIM: stalemate routing reference validation failed");
+}
+
+// The checks after the battle need the game to go on: on a game held at its tick gate (as a loaded game
+// whose halt nothing released was) the self-test fails instead of passing them unseen.
+TEST(StalemateRoutingSmoke, AGameWhoseClockStandsStillAfterTheBattleFails) {
+  RoutingRun run([] {
+    CurrentStepDriver()->SetCycleState(GameStepDriver::kTickGate);
+    CurrentStepDriver()->SetHalt(1);
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  EXPECT_EQ(run.Run(), 9);
+  EXPECT_TRUE(run.Logged("Stalemate routing smoke failed: The game did not go on after the battle."));
 }
 
 TEST(TraceRoutingUnit, AUnitNoLongerInTheGameIsTracedAsDeleted) {
