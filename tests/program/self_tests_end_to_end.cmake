@@ -1,0 +1,72 @@
+# The program's self-tests as a user starts them: the real program, QOR_SIM and each self-test's variable,
+# on the invented installation. The live-battle, stalemate-routing and LAN replica self-tests pass alone and
+# one after another in one process, on a new game and on a loaded single-player game (the one the
+# live-battle run saves, which its human plays). -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
+cmake_policy(SET CMP0057 NEW)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${INSTALL_TOOL}" "${WORK}/install" RESULT_VARIABLE code OUTPUT_QUIET)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "qor_synthetic_install failed: ${code}")
+endif()
+
+# Runs the program with the variables (NAME=1 each) under QOR_SIM = sim; it must exit 0, log each of the
+# passed lines in their order and end with the runner's normal teardown.
+function(run_self_tests name sim variables passed)
+  set(environment)
+  foreach(variable IN LISTS variables)
+    list(APPEND environment "${variable}=1")
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=offscreen
+      SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "QORVESSAN_CONFIG=${WORK}/install/config.ini"
+      "QOR_SIM=${sim},log:${WORK}/${name}.log" ${environment} "${PROGRAM}"
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE errors)
+  file(STRINGS "${WORK}/${name}.log" log)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${name}: exit ${code}\n${log}\n${errors}")
+  endif()
+  set(at -1)
+  foreach(line IN LISTS passed)
+    list(FIND log "${line}" found)
+    if(found LESS_EQUAL at)
+      message(FATAL_ERROR "${name}: \"${line}\" missing or out of order:\n${log}")
+    endif()
+    set(at ${found})
+  endforeach()
+  list(GET log -1 last)
+  if(NOT last STREQUAL "returning for normal teardown")
+    message(FATAL_ERROR "${name}: the run ended with: ${last}")
+  endif()
+  set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# The LAN replica self-test says its passing on standard error only.
+set(replica_passed "LAN replica smoke passed: updates, identity, malformed packets, creation, deletion, reparent")
+
+# Each alone on a new game.
+run_self_tests(live "new:1,ticks:2,save:${WORK}/live" QOR_LIVE_BATTLE_SMOKE "Live battle smoke passed")
+run_self_tests(stalemate "new:1,ticks:2,save:${WORK}/stalemate" QOR_STALEMATE_ROUTING_SMOKE
+  "Stalemate routing smoke passed")
+run_self_tests(replica "new:1,ticks:2,save:${WORK}/replica" QOR_LAN_REPLICA_SMOKE "")
+if(NOT errors MATCHES "${replica_passed}")
+  message(FATAL_ERROR "replica: no pass line:\n${errors}")
+endif()
+
+# Each alone on the live-battle run's saved game, a single-player game of its human.
+set(loaded "load:${WORK}/live,ticks:2")
+run_self_tests(loaded_live "${loaded},save:${WORK}/loaded_live" QOR_LIVE_BATTLE_SMOKE "Live battle smoke passed")
+run_self_tests(loaded_stalemate "${loaded},save:${WORK}/loaded_stalemate" QOR_STALEMATE_ROUTING_SMOKE
+  "Stalemate routing smoke passed")
+run_self_tests(loaded_replica "${loaded},save:${WORK}/loaded_replica" QOR_LAN_REPLICA_SMOKE "")
+if(NOT errors MATCHES "${replica_passed}")
+  message(FATAL_ERROR "loaded_replica: no pass line:\n${errors}")
+endif()
+
+# All three one after another in one process, on a new game and on the loaded one.
+set(all QOR_LIVE_BATTLE_SMOKE QOR_STALEMATE_ROUTING_SMOKE QOR_LAN_REPLICA_SMOKE)
+set(lines "Live battle smoke passed" "Stalemate routing smoke passed")
+run_self_tests(chained "new:1,ticks:2,save:${WORK}/chained" "${all}" "${lines}")
+run_self_tests(loaded_chained "${loaded},save:${WORK}/loaded_chained" "${all}" "${lines}")
+if(NOT errors MATCHES "${replica_passed}")
+  message(FATAL_ERROR "loaded_chained: the LAN replica self-test did not pass:\n${errors}")
+endif()
