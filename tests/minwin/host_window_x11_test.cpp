@@ -29,21 +29,35 @@
 namespace qor::minwin {
 namespace {
 
-class HostWindowX11Smoke : public test::ProbeWindows {};
+// A 640 x 480 window at scale 1 on the X server, focused; the cases skip without an X display.
+class HostWindowX11Smoke : public test::ProbeWindows {
+ protected:
+  static bool OnX() {
+    const char* driver = std::getenv("SDL_VIDEO_DRIVER");
+    return std::getenv("DISPLAY") != nullptr && driver != nullptr && std::strcmp(driver, "x11") == 0;
+  }
+  HWND OpenWindow() {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+    config_.Set("window_scale", "1");
+    previous_ = InstallConfigStore(&config_);
+    manager_->open_host_window = true;
+    const HWND main = Create(WS_VISIBLE, {0, 0, 640, 480});
+    SetFocus(main);
+    return main;
+  }
+  void TearDown() override {
+    DestroyHostWindow();
+    if (previous_ != nullptr) InstallConfigStore(previous_);
+  }
+
+  ConfigStore config_;
+  ConfigStore* previous_ = nullptr;
+};
 
 TEST_F(HostWindowX11Smoke, ARealWindowShowsTheSurfaceTakesKeysAndWritesAScreenshot) {
-  const char* driver = std::getenv("SDL_VIDEO_DRIVER");
-  if (std::getenv("DISPLAY") == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0) {
-    GTEST_SKIP() << "needs an X display and SDL_VIDEO_DRIVER=x11";
-  }
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
-  ConfigStore config;
-  config.Set("window_scale", "1");
-  ConfigStore* previous = InstallConfigStore(&config);
-  manager_->open_host_window = true;
-  const HWND main = Create(WS_VISIBLE, {0, 0, 640, 480});
+  if (!OnX()) GTEST_SKIP() << "needs an X display and SDL_VIDEO_DRIVER=x11";
+  const HWND main = OpenWindow();
   ASSERT_NE(GetHostWindow(), nullptr);
-  SetFocus(main);
   mwgdi::SystemPalette* palette = mwgdi::CurrentSystemPalette();
   palette->colors[0] = 0x2040C0;
   ++palette->generation;
@@ -75,8 +89,6 @@ TEST_F(HostWindowX11Smoke, ARealWindowShowsTheSurfaceTakesKeysAndWritesAScreensh
   unsetenv("QOR_SCREENSHOT_PATH");
   PresentScreen();
   EXPECT_TRUE(std::filesystem::exists(path));
-  DestroyHostWindow();
-  InstallConfigStore(previous);
 }
 
 // The X server's own keyboard, through the XTest extension: the few calls taken from the system's libraries
@@ -127,20 +139,11 @@ class FakeKeyboard {
 // A digit and a letter typed on the X server, as a keyboard types them: each gives the key-down, the
 // character and the key-up message a Win32 window gets.
 TEST_F(HostWindowX11Smoke, KeysTypedOnTheServerGiveTheirDownCharacterAndUpMessages) {
-  const char* driver = std::getenv("SDL_VIDEO_DRIVER");
-  if (std::getenv("DISPLAY") == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0) {
-    GTEST_SKIP() << "needs an X display and SDL_VIDEO_DRIVER=x11";
-  }
+  if (!OnX()) GTEST_SKIP() << "needs an X display and SDL_VIDEO_DRIVER=x11";
   FakeKeyboard keyboard;
   if (!keyboard.ok()) GTEST_SKIP() << "needs the X server's XTest extension";
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
-  ConfigStore config;
-  config.Set("window_scale", "1");
-  ConfigStore* previous = InstallConfigStore(&config);
-  manager_->open_host_window = true;
-  const HWND main = Create(WS_VISIBLE, {0, 0, 640, 480});
+  const HWND main = OpenWindow();
   ASSERT_NE(GetHostWindow(), nullptr);
-  SetFocus(main);
   int x = 0;
   int y = 0;
   SDL_GetWindowPosition(GetHostWindow(), &x, &y);
@@ -172,8 +175,6 @@ TEST_F(HostWindowX11Smoke, KeysTypedOnTheServerGiveTheirDownCharacterAndUpMessag
   const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYDOWN, '3'}, {WM_CHAR, '3'}, {WM_KEYUP, '3'},
                                                          {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}};
   EXPECT_EQ(typed, expected);
-  DestroyHostWindow();
-  InstallConfigStore(previous);
 }
 
 }  // namespace
