@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/saved_game.h"
@@ -20,6 +23,7 @@
 #include "sim/player_controller.h"
 #include "flow/battle_flow.h"
 #include "sim/game_step_driver.h"
+#include "minwin/termination_signal.h"
 #include "support/scoped_environment.h"
 #include "support/player_test_parts.h"
 #include "support/sim_install_fixture.h"
@@ -493,6 +497,39 @@ TEST(SimRunSelfTests, AThrownCheckEndsTheRunWithItsTextAndNine) {
   const std::vector<std::string> log = ReadLines(b + ".log");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "UI smoke failed: the interface self-test is not part of this program");
+}
+
+// A termination signal ends the run with its own code (128 + the signal) and a last line naming it: one
+// that came before the new game was set up, and one during the ticks (sent by a self-test here).
+TEST(SimRunExitCodes, ATerminationSignalEndsTheRunWithItsCodeAndLine) {
+  minwin::InstallTerminationSignals();
+  {
+    SimInstallFixture fixture;
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:5,save:" + b), 130);
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "QOR_SIM: ended by signal 2");
+    EXPECT_FALSE(FileExists(b)) << "nothing saved";
+    minwin::ClearTerminationSignal();
+  }
+  {
+    RecordingSelfTests tests;
+    test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+    tests.after_slots = [](QorvessanApplication&) { std::raise(SIGTERM); };
+    SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:50,save:" + b), 143);
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_TRUE(StartsWith(log[log.size() - 2], "signal 15 at tick ")) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), "QOR_SIM: ended by signal 15");
+    minwin::ClearTerminationSignal();
+  }
+  for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
 }
 
 TEST(SimRunExitCodes, AMissingSideIsABrokenReferenceAtTheTickAndAHaltedDriverStalls) {
