@@ -119,8 +119,14 @@ bool RunAppFramesToTick(app::QorvessanApplication& application, uint32_t tick) {
   CampaignScope scope(application.GetCampaign());
   minwin::HostClock& clock = minwin::CurrentHostClock();
   const uint64_t start = clock.Milliseconds();
-  while (GameStepDriverCurrentTick() < tick && clock.Milliseconds() - start < 30000) RunAppFrame(application);
-  return GameStepDriverCurrentTick() >= tick;
+  // Between two steps: the tick reached and its step over, the driver at its tick gate again.
+  const auto there = [tick] {
+    const GameStepDriver* driver = CurrentStepDriver();
+    return GameStepDriverCurrentTick() >= tick && driver != nullptr &&
+           driver->GetCycleState() == GameStepDriver::kTickGate;
+  };
+  while (!there() && clock.Milliseconds() - start < 30000) RunAppFrame(application);
+  return there();
 }
 
 bool UiSmokeFixture::StartGame(int32_t side) {

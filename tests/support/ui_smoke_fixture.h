@@ -103,8 +103,9 @@ std::string ThrownText(const std::function<void()>& call);
 
 // One frame of the run loop with the tick latch open (the loop itself would wait the quarter second).
 void RunAppFrame(app::QorvessanApplication& application);
-// Frames of the run loop until the running game's step counter reaches `tick`, the game having left its
-// first tick by itself (its advisor's introduction spoken); false when 30 s on the host clock went by first.
+// Frames of the run loop until the running game's step counter reaches `tick` and that step is over (the
+// driver at its tick gate again), the game having left its first tick by itself (its advisor's introduction
+// spoken); false when 30 s on the host clock went by first.
 bool RunAppFramesToTick(app::QorvessanApplication& application, uint32_t tick);
 
 // QorSimRun under QOR_SIM = text: its exit code, or the text of the runtime error it let through.

@@ -11,6 +11,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/message_lockstep.h"
 #include "sim/player_controller.h"
+#include "smoke/ui/first_ticks.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "smoke/ui/smoke_check.h"
 #include "smoke/ui/ui_regressions.h"
@@ -131,16 +132,19 @@ void RunSwitchSidesSmoke(app::QorvessanApplication& application, UiRegressions& 
           "loaded session");
   Saved saved;
   saved.ui_phase = application.GetUiPhase();
-  saved.cycle_state = driver->GetCycleState();
-  saved.hold_step = driver->GetHoldStep();
-  saved.tick = GameStepDriverCurrentTick();
-  saved.speed_level = session->GetLocalSeat()->GetSpeedLevel();
   saved.display_ready = session->GetDisplayReady();
 
   application.SetUiPhase(kPhaseGalaxy);
   // The runner's program has not shown its window: the injected input must reach the screen in it.
   ShowApplicationWindow(application);
   application.ShowGalaxyWindow();
+  // The screen's keys do nothing in a game's first ticks: a game loaded in them runs past them by itself
+  // first, and what the switches must keep is taken from there.
+  RunPastFirstTicks(application);
+  saved.cycle_state = driver->GetCycleState();
+  saved.hold_step = driver->GetHoldStep();
+  saved.tick = GameStepDriverCurrentTick();
+  saved.speed_level = session->GetLocalSeat()->GetSpeedLevel();
   map::GalaxyWindow* galaxy = Galaxy(application);
   // A run without a galaxy screen ends at the menu check rather than on a missing window.
   if (galaxy != nullptr) {

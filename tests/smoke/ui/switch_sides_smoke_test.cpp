@@ -101,7 +101,18 @@ void ExpectFailed(SwitchRun& run, const SimOutcome& outcome, const std::string& 
   EXPECT_EQ(log.empty() ? std::string() : log.back(), "QOR_SIM: switch sides smoke failed");
 }
 
-TEST(SwitchSidesSmoke, ATestIdAlreadyQueuedAnAllAiGameAndAGameOfOneTickFailWithTheirLabels) {
+// A game saved in its first tick (as the installation's own saved game is) runs past it by itself before the
+// switches: the keys they press do nothing before.
+TEST(SwitchSidesSmoke, AGameSavedInItsFirstTickRunsPastItAndThePassesFollow) {
+  SwitchRun run;
+  ASSERT_TRUE(run.Prepare(1));
+  const SimOutcome outcome = run.Run();
+  EXPECT_EQ(outcome.code, 0) << outcome.thrown;
+  EXPECT_TRUE(run.Logged("Switch sides checks passed"));
+  EXPECT_EQ(run.ended_side, 2);
+}
+
+TEST(SwitchSidesSmoke, ATestIdAlreadyQueuedAndAnAllAiGameFailWithTheirLabels) {
   {
     SwitchRun run;
     ASSERT_TRUE(run.Prepare(3, [] {
@@ -118,11 +129,6 @@ TEST(SwitchSidesSmoke, ATestIdAlreadyQueuedAnAllAiGameAndAGameOfOneTickFailWithT
     SwitchRun run;
     ASSERT_TRUE(run.fixture.ok());
     ExpectFailed(run, run.Run("new:1,ticks:0,save:" + run.Out()), "Native switch sides smoke: loaded session");
-  }
-  {
-    SwitchRun run;
-    ASSERT_TRUE(run.Prepare(1));
-    ExpectFailed(run, run.Run(), "Native switch sides smoke: 3 opens menu");
   }
 }
 
