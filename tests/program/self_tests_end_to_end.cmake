@@ -1,7 +1,7 @@
 # The program's self-tests as a user starts them: the real program, QOR_SIM and each self-test's variable,
-# on the invented installation. The live-battle, stalemate-routing and LAN replica self-tests pass alone and
-# one after another in one process, on a new game and on a loaded single-player game (the one the
-# live-battle run saves, which its human plays). -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
+# on the invented installation. Alone and one after another in one process: the live-battle,
+# stalemate-routing and LAN replica self-tests on a new game, and they and the switch-sides and interface
+# self-tests on the installation's saved single-player game. -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -52,8 +52,9 @@ if(NOT errors MATCHES "${replica_passed}")
   message(FATAL_ERROR "replica: no pass line:\n${errors}")
 endif()
 
-# Each alone on the live-battle run's saved game, a single-player game of its human.
-set(loaded "load:${WORK}/live,ticks:2")
+# Each alone on the installation's saved game, a single-player game of the Alliance saved in its first tick
+# (the interface self-test's own entry runs that one alone).
+set(loaded "load:${WORK}/install/SAVE/ui.sav,ticks:2")
 run_self_tests(loaded_live "${loaded},save:${WORK}/loaded_live" QOR_LIVE_BATTLE_SMOKE "Live battle smoke passed")
 run_self_tests(loaded_stalemate "${loaded},save:${WORK}/loaded_stalemate" QOR_STALEMATE_ROUTING_SMOKE
   "Stalemate routing smoke passed")
@@ -61,12 +62,21 @@ run_self_tests(loaded_replica "${loaded},save:${WORK}/loaded_replica" QOR_LAN_RE
 if(NOT errors MATCHES "${replica_passed}")
   message(FATAL_ERROR "loaded_replica: no pass line:\n${errors}")
 endif()
+run_self_tests(loaded_switch "${loaded},save:${WORK}/loaded_switch" QOR_SWITCH_SIDES_SMOKE "Switch sides checks passed")
 
-# All three one after another in one process, on a new game and on the loaded one.
-set(all QOR_LIVE_BATTLE_SMOKE QOR_STALEMATE_ROUTING_SMOKE QOR_LAN_REPLICA_SMOKE)
-set(lines "Live battle smoke passed" "Stalemate routing smoke passed")
-run_self_tests(chained "new:1,ticks:2,save:${WORK}/chained" "${all}" "${lines}")
-run_self_tests(loaded_chained "${loaded},save:${WORK}/loaded_chained" "${all}" "${lines}")
+# One after another in one process: the three on a new game; on the saved one the live battle and the side
+# switches (a battle question of the first game must not reach the second's screen), the routing with them,
+# and the interface self-test with the LAN replica.
+run_self_tests(chained "new:1,ticks:2,save:${WORK}/chained"
+  "QOR_LIVE_BATTLE_SMOKE;QOR_STALEMATE_ROUTING_SMOKE;QOR_LAN_REPLICA_SMOKE"
+  "Live battle smoke passed;Stalemate routing smoke passed")
+run_self_tests(loaded_live_switch "${loaded},save:${WORK}/loaded_live_switch"
+  "QOR_LIVE_BATTLE_SMOKE;QOR_LAN_REPLICA_SMOKE;QOR_SWITCH_SIDES_SMOKE"
+  "Live battle smoke passed;Switch sides checks passed")
+run_self_tests(loaded_routing_switch "${loaded},save:${WORK}/loaded_routing_switch"
+  "QOR_STALEMATE_ROUTING_SMOKE;QOR_SWITCH_SIDES_SMOKE" "Stalemate routing smoke passed;Switch sides checks passed")
+run_self_tests(loaded_replica_ui "${loaded},save:${WORK}/loaded_replica_ui" "QOR_LAN_REPLICA_SMOKE;QOR_UI_SMOKE"
+  "UI visibility checks passed")
 if(NOT errors MATCHES "${replica_passed}")
-  message(FATAL_ERROR "loaded_chained: the LAN replica self-test did not pass:\n${errors}")
+  message(FATAL_ERROR "loaded_replica_ui: the LAN replica self-test did not pass:\n${errors}")
 endif()
