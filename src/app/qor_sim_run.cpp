@@ -522,10 +522,15 @@ int32_t SimRun::Run() {
       if (const int32_t ended = EndedBySignal(); ended != 0) return ended;
       return Fail("QOR_SIM: step stalled", kExitStall);
     }
+    bool decided = false;
     {
       CampaignScope scope(app_.GetCampaign());
       tick = GameStepDriverCurrentTick();
-      winner = options_.until_win ? VictoryWinner() : 0;
+      // A game decided before its last tick ends the run, asked to play until a win or not: it plays no more.
+      winner = VictoryWinner();
+      const GameStepDriver* driver = Driver();
+      const GameManager* manager = driver != nullptr ? driver->GetGameManager() : nullptr;
+      decided = winner != 0 || (manager != nullptr && manager->IsGameDecided() != 0);
     }
     if (const char* broken = ValidateGameReferences(app_); broken != nullptr) {
       Log("QOR_SIM: invalid reference at tick %u: %s", tick, broken);
@@ -536,7 +541,7 @@ int32_t SimRun::Run() {
       LogCensus(tick);
     }
     const std::string path =
-        tick < end && winner == 0 ? options_.save_path + ".t" + std::to_string(tick) : options_.save_path;
+        tick < end && !decided ? options_.save_path + ".t" + std::to_string(tick) : options_.save_path;
     if (SaveGame(app_, info_, path) != 1) return Fail("QOR_SIM: save write or close failed", kExitSave);
     {
       CampaignScope scope(app_.GetCampaign());
@@ -548,7 +553,7 @@ int32_t SimRun::Run() {
           side1 != nullptr ? static_cast<int32_t>(side1->GetNextId()) : -1,
           side2 != nullptr ? static_cast<int32_t>(side2->GetNextId()) : -1, path.c_str());
     }
-    if (winner != 0) {
+    if (decided) {
       Log("winner: side %d at tick %u", winner, tick);
       break;
     }
@@ -610,6 +615,10 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
     if (flow->GetState() == kFlowStrat && driver->GetCycleState() == GameStepDriver::kTickGate) {
       if (tick >= target) return true;
       if (until_win && VictoryWinner() != 0) return true;
+      // A decided game keeps the gate shut for good: no tick is coming, whatever the run asked for.
+      if (const GameManager* manager = driver->GetGameManager(); manager != nullptr && manager->IsGameDecided() != 0) {
+        return true;
+      }
     }
     if (const int signal = minwin::TerminationSignal(); signal != 0) {
       write("signal %d at tick %u", signal, tick);
