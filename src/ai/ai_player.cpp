@@ -103,7 +103,7 @@ int32_t AiPlayer::StepOrders() {
   AiTaskBase& task = *current_task_;
   task.SetPriority(0);
   std::unique_ptr<OrderBase> order = task.NextOrder();
-  const bool produced = order != nullptr;
+  bool produced = order != nullptr;
   int32_t code = 0;
   if (produced) {
     // The order speaks for this side whatever its task wrote.
@@ -112,9 +112,7 @@ int32_t AiPlayer::StepOrders() {
     const bool accepted =
         FilterOrder(*order) && order->ValidateForExecution(&result) == 1 && !result.IsRefused();
     if (accepted) {
-      const bool counted = order->TypeId() != kUncountedOrderTypeId;
-      SendMessage(std::move(order));
-      if (counted) ++order_count_;
+      produced = SendOrder(std::move(order), AiOrderSource{task.GetId(), ""});
     } else {
       task.OnOrderRefused(&code, std::move(order));
     }
@@ -131,6 +129,15 @@ int32_t AiPlayer::StepOrders() {
 }
 
 bool AiPlayer::FilterOrder(OrderBase&) { return true; }
+
+bool AiPlayer::SendOrder(std::unique_ptr<OrderBase> order, const AiOrderSource& source) {
+  AiOrderWatch* watch = CurrentCampaign().Find<AiOrderWatch>();
+  if (watch != nullptr) watch->OrderSent(GetSide(), source, *order);
+  const bool counted = order->TypeId() != kUncountedOrderTypeId;
+  SendMessage(std::move(order));
+  if (counted) ++order_count_;
+  return true;
+}
 
 void AiPlayer::Poll() { Notices().PopNoticeGroup(); }
 

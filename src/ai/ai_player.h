@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/ai_order_watch.h"
 #include "ai/ai_world_model.h"
 #include "ai/tasks/ai_task_set.h"
 #include "core/base/random_generator.h"
@@ -140,8 +141,10 @@ class AiPlayer : public NoticeGroupController {
   void OnUiNotif305(ObjectKey key, ObjectKey location) override;
 
  protected:
-  // An order a derived player issued itself counts against the same budget.
-  void AddCountedOrder() { ++order_count_; }
+  // Sends an accepted order of the source (the watch, when one is installed, is told first); it counts
+  // against the budget unless it is a rename. True when it went out. A derived player's own orders go the
+  // same way.
+  bool SendOrder(std::unique_ptr<OrderBase> order, const AiOrderSource& source);
 
   // While it lives, the rules' rolls of the current campaign draw from the player's own generator (seeded
   // from the game's seed and the side on first use): a side's AI runs on one computer only, so what it

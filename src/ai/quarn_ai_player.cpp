@@ -156,7 +156,7 @@ void QuarnAiPlayer::Plan() {
     if (refuge == nullptr) return;
     destination = refuge->GetKey();
   }
-  IssueOrder(MoveOrder::kTypeId, main_fleet_, destination);
+  IssueOrder(MoveOrder::kTypeId, main_fleet_, destination, "advance");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,15 +302,15 @@ bool QuarnAiPlayer::AttackObjective(const AiFleetEval& main_fleet, const AiSyste
   const int32_t wanted = QuarnTroopsWanted(Column(objective, kTroopsNeeded));
   const int64_t garrison = GarrisonStrength(objective);
   if (aboard > 0 && 15 * garrison < 10 * int64_t(Column(main_fleet, kGroundAttack)) &&
-      aboard >= std::min(wanted, 16) && IssueOrder(Order234::kTypeId, main_fleet_, target)) {
+      aboard >= std::min(wanted, 16) && IssueOrder(Order234::kTypeId, main_fleet_, target, "assault")) {
     return true;
   }
   if (Column(objective, kShieldStrength) >= BombardmentOf(main_fleet)) return false;
   if ((Column(objective, kShields) > 0 || Column(objective, kBatteries) > 0) &&
-      IssueOrder(Order222::kTypeId, main_fleet_, target)) {
+      IssueOrder(Order222::kTypeId, main_fleet_, target, "attack")) {
     return true;
   }
-  return garrison > 0 && IssueOrder(Order220::kTypeId, main_fleet_, target);
+  return garrison > 0 && IssueOrder(Order220::kTypeId, main_fleet_, target, "bombard");
 }
 
 template <class Test>
@@ -342,7 +342,7 @@ bool QuarnAiPlayer::LoadTroops(const AiFleetEval& main_fleet, const AiSystemEval
   for (GameObj* regiment : TroopRegIterator::Usable(view)) regiments.push_back(regiment->GetKey());
   std::sort(regiments.begin(), regiments.end());
   for (ObjectKey regiment : regiments) {
-    if (IssueOrder(MoveOrder::kTypeId, regiment, main_fleet_)) return true;
+    if (IssueOrder(MoveOrder::kTypeId, regiment, main_fleet_, "load troops")) return true;
   }
   return false;
 }
@@ -373,7 +373,7 @@ bool QuarnAiPlayer::CallReinforcement(const AiFleetEval& main_fleet, const AiSys
       best_gain = gain;
     }
   }
-  if (best == nullptr || !IssueOrder(MoveOrder::kTypeId, best->GetKey(), main_fleet_)) return false;
+  if (best == nullptr || !IssueOrder(MoveOrder::kTypeId, best->GetKey(), main_fleet_, "reinforce")) return false;
   reinforcement_ = best->GetKey();
   return true;
 }
@@ -381,7 +381,7 @@ bool QuarnAiPlayer::CallReinforcement(const AiFleetEval& main_fleet, const AiSys
 // ---------------------------------------------------------------------------------------------
 // Orders and the veto
 
-bool QuarnAiPlayer::IssueOrder(int32_t type_id, ObjectKey unit, ObjectKey target) {
+bool QuarnAiPlayer::IssueOrder(int32_t type_id, ObjectKey unit, ObjectKey target, const char* label) {
   ObjectKeyValueSet objects;
   objects.InsertValue(unit, 0);
   std::unique_ptr<OrderBase> order = MakeAiOrder(type_id, GetSide(), objects, target);
@@ -389,11 +389,10 @@ bool QuarnAiPlayer::IssueOrder(int32_t type_id, ObjectKey unit, ObjectKey target
   CheckResult result;
   result.Clear();
   if (order->ValidateForExecution(&result) != 1 || result.IsRefused()) return false;
-  Trace("[quarn] day=%d side=%d order=%x unit=%08x target=%08x", CurrentGameDay(), GetSide(), type_id, unit.Value(),
-        target.Value());
-  SendMessage(std::move(order));
-  AddCountedOrder();
-  return true;
+  const bool sent = SendOrder(std::move(order), AiOrderSource{0, label});
+  Trace("[quarn] day=%d side=%d %s=%x unit=%08x target=%08x", CurrentGameDay(), GetSide(),
+        sent ? "order" : "dropped (it would change nothing)", type_id, unit.Value(), target.Value());
+  return sent;
 }
 
 void QuarnAiPlayer::Trace(const char* format, ...) const {

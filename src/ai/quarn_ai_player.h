@@ -56,8 +56,9 @@ class QuarnAiPlayer : public AiPlayer {
   const AiFleetEval* SelectMainFleet();
   // The objective for the main fleet, chosen again when due; null when there is none.
   const AiSystemEval* ChooseObjective(const AiFleetEval& main_fleet);
-  // Makes, checks and sends the order of the unit on the target; true when it went out (and counted).
-  bool IssueOrder(int32_t type_id, ObjectKey unit, ObjectKey target);
+  // Makes, checks and sends the order of the unit on the target, made by the plan's step of the label;
+  // true when it went out (and counted).
+  bool IssueOrder(int32_t type_id, ObjectKey unit, ObjectKey target, const char* label);
   // Whether the fleet can get through the objective's defences: by landing when the shields are down
   // and its troops outfight the garrison, else by out-bombarding the shields.
   bool CanBreach(const AiFleetEval& fleet, const AiSystemEval& objective);

@@ -274,10 +274,13 @@ bool ZorrinAiPlayer::IssueOrder(int32_t type_id, std::vector<ObjectKey> units, O
   const uint32_t target_value = target.IsValid() ? target.Value() : 0;
   if (order->ValidateForExecution(&result) == 1 && !result.IsRefused()) {
     working_.refusals.erase(first.Value());
+    if (!SendOrder(std::move(order), AiOrderSource{0, label})) {
+      Trace("dropped %s (kind %x, %zu units, first %08x, target %08x): it would change nothing", label, type_id,
+            units.size(), first.Value(), target_value);
+      return false;
+    }
     Trace("order %s (kind %x, %zu units, first %08x, target %08x)", label, type_id, units.size(), first.Value(),
           target_value);
-    SendMessage(std::move(order));
-    AddCountedOrder();
     ++working_.orders_today;
     return true;
   }

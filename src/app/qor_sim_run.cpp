@@ -37,6 +37,8 @@
 
 namespace qor::app {
 
+SimRunWatch::~SimRunWatch() = default;
+
 namespace {
 
 constexpr size_t kMaxSimText = 1023;
@@ -125,6 +127,10 @@ void TallyTick(SimRunStats& stats) {
     if (now == 1 || now == 2) ++stats.systems_taken[static_cast<size_t>(now - 1)];
     seen->second = now;
   });
+}
+
+SimRunWatch* WatchOf(QorvessanApplication& application) {
+  return application.Host() != nullptr ? application.Host()->extensions().SimWatch() : nullptr;
 }
 
 // One run: its options, log, statistics and saved-game info.
@@ -510,6 +516,7 @@ int32_t SimRun::Run() {
         app_.GameMode(), driver != nullptr ? static_cast<int32_t>(driver->GetHoldStep()) : 0);
     if (options_.ai_match) LogCensus(start);
     if (driver != nullptr) driver->SetHoldStep(0);
+    if (SimRunWatch* watch = WatchOf(app_)) watch->Started(app_);
   }
   stats_ = SimRunStats();
   const uint32_t end = start + options_.ticks;
@@ -568,6 +575,10 @@ int32_t SimRun::Run() {
     if (state != kFlowStrat && entered != 0) Log("flow state %d entered %u times", state, entered);
   }
   Log("references ok");
+  if (SimRunWatch* watch = WatchOf(app_)) {
+    CampaignScope scope(app_.GetCampaign());
+    watch->Finished(app_, winner);
+  }
   if (options_.ai_match && !WriteResult(winner, tick)) return Fail("QOR_SIM: result write failed", kExitResult);
   if (options_.ai_match) PrintSummary();
   bool victory = false;
@@ -599,6 +610,7 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
     log(line);
   };
   CampaignScope scope(application.GetCampaign());
+  SimRunWatch* const watch = WatchOf(application);
   for (;;) {
     BattleFlow* flow = application.GetBattleFlow();
     GameStepDriver* driver = flow != nullptr ? flow->GetStepDriver() : nullptr;
@@ -611,6 +623,7 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
       stats.frames_on_tick = 0;
       stats.last_tick = tick;
       TallyTick(stats);
+      if (watch != nullptr) watch->NewTick(application, tick, stats);
     }
     if (flow->GetState() == kFlowStrat && driver->GetCycleState() == GameStepDriver::kTickGate) {
       if (tick >= target) return true;

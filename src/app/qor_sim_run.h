@@ -66,6 +66,17 @@ struct SystemCensus {
   bool headquarters_destroyed = false;
 };
 
+// What a study of matches is told by the headless runner, in the campaign's scope: the game set up with its
+// players, each new tick (with the run's statistics so far), and the end of the run with the winning side
+// (0: none). The shell's extensions give it (ShellExtensions::SimWatch); by default there is none.
+class SimRunWatch {
+ public:
+  virtual ~SimRunWatch();
+  virtual void Started(QorvessanApplication& application) = 0;
+  virtual void NewTick(QorvessanApplication& application, uint32_t tick, const SimRunStats& stats) = 0;
+  virtual void Finished(QorvessanApplication& application, int32_t winner) = 0;
+};
+
 // The census of the running game of the application's campaign.
 SystemCensus TakeSystemCensus(QorvessanApplication& application);
 

@@ -29,6 +29,7 @@ namespace qor::app {
 
 class ClassicCommLayer;
 class QorvessanApplication;
+class SimRunWatch;
 
 // What the battle demonstration host answers: whether it took the whole run, and its exit code.
 struct DemoRunResult {
@@ -188,6 +189,9 @@ class ShellExtensions {
   virtual bool RunMissionRepeatSmoke(const SelfTestCallbacks& callbacks, std::string* error);
   virtual bool RunSaveSlotsSmoke(QorvessanApplication& application, std::string* error);
   virtual bool RunNativeUiSmoke(QorvessanApplication& application);
+
+  // What the headless runner tells of its match (qor_sim_run.h); null: nobody is told.
+  virtual SimRunWatch* SimWatch() { return nullptr; }
 
  private:
   int32_t advisor_notice_pending_ = 0;

@@ -78,6 +78,9 @@ class OrderBase : public SidedMessage {
   virtual int32_t CheckState(CheckResult* result);
   // Whether IsDone needs every command satisfied.
   virtual int32_t RequiresAllCommands() const { return 1; }
+  // Whether the order, as its last check for execution built it, would leave the game as it is (a move of
+  // objects all already where it sends them, say): such an order is worth nobody's turn. The base: false.
+  virtual bool ChangesNothing() const { return false; }
 
   // Side, serial, target and type id of the order.
   OrderOrigin MakeOrigin() const;

@@ -338,6 +338,33 @@ TEST_F(ManufactureOrdersTest, ADestinationOrderMovesTheUnitsUnderConstruction) {
   EXPECT_EQ(training->GetTargetKey(), world_.Second()->GetKey());
 }
 
+TEST_F(ManufactureOrdersTest, ADestinationChangesNothingOnlyWhenEveryManagerAlreadySendsItsProductsThere) {
+  ManuMgr* training = Training(world_.Home());
+  ManuMgr* yard = Yard(world_.Home());
+  world_.AddFacilities(world_.Home(), bq::kTrainingFacility, 1);
+  world_.SetFreeMaintenance(1, 100);
+  const ObjectKey home = world_.Home()->GetKey();
+  const ObjectKey second = world_.Second()->GetKey();
+  // A manager's products go to its own system until a destination order sends them elsewhere.
+  ASSERT_EQ(training->GetTargetKey(), home);
+  auto order_of = [&](std::vector<const ManuMgr*> managers, ObjectKey destination) {
+    std::unique_ptr<DestinationOrder> order = world_.NewOrder<DestinationOrder>(1);
+    for (const ManuMgr* manager : managers) EXPECT_EQ(order->Objects().InsertValue(manager->GetKey(), 0), 1);
+    order->SetTarget(destination);
+    return order;
+  };
+  EXPECT_TRUE(order_of({training}, home)->ChangesNothing());
+  EXPECT_FALSE(order_of({training}, second)->ChangesNothing());
+  EXPECT_FALSE(order_of({}, home)->ChangesNothing());
+
+  world_.Run(order_of({training}, second));
+  ASSERT_EQ(training->GetTargetKey(), second);
+  EXPECT_TRUE(order_of({training}, second)->ChangesNothing());
+  EXPECT_FALSE(order_of({training}, home)->ChangesNothing());
+  // One manager that would change is enough for the order to do something.
+  EXPECT_FALSE(order_of({training, yard}, second)->ChangesNothing());
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Rename and hold
 

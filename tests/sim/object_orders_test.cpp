@@ -374,6 +374,38 @@ TEST_F(ObjectOrderTest, TheCarrierMoveRefusesATargetWithoutRoom) {
   EXPECT_TRUE(result.reason == kReasonNoRoom || result.reason == kReasonNoCapacity) << result.reason;
 }
 
+TEST_F(ObjectOrderTest, AMoveChangesNothingWhenEveryObjectIsAlreadyWhereItsCommandSendsIt) {
+  Fleet* carrier = world_.NewFleet(SystemAt(kHome), 1);
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_NE(world_.NewUnit(forces::kCruiser, carrier, 1), nullptr);
+  const ObjectKey fleet = fleet_->GetKey();
+  const ObjectKey ship = ships_[0]->GetKey();
+  struct Case {
+    const char* what;
+    std::unique_ptr<OrderBase> order;
+    bool nothing;
+  };
+  Case cases[] = {
+      {"the fleet to the system it is in", Order({fleet}, ObjectKey(kHome)), true},
+      {"the fleet to the next system", Order({fleet}, ObjectKey(kNext)), false},
+      {"two fleets to the system both are in", Order({fleet, carrier->GetKey()}, ObjectKey(kHome)), true},
+      {"two fleets, one of them to go", Order({fleet, carrier->GetKey()}, ObjectKey(kNext)), false},
+      {"the fleet's part alone", Order<ObjectMoveOrder>({fleet}, ObjectKey(kHome)), true},
+      {"a ship into the fleet that carries it", Order<Order270>({ship}, fleet), true},
+      {"a ship into another fleet", Order<Order270>({ship}, carrier->GetKey()), false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.order, nullptr);
+    // Unchecked, the order has chosen nowhere yet.
+    EXPECT_FALSE(c.order->ChangesNothing());
+    CheckResult result;
+    ASSERT_EQ(c.order->ValidateForExecution(&result), 1);
+    ASSERT_TRUE(result.IsAccepted()) << result.domain << " " << result.reason;
+    EXPECT_EQ(c.order->ChangesNothing(), c.nothing);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Arrival estimates
 

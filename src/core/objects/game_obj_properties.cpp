@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
+#include "core/objects/destruction_watch.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
@@ -223,7 +224,10 @@ int32_t GameObj::OnDestinationLocationAtDepartureKeyChanged(ObjectKey, ObjectKey
   return ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeDestinationKey(ctx); });
 }
 
-int32_t GameObj::OnDestroyedReasonChanged(int32_t, int32_t new_value, const NotifyContext& ctx) {
+int32_t GameObj::OnDestroyedReasonChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
+  if (old_value == 0 && new_value != 0 && !IsView()) {
+    if (DestructionWatch* watch = CurrentCampaign().Find<DestructionWatch>()) watch->Destroyed(*this, new_value);
+  }
   return SetDestroyed(new_value != 0 ? 1 : 0, ctx);
 }
 

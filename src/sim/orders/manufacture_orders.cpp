@@ -304,6 +304,15 @@ std::unique_ptr<Command> DestinationOrder::MakeCommandPrototype() const {
   return std::make_unique<DestinationCommand>();
 }
 
+bool DestinationOrder::ChangesNothing() const {
+  if (Objects().GetItems().empty()) return false;
+  for (const auto& [key, node] : Objects().GetItems()) {
+    const ManuMgr* manager = FindManuMgr(key);
+    if (manager == nullptr || manager->GetTargetKey() != GetTarget()) return false;
+  }
+  return true;
+}
+
 int32_t DestinationOrder::CheckState(CheckResult* result) {
   if (OrderBase::CheckState(result) == 0) return 0;
   result->SetAccepted();

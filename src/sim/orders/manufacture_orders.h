@@ -82,6 +82,8 @@ class DestinationOrder : public OrderOf<OrderBase, kDestinationOrder> {
   // ((1, 0x28)); a manager with a run places its queued units at the destination, one without must find
   // the destination fit for its products.
   int32_t CheckState(CheckResult* result) override;
+  // Every manager already sends its products to the target.
+  bool ChangesNothing() const override;
 };
 
 // Renames the product of one shipyard manager.

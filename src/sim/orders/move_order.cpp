@@ -162,6 +162,30 @@ int32_t Order270::CheckState(CheckResult* result) {
   return PlaceCommandsAtTarget(MakeOrigin(), moving_side, *commands, result);
 }
 
+namespace {
+
+// Every command of the queue (one at least) moves its object into where it already is: the carrier or place
+// that holds it, or that it is on its way to (a moving object is already the child of where it goes).
+bool LeavesEveryObjectInPlace(const CommandQueue* commands) {
+  if (commands == nullptr || commands->Empty()) return false;
+  bool in_place = true;
+  commands->ForEach([&in_place](const EventBase& event) {
+    const auto* command = dynamic_cast<const Command*>(&event);
+    const GameObj* object = command != nullptr ? FindObject(command->GetTarget()) : nullptr;
+    ObjectKey parent;
+    if (object == nullptr || object->GetParentKey(&parent) == 0 || parent != command->GetOrigin().targetKey) {
+      in_place = false;
+    }
+  });
+  return in_place;
+}
+
+}  // namespace
+
+bool ObjectMoveOrder::ChangesNothing() const { return LeavesEveryObjectInPlace(Commands()); }
+
+bool Order270::ChangesNothing() const { return LeavesEveryObjectInPlace(Commands()); }
+
 // ---------------------------------------------------------------------------------------------------------
 // The move split
 
@@ -277,6 +301,15 @@ int32_t MoveOrderBase::Execute(CheckResult* result) {
     if (static_cast<OrderBase*>(node.get())->Execute(result) == 0) break;
   }
   return 1;
+}
+
+bool MoveOrderBase::ChangesNothing() const {
+  if (parts_ == nullptr || parts_->GetItems().empty()) return false;
+  for (const auto& [id, node] : parts_->GetItems()) {
+    const auto* part = dynamic_cast<const ObjectMoveOrder*>(node.get());
+    if (part == nullptr || !part->ChangesNothing()) return false;
+  }
+  return true;
 }
 
 int32_t MoveOrderBase::EstimateArrivals(CheckResult* result, ObjectKeyValueSet* arrivals) {

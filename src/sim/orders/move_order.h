@@ -31,6 +31,8 @@ class ObjectMoveOrder : public OrderOf<OrderBase, kObjectMoveOrder> {
   // told, gets 0 and makes the answer 0; without a rules manager the set stays empty and the answer is 0.
   // The travel arithmetic's errors pass through.
   int32_t EstimateArrivals(ObjectKeyValueSet* arrivals) const;
+  // Every command's object is already in the place or carrier chosen for it, or bound for it.
+  bool ChangesNothing() const override;
 };
 
 // The AI's move of units into carriers. Its route context offers a system's spare fleet of the moving side
@@ -40,6 +42,8 @@ class Order270 : public OrderOf<OrderBase, kCarrierMoveOrder> {
   std::unique_ptr<Command> MakeCommandPrototype() const override;
   // The ok flag, the moving side (as the object move's), then the placement; any failure is (1, 1).
   int32_t CheckState(CheckResult* result) override;
+  // As the object move's.
+  bool ChangesNothing() const override;
 };
 
 // What a player's move of a selection becomes: each group of Completed characters at one place travels as
@@ -65,6 +69,9 @@ class MoveOrderBase : public OrderBase {
   // 1 when the check accepted and every part could answer; a part that cannot answer leaves the others'
   // entries in the set.
   int32_t EstimateArrivals(CheckResult* result, ObjectKeyValueSet* arrivals);
+  // Every part of the last split is an object move that changes nothing; false with no part or with
+  // characters travelling.
+  bool ChangesNothing() const override;
 
   // Rebuilds the parts from the order's objects: (1, 0x16) when they expand to nothing, (1, 1) when a part
   // cannot be made. Answers whether the verdict is no objection; the verdict is also kept (LastVerdict).

@@ -13,6 +13,8 @@
 #include "core/base/object_key_set.h"
 #include "core/base/order_origin.h"
 #include "core/base/save_stream.h"
+#include "core/base/campaign.h"
+#include "core/objects/destruction_watch.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
@@ -442,6 +444,42 @@ TEST(GameObjTest, DestroyingAParentDestroysSettledChildrenWithItsReason) {
   EXPECT_EQ(settled->GetDestroyed(), 1);
   EXPECT_EQ(unfinished->GetDestroyed(), 0);
   EXPECT_EQ(unfinished->GetAutorouting(), 1);
+}
+
+// Records each master it is told of, with its reason.
+class RecordingDestructionWatch : public DestructionWatch {
+ public:
+  void Destroyed(const GameObj& master, int32_t reason) override {
+    told.emplace_back(master.GetKey(), reason);
+    views_told += master.IsView();
+  }
+  std::vector<std::pair<ObjectKey, int32_t>> told;
+  int32_t views_told = 0;
+};
+
+TEST(GameObjTest, AnInstalledDestructionWatchHearsOfEachDestroyedMasterOnceWithItsReason) {
+  TestWorld world;
+  RecordingDestructionWatch watch;
+  CurrentCampaign().Install<DestructionWatch>(&watch);
+  TestGameObj* fleet = world.NewTestObject(kObjHolder, 2);
+  fleet->SetCreated(1, kCtx);
+  fleet->SetCompleted(1, kCtx);
+  TestGameObj* settled = world.NewPlacedTestObject(kObjUnit, fleet, 2);
+  TestGameObj* other = world.NewTestObject(kObjUnit, 2);
+  other->SetCreated(1, kCtx);
+  fleet->Destroy(14, kCtx);
+  // A reason given again or changed is no second destruction.
+  fleet->Destroy(21, kCtx);
+  const std::vector<std::pair<ObjectKey, int32_t>> expected = {{settled->GetKey(), 14}, {fleet->GetKey(), 14}};
+  std::vector<std::pair<ObjectKey, int32_t>> told = watch.told;
+  std::sort(told.begin(), told.end());
+  std::vector<std::pair<ObjectKey, int32_t>> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(told, sorted);
+  EXPECT_EQ(watch.views_told, 0);
+  CurrentCampaign().Install<DestructionWatch>(nullptr);
+  other->Destroy(4, kCtx);
+  EXPECT_EQ(watch.told.size(), 2u);
 }
 
 TEST(GameObjTest, ReparentFaultsLeaveTheTreeIntact) {

@@ -1,0 +1,133 @@
+// The war census over a short headless AI match on the invented installation, played by the runner as the
+// census tool plays it: what it counts of each side, its written form, and its tables.
+#include "app/war_census.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/census_tables.h"
+#include "app/shell_extensions.h"
+#include "core/base/campaign.h"
+#include "core/objects/destruction_watch.h"
+#include "support/sim_install_fixture.h"
+
+namespace qor::app {
+namespace {
+
+// The runner's extensions with the census watching, as qor_war_census has them.
+class CensusExtensions final : public ShellExtensions {
+ public:
+  SimRunWatch* SimWatch() override { return &census; }
+  WarCensus census;
+};
+
+int64_t Count(const Tally& tally, const std::string& name) {
+  const auto found = tally.find(name);
+  return found != tally.end() ? found->second : 0;
+}
+
+// A year of classic against Zorrin on the fixture's galaxy, played once for the cases below.
+class WarCensusTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    extensions_ = new CensusExtensions;
+    fixture_ = new test::SimInstallFixture(extensions_);
+    ASSERT_TRUE(fixture_->ok()) << fixture_->failure();
+    code_ = fixture_->RunSim("new:1,ticks:730,ai1:classic,ai2:zorrin,until:win,save:" + fixture_->Path("census"));
+  }
+  static void TearDownTestSuite() {
+    delete fixture_;
+    delete extensions_;
+  }
+  const Tally& counts() const { return extensions_->census.Counts(); }
+
+  static CensusExtensions* extensions_;
+  static test::SimInstallFixture* fixture_;
+  static int32_t code_;
+};
+
+CensusExtensions* WarCensusTest::extensions_ = nullptr;
+test::SimInstallFixture* WarCensusTest::fixture_ = nullptr;
+int32_t WarCensusTest::code_ = -1;
+
+TEST_F(WarCensusTest, ItCountsTheMatchTheRunnerPlayedAndLetsGoOfTheCampaignAtItsEnd) {
+  // Played to the day limit without a decision (7), or to a decision within the year (0).
+  ASSERT_TRUE(code_ == 7 || code_ == 0) << code_ << " " << fixture_->error_output;
+  const Tally& t = counts();
+  EXPECT_EQ(Count(t, "systems"), test::SimInstallFixture::kSystems);
+  EXPECT_EQ(Count(t, "galaxy_size"), 1);
+  EXPECT_EQ(Count(t, "days"), Count(t, "winner") != 0 ? Count(t, "decided.day") : 365);
+  EXPECT_GT(Count(t, "battles"), 0);
+  for (const char* side : {"s1.", "s2."}) {
+    SCOPED_TRACE(side);
+    // Each side's starting forces and the year's first sample of its upkeep.
+    EXPECT_GT(Count(t, std::string(side) + "start.ship"), 0);
+    EXPECT_GT(Count(t, std::string(side) + "y0.capacity"), 0);
+    EXPECT_GT(Count(t, std::string(side) + "y0.required"), 0);
+    EXPECT_GT(Count(t, std::string(side) + "systems.held"), 0);
+    EXPECT_GT(SumOf(t, std::string(side) + "orders."), 0);
+  }
+  // Side 1's classic tasks and side 2's admiral and tasks made its orders.
+  EXPECT_GT(SumOf(t, "s1.orders.task"), 0);
+  EXPECT_GT(SumOf(t, "s2.orders.task"), 0);
+  // Every mission kind the invented data lets both sides order is listed.
+  EXPECT_EQ(Count(t, "data.mission.52.s1"), 1);
+  EXPECT_EQ(Count(t, "data.mission.52.s2"), 1);
+  // The watches went with the run's end: the campaign tells nobody any more.
+  CampaignScope scope(fixture_->application().GetCampaign());
+  EXPECT_EQ(CurrentCampaign().Find<AiOrderWatch>(), nullptr);
+  EXPECT_EQ(CurrentCampaign().Find<DestructionWatch>(), nullptr);
+}
+
+TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
+  const Tally& t = counts();
+  int64_t losses = 0;
+  for (const char* side : {"s1.", "s2."}) losses += SumOf(t, std::string(side) + "lost.");
+  EXPECT_GT(losses, 0);
+  for (const auto& [name, value] : t) {
+    if (name.find(".lost.") == std::string::npos || name.compare(0, 1, "s") != 0) continue;
+    // s<side>.lost.<kind>.<reason>, the reason a number the game gave.
+    const std::string rest = name.substr(std::string("s1.lost.").size());
+    const size_t dot = rest.find('.');
+    ASSERT_NE(dot, std::string::npos) << name;
+    bool known = false;
+    for (uint32_t code = 0x10; code < 0x30; ++code) known = known || rest.substr(0, dot) == UnitCategory(code);
+    EXPECT_TRUE(known) << name;
+    EXPECT_GT(std::stoi(rest.substr(dot + 1)), 0) << name;
+    EXPECT_GT(value, 0) << name;
+  }
+}
+
+TEST(WarCensusFormTest, TheTallyReadsBackAsWrittenAndALineThatIsNoCountIsRefused) {
+  const Tally tally = {{"s1.built.ship", 3}, {"s2.lost.mine.21", 12}, {"days", 7300}, {"winner", -1}};
+  Tally read;
+  ASSERT_TRUE(ReadTally(WriteTally(tally), &read));
+  EXPECT_EQ(read, tally);
+  for (const char* bad : {"days\n", "days x\n", "days 12y\n", " 12\n"}) {
+    Tally none;
+    EXPECT_FALSE(ReadTally(bad, &none)) << bad;
+  }
+}
+
+TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissions) {
+  MatchRecord match{40, "classic", "zorrin", 2, {}};
+  match.tally = {{"days", 1200},         {"winner", 1},
+                 {"decided.day", 1200},  {"capital.taken.day", 1200},
+                 {"battles", 31},        {"s1.taken.force", 4},
+                 {"s1.built.ship", 9},   {"s1.lost.ship.21", 2},
+                 {"s1.lost.ship.11", 1}, {"s1.orders.task11.201", 40},
+                 {"s1.orders.task11.201.nothing", 2},
+                 {"s1.orders.task11.201.dropped", 30},
+                 {"s2.mission.sent.52", 3},
+                 {"s2.mission.won.52", 1},
+                 {"data.mission.52.s1", 1}};
+  const std::string tables = CensusTables({match});
+  for (const char* part : {"classic/zorrin", "day 1200", "Alliance, capital taken day 1200", "4/0/0", "9/3",
+                           "21:2 11:1", "40", "2 (5.0%)", "task11.201 30", "zorrin (E) sent/won", "3/1"}) {
+    EXPECT_NE(tables.find(part), std::string::npos) << part << "\n" << tables;
+  }
+}
+
+}  // namespace
+}  // namespace qor::app
