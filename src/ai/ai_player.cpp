@@ -103,6 +103,8 @@ int32_t AiPlayer::StepOrders() {
   AiTaskBase& task = *current_task_;
   task.SetPriority(0);
   std::unique_ptr<OrderBase> order = task.NextOrder();
+  // An order that would change nothing is dropped unsent, as if the task had made none: it spends no
+  // part of the budget and the next ready task may still have its turn.
   bool produced = order != nullptr;
   int32_t code = 0;
   if (produced) {
@@ -132,6 +134,10 @@ bool AiPlayer::FilterOrder(OrderBase&) { return true; }
 
 bool AiPlayer::SendOrder(std::unique_ptr<OrderBase> order, const AiOrderSource& source) {
   AiOrderWatch* watch = CurrentCampaign().Find<AiOrderWatch>();
+  if (order->ChangesNothing()) {
+    if (watch != nullptr) watch->OrderDropped(GetSide(), source, *order);
+    return false;
+  }
   if (watch != nullptr) watch->OrderSent(GetSide(), source, *order);
   const bool counted = order->TypeId() != kUncountedOrderTypeId;
   SendMessage(std::move(order));

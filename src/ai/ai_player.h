@@ -142,8 +142,8 @@ class AiPlayer : public NoticeGroupController {
 
  protected:
   // Sends an accepted order of the source (the watch, when one is installed, is told first); it counts
-  // against the budget unless it is a rename. True when it went out. A derived player's own orders go the
-  // same way.
+  // against the budget unless it is a rename. An order that would change nothing (a fleet sent where it
+  // is) is dropped instead, unsent and uncounted: false. A derived player's own orders go the same way.
   bool SendOrder(std::unique_ptr<OrderBase> order, const AiOrderSource& source);
 
   // While it lives, the rules' rolls of the current campaign draw from the player's own generator (seeded

@@ -708,6 +708,9 @@ std::unique_ptr<OrderBase> AiPosture::MakeFleetOrder(int32_t type_id, const AiFl
 }
 
 std::unique_ptr<OrderBase> AiPosture::MoveOf(ObjectKey object, ObjectKey target) const {
+  // A fleet sent to the system it is in (or bound for) would only spend an order; the machine goes on.
+  const AiFleetEval* fleet = model_ != nullptr ? model_->FindFleetEval(object) : nullptr;
+  if (fleet != nullptr && fleet->GetLocation() == target) return nullptr;
   ObjectKeyValueSet objects;
   objects.InsertValue(object, 0);
   return MakeAiOrder(MoveOrder::kTypeId, side_, objects, target);

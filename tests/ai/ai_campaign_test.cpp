@@ -54,11 +54,11 @@ constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0x3d784cf9u, 827647, 0x97b946f6u, 0x521fb5a8u, 0xcda97051u};
+const CampaignDigest kPinned{101, 0, 0xe77f3fbfu, 829858, 0xe8a15211u, 0x9c11e7a1u, 0x4e6be3a7u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0x2e586f95u, 1030048, 0x05d5ab08u, 0xc9790af4u, 0x66836f83u};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0x35824f34u, 1062239, 0x578445b1u, 0xa261fa53u, 0x8b6e234au};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -225,9 +225,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x2b71f157u, 269606, 0x9aa6f42fu, 0xd14fc050u, 0x038d4ee6u}},
+                              CampaignDigest{201, 0, 0x5817f62du, 277682, 0x4dd8c5dau, 0x5898e593u, 0x9bede8dcu}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0x29f092a6u, 257391, 0x2618ea03u, 0x1a32af6du, 0xd2818340u}}),
+                              CampaignDigest{201, 0, 0x187620b5u, 272077, 0xff62eefau, 0x897f5696u, 0xc6cb67a1u}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_kinds.h"
+#include "ai/ai_order_watch.h"
 #include "ai/ai_ship_record.h"
 #include "ai/tasks/ai_naming_task.h"
 #include "ai/tasks/ai_strategy_task.h"
@@ -25,6 +27,7 @@
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
 #include "sim/order_base.h"
+#include "sim/orders/move_order.h"
 #include "sim/orders/object_orders.h"
 #include "sim/ready_for_delete_order.h"
 #include "support/rank_classes.h"
@@ -324,6 +327,48 @@ TEST_F(AiPlayerTest, ATaskThatNeitherFinishesNorGivesAnOrderLosesItsTurnAfterThe
   EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 5u);
   EXPECT_EQ(Task(kFirst).GetState(), AiTaskBase::kIdle);
   EXPECT_EQ(link_.sent.size(), 1u);
+}
+
+// Records the orders the player says it sends and drops.
+class RecordingOrderWatch : public AiOrderWatch {
+ public:
+  void OrderSent(int32_t side, const AiOrderSource& source, const OrderBase& order) override {
+    sent.push_back({side, source.task, order.TypeId()});
+  }
+  void OrderDropped(int32_t side, const AiOrderSource& source, const OrderBase& order) override {
+    dropped.push_back({side, source.task, order.TypeId()});
+  }
+  // Side, task and order type of each.
+  std::vector<std::array<int32_t, 3>> sent;
+  std::vector<std::array<int32_t, 3>> dropped;
+};
+
+TEST_F(AiPlayerTest, AMoveToWhereTheFleetIsIsDroppedUnsentAndUncountedAndTheNextTaskHasItsTurn) {
+  test::ResolverWorld world;
+  Fleet* fleet = AddOwnFleet(world);
+  ASSERT_NE(fleet, nullptr);
+  ASSERT_NE(world.AddShip(test::forces::kCruiser, fleet, 1), nullptr);
+  world.FinishSetup();
+  RecordingOrderWatch watch;
+  CurrentCampaign().Install<AiOrderWatch>(&watch);
+  ReachOrders({kFirst, kSecond});
+  auto move = [&](ObjectKey target) {
+    std::unique_ptr<MessageBase> message = CreatePlayerMessage(MoveOrder::kTypeId);
+    auto* order = dynamic_cast<OrderBase*>(message.release());
+    order->Objects().InsertValue(fleet->GetKey(), 0);
+    order->SetTarget(target);
+    return std::unique_ptr<OrderBase>(order);
+  };
+  // The first task's move would leave the fleet where it is; the second's order still goes out in the step.
+  Scripted(kFirst).ScriptOrder(move(test::resolver_world::kSystem100), 1);
+  Scripted(kSecond).ScriptOrder(CountedOrder(), 1);
+  RunStep();
+  EXPECT_EQ(link_.sent, std::vector<int32_t>({MpChatMsg::kTypeId}));
+  EXPECT_EQ(player_.GetOrderCount(), 1);
+  using Told = std::vector<std::array<int32_t, 3>>;
+  EXPECT_EQ(watch.dropped, (Told{{1, kFirst, MoveOrder::kTypeId}}));
+  EXPECT_EQ(watch.sent, (Told{{1, kSecond, MpChatMsg::kTypeId}}));
+  CurrentCampaign().Install<AiOrderWatch>(nullptr);
 }
 
 TEST_F(AiPlayerTest, BattlesAreAnsweredAtOnce) {

@@ -229,6 +229,13 @@ TEST_F(AiPostureTest, AFleetCarryingTheRecordsAgentsGoesToTheRallySystemAndTheRa
   // Handled: no assignment search follows.
   EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 5, 6, 14, 0}));
 
+  // A fleet already at the rally system is where it should be: no move, which would only spend an order.
+  record.SetRally(fleet->GetLocation());
+  std::vector<int32_t> at_rally;
+  EXPECT_TRUE(Pass(*record.GetPosture(), &at_rally).empty());
+  EXPECT_EQ(at_rally, (std::vector<int32_t>{1, 2, 5, 6, 14, 0}));
+  record.SetRally(rally->GetKey());
+
   // A held, untroubled base is the rally system; a rally system no longer held is dropped for another.
   AiSystemEval *base = sector->GetSystem(0) == rally ? sector->GetSystem(1) : sector->GetSystem(0);
   base->SetRole(0x1);

@@ -86,7 +86,7 @@ TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
   for (const char* side : {"s1.", "s2."}) losses += SumOf(t, std::string(side) + "lost.");
   EXPECT_GT(losses, 0);
   for (const auto& [name, value] : t) {
-    if (name.find(".lost.") == std::string::npos || name.compare(0, 1, "s") != 0) continue;
+    if (name.compare(0, 8, "s1.lost.") != 0 && name.compare(0, 8, "s2.lost.") != 0) continue;
     // s<side>.lost.<kind>.<reason>, the reason a number the game gave.
     const std::string rest = name.substr(std::string("s1.lost.").size());
     const size_t dot = rest.find('.');

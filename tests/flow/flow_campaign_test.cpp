@@ -33,10 +33,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 24, 1595, 2, 19, 0, 0, 0x9d1d9d1fu, 0x1946455du, 0x1d19e37au};
+const FlowCampaignDigest kPinnedShort{201, 21, 1094, 0, 54, 0, 0, 0x96de7a19u, 0xe1bb4bc0u, 0x41ca9f64u};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 104, 4976, 12, 74, 0, 1, 0xc36b0ad6u, 0x4053720du, 0xc58febacu};
+const FlowCampaignDigest kPinnedThreeYears{1096, 104, 7564, 7, 66, 0, 1, 0xdde8f8c5u, 0x4c693fc4u, 0xaade2da4u};
 
 struct FlowRun {
   FlowCampaignDigest digest;

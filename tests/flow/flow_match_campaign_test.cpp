@@ -37,14 +37,14 @@ int32_t TakenSoonAfterABattle(const FlowCampaign& game, int32_t days) {
   return taken;
 }
 
-// Seed 4 of the match's settings: over three years the engine destroys ships and craft, and one side takes
-// a system of the other's within four days of a battle there. No holder changes in the battle's own
-// write-back, so the digest counts no system captured: the system passes to the other side after its
-// battle. The other eighteen changes of hands come without such a battle, or long after one.
+// Seed 4 of the match's settings: over three years the engine destroys ships and craft, and the sides take
+// three systems of each other's within four days of a battle there. No holder changes in the battle's own
+// write-back, so the digest counts no system captured: a system passes to the other side after its battle.
+// The other seventeen changes of hands come without such a battle, or long after one.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 4;
-  const FlowCampaignDigest kPinned{1096, 7, 518, 3, 6, 0, 1, 0x84b1855au, 0x7a5ec5bfu, 0x6e9deea6u};
+  const FlowCampaignDigest kPinned{1096, 20, 5017, 5, 135, 0, 1, 0x033b3bbeu, 0xa9e948e3u, 0x6ee6bc3bu};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -59,8 +59,8 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 1);
-  EXPECT_EQ(game.SystemsChangedHands(), 19);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 3);
+  EXPECT_EQ(game.SystemsChangedHands(), 20);
   EXPECT_EQ(digest, kPinned);
 }
 

@@ -73,10 +73,8 @@ std::unique_ptr<OrderBase> AiBuildActivity::Step(const AiBuildStages& stages, Ai
     return task.Leave(stages.exit_activity, steps.ScrapAtPlannedSite(stages.scrap_family));
   }
   if (stage == stages.destination) {
-    std::unique_ptr<OrderBase> order = steps.MakeDestinationOrder(kBuilderTypeLow, kSiteTypeLow, kSiteTypeEnd);
-    if (order == nullptr) return task.Leave(stages.exit_activity);
-    task.SetStage(stages.manufacture);
-    return task.Counted(std::move(order));
+    return task.PrepareFor(stages.manufacture, stages.exit_activity,
+                           steps.MakeDestinationOrder(kBuilderTypeLow, kSiteTypeLow, kSiteTypeEnd));
   }
   if (stage == stages.manufacture) {
     return task.Leave(stages.exit_activity, steps.MakeManufactureOrder(kManufactureOrderType, kBuilderTypeLow));

@@ -215,12 +215,7 @@ std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
       SetStage(4);
       return nullptr;
     case 4: SetStage(8); return Counted(ClearWorkingSite());
-    case 8: {
-      std::unique_ptr<OrderBase> order = Context().MakeDestinationOrder(WorkingSite(), 0xa0, 0x90, 0x98);
-      if (order == nullptr) return Leave(0, nullptr);
-      SetStage(9);
-      return Counted(std::move(order));
-    }
+    case 8: return PrepareFor(9, 0, Context().MakeDestinationOrder(WorkingSite(), 0xa0, 0x90, 0x98));
     case 9:
       product_key_ = ObjectKey(GetActivity() == kBuildRefinery ? kRefineryType : kMineType);
       count_ = 1;
@@ -574,12 +569,8 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       return Leave(AiBuildActivity::kCode, MakeAiOrder(ScrapOrder::kTypeId, GetSide(), regiment));
     }
     case 11: count_ = 0; GoTo(AiBuildActivity::kCode); return nullptr;
-    case 12: {
-      std::unique_ptr<OrderBase> order = Context().MakeDestinationOrder(destination_, 0xa4, 0x90, 0x98);
-      if (order == nullptr) return Leave(AiBuildActivity::kCode, nullptr);
-      SetStage(13);
-      return Counted(std::move(order));
-    }
+    case 12:
+      return PrepareFor(13, AiBuildActivity::kCode, Context().MakeDestinationOrder(destination_, 0xa4, 0x90, 0x98));
     case 13:
       return Leave(AiBuildActivity::kCode, Context().MakeManufactureOrder(ManufactureOrder212::kTypeId, 0xa4));
     default: SetStage(5); return nullptr;
@@ -671,7 +662,10 @@ std::unique_ptr<OrderBase> AiTask11::SpareShipMove() {
     target = PickOf(selector_, model.RankSectorsByDistance(working_key_, Flags(8, 0x4), 2));
     target = PickOf(selector_, model.RankSectorSystemsByDistance(target, working_key_, Flags(0, 0x1, 2), 2));
   }
-  return IsSystemKey(target) ? MoveOf(GetSide(), ships, target) : nullptr;
+  // The nearest such system is often the one the fleet is in: the spare ships are where they are wanted, and
+  // a move there would only spend an order.
+  if (!IsSystemKey(target) || target == fleet->GetLocation()) return nullptr;
+  return MoveOf(GetSide(), ships, target);
 }
 
 ObjectKey AiTask11::AssignmentDestination(const AiFleetEval& fleet) {
@@ -720,7 +714,8 @@ std::unique_ptr<OrderBase> AiTask11::FleetAssignment() {
       return order != nullptr;
     }
     const ObjectKey target = AssignmentDestination(*fleet);
-    if (!target.IsValid()) return false;
+    // A fleet whose assignment is the system it is in has its assignment: it is passed over, as one without.
+    if (!target.IsValid() || target == fleet->GetLocation()) return false;
     objects.InsertValue(key, 0);
     order = MoveOf(GetSide(), objects, target);
     return order != nullptr;

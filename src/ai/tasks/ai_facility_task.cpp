@@ -223,12 +223,7 @@ std::unique_ptr<OrderBase> AiTask3::Facilities() {
       SetStage(11);
       return Counted(ScrapOf(GetSide(), scrap));
     }
-    case 11: {
-      std::unique_ptr<OrderBase> order = context.MakeDestinationOrder(working_system_, 0xa0, 0x90, 0x98);
-      if (order == nullptr) return Leave(kBuildActivity);
-      SetStage(12);
-      return Counted(std::move(order));
-    }
+    case 11: return PrepareFor(12, kBuildActivity, context.MakeDestinationOrder(working_system_, 0xa0, 0x90, 0x98));
     case 12: return Leave(kBuildActivity, context.MakeManufactureOrder(528, 0xa0));
     default: SetStage(4); return nullptr;
   }
@@ -535,12 +530,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       }
       return nullptr;
     }
-    case 11: {
-      std::unique_ptr<OrderBase> order = context.MakeDestinationOrder(working_system_, 0xa2, 0x90, 0x98);
-      if (order == nullptr) return Leave(kBuildActivity);
-      SetStage(12);
-      return Counted(std::move(order));
-    }
+    case 11: return PrepareFor(12, kBuildActivity, context.MakeDestinationOrder(working_system_, 0xa2, 0x90, 0x98));
     case 12: return Leave(kBuildActivity, context.MakeManufactureOrder(529, 0xa2));
     default: SetStage(5); return nullptr;
   }

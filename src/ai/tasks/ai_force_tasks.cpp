@@ -167,12 +167,7 @@ std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
         SetStage(0);
       }
       return nullptr;
-    case 9: {
-      std::unique_ptr<OrderBase> order = context.MakeDestinationOrder(destination_key_, 0xa2, 1, 255);
-      if (order == nullptr) return Leave(kBuildActivity);
-      SetStage(10);
-      return Counted(std::move(order));
-    }
+    case 9: return PrepareFor(10, kBuildActivity, context.MakeDestinationOrder(destination_key_, 0xa2, 1, 255));
     case 10: return Leave(kBuildActivity, context.MakeManufactureOrder(529, 0xa2));
     default: SetStage(3); return nullptr;
   }

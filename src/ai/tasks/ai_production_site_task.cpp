@@ -280,12 +280,7 @@ std::unique_ptr<OrderBase> AiTask1::BuildStep() {
       [[fallthrough]];
     }
     case 7: SetStage(8); return Counted(ClearProductionSite());
-    case 8: {
-      std::unique_ptr<OrderBase> order = context.MakeDestinationOrder(site_key_, 0xa0, 0x90, 0x98);
-      if (order == nullptr) return Leave(0);
-      SetStage(9);
-      return Counted(std::move(order));
-    }
+    case 8: return PrepareFor(9, 0, context.MakeDestinationOrder(site_key_, 0xa0, 0x90, 0x98));
     case 9: return Leave(0, product_key_.Value() >= 0x1000000 ? context.MakeManufactureOrder(0x210, 0xa0) : nullptr);
     case 10: context.PlanNextSite(kAiTask1Profile); return Leave(0);
     default: SetStage(1); return nullptr;

@@ -217,9 +217,21 @@ bool AiTask13::ChooseNewSite() {
     target = ai_build::PickOf(selector_, model->RankSectors(Filter(0, kOwnSectorRole), 4, 2));
   }
   if (!IsSectorKey(target)) return false;
+  // The system the headquarters stands in is no new site: a move there would do nothing, and the room made
+  // for it would cost a facility for nothing.
   auto pick_system = [&](uint64_t required_flags) {
     const AiEvalFilter filter{required_flags, kOwnSystem, 0, kNoNewSite};
-    return selector_.PickBestOf(model->RankSectorSystemsAtRandom(target, filter, 1));
+    selector_.Clear();
+    selector_.AddList(model->RankSectorSystemsAtRandom(target, filter, 1));
+    ObjectKey found;
+    for (ObjectKey key = selector_.PickBest(); IsSystemKey(key); key = selector_.PickBest()) {
+      if (key != system) {
+        found = key;
+        break;
+      }
+    }
+    selector_.Clear();
+    return found;
   };
   ObjectKey site = pick_system(0x20);
   if (!IsSystemKey(site)) site = pick_system(0);

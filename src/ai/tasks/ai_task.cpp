@@ -112,6 +112,14 @@ std::unique_ptr<OrderBase> AiStagedTask::Leave(int32_t exit_activity, std::uniqu
   return Counted(std::move(order));
 }
 
+std::unique_ptr<OrderBase> AiStagedTask::PrepareFor(int32_t next_stage, int32_t exit_activity,
+                                                    std::unique_ptr<OrderBase> order) {
+  if (order == nullptr) return Leave(exit_activity);
+  stage_ = next_stage;
+  if (order->ChangesNothing()) return nullptr;
+  return Counted(std::move(order));
+}
+
 bool AiStagedTask::StopUnlessReady() {
   if (GetState() == kReady) return false;
   activity_ = 0;

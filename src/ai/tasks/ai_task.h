@@ -116,6 +116,11 @@ class AiStagedTask : public AiTaskBase {
   // Ends the activity and the turn, handing on the stage's order, if any, counted: the kind resumes with
   // the exit activity on a later turn.
   std::unique_ptr<OrderBase> Leave(int32_t exit_activity, std::unique_ptr<OrderBase> order = nullptr);
+  // What a stage does with the order its next stage builds on (the builder's destination before the build):
+  // the order is counted and the task goes on to `next_stage`. An order that would change nothing (a
+  // destination the builder already sends its products to) is dropped and the task goes on at once, in the
+  // same turn; without an order the activity is left for `exit_activity`.
+  std::unique_ptr<OrderBase> PrepareFor(int32_t next_stage, int32_t exit_activity, std::unique_ptr<OrderBase> order);
   // A task asked while not ready drops its activity and is done; true when it was not ready.
   bool StopUnlessReady();
   // The activity and the stage, in that order, for the kinds whose form has them side by side.

@@ -448,6 +448,37 @@ TEST_F(AiBuildTasksTest, TheFleetAssignmentPassesOverAHeldFleetThatIsNoCombatFle
   EXPECT_EQ(task.GetPriority(), 1u);
 }
 
+// A fleet whose assignment is the system it stands in has its assignment: it is passed over as one without
+// (a move there would only spend an order), and a fleet elsewhere is sent instead.
+TEST_F(AiBuildTasksTest, TheFleetAssignmentPassesOverAFleetAlreadyAtItsAssignmentAndSendsTheNextOne) {
+  System* wanted = galaxy_->SystemAt(2, 0);
+  System* other = galaxy_->SystemAt(2, 1);
+  SectorEval(2, {wanted, other});
+  Eval(wanted).SetRole(0x40001);
+  Eval(other);
+  const OwnFleet there = AddOwnFleet(wanted, 0x4000);
+  ASSERT_NE(there.eval, nullptr);
+  there.eval->SetFlags(0x5);
+  {
+    AiTask11 task(1);
+    Ready(task, AiTask11::kMoveFleets, 3);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetStage(), 4);
+    EXPECT_EQ(task.IsDone(), 0);
+  }
+  const OwnFleet away = AddOwnFleet(other, 0x4000);
+  ASSERT_NE(away.eval, nullptr);
+  away.eval->SetFlags(0x5);
+  AiTask11 task(1);
+  Ready(task, AiTask11::kMoveFleets, 3);
+  std::unique_ptr<OrderBase> order = task.NextOrder();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->TypeId(), kMoveOrder);
+  EXPECT_EQ(order->GetTarget(), wanted->GetKey());
+  EXPECT_EQ(KeysOf(*order), std::set<uint32_t>({away.fleet->GetKey().Value()}));
+  EXPECT_EQ(task.IsDone(), 1);
+}
+
 // The troop move makes no order while the model's flag word has neither bit 4 nor bit 5; the movement
 // pass then goes on to the build activity.
 TEST_F(AiBuildTasksTest, TheTroopMoveWaitsForTheModelsClaimFlags) {

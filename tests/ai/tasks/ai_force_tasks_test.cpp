@@ -195,20 +195,28 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
     // The allowance buys more fighters than the shipyards can build.
     EXPECT_EQ(task.GetCount(), c.count);
     if (c.stage != 9) continue;
-    // The builder's output goes to the base, then the squadrons are ordered there.
+    // The builder's output goes to the base, then the squadrons are ordered there. Once it goes there, no
+    // destination is ordered again: the build follows in the same turn.
+    const bool sent_there = manager->GetTargetKey() == base->GetKey();
     std::unique_ptr<OrderBase> destination = task.NextOrder();
-    ASSERT_NE(destination, nullptr);
-    EXPECT_EQ(destination->TypeId(), kDestinationOrder);
-    EXPECT_EQ(destination->GetTarget(), base->GetKey());
-    EXPECT_EQ(task.IsDone(), 1);
+    if (sent_there) {
+      EXPECT_EQ(destination, nullptr);
+      EXPECT_EQ(task.IsDone(), 0);
+    } else {
+      ASSERT_NE(destination, nullptr);
+      EXPECT_EQ(destination->TypeId(), kDestinationOrder);
+      EXPECT_EQ(destination->GetTarget(), base->GetKey());
+      EXPECT_EQ(task.IsDone(), 1);
+    }
     std::unique_ptr<OrderBase> build = task.NextOrder();
     ASSERT_NE(build, nullptr);
     ASSERT_EQ(build->TypeId(), kManufactureOrder211);
     EXPECT_EQ(static_cast<ManufactureOrderBase&>(*build).GetCount(), task.GetCount());
     EXPECT_NE(build->Objects().Find(manager->GetKey()), nullptr);
     EXPECT_EQ(task.GetActivity(), AiBuildActivity::kCode);
-    Carry(std::move(destination));
+    if (destination != nullptr) Carry(std::move(destination));
   }
+  EXPECT_EQ(manager->GetTargetKey(), base->GetKey());
 }
 
 // Where the side's means send the kinds: an allowance of exactly 0 (the capacity all in use) and a negative one (more

@@ -309,6 +309,25 @@ TEST_F(AiHeadquartersMoveTest, BeforeTheFirstMoveDayOnlyAThreatenedSectorMovesTh
   EXPECT_TRUE(task_->ChooseNewSite());
 }
 
+TEST_F(AiHeadquartersMoveTest, TheSystemTheHeadquartersStandsInIsNoNewSite) {
+  // The one own sector is the headquarters' own, and the one own system fit for it the one it stands in: a
+  // move there would do nothing, and the room made for it would cost a facility for nothing.
+  new_site_->SetRole(0);
+  home_sector_->SetRole(BitStrategyTask(31) | BitStrategyTask(2));
+  task_->SetNextMoveDay(CurrentGameDay());
+  EXPECT_FALSE(task_->ChooseNewSite());
+  EXPECT_EQ(task_->GetNewSite(), ObjectKey::Null());
+  // Another own system of the sector is taken.
+  AiSystemEval* other = nullptr;
+  for (int32_t slot = 0; slot < home_sector_->GetSystemCount() && other == nullptr; ++slot) {
+    if (home_sector_->GetSystemKey(slot) != home_system_) other = home_sector_->GetSystem(slot);
+  }
+  ASSERT_NE(other, nullptr);
+  other->SetRole(BitStrategyTask(0));
+  ASSERT_TRUE(task_->ChooseNewSite());
+  EXPECT_EQ(task_->GetNewSite(), other->GetKey());
+}
+
 TEST_F(AiHeadquartersMoveTest, TheMoveOrderTakesTheHeadquartersToTheNewSiteAndSetsTheNextMoveDay) {
   task_->SetNextMoveDay(0);
   // A site with room gets no scrap order; the move follows at the next call.
