@@ -24,7 +24,8 @@ namespace qor::app {
 
 namespace {
 
-// Units: regiments, capital ships, stations, squadrons and facilities.
+// Units: regiments, capital ships, stations, squadrons and facilities (and, among the characters, the
+// special forces, which the side trains as it trains regiments).
 constexpr TypeCodeRange kUnits{0x10, 0x30};
 // The travel kinds only carry characters about; they are no mission a side chooses.
 constexpr TypeCodeRange kTravelKinds{0x41, 0x45};
@@ -66,6 +67,7 @@ const char* UnitCategory(uint32_t code) {
   if (code >= 0x1C && code < 0x20) return "squadron";
   if (code >= 0x20 && code < 0x22) return "headquarters";
   if (code >= 0x22 && code < 0x26) return "defence";
+  if (type_range::kSpecialForces.Contains(code)) return "special_forces";
   switch (code) {
     case type_code::kManufacturingFacility28: return "shipyard";
     case type_code::kManufacturingFacility29: return "training";
@@ -150,6 +152,7 @@ void WarCensus::NewTick(QorvessanApplication&, uint32_t, const SimRunStats& stat
 
 void WarCensus::NoteUnits(bool at_start) {
   ForEachMasterInTypeRange(kUnits, [&](const GameObj& unit) { NoteUnit(unit, at_start); });
+  ForEachMasterInTypeRange(type_range::kSpecialForces, [&](const GameObj& unit) { NoteUnit(unit, at_start); });
   std::erase_if(units_, [this](const auto& entry) { return entry.second.seen != pass_; });
   yards_ = {};
   ForEachMasterInTypeRange(TypeCodeRange{type_code::kManufacturingFacility2A, type_code::kManufacturingFacility2A + 1},

@@ -92,7 +92,10 @@ TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
     const size_t dot = rest.find('.');
     ASSERT_NE(dot, std::string::npos) << name;
     bool known = false;
-    for (uint32_t code = 0x10; code < 0x30; ++code) known = known || rest.substr(0, dot) == UnitCategory(code);
+    for (uint32_t code = 0x10; code < 0x40; ++code) {
+      const char* kind = UnitCategory(code);
+      known = known || (kind != nullptr && rest.substr(0, dot) == kind);
+    }
     EXPECT_TRUE(known) << name;
     EXPECT_GT(std::stoi(rest.substr(dot + 1)), 0) << name;
     EXPECT_GT(value, 0) << name;
