@@ -64,11 +64,37 @@ std::string HowDecided(const Tally& tally) {
   if (winner == 0) return "undecided";
   std::string how = winner == 1 ? "Alliance" : "Empire";
   const int64_t capital = Get(tally, "capital.taken.day", -1);
-  const int64_t hq = Get(tally, "s1.headquarters.lost.day", -1);
+  const int64_t hq = Get(tally, "headquarters.lost.day", -1);
   if (winner == 1 && capital >= 0) how += ", capital taken day " + Number(capital);
-  if (winner == 2 && hq >= 0) how += ", HQ lost (reason " + Number(Get(tally, "s1.headquarters.lost.reason")) + ")";
+  if (winner == 2 && hq >= 0) {
+    how += ", HQ lost (reason " + Number(Get(tally, "headquarters.lost.reason")) +
+           (Get(tally, "headquarters.lost.side") == 2 ? ", in the Empire's hands)" : ")");
+  }
   return how;
 }
+
+}  // namespace
+
+bool DecidedByTheWar(const Tally& tally) {
+  const int64_t winner = Get(tally, "winner");
+  if (winner == 1) return tally.contains("capital.taken.day");
+  if (winner != 2) return false;
+  // Taken with its system before it went.
+  if (Get(tally, "headquarters.lost.side") == 2) return true;
+  switch (Get(tally, "headquarters.lost.reason")) {
+    case 6:   // sabotage
+    case 7:   // assassination
+    case 12:  // battle
+    case 13:  // running a blockade
+    case 14:  // assault
+    case 15:  // the enemy's bombardment
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
 
 std::string Reasons(const Tally& tally, int32_t side) {
   // The losses of every kind of unit by reason, the largest first.
@@ -107,7 +133,7 @@ int64_t SumOf(const Tally& tally, const std::string& prefix, const std::string& 
 std::string CensusTables(const std::vector<MatchRecord>& matches) {
   std::string text;
 
-  TextTable outcome({"systems", "pairing", "seed", "days", "decided", "how", "battles", "A force/upr/loy",
+  TextTable outcome({"systems", "pairing", "seed", "days", "decided", "how", "by war", "battles", "A force/upr/loy",
                      "E force/upr/loy", "A held", "E held"});
   for (const MatchRecord& match : matches) {
     const Tally& t = match.tally;
@@ -116,6 +142,7 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
     const int64_t decided = Get(t, "decided.day", -1);
     row.push_back(decided >= 0 ? "day " + Number(decided) : "-");
     row.push_back(HowDecided(t));
+    row.push_back(Get(t, "winner") == 0 ? "-" : DecidedByTheWar(t) ? "yes" : "no");
     row.push_back(Number(Get(t, "battles")));
     for (int32_t side : {1, 2}) {
       row.push_back(Number(Get(t, S(side) + "taken.force")) + "/" + Number(Get(t, S(side) + "taken.uprising")) + "/" +
@@ -124,8 +151,17 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
     for (int32_t side : {1, 2}) row.push_back(Number(Get(t, S(side) + "systems.held")));
     outcome.Add(row);
   }
-  text += "Outcome (decided: the day a side won; force/upr/loy: systems taken by troops, in an uprising, by loyalty;"
-          " held: systems at the end)\n" + outcome.Text() + "\n";
+  int64_t by_war = 0;
+  std::string days;
+  for (const MatchRecord& match : matches) {
+    if (!DecidedByTheWar(match.tally)) continue;
+    ++by_war;
+    days += (days.empty() ? "" : ", ") + Number(Get(match.tally, "decided.day"));
+  }
+  text += "Outcome (decided: the day a side won; by war: a capital taken, or the headquarters destroyed by the enemy;"
+          " force/upr/loy: systems taken by troops, in an uprising, by loyalty; held: systems at the end)\n" +
+          outcome.Text() + "Decided by the war: " + Number(by_war) + " of " + Number(int64_t(matches.size())) +
+          (days.empty() ? std::string() : " (days " + days + ")") + "\n\n";
 
   TextTable forces({"systems", "pairing", "seed", "side", "ships +/-", "squadrons +/-", "regiments +/-",
                     "facilities +/-", "mines+ref +/-", "losses by reason"});

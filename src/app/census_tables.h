@@ -21,6 +21,12 @@ struct MatchRecord {
 // The tables of the matches, in the order given.
 std::string CensusTables(const std::vector<MatchRecord>& matches);
 
+// Whether the census's match was won by the war: the Alliance took the Empire's capital, or the Empire took
+// the Alliance headquarters' system or destroyed the headquarters in battle, by assault, bombardment or
+// sabotage (not by its loss of energy, an incident, a disaster or its own side's scrapping). Under victory
+// mode 0 the victory word holds the leaders' capture besides, which only the war brings about.
+bool DecidedByTheWar(const Tally& tally);
+
 // The sum of every count whose name starts with `prefix` and ends with `suffix`.
 int64_t SumOf(const Tally& tally, const std::string& prefix, const std::string& suffix = std::string());
 

@@ -187,9 +187,11 @@ void WarCensus::Destroyed(const GameObj& object, int32_t reason) {
   if (completed && (known == units_.end() || !known->second.completed)) Add(Side(side) + "built." + category);
   if (known != units_.end()) units_.erase(known);
   Add(Side(side) + (completed ? "lost." : "unfinished.") + category + "." + std::to_string(reason));
+  // The headquarters is the Alliance's whoever holds it when it goes: its loss decides the Empire's victory.
   if (std::string_view(category) == "headquarters") {
-    Once(Side(side) + "headquarters.lost.day", CurrentGameDay() - first_day_);
-    Once(Side(side) + "headquarters.lost.reason", reason);
+    Once("headquarters.lost.day", CurrentGameDay() - first_day_);
+    Once("headquarters.lost.reason", reason);
+    Once("headquarters.lost.side", side);
   }
 }
 

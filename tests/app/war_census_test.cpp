@@ -113,6 +113,27 @@ TEST(WarCensusFormTest, TheTallyReadsBackAsWrittenAndALineThatIsNoCountIsRefused
   }
 }
 
+TEST(WarCensusFormTest, AGameIsDecidedByTheWarWhenTheCapitalFallsOrTheEnemyDestroysTheHeadquarters) {
+  struct Case {
+    const char* what;
+    Tally tally;
+    bool by_war;
+  };
+  const Case cases[] = {
+      {"undecided", {{"winner", 0}}, false},
+      {"the Alliance takes the capital", {{"winner", 1}, {"capital.taken.day", 900}}, true},
+      {"the Alliance wins without the capital changing hands", {{"winner", 1}}, false},
+      {"the Empire bombards the headquarters", {{"winner", 2}, {"headquarters.lost.reason", 15}}, true},
+      {"the Empire assaults the headquarters", {{"winner", 2}, {"headquarters.lost.reason", 14}}, true},
+      {"the Alliance's upkeep scraps its headquarters", {{"winner", 2}, {"headquarters.lost.reason", 21}}, false},
+      {"its system's energy is gone", {{"winner", 2}, {"headquarters.lost.reason", 4}}, false},
+      {"the Empire holds its system when an incident destroys it",
+       {{"winner", 2}, {"headquarters.lost.reason", 8}, {"headquarters.lost.side", 2}},
+       true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecidedByTheWar(c.tally), c.by_war) << c.what;
+}
+
 TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissions) {
   MatchRecord match{40, "classic", "zorrin", 2, {}};
   match.tally = {{"days", 1200},         {"winner", 1},
@@ -126,8 +147,9 @@ TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissi
                  {"s2.mission.won.52", 1},
                  {"data.mission.52.s1", 1}};
   const std::string tables = CensusTables({match});
-  for (const char* part : {"classic/zorrin", "day 1200", "Alliance, capital taken day 1200", "4/0/0", "9/3",
-                           "21:2 11:1", "40", "2 (5.0%)", "task11.201 30", "zorrin (E) sent/won", "3/1"}) {
+  for (const char* part : {"classic/zorrin", "day 1200", "Alliance, capital taken day 1200", "yes", "4/0/0", "9/3",
+                           "21:2 11:1", "40", "2 (5.0%)", "task11.201 30", "zorrin (E) sent/won", "3/1",
+                           "Decided by the war: 1 of 1 (days 1200)"}) {
     EXPECT_NE(tables.find(part), std::string::npos) << part << "\n" << tables;
   }
 }
