@@ -67,6 +67,8 @@ struct CampaignRun {
   int32_t round_trips = 0;
   // The kind of each computer's own AI side as the new game set it up (-1 when that side is no AI).
   std::array<int32_t, 2> kinds{-1, -1};
+  // What each side did, read from computer 0's game.
+  test::CampaignDeeds deeds;
 };
 
 // Plays the campaign for `days` days (or to its decision) and checks it on the way, saving and loading it
@@ -81,6 +83,10 @@ CampaignRun PlayCampaign(const std::shared_ptr<const StaticData>& data, uint32_t
     if (const AiPlayer* ai = pair.Ai(computer)) run.kinds[size_t(computer)] = ai->Kind();
   }
   const int32_t first_day = pair.Day();
+  {
+    CampaignScope scope(pair.Computer(0).campaign());
+    run.deeds.Start();
+  }
   // Each computer's state checksum as its day ended, taken once for the checks and the digests; none
   // while a day is under way.
   std::optional<std::array<uint32_t, 2>> checksums;
@@ -100,6 +106,10 @@ CampaignRun PlayCampaign(const std::shared_ptr<const StaticData>& data, uint32_t
       break;
     }
     EXPECT_EQ(pair.SyncLost(), 0) << "day " << day;
+    {
+      CampaignScope scope(pair.Computer(0).campaign());
+      run.deeds.NoteDay();
+    }
     checksums = {pair.StateChecksum(0), pair.StateChecksum(1)};
     const uint32_t checksum = (*checksums)[0];
     EXPECT_EQ((*checksums)[1], checksum) << "day " << day;
@@ -240,6 +250,19 @@ TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLock
               ::testing::PrintToString(run.digest).c_str());
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
+  // Each side wages the war itself: it builds capital ships, trains regiments and starts missions of more than
+  // one kind. The Alliance takes a system the Empire held; on this data the Empire, whose fleets carry no
+  // troops but in its few transports, takes none of the Alliance's in these three years.
+  EXPECT_GT(run.deeds.systems_taken[0], 0);
+  for (int32_t side : {1, 2}) {
+    const size_t at = size_t(side - 1);
+    std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken\n", side,
+                run.deeds.capital_ships_built[at], run.deeds.regiments_trained[at],
+                run.deeds.mission_kinds[at].size(), run.deeds.systems_taken[at]);
+    EXPECT_GT(run.deeds.capital_ships_built[at], 0) << "side " << side;
+    EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
+    EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
+  }
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 

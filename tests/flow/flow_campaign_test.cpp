@@ -46,7 +46,13 @@ struct FlowRun {
   // Systems each side (index 0 side 1) took from the other, for any reason: straight from it, or after a
   // spell in no side's hands (a system left without troops goes to the side its people favour, or to none).
   std::array<int32_t, 2> systems_taken{0, 0};
+  // Those of them taken within a month of a battle fought there: won by the war.
+  std::array<int32_t, 2> taken_after_battle{0, 0};
 };
+
+// A system changes hands after its battle (its troops land or its defenders are gone), not in the battle's
+// own write-back.
+constexpr int32_t kDaysAfterBattle = 30;
 
 FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_t days) {
   FlowRun run;
@@ -71,7 +77,12 @@ FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_
   for (const FlowCampaign::ChangeOfHands& change : game.ChangesOfHands()) {
     const auto held = last_side.emplace(change.system, change.from).first;
     if (!playing(change.to)) continue;
-    if (playing(held->second) && held->second != change.to) ++run.systems_taken[size_t(change.to - 1)];
+    if (playing(held->second) && held->second != change.to) {
+      ++run.systems_taken[size_t(change.to - 1)];
+      if (change.last_battle_day != 0 && change.day - change.last_battle_day <= kDaysAfterBattle) {
+        ++run.taken_after_battle[size_t(change.to - 1)];
+      }
+    }
     held->second = change.to;
   }
   run.days = game.Day() - first_day;
@@ -83,9 +94,10 @@ FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_
 void PrintDeeds(const FlowRun& run) {
   for (int32_t side : {1, 2}) {
     const size_t at = size_t(side - 1);
-    std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken\n", side,
-                run.deeds.capital_ships_built[at], run.deeds.regiments_trained[at], run.deeds.mission_kinds[at].size(),
-                run.systems_taken[at]);
+    std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken, %d of them "
+                "after a battle there\n",
+                side, run.deeds.capital_ships_built[at], run.deeds.regiments_trained[at],
+                run.deeds.mission_kinds[at].size(), run.systems_taken[at], run.taken_after_battle[at]);
   }
 }
 
@@ -125,8 +137,10 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
     EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
     EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
-  // And they wage war: a side takes a system the other held.
-  EXPECT_GT(run.systems_taken[0] + run.systems_taken[1], 0);
+  // And they wage war: the Alliance takes systems the Empire held. None of them within a month of a battle
+  // there: on this data the classic sides' fleets carry no troops but in their few transports, so a battle
+  // won is seldom followed by a landing.
+  EXPECT_GT(run.systems_taken[0], 0);
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "data/rules/victory.h"
 #include "sim/player_controller.h"
 #include "support/ai_campaign.h"
 #include "support/flow_campaign.h"
@@ -100,6 +101,31 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
     EXPECT_EQ(game.Day() - first_day, outcome.days);
     EXPECT_EQ(digest.victory_word, outcome.victory_word);
   }
+}
+
+// The war decides a game: Quarn's Alliance against the classic Empire on the match's data, victory mode 1,
+// played to the side that wins (at most twenty years), every battle fought by the engine. Seed 6: Quarn's
+// main fleet takes the Empire's capital in its first half year, after three battles; the game comes to its
+// pinned day and digest.
+TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
+  constexpr uint32_t kSeed = 6;
+  constexpr int32_t kMaxDays = 20 * 365;
+  const FlowCampaignDigest kPinned{169, 3, 68, 0, 0, 0, 0x11000100, 0xcd4ad04eu, 0xbf73c0a0u, 0x69882e36u};
+  const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
+  ASSERT_NE(data, nullptr);
+  FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);
+  ASSERT_EQ(game.NewGame(GameSettings(1, 1, 7, kSeed)), 1);
+  const int32_t first_day = game.Day();
+  while (game.Day() < first_day + kMaxDays && game.Decided() == 0) {
+    ASSERT_EQ(game.RunDay(), 1) << "the flow stalled on day " << game.Day() << " in state " << game.flow().GetState();
+  }
+  const FlowCampaignDigest digest = game.Digest();
+  std::printf("%d days, %d changes of hands: %s\n", game.Day() - first_day, game.SystemsChangedHands(),
+              ::testing::PrintToString(digest).c_str());
+  EXPECT_NE(game.Decided(), 0);
+  EXPECT_EQ(digest.victory_word & (VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1),
+            VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1);
+  EXPECT_EQ(digest, kPinned);
 }
 
 }  // namespace

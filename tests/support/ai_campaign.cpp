@@ -134,6 +134,18 @@ void CampaignDeeds::Start() {
     known_[at].clear();
     NoteNewKeys(kDeedRanges[at], known_[at], [](const GameObj&) {});
   }
+  last_holder_.clear();
+  NoteHolders(false);
+}
+
+void CampaignDeeds::NoteHolders(bool count) {
+  ForEachMasterInTypeRange(type_range::kSystems, [&](GameObj& system) {
+    const int32_t side = system.GetDestroyed() ? 0 : PlayingSide(&system);
+    if (side == 0) return;
+    int32_t& last = last_holder_[system.GetKey().Value()];
+    if (count && last != 0 && last != side) ++systems_taken[size_t(side - 1)];
+    last = side;
+  });
 }
 
 void CampaignDeeds::NoteDay() {
@@ -149,6 +161,7 @@ void CampaignDeeds::NoteDay() {
       mission_kinds[size_t(side - 1)].insert(mission.GetTypeCode());
     }
   });
+  NoteHolders(true);
 }
 
 int32_t SettlePendingBattles(DriverGame& game) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,8 +50,9 @@ int32_t SettlePendingBattles(DriverGame& game);
 int32_t RunStepSettlingBattles(DriverGame& game, int32_t* battles);
 
 // What each side (index 0 side 1, index 1 side 2) has done in a campaign so far, read from the objects: the
-// capital ships and regiments it has that were not there when the count began (built and trained), and the
-// kinds of mission it has had under way (the travel kind, which only carries characters, aside). Start and
+// capital ships and regiments it has that were not there when the count began (built and trained), the
+// kinds of mission it has had under way (the travel kind, which only carries characters, aside), and the
+// systems it took from the other side (straight from it, or after a spell in no side's hands). Start and
 // NoteDay run in the campaign's scope; NoteDay once a game day, since a mission may begin and end between
 // two notes a day apart.
 class CampaignDeeds {
@@ -61,8 +63,12 @@ class CampaignDeeds {
   std::array<int32_t, 2> capital_ships_built{0, 0};
   std::array<int32_t, 2> regiments_trained{0, 0};
   std::array<std::set<uint32_t>, 2> mission_kinds;
+  std::array<int32_t, 2> systems_taken{0, 0};
 
  private:
+  // The side that last held each system, by key, through its spells in no side's hands.
+  std::map<uint32_t, int32_t> last_holder_;
+  void NoteHolders(bool count);
   // The keys seen so far of the capital ships ([0]) and regiments ([1]), sorted: a day's note looks up
   // every one of them, which in a tree of keys took a twentieth of the long flow campaign's time.
   std::array<std::vector<uint32_t>, 2> known_;
