@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -281,11 +283,18 @@ TEST(BattleCorpusNameTest, WithoutARunningGameTheSeedIsZeroAndTheNumberGrowsPast
   test::TempDir dir;
   CorpusVariable variable;
   variable.Set(dir.path().string());
+  // Entries 1 to 9999 are already there (a long earlier run), so the next one is the first of five digits.
+  for (int i = 1; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "0-%04d.snapshot", i);
+    std::ofstream(dir.path() / name) << "earlier";
+  }
   BattleCorpus corpus;
-  for (int i = 0; i < 10000; ++i) corpus.WriteBattleStart(battle::BattleSetup{});
+  corpus.WriteBattleStart(battle::BattleSetup{});
   EXPECT_EQ(corpus.BasePath(), dir.path().string() + "/0-10000");
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "0-0001.snapshot"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "0-10000.snapshot"));
+  corpus.WriteBattleStart(battle::BattleSetup{});
+  EXPECT_EQ(corpus.BasePath(), dir.path().string() + "/0-10001");
 }
 
 }  // namespace
