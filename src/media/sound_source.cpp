@@ -8,6 +8,7 @@
 #include "media/sound_manager.h"
 #include "media/sound_request.h"
 #include "os/file_path.h"
+#include "os/miss_trace.h"
 
 namespace qor::media {
 namespace {
@@ -53,6 +54,7 @@ void SoundSource::OpenFile(const char* path, int64_t offset, int32_t kind, Sound
   Reset();
   set_key(request.Key());
   if (!stream->is_open()) {
+    os::TraceMiss("sound file " + resolved);
     request.set_buffer_handle(0);
     return;
   }

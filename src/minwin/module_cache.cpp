@@ -12,6 +12,7 @@
 #include "os/calendar_clock.h"
 #include "os/file_check.h"
 #include "os/file_path.h"
+#include "os/miss_trace.h"
 
 namespace qor::minwin {
 namespace {
@@ -23,6 +24,40 @@ bool IsQualified(const std::string& path) {
 }
 
 const void* Pointer(const char* value) { return value; }
+
+// A resource type or name as the miss trace writes it: the number, or the name in quotes; a type the
+// program asks for by number is named too.
+std::string KeyText(const ResourceKey& key, bool is_type) {
+  if (key.is_string) return "\"" + key.name + "\"";
+  if (is_type) {
+    switch (key.id) {
+      case 1: return "cursor image";
+      case 2: return "bitmap";
+      case 3: return "icon image";
+      case 4: return "menu";
+      case 5: return "dialog";
+      case 6: return "string block";
+      case 9: return "accelerator table";
+      case 10: return "RCDATA";
+      case 12: return "cursor";
+      case 14: return "icon";
+      case 16: return "version";
+      default: return "type " + std::to_string(key.id);
+    }
+  }
+  return std::to_string(key.id);
+}
+
+std::string ModuleText(const Module* module) { return module != nullptr ? module->path() : std::string("no library"); }
+
+}  // namespace
+
+void TraceResourceMiss(const Module* module, const ResourceKey& type, const ResourceKey& name) {
+  if (!os::MissTraceOn()) return;
+  os::TraceMiss(KeyText(type, true) + " " + KeyText(name, false) + " of " + ModuleText(module));
+}
+
+namespace {
 
 }  // namespace
 
@@ -161,6 +196,7 @@ Module* ModuleCache::Resolve(HMODULE module) {
 HMODULE ModuleCache::LoadLibrary(const char* name) {
   Module* module = LoadModuleSearched(name != nullptr ? name : "");
   Trace("LoadLibraryA(%s) -> %p\n", name != nullptr ? name : "(null)", static_cast<void*>(module));
+  if (module == nullptr) os::TraceMiss(std::string("library ") + (name != nullptr ? name : "(null)"));
   return ToHandle(module);
 }
 
@@ -168,12 +204,14 @@ HRSRC ModuleCache::FindResource(HMODULE module_argument, const char* name, const
   Module* module = Resolve(module_argument);
   if (module == nullptr) {
     Trace("FindResourceA(null module %p)\n", static_cast<void*>(module_argument));
+    TraceResourceMiss(nullptr, ResourceKey::FromArgument(type), ResourceKey::FromArgument(name));
     return nullptr;
   }
   Trace("FindResourceA(%p, %p, %p)\n", static_cast<void*>(module_argument), Pointer(name), Pointer(type));
   ResourceData found;
   if (!module->FindResourceData(ResourceKey::FromArgument(type), ResourceKey::FromArgument(name), &found, 0)) {
     Trace("FindResourceA(%p, %p, %p) not found\n", static_cast<void*>(module_argument), Pointer(name), Pointer(type));
+    TraceResourceMiss(module, ResourceKey::FromArgument(type), ResourceKey::FromArgument(name));
     return nullptr;
   }
   std::unique_ptr<ResourceInfo>& slot = resources_[found.data];
@@ -191,6 +229,7 @@ int32_t ModuleCache::LoadString(HMODULE module_argument, uint32_t id, char* buff
   if (buffer == nullptr || size <= 0) return 0;
   std::string text;
   if (module == nullptr || !module->LoadStringText(id, &text)) {
+    if (os::MissTraceOn()) os::TraceMiss("string " + std::to_string(id) + " of " + ModuleText(module));
     buffer[0] = '\0';
     return 0;
   }
@@ -208,7 +247,10 @@ HACCEL ModuleCache::LoadAccelerators(HMODULE module_argument, const char* name) 
   const auto found = accelerators_.find(cache_key);
   if (found != accelerators_.end()) return found->second.get();
   auto table = std::make_unique<AcceleratorTable>();
-  if (!module->LoadAcceleratorEntries(key, &table->entries)) return nullptr;
+  if (!module->LoadAcceleratorEntries(key, &table->entries)) {
+    TraceResourceMiss(module, ResourceKey::Id(9), key);
+    return nullptr;
+  }
   return accelerators_.emplace(cache_key, std::move(table)).first->second.get();
 }
 
@@ -224,13 +266,19 @@ CursorImage* ModuleCache::LoadImage(HMODULE module_argument, const char* name, b
     return slot.get();
   }
   Module* module = Resolve(module_argument);
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) {
+    TraceResourceMiss(nullptr, ResourceKey::Id(is_cursor ? 12 : 14), key);
+    return nullptr;
+  }
   const ImageKey cache_key{module, is_cursor, ResourceCacheKey(key)};
   const auto found = images_.find(cache_key);
   if (found != images_.end()) return found->second.get();
   auto image = std::make_unique<CursorImage>();
   const bool decoded = is_cursor ? module->LoadCursorImage(key, image.get(), 0) : module->LoadIconImage(key, image.get(), 0);
-  if (!decoded) return nullptr;
+  if (!decoded) {
+    TraceResourceMiss(module, ResourceKey::Id(is_cursor ? 12 : 14), key);
+    return nullptr;
+  }
   return images_.emplace(cache_key, std::move(image)).first->second.get();
 }
 

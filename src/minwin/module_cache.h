@@ -143,6 +143,9 @@ int32_t ReleaseModule(Module* module);
 Module* GetDefaultModule();
 Module* FindLoadedModule(const std::string& name);
 void ResTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Tells the miss trace (os/miss_trace.h) that the module (null: none) has no resource of the type and name;
+// for the readers that look into a module without the cache.
+void TraceResourceMiss(const Module* module, const ResourceKey& type, const ResourceKey& name);
 
 // Module handles are the modules' addresses.
 inline HMODULE ToHandle(Module* module) { return reinterpret_cast<HMODULE>(module); }

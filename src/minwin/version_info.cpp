@@ -10,6 +10,7 @@
 #include "minwin/little_endian.h"
 #include "minwin/module.h"
 #include "minwin/module_cache.h"
+#include "os/miss_trace.h"
 
 namespace qor::minwin {
 namespace {
@@ -69,9 +70,13 @@ bool ReadVersionResource(const std::string& file_name, std::vector<uint8_t>* out
   if (module == nullptr && file_name.find_first_of("/\\") == std::string::npos && !folder.empty()) {
     module = Module::OpenFile(JoinPath(folder, file_name));
   }
+  if (module == nullptr) os::TraceMiss("library " + file_name);
   if (module == nullptr || out == nullptr) return false;
   const std::vector<ResourceKey> names = module->ListResourceNames(ResourceKey::Id(kVersionType));
-  if (names.empty()) return false;
+  if (names.empty()) {
+    TraceResourceMiss(module.get(), ResourceKey::Id(kVersionType), ResourceKey::Id(1));
+    return false;
+  }
   ResourceData data;
   if (!module->FindResourceData(ResourceKey::Id(kVersionType), names.front(), &data, 0)) return false;
   if (!VersionBlockFits(data.data, data.size)) return false;

@@ -15,6 +15,7 @@
 #include "core/tables/table_entry.h"
 #include "os/file_check.h"
 #include "os/file_path.h"
+#include "os/miss_trace.h"
 
 namespace qor {
 
@@ -49,6 +50,7 @@ int TableBase::LoadFile(uint16_t folder_id, uint16_t file_id, const char* data_f
     opened = OpenInputFile(in, path);
   }
   if (!opened) {
+    os::TraceMiss("data file " + path);
     if (failure) {
       // A file that is there and still does not open is named with what keeps it from opening.
       const os::FileCheck check = os::CheckFile(os::ResolveDataPath(path));

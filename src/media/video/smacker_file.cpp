@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "os/file_path.h"
+#include "os/miss_trace.h"
 
 namespace qor::media {
 namespace {
@@ -280,7 +281,10 @@ bool SmackerFile::SeekFrame(uint32_t k) {
 std::unique_ptr<SmackerFile> OpenSmackerFile(const std::string& path) {
   // The folder value and the file names are the classic release's, with backslashes and any letter case.
   std::unique_ptr<os::MappedFile> mapped = os::MappedFile::Open(os::ResolveDataPath(path));
-  if (mapped == nullptr) return nullptr;
+  if (mapped == nullptr) {
+    os::TraceMiss("movie " + path);
+    return nullptr;
+  }
   auto file = std::make_unique<SmackerFile>();
   const uint8_t* base = mapped->base();
   const uint64_t size = mapped->size();

@@ -10,6 +10,7 @@
 #include "battle_ui/audio/battle_audio_cues.h"
 #include "minwin/config_store.h"
 #include "minwin/module_cache.h"
+#include "os/miss_trace.h"
 #include "os/win32_registry.h"
 
 namespace qor::native::space_battle {
@@ -212,6 +213,14 @@ const WaveClip& AudioPlayer::FindClip(uint32_t key) {
       libraries_[bank]->FindResourceData(minwin::ResourceKey::Name("WAVE"),
                                          minwin::ResourceKey::Id(static_cast<uint16_t>(id)), &resource, 0)) {
     clip = ParseWaveResource(resource.data, resource.size);
+  }
+  if (!clip.valid && os::MissTraceOn()) {
+    if (libraries_[bank] == nullptr) {
+      os::TraceMiss("library " + minwin::JoinPath(folder_, name));
+    } else {
+      minwin::TraceResourceMiss(libraries_[bank].get(), minwin::ResourceKey::Name("WAVE"),
+                                minwin::ResourceKey::Id(static_cast<uint16_t>(id)));
+    }
   }
   if (!clip.valid && Tracing()) {
     std::fprintf(stderr, "battle audio: unavailable %s WAVE %u\n", name.c_str(), static_cast<unsigned>(id));

@@ -5,6 +5,7 @@
 #include "core/base/id_map.h"
 #include "core/base/save_stream.h"
 #include "core/tables/data_table_file.h"
+#include "os/miss_trace.h"
 
 namespace qor::player {
 
@@ -78,7 +79,10 @@ std::optional<QuillitScript::Entry> QuillitScript::NextEntry() {
 int32_t LoadAdvisorScriptFile(const std::string& path, IdMap& scripts) {
   // The data folder's path is written the Windows way.
   io::ifstream in;
-  if (OpenInputFile(in, path) == 0) return 0;
+  if (OpenInputFile(in, path) == 0) {
+    os::TraceMiss("advisor script " + path);
+    return 0;
+  }
   return scripts.Load<QuillitScript>(in);
 }
 

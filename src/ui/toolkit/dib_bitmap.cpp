@@ -14,6 +14,7 @@
 #include "minwin/module_cache.h"
 #include "minwin/palette.h"
 #include "minwin/process_services.h"
+#include "os/miss_trace.h"
 
 namespace qor::ui {
 
@@ -189,7 +190,10 @@ bool DibBitmap::LoadFile(const char* path) {
   ClearContents();
   if (path == nullptr) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    os::TraceMiss(std::string("bitmap file ") + path);
+    return false;
+  }
   uint8_t file_header[kFileHeaderBytes];
   if (!in.read(reinterpret_cast<char*>(file_header), kFileHeaderBytes)) return false;
   const uint32_t file_size = ReadU32(file_header + 2);
