@@ -455,7 +455,10 @@ void GalaxyWindow::RemakeOffscreen() {
   offscreen_bitmap_.reset();
   if (Background() == nullptr || !Background()->IsLoaded()) return;
   const ui::HDC dc = minwin::GetDC(Handle());
-  if (ui::Toolkit().game_palette != 0) ui::RealizeGamePalette(dc, ui::Toolkit().game_palette);
+  // A screen made after the client area was cleared (a new game, after its movie) finds no game palette:
+  // it realizes its background's, or every picture would be matched to whatever the screen held before.
+  const ui::HPALETTE palette = ui::Toolkit().game_palette;
+  ui::RealizeGamePalette(dc, palette != 0 ? palette : Background()->CreateGdiPalette());
   offscreen_dc_ = minwin::CreateCompatibleDC(dc);
   offscreen_bitmap_ = ui::DibBitmap::ConstructDibSectionLike(ClientWidth(), ClientHeight(), Background(), dc);
   minwin::ReleaseDC(Handle(), dc);
