@@ -182,7 +182,7 @@ TEST_F(MainMenuTest, OnlyAPlainFreshDOutsideTheMovieOpensTheSideMenu) {
 TEST_F(MainMenuTest, TheStrobeStepsTheFrameButtonsUnlessTheMovieIsPlaying) {
   auto* alliance = dynamic_cast<ui::QorFrameButton*>(menu_->Button(101));
   ASSERT_NE(alliance, nullptr);
-  ASSERT_EQ(alliance->FrameCount(), 2u);
+  ASSERT_EQ(alliance->FrameCount(), 15u);
   const ui::DibBitmap* before = alliance->CurrentFrame();
   menu_->StrobeTick();
   EXPECT_NE(alliance->CurrentFrame(), before);

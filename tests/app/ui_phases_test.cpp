@@ -27,6 +27,7 @@
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
 #include "flow/live_battle_session.h"
+#include "install/resource_libraries.h"
 #include "install/strategy_screen_art.h"
 #include "media/sound_manager.h"
 #include "minwin/config_store.h"
@@ -672,6 +673,7 @@ std::vector<std::string> OpenMenuTexts() {
 class StrategicScreenTest : public ::testing::Test {
  protected:
   StrategicScreenTest() : fixture_(&extensions_) {}
+  explicit StrategicScreenTest(const install::LibraryArt& art) : fixture_(&extensions_, art) {}
   void SetUp() override {
     ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
     ASSERT_TRUE(app().Create(false));
@@ -1140,7 +1142,19 @@ TEST_F(StrategicScreenTest, TheQuitAcceleratorEndsTheProgramsPlay) {
   EXPECT_EQ(app().GalaxyScreen(), nullptr);
 }
 
-TEST_F(StrategicScreenTest, EachSidesLibrariesLoadOnceAndWithoutBriefingsSlotThirteenIsEmptied) {
+// On an installation without the sides' briefings, so the libraries the case writes are the first the
+// program opens under their names.
+class SideLibrariesTest : public StrategicScreenTest {
+ protected:
+  SideLibrariesTest() : StrategicScreenTest(WithoutBriefings()) {}
+  static install::LibraryArt WithoutBriefings() {
+    install::LibraryArt art;
+    art.briefings = false;
+    return art;
+  }
+};
+
+TEST_F(SideLibrariesTest, EachSidesLibrariesLoadOnceAndWithoutBriefingsSlotThirteenIsEmptied) {
   // Each library holds one bitmap whose id names it: 1 and 2 the sides' sprites, 3 and 4 their briefings.
   const ui::StartupAssetId names[4] = {ui::StartupAssetId::kLeagpictDllName, ui::StartupAssetId::kDompictDllName,
                                        ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName};

@@ -77,13 +77,16 @@ TEST(Installation, TheLibrariesHoldTheirArtUnderTheExecutablesNamesAndTheSelfTes
   ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
   const std::string strategy = values.at("orbview-dll-name");
   ASSERT_NE(whole.Library(strategy), nullptr);
-  EXPECT_EQ(whole.Library(strategy), whole.Library("orbview.dll"));
-  EXPECT_EQ(*whole.files().at(strategy), *whole.files().at("orbview.dll"));
   EXPECT_EQ(whole.Library(strategy)->Bitmaps().count(10335), 1u);
   for (const char* name : {"qordlog-dll-name", "baseword-dll-name", "basepict-dll-name", "orbword-dll-name",
-                           "unitpict-dll-name", "leagpict-dll-name", "dompict-dll-name"}) {
+                           "unitpict-dll-name", "leagpict-dll-name", "dompict-dll-name", "leagtalk-dll-name",
+                           "domtalk-dll-name", "ency-bitmap-dll-name", "ency-text-dll-name"}) {
     EXPECT_NE(whole.Library(values.at(name)), nullptr) << name;
   }
+  // Every library the folder check asks for is a library, under the name the check asks for: the program
+  // opens most of them under the same names (the Alliance's briefings under a shorter one too).
+  for (const char* name : app::kGameFolderLibraries) EXPECT_NE(whole.Library(name), nullptr) << name;
+  EXPECT_EQ(*whole.files().at("LEAGTALK.DLL"), *whole.files().at(values.at("leagtalk-dll-name")));
   // The report frames the finders and the message index share are taken out when none are asked for, and the
   // cockpit art is left out on its own.
   InstallationOptions less;

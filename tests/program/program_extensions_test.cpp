@@ -53,10 +53,14 @@
 namespace qor::program {
 namespace {
 
-// Writes a short movie under the start-up value's file name into the folder.
+// Writes a short movie under the start-up value's file name into the folder (the name's DOS folders are
+// folders on disk).
 void WriteMovie(const std::filesystem::path& folder, ui::StartupAssetId file) {
   const auto bytes = install::EncodeSmacker(media::smacker_test::PlainMovie(3));
-  std::ofstream out(folder / ui::StartupText(file), std::ios::binary);
+  std::string name = ui::StartupText(file);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::filesystem::create_directories((folder / name).parent_path());
+  std::ofstream out(folder / name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "install/art_motifs.h"
 #include "install/bmp_file_builder.h"
+#include "install/canvas.h"
 
 namespace qor::install {
 
@@ -88,31 +90,112 @@ ResourceLibrary CommonTextArt() {
 
 namespace {
 
+// The main menu's buttons (their places are the menu's), drawn over its backdrop: an id, the place, the
+// word and the frames of the animated face (0: a still face).
+struct MenuButton {
+  uint16_t first;
+  uint16_t pressed;
+  int32_t x, y, width, height;
+  const char* word;
+  const char* second_word;
+  Hue hue;
+  int32_t frames;
+  int32_t scale;
+};
+
+constexpr MenuButton kMenuButtons[] = {
+    {11151, 10005, 67, 381, 51, 61, "LAN", "GAME", Hue::kTeal, 30, 1},
+    {11031, 10007, 437, 307, 62, 55, "ALLIANCE", nullptr, Hue::kSteel, 15, 1},
+    {11001, 10009, 153, 308, 62, 55, "EMPIRE", nullptr, Hue::kCrimson, 15, 1},
+    {11241, 10013, 411, 232, 40, 37, "LOAD", nullptr, Hue::kGreen, 15, 1},
+    {11181, 10011, 536, 393, 63, 64, "QUIT", nullptr, Hue::kAmber, 30, 2},
+    {11061, 11273, 61, 41, 51, 36, "EASY", nullptr, Hue::kGreen, 30, 1},
+    {11091, 11275, 124, 40, 49, 36, "NORMAL", nullptr, Hue::kGold, 30, 1},
+    {11121, 11274, 187, 41, 45, 36, "HARD", nullptr, Hue::kCrimson, 30, 1},
+    {10158, 10159, 305, 333, 42, 30, "RULE", nullptr, Hue::kViolet, 0, 1},
+    {11271, 11272, 459, 242, 33, 28, "INTRO", nullptr, Hue::kTeal, 0, 1},
+};
+
+// The galaxy-size pictures: where the menu draws the chosen one (size 1, 2, 3 from the left), 24 x 21.
+constexpr int32_t kSizePictureX[] = {290, 326, 362};
+constexpr int32_t kSizePictureY = 293;
+constexpr uint16_t kSizePictureIds[] = {10019, 10018, 10017};
+
+Canvas SizePicture(int32_t size, bool lit) {
+  Canvas picture(24, 21);
+  picture.Bevel(0, 0, 24, 21, Hue::kSteel, lit ? 10 : 4, lit ? Relief::kSunken : Relief::kFlat);
+  PaintGalaxy(picture, 40u + static_cast<uint32_t>(size), 2, 2, 20, 10, lit ? 10 : 0);
+  const char letter[] = {"SML"[size - 1], '\0'};
+  picture.CentredText(0, 12, 24, 8, letter, lit ? Shade(Hue::kGold, 30) : Shade(Hue::kGrey, 14));
+  return picture;
+}
+
+// The galaxy-size lever, 44 x 47: a slot with its knob at the top (size 1, position 2), the middle or the
+// bottom (size 3, position 0), and half way between for the two transitions.
+Canvas Lever(int32_t knob_step) {
+  Canvas lever(44, 47);
+  lever.Bevel(0, 0, 44, 47, Hue::kGrey, 11, Relief::kRaised);
+  PaintWell(lever, 8, 5, 8, 37, Hue::kGrey);
+  const char* marks[] = {"S", "M", "L"};
+  for (int32_t i = 0; i < 3; ++i) lever.Text(22, 6 + i * 14, marks[i], Shade(Hue::kGold, 24));
+  const int32_t knob_y = 9 + knob_step * 7;
+  lever.Sphere(12, knob_y, 5, Hue::kCrimson, 28);
+  lever.Set(0, 0, kKeyIndex);
+  return lever;
+}
+
+Canvas MainMenuBackdrop() {
+  Canvas back(640, 480);
+  PaintSpace(back, 1);
+  PaintGalaxy(back, 2, 250, 150, 380, 120, 2);
+  back.Sphere(560, 520, 150, Hue::kTeal, 14);
+  back.Text(334, 40, "KELVORATH", Shade(Hue::kGold, 28), 4);
+  back.Text(387, 76, "QORVESSAN", Shade(Hue::kSteel, 26), 2);
+  // A plate under each group of controls, and its caption.
+  PaintPanel(back, 52, 20, 190, 66, Hue::kGrey);
+  back.Text(61, 28, "DIFFICULTY", Shade(Hue::kGold, 26));
+  PaintPanel(back, 143, 286, 82, 86, Hue::kCrimson);
+  back.CentredText(143, 291, 82, 10, "NEW GAME", Shade(Hue::kGold, 26));
+  PaintPanel(back, 427, 285, 82, 86, Hue::kSteel);
+  back.CentredText(427, 290, 82, 10, "NEW GAME", Shade(Hue::kGold, 26));
+  PaintPanel(back, 234, 262, 162, 132, Hue::kGrey);
+  back.Text(292, 280, "GALAXY SIZE", Shade(Hue::kGold, 26));
+  back.Text(252, 344, "GOAL", Shade(Hue::kGold, 26));
+  PaintWell(back, 266, 371, 120, 19, Hue::kGrey);
+  PaintPanel(back, 402, 222, 100, 56, Hue::kGrey);
+  PaintPanel(back, 58, 362, 70, 88, Hue::kTeal);
+  back.CentredText(58, 368, 70, 10, "PLAYERS", Shade(Hue::kGold, 26));
+  PaintPanel(back, 528, 385, 80, 80, Hue::kAmber);
+  for (int32_t i = 0; i < 3; ++i) back.Blit(SizePicture(i + 1, false), kSizePictureX[i], kSizePictureY);
+  return back;
+}
+
 void BuildCommonPictureArt(ResourceLibrary& art) {
-  art.Bitmap(20001, BandedDib(640, 480))
-      .Bitmap(10001, ButtonDib(44, 47, 90))
-      .Bitmap(10002, ButtonDib(44, 47, 100))
-      .Bitmap(10003, ButtonDib(44, 47, 110))
-      .Bitmap(10014, ButtonDib(44, 47, 95))
-      .Bitmap(10015, ButtonDib(44, 47, 105))
-      .Bitmap(10017, ButtonDib(24, 21, 200))
-      .Bitmap(10018, ButtonDib(24, 21, 210))
-      .Bitmap(10019, ButtonDib(24, 21, 220));
-  struct Face {
-    uint16_t first, pressed;
-    int32_t width, height;
-    uint8_t level;
-  };
-  const Face faces[] = {{11151, 10005, 51, 61, 130}, {11031, 10007, 62, 55, 140}, {11001, 10009, 62, 55, 150},
-                        {11241, 10013, 40, 37, 160}, {11181, 10011, 63, 64, 170}, {11061, 11273, 51, 36, 180},
-                        {11091, 11275, 49, 36, 185}, {11121, 11274, 45, 36, 190}, {10158, 10159, 42, 30, 120},
-                        {11271, 11272, 33, 28, 125}};
-  for (const Face& face : faces) {
-    // Two frames each, so the strobe has something to step through; alike, so that a picture does not
-    // depend on when the strobe ticked.
-    art.Bitmap(face.first, ButtonDib(face.width, face.height, face.level))
-        .Bitmap(static_cast<uint16_t>(face.first + 1), ButtonDib(face.width, face.height, face.level))
-        .Bitmap(face.pressed, ButtonDib(face.width, face.height, 250));
+  art.Bitmap(20001, MainMenuBackdrop().Dib(true));
+  // The lever's five pictures: size 1 (10003), its way to the middle (10015), the middle (10002), its way
+  // on (10014) and size 3 (10001).
+  art.Bitmap(10003, Lever(0).Dib()).Bitmap(10015, Lever(1).Dib()).Bitmap(10002, Lever(2).Dib());
+  art.Bitmap(10014, Lever(3).Dib()).Bitmap(10001, Lever(4).Dib());
+  for (int32_t i = 0; i < 3; ++i) art.Bitmap(kSizePictureIds[i], SizePicture(i + 1, true).Dib());
+  for (const MenuButton& button : kMenuButtons) {
+    const auto face = [&button](Look look) {
+      return button.second_word != nullptr
+                 ? TwoLineFace(button.width, button.height, button.word, button.second_word, button.hue, look)
+                 : ButtonFace(button.width, button.height, button.word, button.hue, look, button.scale);
+    };
+    if (button.frames == 0) {
+      art.Bitmap(button.first, face(Look::kUp).Dib());
+    } else {
+      for (int32_t frame = 0; frame < button.frames; ++frame) {
+        const Canvas glowing = button.second_word != nullptr
+                                   ? TwoLineFace(button.width, button.height, button.word, button.second_word, button.hue,
+                                                 frame % 10 < 5 ? Look::kUp : Look::kLit)
+                                   : GlowFace(button.width, button.height, button.word, button.hue, frame,
+                                              button.frames, button.scale);
+        art.Bitmap(static_cast<uint16_t>(button.first + frame), glowing.Dib());
+      }
+    }
+    art.Bitmap(button.pressed, face(Look::kLit).Dib());
   }
   // The options screen: its backdrop, the leave buttons (10020-10039, up, down and disabled of each), the
   // toggles, the row buttons, the slider tracks and knob and the row icons.

@@ -56,12 +56,15 @@ void BuildMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) {
   art.Bitmap(10914, Tile(346, 21, 90)).Bitmap(10915, Tile(346, 21, 96));
   // Notice pictures: a main picture and a subject picture to lay over it.
   art.Bitmap(1061, Striped(388, 198, 140, 8)).Bitmap(1062, KeyedFace(40, 30, 210));
+  // The categories' names, after the notices each holds: 1 systems, 4 disasters and finds, 8 research and
+  // building, 16 characters and missions, 32 chat lines, 64 forces at systems, 128 fleets and ships, 256
+  // battles and blockades, 512 the advisor's tips.
   for (const auto& [id, text] :
        std::initializer_list<std::pair<uint32_t, const char*>>{
            {32773, "Quiet this category"}, {32774, "Announce this category"}, {32776, "Select all"},
-           {32777, "Delete"}, {32784, "All messages"}, {32785, "Systems"}, {32786, "Characters"},
-           {32787, "Missions"}, {32788, "Forces"}, {32789, "Production"}, {32790, "Research"},
-           {32791, "Diplomacy"}, {32792, "Battles"}, {32793, "Messages"}, {32800, "Read the message"},
+           {32777, "Delete"}, {32784, "All messages"}, {32785, "Systems"}, {32786, "Events"},
+           {32787, "Production"}, {32788, "Personnel"}, {32789, "Chat"}, {32790, "Forces"},
+           {32791, "Fleets"}, {32792, "Battles"}, {32793, "Messages"}, {32800, "Read the message"},
            {32802, "Chat"}, {32816, "Go there"}, {32817, "Read about it"}, {32818, "Advisor tips"}}) {
     texts.String(id, text);
   }

@@ -189,8 +189,6 @@ ResourceLibrary SpriteLibrary(const QuillitArt& quillit) {
 }  // namespace
 
 void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values) {
-  // Every library the folder check asks for is there, empty unless it has art below.
-  for (const char* name : app::kGameFolderLibraries) installation.AddFile(name, std::vector<uint8_t>());
   installation.AddLibrary({values.at("qordlog-dll-name")}, DialogLibraryArt());
   installation.AddLibrary({values.at("baseword-dll-name")}, CommonTextArt());
   if (art.cockpit_art) installation.AddLibrary({values.at("basepict-dll-name")}, CommonPictureArt());
@@ -198,14 +196,22 @@ void AddResourceLibraries(Installation& installation, const LibraryArt& art, con
   ResourceLibrary texts;
   AddOrderWindowTexts(texts);
   AddStrategyArt(installation, art, strategy, texts);
-  // Also under the names the settings' text lookup and the self-tests open slots 7, 2 and 9 by.
-  installation.AddLibrary({values.at("orbview-dll-name"), "orbview.dll"}, strategy);
-  installation.AddLibrary({values.at("orbword-dll-name"), "orbword.dll"}, texts);
+  installation.AddLibrary({values.at("orbview-dll-name")}, strategy);
+  installation.AddLibrary({values.at("orbword-dll-name")}, texts.Add(NamedLibrary("ORBWORD")));
   ResourceLibrary units;
   AddCharacterPictures(installation, art, units);
   installation.AddLibrary({values.at("unitpict-dll-name")}, units);
-  installation.AddLibrary({values.at("leagpict-dll-name"), "leagpict.dll"}, SpriteLibrary(art.quillit[0]));
-  installation.AddLibrary({values.at("dompict-dll-name"), "dompict.dll"}, SpriteLibrary(art.quillit[1]));
+  installation.AddLibrary({values.at("leagpict-dll-name")}, SpriteLibrary(art.quillit[0]));
+  installation.AddLibrary({values.at("dompict-dll-name")}, SpriteLibrary(art.quillit[1]));
+  if (art.briefings) {
+    // The Alliance's briefings also under the folder check's longer name.
+    installation.AddLibrary({values.at("leagtalk-dll-name"), "LEAGTALK.DLL"}, NamedLibrary("LEAGTALK"));
+    installation.AddLibrary({values.at("domtalk-dll-name")}, NamedLibrary("DOMTALK"));
+  }
+  installation.AddLibrary({values.at("ency-bitmap-dll-name")}, NamedLibrary("LOREPICT"));
+  installation.AddLibrary({values.at("ency-text-dll-name")}, NamedLibrary("LOREWORD"));
+  // The two libraries of the folder check's list that the program never opens hold their names.
+  for (const char* stem : {"DRAWFAULT", "FRAYWORD"}) installation.AddLibrary({std::string(stem) + ".DLL"}, NamedLibrary(stem));
 }
 
 }  // namespace qor::install

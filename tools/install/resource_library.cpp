@@ -97,3 +97,21 @@ std::vector<uint8_t> ResourceLibrary::Image() const {
 }
 
 }  // namespace qor::install
+
+namespace qor::install {
+
+ResourceLibrary NamedLibrary(const std::string& stem) {
+  constexpr uint16_t kVersionType = 16;
+  const std::u16string name = Utf16(stem);
+  ResourceLibrary library;
+  library.Resource(kVersionType, 1,
+                   StandardVersionBlock({{"CompanyName", u"Qorvessan"},
+                                         {"FileDescription", name + u" of the invented installation"},
+                                         {"FileVersion", u"1.00.000"},
+                                         {"InternalName", name},
+                                         {"ProductName", u"Kelvorath: Qorvessan"}},
+                                        kEnglish, 1252));
+  return library;
+}
+
+}  // namespace qor::install

@@ -51,6 +51,10 @@ class ResourceLibrary {
   Resources resources_;
 };
 
+// A library of nothing but its version block (English, version 1.00.000) naming it: the first resource of
+// every library the installation writes, and all of one the program never opens.
+ResourceLibrary NamedLibrary(const std::string& stem);
+
 // What `Build` puts into an art library and a text library, built once per process and added to the
 // caller's: the builders make the same bytes every time, and under the sanitizers remaking them was most of
 // an interface test's set-up. Each caller still gets libraries of its own to add to.

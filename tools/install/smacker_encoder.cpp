@@ -3,6 +3,7 @@
 #include "install/smacker_encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -168,24 +169,42 @@ std::vector<Lookup> FrameLookups(const SmackerMovieSpec& spec, const SmackerFram
     for (uint32_t r = 0; r < rows; ++r) {
       for (uint32_t c = 0; c < columns; ++c) {
         BlockCode& block = blocks[r * columns + c];
+        // A block as the decoder holds it already is void: four row compares find most of them.
+        if (!frame.key) {
+          bool unchanged = true;
+          for (uint32_t i = 0; i < 4 && unchanged; ++i) {
+            const size_t at = (4 * r + i) * spec.width + 4 * c;
+            unchanged = std::memcmp(current.data() + at, frame.pixels.data() + at, 4) == 0;
+          }
+          if (unchanged) {
+            block.kind = 2;
+            continue;
+          }
+        }
         bool same = true;
-        std::set<uint8_t> colours;
+        // The block's first colours, up to three: a count is all the kinds ask for (a set per block was
+        // most of a movie's encoding time in the sanitized build).
+        uint8_t colours[3] = {};
+        size_t colour_count = 0;
         for (uint32_t i = 0; i < 4; ++i) {
           for (uint32_t j = 0; j < 4; ++j) {
             const size_t at = (4 * r + i) * spec.width + 4 * c + j;
-            block.pixels[i * 4 + j] = frame.pixels[at];
-            same = same && current[at] == frame.pixels[at];
-            colours.insert(frame.pixels[at]);
+            const uint8_t pixel = frame.pixels[at];
+            block.pixels[i * 4 + j] = pixel;
+            same = same && current[at] == pixel;
+            if (colour_count < 3 && std::find(colours, colours + colour_count, pixel) == colours + colour_count) {
+              colours[colour_count++] = pixel;
+            }
           }
         }
         if (same && !frame.key) {
           block.kind = 2;
         } else if (frame.full_blocks) {
           block.kind = 1;
-        } else if (colours.size() == 1) {
+        } else if (colour_count == 1) {
           block.kind = 3;
-          block.colour = *colours.begin();
-        } else if (colours.size() == 2) {
+          block.colour = colours[0];
+        } else if (colour_count == 2) {
           block.kind = 0;
         } else {
           block.kind = 1;

@@ -1,11 +1,11 @@
-// The installation's sound and movies: the music and movie archive the program opens.
+// The installation's music and movies: the archive the folder check asks for, a generated Smacker movie for
+// every movie the program plays and a generated WAVE for each of its sixteen music tracks, in MDATA.
 #pragma once
 
 namespace qor::install {
 
 class Installation;
 
-// Adds the archive: an empty MDATA/MDATA.000 as yet, which holds no track or movie.
 void AddSoundAndMovies(Installation& installation);
 
 }  // namespace qor::install

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "install/pe_image_builder.h"
 
@@ -13,12 +14,27 @@ namespace qor::install {
 
 using StartupValues = std::map<std::string, std::string>;
 
-// One invented text per row ("v" and the row's index), with working values where the toolkit reads them:
-// the tooltip and application classes and the registry names of the folder values.
+// A text for every row: the names of the installation's libraries, movies and music, the window classes,
+// the registry's value names and the texts a player reads; "v" and the row's index for a row the program
+// loads and never reads.
 StartupValues FullStartupValues();
-// The installation's values: FullStartupValues with the registry's product key and the names of the option
-// values.
+// The installation's values: FullStartupValues with the registry's product key.
 StartupValues InstallationStartupValues();
+
+// A movie the program plays: its id, its start-up row, its file (from the installation's folder) and the two
+// lines of its title.
+struct MovieFile {
+  int32_t id;
+  const char* asset;
+  const char* file;
+  const char* title;
+  const char* subtitle;
+};
+const std::vector<MovieFile>& InstallationMovies();
+
+// The sixteen music tracks' files in the music and movie folder.
+inline constexpr int32_t kMusicTrackCount = 16;
+std::string MusicFileName(int32_t track);
 
 // Where the classic executable keeps its start-up texts (the store reads them there) and its image base.
 inline constexpr uint32_t kStartupTextRegionRva = 0x26E000;

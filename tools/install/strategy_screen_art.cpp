@@ -4,76 +4,204 @@
 #include <string>
 #include <vector>
 
-#include "install/bmp_file_builder.h"
+#include "install/art_motifs.h"
+#include "install/canvas.h"
 
 namespace qor::install {
 namespace {
 
-constexpr uint8_t kKey = 0;
+// The map window each side's frame leaves open over the galaxy picture, its rows and columns.
+struct Window {
+  int32_t left, top, right, bottom;
+};
+constexpr Window kMapWindow[2] = {{75, 40, 530, 390}, {120, 40, 590, 400}};
 
-// The side's frame: transparent over the map window and at its first pixel (the key), elsewhere bands whose
-// grey names the column group, so a stretched gap shows which columns it repeats. Each row is a copy of the
-// bands, its window cut out: the support compiles unoptimised, where a call per pixel adds up.
-std::vector<uint8_t> Frame(int32_t side) {
-  std::vector<uint8_t> pixels(640 * 480, kKey);
-  const int32_t left = side == 1 ? 75 : 120;
-  const int32_t right = side == 1 ? 530 : 590;
-  std::vector<uint8_t> bands(640);
-  for (int32_t x = 0; x < 640; ++x) bands[static_cast<size_t>(x)] = static_cast<uint8_t>((side == 1 ? 120 : 150) + (x / 32) % 4 * 20);
-  for (int32_t y = 0; y < 480; ++y) {
-    uint8_t* row = pixels.data() + static_cast<size_t>(y) * 640;
-    std::copy(bands.begin(), bands.end(), row);
-    if (y >= 40 && y < (side == 1 ? 390 : 400)) std::fill(row + left, row + right, kKey);
-  }
-  pixels[0] = kKey;
-  return GreyDib(640, 480, pixels);
+// A plate for a counter: its caption left of a sunken well the counter is written into.
+void CounterPlate(Canvas& frame, int32_t side, int32_t x, int32_t y, int32_t well_x, const char* caption) {
+  const Hue hue = SideHue(side);
+  frame.Text(x + 2, y + 5, caption, Shade(Hue::kGold, 26));
+  PaintWell(frame, well_x - 2, y - 1, 67, 19, hue);
 }
 
-// A dim or bright checkerboard, each row a copy of one of its two rows.
-std::vector<uint8_t> Galaxy(uint8_t base) {
-  std::vector<uint8_t> pixels(600 * 440);
-  std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(600), std::vector<uint8_t>(600)};
-  for (int32_t x = 0; x < 600; ++x) {
-    for (int32_t parity = 0; parity < 2; ++parity) {
-      rows[parity][static_cast<size_t>(x)] = static_cast<uint8_t>(base + ((x / 20 + parity) % 2) * 12);
+// The frame's plates round the map window, in the side's hue; the map window itself and the first pixel
+// (the frame's key) are transparent.
+Canvas Frame(int32_t side) {
+  const Hue hue = SideHue(side);
+  const Window& open = kMapWindow[side - 1];
+  Canvas frame(640, 480);
+  frame.VerticalRamp(0, 0, 640, 480, hue, 9, 5);
+  const Canvas plain = frame;
+  // Nothing crosses the columns a wider screen repeats to fill its margins (the background's bands: side 1
+  // 78 and 560 at the top, 55 to 70 and 506 to 529 at the bottom; side 2 128 and 590 at the top, 140 and 590
+  // below the map, and below row 422 everything right of a diagonal), so a wide screen shows plain plates
+  // there, not smeared words.
+  if (side == 1) {
+    // The top strip: the day and the three counters.
+    frame.Text(166, 23, "DAY", Shade(Hue::kGold, 26));
+    PaintWell(frame, 101, 15, 64, 21, hue);
+    CounterPlate(frame, side, 240, 16, 265, "RAW");
+    CounterPlate(frame, side, 335, 16, 360, "REF");
+    CounterPlate(frame, side, 430, 16, 457, "MNT");
+    // The message buttons' column and the options button; the icon bar and the advisor on the right.
+    PaintPanel(frame, 0, 100, 34, 236, hue);
+    frame.Text(4, 90, "MSGS", Shade(Hue::kGold, 24));
+    PaintWell(frame, 540, 57, 70, 266, hue);
+    frame.Text(551, 46, "OPEN", Shade(Hue::kGold, 24));
+    PaintWell(frame, 538, 334, 73, 122, hue);
+    // The view buttons' strip and the second figure's well.
+    PaintPanel(frame, 98, 398, 200, 34, hue);
+    PaintPanel(frame, 386, 398, 96, 34, hue);
+    PaintWell(frame, 313, 408, 53, 72, hue);
+  } else {
+    frame.Text(476, 23, "DAY", Shade(Hue::kGold, 26));
+    PaintWell(frame, 497, 15, 66, 21, hue);
+    CounterPlate(frame, side, 149, 19, 175, "RAW");
+    CounterPlate(frame, side, 248, 19, 273, "REF");
+    CounterPlate(frame, side, 345, 19, 371, "MNT");
+    PaintPanel(frame, 606, 100, 34, 236, hue);
+    frame.Text(607, 90, "MSGS", Shade(Hue::kGold, 24));
+    PaintWell(frame, 17, 44, 62, 298, hue);
+    frame.Text(30, 34, "OPEN", Shade(Hue::kGold, 24));
+    PaintWell(frame, 0, 344, 110, 136, hue);
+    // Below row 422 the frame's columns from 130 - (row - 422) on move with the centred map: the well
+    // ends on that diagonal.
+    for (int32_t row = 422; row < 480; ++row) {
+      for (int32_t x = std::max(71, 130 - (row - 422)); x <= 110; ++x) frame.Set(x, row, plain.At(x, row));
+    }
+    PaintPanel(frame, 136, 426, 164, 40, hue);
+    PaintPanel(frame, 404, 426, 160, 40, hue);
+    PaintWell(frame, 299, 398, 107, 82, hue);
+  }
+  frame.FillRect(open.left, open.top, open.right - open.left, open.bottom - open.top, kKeyIndex);
+  frame.Set(0, 0, kKeyIndex);
+  return frame;
+}
+
+// The galaxy picture under the map window: deep space and a spiral galaxy, brighter while a view is shown.
+Canvas Galaxy(bool bright) {
+  Canvas galaxy(600, 440);
+  PaintSpace(galaxy, 902, bright ? 9 : 6);
+  PaintGalaxy(galaxy, 903, 90, 70, 420, 300, bright ? 10 : 3);
+  if (bright) {
+    // A faint grid, so a view reads as an overlay on the map.
+    for (int32_t x = 0; x < 600; x += 40) {
+      for (int32_t y = 0; y < 440; y += 2) galaxy.Set(x, y, Shade(Hue::kTeal, 6));
+    }
+    for (int32_t y = 0; y < 440; y += 40) {
+      for (int32_t x = 0; x < 600; x += 2) galaxy.Set(x, y, Shade(Hue::kTeal, 6));
     }
   }
-  for (int32_t y = 0; y < 440; ++y) {
-    const std::vector<uint8_t>& row = rows[(y / 20) % 2];
-    std::copy(row.begin(), row.end(), pixels.data() + static_cast<size_t>(y) * 600);
+  return galaxy;
+}
+
+// The map icons (17 x 17, keyed): a world of its side's hue that grows with the level, the contested
+// icon of both hues, the headquarters marker a ring of gold, the unexplored marker a grey query.
+Canvas SystemIcon(int32_t side_code, int32_t level) {
+  Canvas icon(17, 17);
+  const Hue hue = side_code == 3 ? Hue::kGrey : SideHue(side_code);
+  icon.Sphere(8, 8, 3 + level, hue, 22 + 2 * level);
+  if (level == 3) icon.Ring(8, 8, 8, 1, Shade(hue, 26));
+  return icon;
+}
+
+Canvas ContestedIcon() {
+  Canvas icon(17, 17);
+  icon.Sphere(8, 8, 6, Hue::kSteel, 26);
+  for (int32_t y = 0; y < 17; ++y) {
+    for (int32_t x = 0; x < 17; ++x) {
+      if (x + y > 16 && icon.At(x, y) != kKeyIndex) icon.Set(x, y, Shade(Hue::kCrimson, 24 - (x + y - 16) / 2));
+    }
   }
-  return GreyDib(600, 440, pixels);
+  return icon;
 }
 
-// A 17 x 17 icon: a keyed border around a square of its own grey.
-std::vector<uint8_t> Icon(uint8_t level) {
-  std::vector<uint8_t> pixels(17 * 17, kKey);
-  for (int32_t y = 3; y < 14; ++y) {
-    for (int32_t x = 3; x < 14; ++x) pixels[static_cast<size_t>(y * 17 + x)] = level;
-  }
-  return GreyDib(17, 17, pixels);
+Canvas HeadquartersMarker() {
+  Canvas marker(17, 17);
+  marker.Ring(8, 8, 8, 2, Shade(Hue::kGold, 28));
+  return marker;
 }
 
-// A face of one grey whose first pixel is the key, so only that corner is transparent.
-std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  pixels[0] = kKey;
-  return GreyDib(width, height, pixels);
+Canvas UnexploredMarker() {
+  Canvas marker(17, 17);
+  marker.Ring(8, 8, 6, 1, Shade(Hue::kGrey, 16));
+  marker.Text(6, 5, "?", Shade(Hue::kGrey, 22));
+  marker.Set(8, 8, Shade(Hue::kGrey, 22));
+  return marker;
 }
 
+// The view buttons of both sides, in the order 301 .. 307: their words and sizes; a normal and a pressed
+// face each (pressed first, at the lower id).
+struct ViewButton {
+  const char* word;
+  int32_t width[2];
+  int32_t height[2];
+};
+constexpr ViewButton kViewButtons[] = {
+    {"SYS", {27, 37}, {16, 24}}, {"FLT", {27, 37}, {15, 24}}, {"PPL", {27, 34}, {16, 22}},
+    {"TRP", {27, 34}, {16, 22}}, {"ENC", {27, 35}, {16, 24}}, {"VIEW", {27, 37}, {16, 25}},
+    {"OPT", {27, 35}, {41, 57}},
+};
+
+// The message buttons 310 .. 318: the word of the category each opens the message index at (the names are
+// the message index's tabs'); side 1's normal faces are 10060 .., its dim ones 10050 .., side 2's 10040 ..
+// and 10030 ...
+constexpr const char* kMessageWords[] = {"SYS", "FLT", "PPL", "EVT", "PRD", "FOR", "BTL", "TIPS", "CHAT"};
 
 void BuildStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) {
-  art.Bitmap(900, Frame(1)).Bitmap(901, Frame(2)).Bitmap(902, Galaxy(40)).Bitmap(903, Galaxy(70));
-  for (uint16_t id = 10001; id <= 10028; ++id) art.Bitmap(id, Face(27, 16, static_cast<uint8_t>(id % 2 == 0 ? 200 : 230)));
-  for (uint16_t id = 10030; id <= 10068; ++id) art.Bitmap(id, Face(27, 22, static_cast<uint8_t>(id < 10050 ? 100 : 60)));
-  for (uint16_t id = 10146; id <= 10166; ++id) art.Bitmap(id, Icon(StrategyIconLevel(id)));
-  art.Bitmap(10168, Face(30, 30, 250));
-  for (uint32_t id = 5392; id <= 5394; ++id) texts.String(id, "Counter " + std::to_string(id));
+  art.Bitmap(900, Frame(1).Dib()).Bitmap(901, Frame(2).Dib());
+  art.Bitmap(902, Galaxy(false).Dib()).Bitmap(903, Galaxy(true).Dib());
+  for (int32_t side = 1; side <= 2; ++side) {
+    const uint16_t first = side == 1 ? 10001 : 10015;
+    for (int32_t i = 0; i < 7; ++i) {
+      const ViewButton& button = kViewButtons[i];
+      const int32_t w = button.width[side - 1];
+      const int32_t h = button.height[side - 1];
+      const Hue hue = SideHue(side);
+      art.Bitmap(static_cast<uint16_t>(first + 2 * i), ButtonFace(w, h, button.word, hue, Look::kDown).Dib());
+      art.Bitmap(static_cast<uint16_t>(first + 2 * i + 1), ButtonFace(w, h, button.word, hue, Look::kUp).Dib());
+    }
+    const uint16_t normal = side == 1 ? 10060 : 10040;
+    const uint16_t dim = side == 1 ? 10050 : 10030;
+    for (int32_t i = 0; i < 9; ++i) {
+      art.Bitmap(static_cast<uint16_t>(normal + i), ButtonFace(27, 22, kMessageWords[i], Hue::kGold, Look::kLit).Dib());
+      art.Bitmap(static_cast<uint16_t>(dim + i), ButtonFace(27, 22, kMessageWords[i], SideHue(side), Look::kUp).Dib());
+    }
+  }
+  for (int32_t level = 0; level < 4; ++level) {
+    art.Bitmap(static_cast<uint16_t>(10149 - level), SystemIcon(1, level).Dib());
+    art.Bitmap(static_cast<uint16_t>(10150 + level), SystemIcon(2, level).Dib());
+    art.Bitmap(static_cast<uint16_t>(10154 + level), SystemIcon(3, level).Dib());
+  }
+  art.Bitmap(10158, UnexploredMarker().Dib()).Bitmap(10160, ContestedIcon().Dib()).Bitmap(10166, HeadquartersMarker().Dib());
+  // The icons between them that no view draws yet, so every id of the row is a picture.
+  for (const uint16_t id : {10159, 10161, 10162, 10163, 10164, 10165}) art.Bitmap(id, ShapeIcon(17, 17, id - 10150, Hue::kTeal).Dib());
+  art.Bitmap(10168, ButtonFace(30, 30, "KEY", Hue::kGold, Look::kUp).Dib());
+  // The counters' and the day's tooltips, and the view buttons' and the legend button's.
+  texts.String(5392, "Raw materials").String(5393, "Refined materials").String(5394, "Maintenance: available/total");
   texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector").String(4866, "Overflow");
+  const char* view_tips[] = {"Options", "Find a system", "Find a fleet", "Find personnel", "Find troops",
+                             "Encyclopedia", "Display modes"};
+  for (uint32_t i = 0; i < 7; ++i) texts.String(5376 + i, view_tips[i]);
+  texts.String(5948, "Legend");
 }
 
 }  // namespace
 
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildStrategyScreenArt>(art, texts); }
+
+uint8_t StrategyIconLevel(uint16_t id) {
+  static const ResourceLibrary icons = [] {
+    ResourceLibrary art;
+    ResourceLibrary texts;
+    AddStrategyScreenArt(art, texts);
+    return art;
+  }();
+  // The middle pixel of the picture, rows stored from the top after the header and the 256 colours.
+  const auto found = icons.Bitmaps().find(id);
+  if (found == icons.Bitmaps().end()) return kKeyIndex;
+  const std::vector<uint8_t>& dib = *found->second;
+  const size_t stride = (17 + 3) / 4 * 4;
+  return dib[40 + 4 * 256 + 8 * stride + 8];
+}
 
 }  // namespace qor::install

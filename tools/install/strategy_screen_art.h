@@ -1,6 +1,7 @@
 // Invented art and texts for the strategic screen's libraries: both sides' frames (keyed over the map
-// window), the dim and bright galaxy, the view, message and legend buttons, and the map icons and markers,
-// each icon a grey of its own; the counter, day, sector and loyalty-view texts.
+// window, with plates and wells for the counters, the buttons and the figures), the dim and bright galaxy,
+// the view, message and legend buttons with their words, and the map icons and markers; the counter, day,
+// button and message-category texts.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace qor::install {
 
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts);
-// The grey inside icon or marker 10146..10166.
-inline uint8_t StrategyIconLevel(uint16_t id) { return static_cast<uint8_t>(30 + (id - 10146) * 11); }
+// The index at the middle of icon or marker 10146..10166.
+uint8_t StrategyIconLevel(uint16_t id);
 
 }  // namespace qor::install

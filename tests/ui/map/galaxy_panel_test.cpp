@@ -321,7 +321,8 @@ TEST_F(GalaxyPanelTest, TheStripsDayAndCountersAreRedrawnInPlace) {
 TEST_F(GalaxyPanelTest, WithoutAGamePaletteTheDayAndCountersAreRedrawnInPlaceToo) {
   const ui::HPALETTE realized = ui::Toolkit().game_palette;
   ui::Toolkit().game_palette = 0;
-  ExpectStripRedrawnInPlace("galaxy_panel_redrawn_side1.png");
+  // The art's colours then come from the screen's own palette, other indices than the game palette's.
+  ExpectStripRedrawnInPlace("galaxy_panel_redrawn_side1_no_palette.png");
   ui::Toolkit().game_palette = realized;
 }
 

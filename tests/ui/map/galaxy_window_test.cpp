@@ -231,8 +231,8 @@ TEST_F(GalaxyWindowTest, CounterTooltipsAreTheThreeSentencesWithEnhancementsElse
   EXPECT_EQ(window_->CounterTooltips()[1], "Refined materials: spent on ships, buildings and troops.");
   EXPECT_EQ(window_->CounterTooltips()[2], "Maintenance available/total; a negative value forces scrapping.");
   state.enhancements_override = false;
-  EXPECT_EQ(Open(2, 640).CounterTooltips()[0], "Counter 5392");
-  EXPECT_EQ(window_->CounterTooltips()[2], "Counter 5394");
+  EXPECT_EQ(Open(2, 640).CounterTooltips()[0], "Raw materials");
+  EXPECT_EQ(window_->CounterTooltips()[2], "Maintenance: available/total");
   state.enhancements_override_set = false;
 }
 

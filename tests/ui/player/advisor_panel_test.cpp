@@ -17,6 +17,7 @@
 #include "minwin/config_store.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
+#include "minwin/palette.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
@@ -205,9 +206,13 @@ TEST_F(AdvisorPanelTest, ThePageDrawsItsBitmapsAndTextsAndTheHeadingCentredAcros
   ASSERT_GT(right, left);
   EXPECT_LE(std::abs(left - (page.Width() - 1 - right)), 2) << left << " " << right;
   EXPECT_GT(left, 40) << "not at the item's x";
+  // The line's grey (200, 200, 200) is the page's nearest colour to it.
+  const auto* table = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(page.Header()) +
+                                                        page.Header()->biSize);
+  const int32_t grey = minwin::mwgdi::NearestColorIndex(table, page.ColourCount(), 0xC8C8C8);
   int32_t held = 0;
   for (int32_t y = 120; y < 140; ++y) {
-    for (int32_t x = 20; x < 80; ++x) held += page.PixelAt(x, y) == 200 ? 1 : 0;
+    for (int32_t x = 20; x < 80; ++x) held += page.PixelAt(x, y) == grey ? 1 : 0;
   }
   EXPECT_GT(held, 10) << "the line in its own grey";
   for (int32_t y = 95; y < 118; ++y) EXPECT_EQ(Row(page, y), std::vector<uint8_t>(page.Width(), key)) << y;
