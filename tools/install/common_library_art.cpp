@@ -7,6 +7,7 @@
 #include "install/art_motifs.h"
 #include "install/bmp_file_builder.h"
 #include "install/canvas.h"
+#include "install/menu_art.h"
 
 namespace qor::install {
 
@@ -78,6 +79,7 @@ void BuildCommonTextArt(ResourceLibrary& art) {
   for (uint32_t id = 4112; id <= 4146; ++id) art.String(id, "t" + std::to_string(id));
   for (uint32_t id = 4631; id <= 4639; ++id) art.String(id, "t" + std::to_string(id));
   art.String(4108, "Version ").String(4864, "OK");
+  AddGalaxyAccelerators(art);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "install/finder_art.h"
 #include "install/hd_artwork_file.h"
 #include "install/installation.h"
+#include "install/menu_art.h"
 #include "install/message_index_art.h"
 #include "install/object_picture_art.h"
 #include "install/pe_image_builder.h"
@@ -107,6 +108,7 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   // First, so that the dialogs' art keeps the ids it shares with it.
   if (art.mission_reports) AddMessageIndexArt(strategy, texts);
   AddStrategyScreenArt(strategy, texts);
+  AddMenuArt(strategy, texts);
   AddSectorWindowArt(strategy, texts);
   AddObjectMarkArt(strategy);
   AddFleetListArt(strategy);

@@ -212,6 +212,10 @@ void CheckContextMenu(UiSmokeRun& run, const Fixture& f) {
   RequireSmokeCheck(owned->Create(false), "decoy context-menu fixture created");
   ContextMenuDialog& dialog = *owned;
   dialog.OnRightClick(8, 8, &dialog);
+  // A failed check leaves by throwing: the menu it opened must not outlive the game it was opened over.
+  struct MenuCloser {
+    ~MenuCloser() { ui::ClosePopupMenu(); }
+  } menu_closer;
   RequireSmokeCheck(dialog.ContextKey() == agent, "context menu remembers only the character under the click");
   ui::MenuItem* entry = OpenMenu() != nullptr ? FindDecoyMenuEntry(*OpenMenu()) : nullptr;
   RequireSmokeCheck(entry != nullptr, "right-click menu contains the decoy mission entry");

@@ -1,0 +1,99 @@
+#include "install/menu_art.h"
+
+#include <utility>
+#include <vector>
+
+#include "install/canvas.h"
+#include "install/pe_image_builder.h"
+
+namespace qor::install {
+
+namespace {
+
+// The check mark of the checkable entries (its id is the records' check word).
+constexpr uint16_t kCheckMark = 12001;
+constexpr uint16_t kStrategyTextModule = 2;
+constexpr uint16_t kStrategyArtSlot = 7;
+
+struct MenuEntry {
+  uint16_t command;
+  uint16_t position;
+  bool checkable;
+  const char* text;
+};
+
+// The commands the order menus, the speed menus, the advisor's and the options menus offer: the order
+// type ids (an order's menu record is its type id), the speed levels of each side's menu, the advisor's
+// commands and the category announcements. Positions order each menu's entries.
+constexpr MenuEntry kEntries[] = {
+    {32, 1, false, "Pause"},           {33, 2, false, "Slow"},           {34, 3, false, "Normal speed"},
+    {35, 4, false, "Fast"},            {36, 5, false, "Fastest"},        {37, 1, false, "Pause"},
+    {38, 2, false, "Slow"},            {39, 3, false, "Normal speed"},   {40, 4, false, "Fast"},
+    {41, 5, false, "Fastest"},
+    {256, 90, false, "Read about it"}, {259, 91, false, "Show its status"},
+    {272, 1, false, "Suggest an attack"}, {273, 2, false, "Suggest a defence"}, {274, 3, false, "Suggest a mission"},
+    {275, 4, false, "The state of the war"}, {276, 5, false, "The advisor's notes"},
+    {277, 6, true, "Advisor builds"},  {278, 7, true, "Advisor runs missions"}, {283, 8, true, "Talkative advisor"},
+    {286, 9, true, "Advisor on"},      {284, 1, false, "Message index"},
+    {369, 2, true, "Announce systems"},  {370, 3, true, "Announce fleets"},  {371, 4, true, "Announce personnel"},
+    {372, 5, true, "Announce events"},   {373, 6, true, "Announce production"}, {374, 7, true, "Announce forces"},
+    {375, 8, true, "Announce battles"},  {376, 9, true, "Announce tips"},    {377, 10, true, "Announce chat"},
+    {512, 80, false, "Scrap"},         {513, 10, false, "Move"},         {514, 11, false, "Move, confirmed"},
+    {515, 70, false, "Rename"},        {516, 12, false, "Move aboard"},  {517, 81, false, "Decommission"},
+    {528, 20, false, "Build"},         {529, 21, false, "Build here"},   {530, 22, false, "Research"},
+    {531, 23, false, "Stop building"}, {533, 71, false, "Rename"},       {534, 24, false, "Hold production"},
+    {544, 50, false, "Bombard"},       {545, 51, false, "Blockade"},     {546, 52, false, "Attack"},
+    {547, 53, false, "Fire the main gun"}, {564, 54, false, "Land the troops"}, {577, 41, false, "Travel"},
+    {578, 42, false, "Take a role"},   {592, 43, false, "Mission activity"}, {608, 60, false, "Relieve of duty"},
+    {609, 61, false, "Make admiral"},  {610, 62, false, "Make general"}, {611, 63, false, "Make commander"},
+    {616, 64, false, "Send home"},     {624, 65, false, "Offer the place"},
+};
+
+Canvas CheckMark() {
+  Canvas mark(10, 10);
+  const uint8_t ink = Shade(Hue::kGreen, 28);
+  for (int32_t i = 0; i < 3; ++i) mark.Line(1, 5 + i - 1, 3, 7 + i - 1, ink);
+  for (int32_t i = 0; i < 2; ++i) mark.Line(3, 7 + i, 8, 2 + i, ink);
+  return mark;
+}
+
+void BuildMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  for (const MenuEntry& entry : kEntries) {
+    const uint16_t text = static_cast<uint16_t>(kMenuTextBase + entry.command);
+    art.RcData(entry.command, U16Bytes({0, 0, entry.position, 0, 0, text, 0, 0, 0, 0,
+                                        static_cast<uint16_t>(entry.checkable ? kCheckMark : 0), kStrategyTextModule,
+                                        kStrategyArtSlot}));
+    texts.String(text, entry.text);
+  }
+  art.Bitmap(kCheckMark, CheckMark().Dib());
+}
+
+}  // namespace
+
+void AddMenuArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildMenuArt>(art, texts); }
+
+void AddGalaxyAccelerators(ResourceLibrary& common_texts) {
+  constexpr uint8_t kVirtual = 0x01;
+  constexpr uint8_t kShift = 0x04;
+  constexpr uint8_t kControl = 0x08;
+  constexpr uint16_t kAcceleratorType = 9;
+  // Ctrl and a letter for the window and advisor commands, the keypad's signs for the speed, Ctrl with F2
+  // to F10 for the map views (F1 to F7 alone are the screen's own keys), Ctrl+Tab through the open windows.
+  std::vector<AccelSpec> keys = {
+      {kVirtual | kControl, 'W', 3001},  {kVirtual, 0x6B, 3002},           {kVirtual, 0xBB, 3002},
+      {kVirtual, 0x6D, 3003},            {kVirtual, 0xBD, 3003},           {kVirtual, 0x13, 3004},
+      {kVirtual | kControl, 'P', 3004},  {kVirtual | kControl, 'M', 3005}, {kVirtual | kControl, 'B', 3006},
+      {kVirtual | kControl, 'I', 3007},  {kVirtual | kControl, 'K', 3008}, {kVirtual | kControl, '1', 3009},
+      {kVirtual | kControl, '2', 3010},  {kVirtual | kControl, '3', 3011}, {kVirtual | kControl, '4', 3012},
+      {kVirtual | kControl, '5', 3013},  {kVirtual | kControl, '6', 3014}, {kVirtual | kControl, '7', 3016},
+      {kVirtual | kControl, '8', 3017},  {kVirtual | kControl, '9', 3031}, {kVirtual | kControl, 0x09, 3027},
+      {kVirtual | kControl | kShift, 0x09, 3028}, {kVirtual | kControl, 'Q', 3029},
+  };
+  for (uint16_t view = 0; view < 9; ++view) {
+    keys.push_back({kVirtual | kControl, static_cast<uint16_t>(0x71 + view), static_cast<uint16_t>(3018 + view)});
+  }
+  keys.back().flags |= 0x80;
+  common_texts.Resource(kAcceleratorType, 11, AcceleratorResource(keys));
+}
+
+}  // namespace qor::install
