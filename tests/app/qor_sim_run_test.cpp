@@ -799,41 +799,30 @@ class WinningSelfTest : public ShellExtensions {
 };
 
 TEST(SimRunSetUp, AWinnerSavesToThePlainPathAndEndsTheRunWithTheVictoryOutcome) {
-  WinningSelfTest tests;
-  test::SimInstallFixture fixture(&tests);
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
-  const std::string b = fixture.Path("b");
-  ASSERT_EQ(fixture.RunSim("new:1,ticks:50,every:10,until:win,save:" + b), 0) << fixture.error_output;
-  const std::vector<std::string> log = test::ReadLines(b + ".log");
-  const size_t winner = static_cast<size_t>(std::find_if(log.begin(), log.end(), [](const std::string& line) {
-                                              return StartsWith(line, "winner: side 1 at tick ");
-                                            }) - log.begin());
-  ASSERT_LT(winner, log.size());
-  EXPECT_TRUE(log[winner - 1].ends_with("-> " + b)) << log[winner - 1];
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "saved tick "); }), 1);
-  const std::string result = test::ReadText(b + ".result.json");
-  EXPECT_NE(result.find("\"winner\":1,"), std::string::npos) << result;
-  EXPECT_NE(result.find("\"outcome\":\"victory\"}"), std::string::npos) << result;
-  EXPECT_EQ(log.back(), "returning for normal teardown");
-}
-
-TEST(SimRunSetUp, AGameWonBeforeItsLastTickEndsARunThatDidNotAskToPlayUntilAWin) {
-  // The decided game's tick gate stays shut: the run ends with its victory instead of stalling on it.
-  WinningSelfTest tests;
-  test::SimInstallFixture fixture(&tests);
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
-  const std::string b = fixture.Path("b");
-  ASSERT_EQ(fixture.RunSim("new:1,ticks:50,every:10,save:" + b), 0) << fixture.error_output;
-  const std::vector<std::string> log = test::ReadLines(b + ".log");
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "stall: "); }), 0);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "winner: side 1"); }),
-            1);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "saved tick "); }), 1);
-  const std::string result = test::ReadText(b + ".result.json");
-  EXPECT_NE(result.find("\"outcome\":\"victory\"}"), std::string::npos) << result;
-  EXPECT_EQ(log.back(), "returning for normal teardown");
+  // Asked to play until a win or not: a decided game's tick gate stays shut, so the run ends with its victory
+  // instead of stalling on it.
+  for (const char* until : {",until:win", ""}) {
+    SCOPED_TRACE(until);
+    WinningSelfTest tests;
+    test::SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+    const std::string b = fixture.Path("b");
+    ASSERT_EQ(fixture.RunSim(std::string("new:1,ticks:50,every:10") + until + ",save:" + b), 0) << fixture.error_output;
+    const std::vector<std::string> log = test::ReadLines(b + ".log");
+    const size_t winner = static_cast<size_t>(std::find_if(log.begin(), log.end(), [](const std::string& line) {
+                                                return StartsWith(line, "winner: side 1 at tick ");
+                                              }) - log.begin());
+    ASSERT_LT(winner, log.size());
+    EXPECT_TRUE(log[winner - 1].ends_with("-> " + b)) << log[winner - 1];
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "saved tick "); }),
+              1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "stall: "); }), 0);
+    const std::string result = test::ReadText(b + ".result.json");
+    EXPECT_NE(result.find("\"winner\":1,"), std::string::npos) << result;
+    EXPECT_NE(result.find("\"outcome\":\"victory\"}"), std::string::npos) << result;
+    EXPECT_EQ(log.back(), "returning for normal teardown");
+  }
 }
 
 }  // namespace

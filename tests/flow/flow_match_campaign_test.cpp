@@ -38,6 +38,21 @@ int32_t TakenSoonAfterABattle(const FlowCampaign& game, int32_t days) {
   return taken;
 }
 
+// Plays the game for the days or to its decision, each day's flow checked; prints what it came to. False
+// when the flow stalled.
+bool PlayDays(FlowCampaign& game, int32_t days) {
+  const int32_t first_day = game.Day();
+  while (game.Day() < first_day + days && game.Decided() == 0) {
+    if (game.RunDay() != 1) {
+      ADD_FAILURE() << "the flow stalled on day " << game.Day() << " in state " << game.flow().GetState();
+      return false;
+    }
+  }
+  std::printf("%d days, %d changes of hands: %s\n", game.Day() - first_day, game.SystemsChangedHands(),
+              ::testing::PrintToString(game.Digest()).c_str());
+  return true;
+}
+
 // Seed 4 of the match's settings: over three years the engine destroys ships and craft, and the sides take
 // three systems of each other's within four days of a battle there. No holder changes in the battle's own
 // write-back, so the digest counts no system captured: a system passes to the other side after its battle.
@@ -50,13 +65,8 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
   ASSERT_EQ(game.NewGame(GameSettings(1, 0, 7, kSeed)), 1);
-  const int32_t first_day = game.Day();
-  while (game.Day() < first_day + kDays && game.Decided() == 0) {
-    ASSERT_EQ(game.RunDay(), 1) << "the flow stalled on day " << game.Day() << " in state " << game.flow().GetState();
-  }
+  ASSERT_TRUE(PlayDays(game, kDays));
   const FlowCampaignDigest digest = game.Digest();
-  std::printf("%d days, %d changes of hands: %s\n", game.Day() - first_day, game.SystemsChangedHands(),
-              ::testing::PrintToString(digest).c_str());
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
@@ -115,13 +125,8 @@ TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAllianc
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);
   ASSERT_EQ(game.NewGame(GameSettings(1, 1, 7, kSeed)), 1);
-  const int32_t first_day = game.Day();
-  while (game.Day() < first_day + kMaxDays && game.Decided() == 0) {
-    ASSERT_EQ(game.RunDay(), 1) << "the flow stalled on day " << game.Day() << " in state " << game.flow().GetState();
-  }
+  ASSERT_TRUE(PlayDays(game, kMaxDays));
   const FlowCampaignDigest digest = game.Digest();
-  std::printf("%d days, %d changes of hands: %s\n", game.Day() - first_day, game.SystemsChangedHands(),
-              ::testing::PrintToString(digest).c_str());
   EXPECT_NE(game.Decided(), 0);
   EXPECT_EQ(digest.victory_word & (VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1),
             VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1);
