@@ -112,6 +112,7 @@ double CpuSeconds() {
 int PlayOneMatch(const std::string& install, const std::string& ai1, const std::string& ai2, int32_t seed,
                  int64_t days, int32_t victory, int32_t galaxy_size, const std::string& stem) {
   const std::string config = std::filesystem::absolute(install).string() + "/config.ini";
+  // The program enters its installation's folder: every path it or this process writes is made absolute first.
   const std::string save = std::filesystem::absolute(stem).string();
   const int64_t ticks = days * kTicksPerDay;
   std::string sim = "new:" + std::to_string(galaxy_size) + ",ticks:" + std::to_string(ticks) + ",every:" +
@@ -132,7 +133,7 @@ int PlayOneMatch(const std::string& install, const std::string& ai1, const std::
   Tally tally = extensions.census.Counts();
   tally["exit_code"] = code;
   tally["cpu_ms"] = static_cast<int64_t>((CpuSeconds() - cpu_before) * 1000.0);
-  std::ofstream(stem + ".census", std::ios::binary | std::ios::trunc) << qor::app::WriteTally(tally);
+  std::ofstream(save + ".census", std::ios::binary | std::ios::trunc) << qor::app::WriteTally(tally);
   return code;
 }
 
