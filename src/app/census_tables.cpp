@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "data/rules/victory.h"
+
 namespace qor::app {
 
 namespace {
@@ -59,6 +61,14 @@ std::string Percent(int64_t part, int64_t whole) {
   return text;
 }
 
+// Whether the side won by holding both of the other side's leaders (victory mode 0).
+bool LeadersCaptured(const Tally& tally, int32_t side) {
+  const int64_t word = Get(tally, "victory_word");
+  const int64_t both = side == 1 ? VictoryBits::MajorChar35Captured | VictoryBits::MajorChar34Captured
+                                 : VictoryBits::TarvoCaptured | VictoryBits::MajorChar30Captured;
+  return (word & both) == both;
+}
+
 std::string HowDecided(const Tally& tally) {
   const int64_t winner = Get(tally, "winner");
   if (winner == 0) return "undecided";
@@ -66,6 +76,7 @@ std::string HowDecided(const Tally& tally) {
   const int64_t capital = Get(tally, "capital.taken.day", -1);
   const int64_t hq = Get(tally, "headquarters.lost.day", -1);
   if (winner == 1 && capital >= 0) how += ", capital taken day " + Number(capital);
+  if (LeadersCaptured(tally, int32_t(winner))) how += ", leaders captured";
   if (winner == 2 && hq >= 0) {
     how += ", HQ lost (reason " + Number(Get(tally, "headquarters.lost.reason")) +
            (Get(tally, "headquarters.lost.side") == 2 ? ", in the Empire's hands)" : ")");
@@ -77,8 +88,9 @@ std::string HowDecided(const Tally& tally) {
 
 bool DecidedByTheWar(const Tally& tally) {
   const int64_t winner = Get(tally, "winner");
-  if (winner == 1) return tally.contains("capital.taken.day");
+  if (winner == 1) return tally.contains("capital.taken.day") || LeadersCaptured(tally, 1);
   if (winner != 2) return false;
+  if (LeadersCaptured(tally, 2)) return true;
   // Taken with its system before it went.
   if (Get(tally, "headquarters.lost.side") == 2) return true;
   switch (Get(tally, "headquarters.lost.reason")) {

@@ -231,7 +231,11 @@ void WarCensus::NoteSystems(bool at_start) {
       const char* how = system->GetControlData().GetG() == now ? "force" : held.uprising ? "uprising" : "loyalty";
       Add(Side(now) + "taken." + how);
       if (IsPlayingSide(held.controller)) Add(Side(held.controller) + "lost_system." + how);
-      if (system->GetKey() == kCapitalSystemKey) Once("capital.taken.day", CurrentGameDay() - first_day_);
+      if (system->GetKey() == kCapitalSystemKey && now == 1) Once("capital.taken.day", CurrentGameDay() - first_day_);
+    }
+    // Destroying the capital takes it as well as holding it does.
+    if (!added && system->GetKey() == kCapitalSystemKey && system->GetDestroyed() && held.controller != 0) {
+      Once("capital.taken.day", CurrentGameDay() - first_day_);
     }
     held.controller = now;
     held.uprising = uprising;
@@ -277,6 +281,11 @@ void WarCensus::NoteDay(int32_t day) {
 }
 
 void WarCensus::Finished(QorvessanApplication&, int32_t winner) {
+  // The tick that decided the game ends the run before its own pass: what it changed is counted here.
+  ++pass_;
+  NoteUnits(false);
+  NoteSystems(false);
+  NoteMissions();
   const int32_t days = CurrentGameDay() - first_day_;
   counts_["days"] = days;
   counts_["winner"] = winner;

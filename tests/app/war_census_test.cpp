@@ -10,6 +10,10 @@
 #include "app/shell_extensions.h"
 #include "core/base/campaign.h"
 #include "core/objects/destruction_watch.h"
+#include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
+#include "data/rules/victory.h"
+#include "world/system.h"
 #include "support/sim_install_fixture.h"
 
 namespace qor::app {
@@ -102,6 +106,40 @@ TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
   }
 }
 
+// The census, and the capital handed to the Alliance in the first tick after the census's pass: the game is
+// decided in that tick, and no pass of the runner's comes after it.
+class CapitalFallsInTheFirstTick final : public ShellExtensions, public SimRunWatch {
+ public:
+  SimRunWatch* SimWatch() override { return this; }
+  void Started(QorvessanApplication& application) override { census.Started(application); }
+  void NewTick(QorvessanApplication& application, uint32_t tick, const SimRunStats& stats) override {
+    census.NewTick(application, tick, stats);
+    if (handed) return;
+    handed = true;
+    System* capital = FindSystem(kCapitalSystemKey);
+    ASSERT_NE(capital, nullptr);
+    capital->SetControlKind(1, NotifyContext());
+    GetGameRoot()->SetVictoryWord(VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1 | VictoryBits::Decided);
+  }
+  void Finished(QorvessanApplication& application, int32_t winner) override { census.Finished(application, winner); }
+  WarCensus census;
+  bool handed = false;
+};
+
+TEST(WarCensusEndTest, WhatTheDecidingTickChangedIsCountedAtTheRunsEnd) {
+  CapitalFallsInTheFirstTick extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:40,ai1:classic,ai2:classic,until:win,save:" + fixture.Path("won")), 0)
+      << fixture.error_output;
+  const Tally& t = extensions.census.Counts();
+  EXPECT_EQ(Count(t, "winner"), 1);
+  EXPECT_EQ(Count(t, "s1.taken.loyalty") + Count(t, "s1.taken.force") + Count(t, "s1.taken.uprising"), 1);
+  ASSERT_TRUE(t.contains("capital.taken.day"));
+  EXPECT_EQ(Count(t, "capital.taken.day"), Count(t, "decided.day"));
+  EXPECT_TRUE(DecidedByTheWar(t));
+}
+
 TEST(WarCensusFormTest, TheTallyReadsBackAsWrittenAndALineThatIsNoCountIsRefused) {
   const Tally tally = {{"s1.built.ship", 3}, {"s2.lost.mine.21", 12}, {"days", 7300}, {"winner", -1}};
   Tally read;
@@ -113,7 +151,9 @@ TEST(WarCensusFormTest, TheTallyReadsBackAsWrittenAndALineThatIsNoCountIsRefused
   }
 }
 
-TEST(WarCensusFormTest, AGameIsDecidedByTheWarWhenTheCapitalFallsOrTheEnemyDestroysTheHeadquarters) {
+TEST(WarCensusFormTest, AGameIsDecidedByTheWarWhenTheCapitalFallsTheEnemyDestroysTheHeadquartersOrHoldsTheLeaders) {
+  constexpr int64_t kWon1 = VictoryBits::Side1Won | VictoryBits::Decided;
+  constexpr int64_t kWon2 = VictoryBits::Side2Won | VictoryBits::Decided;
   struct Case {
     const char* what;
     Tally tally;
@@ -130,6 +170,17 @@ TEST(WarCensusFormTest, AGameIsDecidedByTheWarWhenTheCapitalFallsOrTheEnemyDestr
       {"the Empire holds its system when an incident destroys it",
        {{"winner", 2}, {"headquarters.lost.reason", 8}, {"headquarters.lost.side", 2}},
        true},
+      {"the Alliance holds both of the Empire's leaders",
+       {{"winner", 1}, {"victory_word", kWon1 | VictoryBits::MajorChar35Captured | VictoryBits::MajorChar34Captured}},
+       true},
+      {"the Alliance holds one of them", {{"winner", 1}, {"victory_word", kWon1 | VictoryBits::MajorChar35Captured}},
+       false},
+      {"the Empire holds both of the Alliance's leaders",
+       {{"winner", 2}, {"victory_word", kWon2 | VictoryBits::TarvoCaptured | VictoryBits::MajorChar30Captured}},
+       true},
+      {"the Empire holds the Empire's own leaders' bits",
+       {{"winner", 2}, {"victory_word", kWon2 | VictoryBits::MajorChar35Captured | VictoryBits::MajorChar34Captured}},
+       false},
   };
   for (const Case& c : cases) EXPECT_EQ(DecidedByTheWar(c.tally), c.by_war) << c.what;
 }
