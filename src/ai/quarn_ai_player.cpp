@@ -46,6 +46,7 @@ constexpr int32_t kTroopsAboard = 12;
 constexpr int32_t kTroopCapacity = 22;
 // System evaluation role bits and its explored flag.
 constexpr int32_t kRoleOwn = 0;
+constexpr int32_t kRoleNeutral = 1;
 constexpr int32_t kRoleOther = 2;
 constexpr int32_t kRoleDestroyed = 4;
 constexpr int32_t kRoleForeignFleet = 9;
@@ -71,10 +72,9 @@ bool IsCapital(const AiSystemEval& system) {
   return HasRole(system, kRoleCapital) || HasRole(system, kRoleHeadquarters);
 }
 
-// Held or contested by the other side, still standing and explored.
-bool IsObjectiveCandidate(const AiSystemEval& system) {
-  return (HasRole(system, kRoleOther) || HasRole(system, kRoleForeignFleet)) && !HasRole(system, kRoleDestroyed) &&
-         system.HasFlag(kFlagExplored);
+// The Empire's capital held by neither side: the Alliance that lands there wins.
+bool IsOpenCapital(const AiSystemEval& system, int32_t side) {
+  return side == 1 && HasRole(system, kRoleCapital) && HasRole(system, kRoleNeutral);
 }
 
 int32_t Column(const AiFleetEval& fleet, int32_t index) { return fleet.GetCounter(index); }
@@ -146,6 +146,9 @@ void QuarnAiPlayer::Plan() {
   }
   ObjectKey destination = q.GetKey();
   if (at_objective || weak) {
+    // Strong enough but with nothing to do there, and no troops to fetch at home: the fleet stays and
+    // blockades; sent home, it would only sail back at the next plan, and so on for good.
+    if (at_objective && !weak && !TroopsToFetch(m, l)) return;
     // Nothing to do there, or not strong enough: give up at home, else fall back to the nearest safe
     // own system.
     if (HasRole(l, kRoleOwn)) {
@@ -254,7 +257,7 @@ const AiSystemEval* QuarnAiPlayer::ChooseObjective(const AiFleetEval& main_fleet
     }
     int64_t merit = 3 * int64_t(Column(*system, kMaintenance)) +
                     100 * (int64_t(Column(*system, kMines)) + Column(*system, kRefineries)) + 2000;
-    if (HasRole(*system, kRoleOther) && IsCapital(*system)) merit += 20000;
+    if ((HasRole(*system, kRoleOther) && IsCapital(*system)) || IsOpenCapital(*system, GetSide())) merit += 20000;
     if (HasRole(*system, kRoleOwn)) merit += IsCapital(*system) ? 40000 : 4000;
     int64_t score = merit * 100 / (int64_t(QuarnMapDistance(*home, *system)) + 100);
     if (main_strength > 0 && 10 * main_strength >= defence) score += 1200;
@@ -295,17 +298,31 @@ bool QuarnAiPlayer::CanBreach(const AiFleetEval& fleet, const AiSystemEval& obje
   return Column(objective, kShieldStrength) < BombardmentOf(fleet);
 }
 
+bool QuarnAiPlayer::IsObjectiveCandidate(const AiSystemEval& system) const {
+  return (HasRole(system, kRoleOther) || HasRole(system, kRoleForeignFleet) || IsOpenCapital(system, GetSide())) &&
+         !HasRole(system, kRoleDestroyed) && system.HasFlag(kFlagExplored);
+}
+
 bool QuarnAiPlayer::AttackObjective(const AiFleetEval& main_fleet, const AiSystemEval& objective) {
-  if (!HasRole(objective, kRoleOther)) return false;
+  const bool open_capital = IsOpenCapital(objective, GetSide());
+  if (!HasRole(objective, kRoleOther) && !open_capital) return false;
   const ObjectKey target = objective.GetKey();
   const int32_t aboard = Column(main_fleet, kTroopsAboard);
   const int32_t wanted = QuarnTroopsWanted(Column(objective, kTroopsNeeded));
   const int64_t garrison = GarrisonStrength(objective);
-  if (aboard > 0 && 15 * garrison < 10 * int64_t(Column(main_fleet, kGroundAttack)) &&
-      aboard >= std::min(wanted, 16) && IssueOrder(Order234::kTypeId, main_fleet_, target, "assault")) {
+  // The landing waits for the troops the objective wants, but not for more than the fleet has berths for,
+  // nor for any when none are to be had: a fleet whose troops already outfight the garrison would otherwise
+  // sail to and fro for good.
+  const AiSystemEval* location = Model().FindSystemEval(main_fleet.GetLocation());
+  const bool more = location != nullptr && TroopsToFetch(main_fleet, *location);
+  const int64_t berths = more ? std::max(0, Column(main_fleet, kTroopCapacity)) : 0;
+  const int64_t awaited = std::min<int64_t>(std::min(wanted, 16), aboard + berths);
+  if (aboard > 0 && 15 * garrison < 10 * int64_t(Column(main_fleet, kGroundAttack)) && aboard >= awaited &&
+      IssueOrder(Order234::kTypeId, main_fleet_, target, "assault")) {
     return true;
   }
-  if (Column(objective, kShieldStrength) >= BombardmentOf(main_fleet)) return false;
+  // Nobody's capital has nothing to strike: only a landing takes it.
+  if (open_capital || Column(objective, kShieldStrength) >= BombardmentOf(main_fleet)) return false;
   if ((Column(objective, kShields) > 0 || Column(objective, kBatteries) > 0) &&
       IssueOrder(Order222::kTypeId, main_fleet_, target, "attack")) {
     return true;
@@ -329,12 +346,20 @@ const AiSystemEval* QuarnAiPlayer::NearestSafeOwnSystem(const AiSystemEval& from
   return nearest;
 }
 
-bool QuarnAiPlayer::LoadTroops(const AiFleetEval& main_fleet, const AiSystemEval& location, int32_t troops_wanted) {
-  if (Column(main_fleet, kTroopCapacity) <= 0 || Column(main_fleet, kTroopsAboard) >= troops_wanted) return false;
-  const AiSystemEval* source = NearestSafeOwnSystem(location, [](const AiSystemEval& system) {
+const AiSystemEval* QuarnAiPlayer::TroopSource(const AiSystemEval& location) const {
+  return NearestSafeOwnSystem(location, [](const AiSystemEval& system) {
     const int64_t keep = std::max<int64_t>(int64_t(Column(system, kLoyaltyGarrison)) + 1, IsCapital(system) ? 6 : 2);
     return Column(system, kUsableRegiments) > keep;
   });
+}
+
+bool QuarnAiPlayer::TroopsToFetch(const AiFleetEval& fleet, const AiSystemEval& location) const {
+  return Column(fleet, kTroopCapacity) > 0 && TroopSource(location) != nullptr;
+}
+
+bool QuarnAiPlayer::LoadTroops(const AiFleetEval& main_fleet, const AiSystemEval& location, int32_t troops_wanted) {
+  if (Column(main_fleet, kTroopCapacity) <= 0 || Column(main_fleet, kTroopsAboard) >= troops_wanted) return false;
+  const AiSystemEval* source = TroopSource(location);
   if (source == nullptr) return false;
   const System* view = FindSystemView(GetSide(), source->GetKey());
   if (view == nullptr) return false;

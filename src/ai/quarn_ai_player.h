@@ -72,6 +72,13 @@ class QuarnAiPlayer : public AiPlayer {
   bool CallReinforcement(const AiFleetEval& main_fleet, const AiSystemEval& objective);
   // Lands on, attacks or bombards the objective; true when an order went out.
   bool AttackObjective(const AiFleetEval& main_fleet, const AiSystemEval& objective);
+  // The nearest safe own system with regiments to spare, from the location; null when there is none.
+  const AiSystemEval* TroopSource(const AiSystemEval& location) const;
+  // Whether the fleet has berths free and there are troops to spare it, from where it is.
+  bool TroopsToFetch(const AiFleetEval& fleet, const AiSystemEval& location) const;
+  // A system the plan may aim at: held or contested by the other side, still standing and explored; for
+  // the Alliance also the Empire's capital in nobody's hands, whose holding wins the war.
+  bool IsObjectiveCandidate(const AiSystemEval& system) const;
 
   // A fleet evaluation the plan may use: own, with capital ships, settled, at a system and not carrying
   // the headquarters.

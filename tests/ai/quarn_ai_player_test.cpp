@@ -41,6 +41,7 @@ namespace {
 using test::AiGalaxyBuilder;
 
 constexpr uint32_t kOwn = 1u << 0;
+constexpr uint32_t kNeutral = 1u << 1;
 constexpr uint32_t kOther = 1u << 2;
 constexpr uint32_t kForeignFleet = 1u << 9;
 constexpr uint32_t kCapital = 1u << 30;
@@ -273,6 +274,33 @@ TEST_F(QuarnAiPlayerTest, AnObjectiveIsChosenAgainWithin180DaysOrAsSoonAsItNoLon
   EXPECT_EQ(quarn_->ChooseObjective(FleetEval(first_))->GetKey(), far_enemy_->GetKey());
 }
 
+TEST_F(QuarnAiPlayerTest, TheAlliancesObjectiveMayBeTheEmpiresCapitalInNobodysHands) {
+  Shape(enemy_, kOther, 10);
+  System* capital = galaxy_->SystemAt(0, 3);
+  Shape(capital, kNeutral | kCapital, 0);
+  EXPECT_EQ(quarn_->ChooseObjective(FleetEval(first_))->GetKey(), capital->GetKey());
+  // Any other system in nobody's hands is none.
+  Shape(capital, kNeutral, 100000);
+  quarn_->SetPlan(first_->GetKey(), ObjectKey(), ObjectKey(), 0);
+  EXPECT_EQ(quarn_->ChooseObjective(FleetEval(first_))->GetKey(), enemy_->GetKey());
+}
+
+TEST_F(QuarnAiPlayerTest, AtItsObjectiveWithNothingToDoTheMainFleetGoesHomeOnlyForTroopsToBeHad) {
+  // Strong enough, but nothing to land or strike there: it stays and blockades, objective kept, unless
+  // troops are to be had at home; sent home without, it would only sail back at the next plan.
+  Shape(enemy_, kOther, 100);
+  Eval(enemy_).SetColumn(8, -1);
+  SetFleet(at_enemy_, 1000);
+  FleetEval(at_enemy_).SetCounter(22, 2);
+  quarn_->SetPlan(at_enemy_->GetKey(), enemy_->GetKey(), ObjectKey(), 40);
+  quarn_->Plan();
+  EXPECT_TRUE(link_.sent.empty());
+  EXPECT_EQ(quarn_->GetObjective(), enemy_->GetKey());
+  Eval(home_).SetColumn(18, 10);
+  quarn_->Plan();
+  EXPECT_EQ(link_.sent, std::vector<int32_t>{0x201});
+}
+
 TEST_F(QuarnAiPlayerTest, APlanMovesTheMainFleetOnItsObjectiveAndTracesOnlyWhenTheVariableIsSet) {
   Shape(enemy_, kOther, 100);
   // Shields below nothing: the main fleet breaches them.
@@ -349,18 +377,25 @@ TEST_F(QuarnAiPlayerTest, AtTheObjectiveTheMainFleetLandsAttacksOrBombardsInThat
     const char* name;
     uint32_t role;
     int32_t troops_aboard;
+    int32_t free_berths;
+    bool troops_at_home;
     int32_t shield_strength;
     int32_t shields;
     bool garrison;
     int32_t order;  // 0: none
   };
   const Case cases[] = {
-      {"troops enough to outfight no garrison land", kOther, 4, 100000, 0, false, 0x234},
-      {"too few troops and nothing to strike", kOther, 1, -1, 0, false, 0},
-      {"shields to strike", kOther, 1, -1, 1, false, 0x222},
-      {"a garrison to bombard", kOther, 0, -1, 0, true, 0x220},
-      {"shields stronger than the bombardment", kOther, 0, 100000, 1, true, 0},
-      {"not the other side's", kForeignFleet, 4, -1, 1, true, 0},
+      {"troops enough to outfight no garrison land", kOther, 4, 0, true, 100000, 0, false, 0x234},
+      {"troops land on the Empire's capital in nobody's hands", kNeutral | kCapital, 4, 0, true, 100000, 0, false,
+       0x234},
+      {"nobody's capital offers nothing to strike", kNeutral | kCapital, 0, 3, true, -1, 1, false, 0},
+      {"too few troops with berths for more to be had, and nothing to strike", kOther, 1, 3, true, -1, 0, false, 0},
+      {"a full fleet with fewer troops than wanted lands them", kOther, 2, 0, true, 100000, 0, false, 0x234},
+      {"with none to be had, fewer troops than wanted land", kOther, 2, 3, false, 100000, 0, false, 0x234},
+      {"shields to strike", kOther, 1, 3, true, -1, 1, false, 0x222},
+      {"a garrison to bombard", kOther, 0, 3, true, -1, 0, true, 0x220},
+      {"shields stronger than the bombardment", kOther, 0, 3, true, 100000, 1, true, 0},
+      {"not the other side's", kForeignFleet, 4, 0, true, -1, 1, true, 0},
   };
   for (const Case& c : cases) {
     if (c.garrison && TroopRegIterator::Existing(enemy_).Controlled(2).Count() == 0) {
@@ -373,6 +408,8 @@ TEST_F(QuarnAiPlayerTest, AtTheObjectiveTheMainFleetLandsAttacksOrBombardsInThat
     AiFleetEval& fleet = FleetEval(strike);
     fleet.SetFlags(kOwn);
     fleet.SetCounter(12, c.troops_aboard);
+    fleet.SetCounter(22, c.free_berths);
+    Eval(home_).SetColumn(18, c.troops_at_home ? 10 : 0);
     fleet.SetCounter(7, 10);
     link_.sent.clear();
     quarn_->SetPlan(strike->GetKey(), enemy_->GetKey(), ObjectKey(), 40);
