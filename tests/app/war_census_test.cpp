@@ -84,6 +84,20 @@ TEST_F(WarCensusTest, ItCountsTheMatchTheRunnerPlayedAndLetsGoOfTheCampaignAtIts
   EXPECT_EQ(CurrentCampaign().Find<DestructionWatch>(), nullptr);
 }
 
+TEST_F(WarCensusTest, OrdersAreCountedByTheirMakerInOneWordAndTheirKind) {
+  // Zorrin's steps name their orders in words ("merge into flagship"); a count's name holds no blank, or its
+  // written form would not read back.
+  bool labelled = false;
+  for (const auto& [name, value] : counts()) {
+    if (name.compare(0, 10, "s2.orders.") != 0) continue;
+    EXPECT_EQ(name.find(' '), std::string::npos) << name;
+    labelled = labelled || name.compare(0, 14, "s2.orders.task") != 0;
+  }
+  EXPECT_TRUE(labelled);
+  Tally read;
+  EXPECT_TRUE(ReadTally(WriteTally(counts()), &read));
+}
+
 TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
   const Tally& t = counts();
   int64_t losses = 0;
@@ -198,6 +212,11 @@ TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissi
                  {"s2.mission.won.52", 1},
                  {"data.mission.52.s1", 1}};
   const std::string tables = CensusTables({match});
+  // The mission kinds' rows: each kind by its code, with the sides the data lets order it.
+  const size_t row = tables.find("\n52 ");
+  ASSERT_NE(row, std::string::npos) << tables;
+  const std::string line = tables.substr(row + 1, tables.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(" s1 "), std::string::npos) << line;
   for (const char* part : {"classic/zorrin", "day 1200", "Alliance, capital taken day 1200", "yes", "4/0/0", "9/3",
                            "21:2 11:1", "40", "2 (5.0%)", "task11.201 30", "zorrin (E) sent/won", "3/1",
                            "Decided by the war: 1 of 1 (days 1200)"}) {
