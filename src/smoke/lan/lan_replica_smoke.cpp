@@ -459,7 +459,9 @@ bool FindThreeViewLeaf(GameObj& root, ThreeViewLeaf& leaf) {
     if (object.GetParent() == nullptr || object.IsFullyRegistered() == 0 || HasChildren(object)) return false;
     for (int32_t i = 0; i < 3; ++i) {
       const GameObj* copy = object.GetView(i);
-      if (copy == nullptr || copy->GetParent() == nullptr || HasChildren(*copy)) return false;
+      if (copy == nullptr || copy->GetParent() == nullptr || HasChildren(*copy) || copy->IsUnderSideRoot() != 0) {
+        return false;
+      }
     }
     return true;
   };

@@ -37,7 +37,9 @@ struct ThreeViewLeaf {
   GameObj* parents[3] = {nullptr, nullptr, nullptr};
 };
 
-// The first such leaf depth first from `root` (parents before children, children in key order).
+// The first such leaf depth first from `root` (parents before children, children in key order) that each
+// side sees: no copy is stored under a side's root, so the status window that the self-test opens on its
+// clone for the galaxy window's side has an object to show.
 bool FindThreeViewLeaf(GameObj& root, ThreeViewLeaf& leaf);
 // Applies a packet that must be refused: false, a diagnostic, and the world still captures as `baseline`.
 void ExpectMalformedPacketRejected(net::WorldReplicaState& state, GameManager& manager,

@@ -227,5 +227,29 @@ TEST(LanReplicaSmoke, TheLeafAndTheCompatibleParentAreFoundInTreeOrder) {
   EXPECT_EQ(run.failure, "");
 }
 
+TEST(LanReplicaSmoke, ALeafThatASideKeepsUnderItsRootIsPassedOver) {
+  ReplicaRun run([](app::QorvessanApplication&) {
+    GameRoot* root = CurrentGameManager()->GetRoot();
+    ThreeViewLeaf first;
+    ASSERT_TRUE(FindThreeViewLeaf(*root, first));
+    // The Alliance's copy of the first leaf goes where the Alliance keeps what it does not see.
+    GameObj* unseen = GetSideRoot() != nullptr ? GetSideRoot()->GetView(1) : nullptr;
+    ASSERT_NE(unseen, nullptr);
+    ASSERT_NE(unseen->AttachChild(first.copies[1], nullptr), 0);
+    ASSERT_NE(first.copies[1]->IsUnderSideRoot(), 0);
+    ThreeViewLeaf next;
+    ASSERT_TRUE(FindThreeViewLeaf(*root, next));
+    EXPECT_NE(next.key, first.key);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(next.copies[i]->IsUnderSideRoot(), 0);
+    ASSERT_NE(first.parents[1]->AttachChild(first.copies[1], nullptr), 0);
+    ThreeViewLeaf again;
+    ASSERT_TRUE(FindThreeViewLeaf(*root, again));
+    EXPECT_EQ(again.key, first.key);
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  run.Run();
+  EXPECT_EQ(run.failure, "");
+}
+
 }  // namespace
 }  // namespace qor::smoke
