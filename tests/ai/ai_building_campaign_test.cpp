@@ -1,7 +1,8 @@
-// Two classic AI sides play sixteen months of a new game on the AI campaign data of a 100-system galaxy
-// through the real step driver, the battles settled by the rule passes: each side orders at its shipyards
-// and training facilities, its capital ships, squadrons and regiments grow, and it sends characters on
-// missions of more than one kind.
+// Two classic AI sides play three years of a new game on the AI campaign data of 100 systems (50 at galaxy
+// size 1) through the real step driver, the battles settled by the rule passes: each side orders at its
+// shipyards and training facilities, builds capital ships, its capital ships and squadrons grow, it trains
+// regiments and special forces, and it sends characters on missions of more than one kind. (On this seed the
+// Empire orders only squadrons at its shipyards in its first two years.)
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,7 +28,7 @@ namespace qor {
 namespace {
 
 constexpr int32_t kSystems = 100;
-constexpr int32_t kDays = 480;
+constexpr int32_t kDays = 1095;
 
 // The objects of each side (index 0 side 1, 1 side 2) in one type range in the campaign now.
 std::array<int32_t, 2> Count(TypeCodeRange range) {
@@ -41,11 +42,12 @@ std::array<int32_t, 2> Count(TypeCodeRange range) {
 }
 
 struct Forces {
-  std::array<int32_t, 2> capital_ships, squadrons, regiments;
+  std::array<int32_t, 2> capital_ships, squadrons, regiments, special_forces;
 };
 
 Forces CountForces() {
-  return {Count(type_range::kCapitalShips), Count(type_range::kSquadrons), Count(type_range::kRegiments)};
+  return {Count(type_range::kCapitalShips), Count(type_range::kSquadrons), Count(type_range::kRegiments),
+          Count(type_range::kSpecialForces)};
 }
 
 TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadronsAndRegimentsAndSendsMissionsOfTwoKinds) {
@@ -86,10 +88,14 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadrons
     EXPECT_GT(at_shipyards, 0) << "side " << side;
     EXPECT_GT(at_training_facilities, 0) << "side " << side;
     const size_t at = size_t(side - 1);
+    EXPECT_GT(deeds.capital_ships_built[at], 0) << "side " << side;
     EXPECT_GT(last.capital_ships[at], first.capital_ships[at]) << "side " << side;
     EXPECT_GT(last.squadrons[at], first.squadrons[at]) << "side " << side;
-    // Regiments grow beyond the garrisons' losses: each side trains for invasions, not only for garrisons.
-    EXPECT_GT(last.regiments[at], first.regiments[at] + 10) << "side " << side;
+    // Each side trains regiments, and what its training facilities turn out (regiments and special forces)
+    // grows beyond the garrisons' losses.
+    EXPECT_GT(deeds.regiments_trained[at], 0) << "side " << side;
+    EXPECT_GT(last.regiments[at] + last.special_forces[at], first.regiments[at] + first.special_forces[at] + 10)
+        << "side " << side;
     EXPECT_GE(deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
 }

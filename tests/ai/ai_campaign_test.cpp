@@ -22,6 +22,7 @@
 #include "core/base/campaign.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
+#include "data/rules/victory.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -54,11 +55,11 @@ constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0xe77f3fbfu, 829858, 0xe8a15211u, 0x9c11e7a1u, 0x4e6be3a7u};
+const CampaignDigest kPinned{101, 0, 0xd0e1e808u, 401950, 0xe8f17d37u, 0x808f2c28u, 0xc3f3fd01u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0x35824f34u, 1062239, 0x578445b1u, 0xa261fa53u, 0x8b6e234au};
+const CampaignDigest kPinnedThreeYears{1096, 0x10, 0x80a088adu, 600838, 0xeb1fe6b7u, 0xf0e264a6u, 0x8a8379eau};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -235,9 +236,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x5817f62du, 277682, 0x4dd8c5dau, 0x5898e593u, 0x9bede8dcu}},
+                              CampaignDigest{201, 0, 0x948eeb57u, 191551, 0xb034cbfbu, 0x49e3676bu, 0x91d38998u}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0x187620b5u, 272077, 0xff62eefau, 0x897f5696u, 0xc6cb67a1u}}),
+                              CampaignDigest{201, 0, 0xe11d8f23u, 186233, 0x79e18380u, 0xe1933675u, 0x8bf590f7u}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");
@@ -251,9 +252,9 @@ TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLock
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
   // Each side wages the war itself: it builds capital ships, trains regiments and starts missions of more than
-  // one kind. The Alliance takes a system the Empire held; on this data the Empire, whose fleets carry no
-  // troops but in its few transports, takes none of the Alliance's in these three years.
-  EXPECT_GT(run.deeds.systems_taken[0], 0);
+  // one kind. On this seed no system changes hands between the sides in these three years, but the Empire's
+  // agents capture Tarvo, the Alliance's leader.
+  EXPECT_NE(run.digest.victory_word & VictoryBits::TarvoCaptured, 0);
   for (int32_t side : {1, 2}) {
     const size_t at = size_t(side - 1);
     std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken\n", side,

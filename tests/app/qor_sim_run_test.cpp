@@ -22,6 +22,7 @@
 #include "sim/game_session.h"
 #include "sim/player_controller.h"
 #include "flow/battle_flow.h"
+#include "install/campaign_data.h"
 #include "sim/game_step_driver.h"
 #include "minwin/termination_signal.h"
 #include "support/scoped_environment.h"
@@ -38,6 +39,9 @@ using test::FileExists;
 using test::ReadLines;
 using test::ReadText;
 using test::SimInstallFixture;
+
+// The systems of the installation's galaxy that a new game of galaxy size 1 creates.
+int32_t SystemsOfGalaxySizeOne() { return install::InstallationGalaxy(SimInstallFixture::kSystems).CountSystems(1); }
 
 struct GrammarCase {
   const char* text;
@@ -659,7 +663,7 @@ TEST(SimRunSummary, EveryNewTickCountsTheShipsGoneSinceTheLastAndTheSystemsThatC
   EXPECT_EQ(stats.ships_lost, (std::array<int32_t, 2>{0, 0}));
   EXPECT_EQ(stats.systems_taken, (std::array<int32_t, 2>{0, 0}));
   ASSERT_FALSE(stats.standing_ships.empty());
-  ASSERT_EQ(stats.system_controllers.size(), static_cast<size_t>(SimInstallFixture::kSystems));
+  ASSERT_EQ(stats.system_controllers.size(), static_cast<size_t>(SystemsOfGalaxySizeOne()));
   // One ship of each side gone; one neutral system noted as the Empire's the tick before, so that the side
   // it is seen with now is a change.
   std::array<int32_t, 2> destroyed{};
@@ -707,7 +711,7 @@ TEST(SimRunCensus, DestroyedSystemsAreNotCountedAndEveryOtherOwnerIsNeutral) {
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("b")), 0);
   const SystemCensus before = TakeSystemCensus(fixture.application());
-  EXPECT_EQ(before.alliance + before.empire + before.neutral, SimInstallFixture::kSystems);
+  EXPECT_EQ(before.alliance + before.empire + before.neutral, SystemsOfGalaxySizeOne());
   EXPECT_FALSE(before.headquarters_destroyed);
   CampaignScope scope(fixture.application().GetCampaign());
   System* capital = FindSystem(kCapitalSystemKey);
@@ -717,7 +721,7 @@ TEST(SimRunCensus, DestroyedSystemsAreNotCountedAndEveryOtherOwnerIsNeutral) {
   ASSERT_EQ(capital->SetDestroyed(1, test::kCtx), 1);
   const SystemCensus after = TakeSystemCensus(fixture.application());
   EXPECT_TRUE(after.capital_destroyed);
-  EXPECT_EQ(after.alliance + after.empire + after.neutral, SimInstallFixture::kSystems - 1);
+  EXPECT_EQ(after.alliance + after.empire + after.neutral, SystemsOfGalaxySizeOne() - 1);
   EXPECT_EQ(owner == 1 ? after.alliance : owner == 2 ? after.empire : after.neutral,
             (owner == 1 ? before.alliance : owner == 2 ? before.empire : before.neutral) - 1);
 }

@@ -13,8 +13,9 @@
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/victory.h"
-#include "world/system.h"
+#include "install/campaign_data.h"
 #include "support/sim_install_fixture.h"
+#include "world/system.h"
 
 namespace qor::app {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(WarCensusTest, ItCountsTheMatchTheRunnerPlayedAndLetsGoOfTheCampaignAtIts
   // Played to the day limit without a decision (7), or to a decision within the year (0).
   ASSERT_TRUE(code_ == 7 || code_ == 0) << code_ << " " << fixture_->error_output;
   const Tally& t = counts();
-  EXPECT_EQ(Count(t, "systems"), test::SimInstallFixture::kSystems);
+  EXPECT_EQ(Count(t, "systems"), install::InstallationGalaxy(test::SimInstallFixture::kSystems).CountSystems(1));
   EXPECT_EQ(Count(t, "galaxy_size"), 1);
   EXPECT_EQ(Count(t, "days"), Count(t, "winner") != 0 ? Count(t, "decided.day") : 365);
   EXPECT_GT(Count(t, "battles"), 0);

@@ -33,10 +33,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 21, 1094, 0, 54, 0, 0, 0x96de7a19u, 0xe1bb4bc0u, 0x41ca9f64u};
+const FlowCampaignDigest kPinnedShort{201, 8, 231, 0, 56, 0, 0, 0x20a954afu, 0x58e38e68u, 0x26cbf81eu};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 104, 7564, 7, 66, 0, 1, 0xdde8f8c5u, 0x4c693fc4u, 0xaade2da4u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 43, 4045, 4, 688, 0, 0x10, 0xfb7f9635u, 0xc8e69d7au, 0xd1392873u};
 
 struct FlowRun {
   FlowCampaignDigest digest;
@@ -137,9 +137,7 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
     EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
     EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
-  // And they wage war: the Alliance takes systems the Empire held. None of them within a month of a battle
-  // there: on this data the classic sides' fleets carry no troops but in their few transports, so a battle
-  // won is seldom followed by a landing.
+  // And they wage war: the Alliance takes systems the Empire held, two of its three after a battle there.
   EXPECT_GT(run.systems_taken[0], 0);
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }

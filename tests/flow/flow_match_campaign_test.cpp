@@ -1,5 +1,5 @@
-// The headless match's campaign through the game flow: the 40-system data the match runner plays
-// (install::AiCampaignData(40), as qor_synthetic_install writes it), the classic AI for side 1 against the Zorrin AI
+// The headless match's campaign through the game flow: the data the match runner plays (install::AiCampaignData(60),
+// as qor_synthetic_install writes it, 30 systems at galaxy size 1), the classic AI for side 1 against the Zorrin AI
 // for side 2, three years, every battle fought by the engine without the screen. On this data systems
 // change hands, some of them soon after a battle there.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 using test::FlowCampaign;
 using test::FlowCampaignDigest;
 
-constexpr int32_t kMatchSystems = 40;
+constexpr int32_t kMatchSystems = 60;
 constexpr int32_t kDays = 3 * 365;
 
 class FlowMatchCampaignTest : public ::testing::Test {
@@ -54,13 +54,13 @@ bool PlayDays(FlowCampaign& game, int32_t days) {
 }
 
 // Seed 4 of the match's settings: over three years the engine destroys ships and craft, and the sides take
-// three systems of each other's within four days of a battle there. No holder changes in the battle's own
+// a system of each other's within four days of a battle there. No holder changes in the battle's own
 // write-back, so the digest counts no system captured: a system passes to the other side after its battle.
-// The other seventeen changes of hands come without such a battle, or long after one.
+// The other eighteen changes of hands come without such a battle, or long after one.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 4;
-  const FlowCampaignDigest kPinned{1096, 20, 5017, 5, 135, 0, 1, 0x033b3bbeu, 0xa9e948e3u, 0x6ee6bc3bu};
+  const FlowCampaignDigest kPinned{1096, 22, 1343, 6, 282, 0, 0, 0xaf6a4a59u, 0xe08815adu, 0x08234b35u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -70,8 +70,8 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 3);
-  EXPECT_EQ(game.SystemsChangedHands(), 20);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 1);
+  EXPECT_EQ(game.SystemsChangedHands(), 19);
   EXPECT_EQ(digest, kPinned);
 }
 
@@ -115,12 +115,12 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
 
 // The war decides a game: Quarn's Alliance against the classic Empire on the match's data, victory mode 1,
 // played to the side that wins (at most twenty years), every battle fought by the engine. Seed 6: Quarn's
-// main fleet takes the Empire's capital in its first half year, after three battles; the game comes to its
+// main fleet takes the Empire's capital in its first three months, after two battles; the game comes to its
 // pinned day and digest.
 TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
   constexpr uint32_t kSeed = 6;
   constexpr int32_t kMaxDays = 20 * 365;
-  const FlowCampaignDigest kPinned{169, 3, 68, 0, 0, 0, 0x11000100, 0xcd4ad04eu, 0xbf73c0a0u, 0x69882e36u};
+  const FlowCampaignDigest kPinned{79, 2, 42, 1, 6, 0, 0x11000100, 0xe9bb58d4u, 0xb0f05d25u, 0x21536728u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);

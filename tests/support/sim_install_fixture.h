@@ -18,7 +18,7 @@ namespace qor::test {
 
 class SimInstallFixture {
  public:
-  // The galaxy of the AI campaign's data with this many systems.
+  // The galaxy of the AI campaign's data with this many systems at galaxy size 3 (install::InstallationGalaxy).
   static constexpr int32_t kSystems = 24;
 
   // `extensions` (may be null: the defaults) must outlive the fixture. The installation is the whole one

@@ -102,7 +102,8 @@ std::string SectorList(const CampaignGalaxy& galaxy) {
     const CampaignSector& s = galaxy.sectors[i];
     const int x = 100 + 200 * static_cast<int>(i % 5);
     const int y = 100 + 200 * static_cast<int>(i / 5);
-    text += "Sector," + std::to_string(s.id) + ",0x80,3200," + std::to_string(s.group) + "," +
+    text += "Sector," + std::to_string(s.id) + ",0x80," + std::to_string(s.name_text) + "," +
+            std::to_string(s.group) + "," +
             std::to_string(s.minimum_galaxy_size) + "," + std::to_string(x) + "," + std::to_string(y) + "\n";
   }
   return text;
@@ -121,8 +122,8 @@ std::string SystemList(const CampaignGalaxy& galaxy) {
     const int x = 100 + 200 * static_cast<int>(index % 5) + 15 * (n % 4);
     const int y = 100 + 200 * static_cast<int>(index / 5) + 15 * (n / 4);
     char line[128];
-    std::snprintf(line, sizeof(line), "System,%u,0x%X,3400,%u,%d,0,%d,%d,0\n", s.id, s.type_code, s.sector_id,
-                  1 + n % 8, x, y);
+    std::snprintf(line, sizeof(line), "System,%u,0x%X,%u,%u,%d,0,%d,%d,0\n", s.id, s.type_code,
+                  static_cast<unsigned>(s.name_text), s.sector_id, 1 + n % 8, x, y);
     text += line;
   }
   return text;
@@ -342,53 +343,6 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
     if (lines != data.table_lines.end()) file.text = WithLines(file.text, lines->second);
   }
   return files;
-}
-
-CampaignData AiCampaignData(int32_t system_count) {
-  CampaignData campaign;
-  campaign.galaxy = GeneratedCampaignGalaxy(system_count);
-  // Energy minimum and maximum, then the base and spreads of the two system kinds' energy rolls.
-  campaign.general_params = {{7713, 10}, {7714, 15}, {7721, 10}, {7722, 5}, {7725, 10}, {7726, 2}, {7727, 3}};
-  // The initial facility of a draw: none half the time, else a refinery (kind 0x90) or a mine (0x92) one
-  // time in five, a shipyard or a training facility three times in twenty each; the mines the raw material
-  // brings come on top.
-  campaign.table_lines[1] = "0,0,0\n50,0x2D,2\n70,0x28,1\n85,0x29,2\n";
-  campaign.table_lines[2] = "0,0,0\n50,0x2C,1\n70,0x28,1\n85,0x29,2\n";
-  // A side populates its systems with a tenth of its free maintenance, keeping the rest to build with.
-  for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {10, 10};
-  // Side 1's home: a shield generator, a shipyard and a construction yard.
-  campaign.table_lines[80] = "1,1,0,0,0x22,1,1\n2,1,0,0,0x28,1,1,0x2A,3,1\n";
-  // The capital's mine and refinery, its shipyard and a training facility.
-  campaign.table_lines[86] = "1,1,0,0,0x2C,1,1,0x2D,2,1\n2,1,0,0,0x28,1,1,0x29,2,1\n";
-  // Capital ships the AI can rank as warships: no bombardment word (55) and no troop berths (62), so the
-  // cruiser and the destroyer count as armed and secondary-armed when a side sizes its fleets; and an
-  // unarmed transport of both sides with four troop berths, so that an invasion's fleet can carry its
-  // regiments (neither warship carries any).
-  campaign.seed_list_lines[1702] =
-      "Cruiser,1,0x14,2201,1,0,20,3,1,30,1,4,5,6,1,100,1,1,2,3,4,5,6,7,8,9,10,11,12,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
-      "Destroyer,2,0x14,2202,0,1,20,3,1,30,1,4,5,6,1,100,1,2,2,2,3,3,3,4,4,4,5,5,5,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
-      "Battle station,3,0x18,2203,0,1,90,9,3,90,1,6,9,1,1,100,1,5,5,5,5,5,5,5,5,5,5,5,5,1,1,1,1,1,1,1,1,1,1,1,5,5,1,1\n"
-      "Transport,4,0x14,2204,1,1,12,2,1,30,1,4,5,6,1,100,1,0,0,0,0,0,0,0,0,0,0,0,0,1,1,1,1,2,1,0,1,0,1,1,3,0,4,1\n";
-  // Beside the two garrison regiments, an assault regiment for side 1 (attack above defence), so that both
-  // sides have a class to train for invasions and not only for garrisons.
-  campaign.seed_list_lines[1701] =
-      "Army regiment,2,0x10,2101,1,0,4,1,1,10,1,2,3,4,5\n"
-      "Assault regiment,3,0x10,2101,1,0,4,1,1,10,1,2,3,5,4\n"
-      "Guard legion,8,0x10,2102,0,1,4,1,1,10,1,2,3,5,4\n";
-  // The hidden travel kind that carries characters, and missions the AI plans, unhidden and open to both
-  // sides' characters (words 20 to 41): diplomacy at an own or neutral populated system, espionage and recon
-  // anywhere.
-  campaign.seed_list_lines[1711] =
-      "Travel,1,0x41,3101,1,1,0x0F,0x10000,0,0,0,1,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n"
-      "Diplomacy,16,0x51,3101,1,1,0,0x10000,10,5,0,0,0,0,2,0,1,1,0,1,1,0,1,1,0,0\n"
-      "Espionage,19,0x52,3102,1,1,0x0F,0x10000,10,5,0,0,1,1,2,0,0,0,0,0,1,1,1,1,0,0\n"
-      "Recon,21,0x54,3103,1,1,0x0F,0x10000,8,4,0,0,0,0,2,0,0,0,0,1,1,1,1,1,0,0\n";
-  // A cast that can lead them: diplomats, spies and leaders above the planners' minimums.
-  campaign.character_ratings[0] = {60, 25};
-  campaign.character_ratings[1] = {50, 20};
-  campaign.character_ratings[5] = {45, 20};
-  campaign.character_ratings[6] = {55, 30};
-  return campaign;
 }
 
 }  // namespace qor::install

@@ -18,12 +18,14 @@ struct CampaignSector {
   uint32_t id;
   int32_t group;  // 1: the core, whose systems are dealt to the sides
   int32_t minimum_galaxy_size;
+  uint16_t name_text = 3200;  // the text of its name (slot 1)
 };
 
 struct CampaignSystem {
   uint32_t type_code;  // 0x90 or 0x92
   uint32_t id;         // 100..299, the system's instance number
   uint32_t sector_id;
+  uint16_t name_text = 3400;  // the text of its name (slot 1)
 };
 
 struct CampaignGalaxy {
@@ -81,16 +83,20 @@ inline constexpr TypeKey kSetupFleet = TypeKey::Make(0x08, 4);     // no upkeep
 inline constexpr int32_t kSystemSharePercent = 50;
 }  // namespace campaign
 
-// The synthetic campaign data of `system_count` generated systems, made an economy the AI sides can build
-// with. The synthetic campaign's own set-up data gives each side one shipyard and one training facility,
-// which the AI's production tasks scrap in its first days to make room for mines and refineries (no
-// building task has planned them), so nothing is ever built or trained; and each side spends half its
-// free maintenance on its starting forces, which leaves the fleet task's share overspent, so it scraps
-// ships instead of ordering them. Here a draw makes a shipyard or a training facility in three systems in
-// ten, each side starts with a tenth of its free maintenance in forces, energies lie in 10..15, side 1's
-// home gets a construction yard and the capital a training facility; each side starts with a working
-// facility of each manufacturing kind (shipyard 0x28, training facility 0x29, construction yard 0x2A), and
-// both sides can build a transport, the one ship that carries troops from system to system.
+// The installation's galaxy: GeneratedCampaignGalaxy's sectors and systems, the sectors holding the first
+// half of the systems at every galaxy size, those up to three quarters from galaxy size 2 and the rest at
+// size 3; every sector and system with a name of its own (CampaignNameTexts).
+CampaignGalaxy InstallationGalaxy(int32_t system_count);
+
+// The installation's campaign (the data qor_synthetic_install writes) of `system_count` systems at galaxy
+// size 3: InstallationGalaxy, capital ships, squadrons, regiments and special forces of every role for both
+// sides, every facility kind, a cast with a leader for every mission kind, every mission kind of the rules
+// and the story, and rules under which mines and refineries outlast the years (installation_campaign.cpp
+// gives the numbers and why). The AI sides start with a working facility of each manufacturing kind.
 CampaignData AiCampaignData(int32_t system_count);
+
+// The texts of the data's names, by text id: the systems' and sectors' invented names and each record of
+// the data's own seed-list lines under its label.
+std::map<uint16_t, std::string> CampaignNameTexts(const CampaignData& data);
 
 }  // namespace qor::install

@@ -19,4 +19,12 @@ bool AddDataTables(Installation& installation, const CampaignData& data, std::st
   return true;
 }
 
+void AddNameTexts(Installation& installation, const std::string& library, const CampaignData& data) {
+  const ResourceLibrary* texts = installation.Library(library);
+  if (texts == nullptr) return;
+  ResourceLibrary named = *texts;
+  for (const auto& [id, name] : CampaignNameTexts(data)) named.String(id, name);
+  installation.AddLibrary({library}, named);
+}
+
 }  // namespace qor::install

@@ -71,7 +71,9 @@ bool BuildInstallation(const InstallationOptions& options, Installation* install
   installation->AddFile(kExecutableName, InstallationExecutable(values));
   AddResourceLibraries(*installation, options.art, values);
   AddSoundAndMovies(*installation);
-  return AddDataTables(*installation, AiCampaignData(options.systems), failure);
+  const CampaignData campaign = AiCampaignData(options.systems);
+  AddNameTexts(*installation, values.at("baseword-dll-name"), campaign);
+  return AddDataTables(*installation, campaign, failure);
 }
 
 bool WriteInstallation(const std::string& folder, const Installation& installation, std::string* failure) {

@@ -17,8 +17,9 @@ namespace qor::install {
 // What an installation holds. The default is the whole installation; a test asks for less (or for a piece
 // changed) to show what the program does without it.
 struct InstallationOptions {
-  // The systems of the generated galaxy (2 to 200).
-  int32_t systems = 40;
+  // The systems of the generated galaxy at galaxy size 3 (2 to 200); sizes 1 and 2 take about a half and
+  // three quarters of them (InstallationGalaxy).
+  int32_t systems = 60;
   // What the resource libraries hold (resource_libraries.h).
   LibraryArt art;
   bool operator==(const InstallationOptions&) const = default;

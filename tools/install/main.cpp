@@ -1,7 +1,8 @@
 // qor_synthetic_install DIR [SYSTEMS]: writes the invented installation of the classic release into DIR
 // (install/installation.h), with DIR/config.ini naming it, the world the program is played and tested on,
 // and the saved game its interface self-test loads (install/self_test_save.h). SYSTEMS (2 to 200, default
-// 40) sizes the generated galaxy, for benchmarks.
+// 60) sizes the generated galaxy of galaxy size 3, for benchmarks; sizes 1 and 2 take about a half and three
+// quarters of it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

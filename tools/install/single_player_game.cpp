@@ -24,7 +24,7 @@ constexpr int32_t kSide = 1;
 // Frames a new game takes at most to reach strategic play.
 constexpr int32_t kMaxFrames = 20000;
 // Diplomacy, a mission kind of the invented data, and the first instance the missions are given.
-constexpr TypeKey kMissionKind = TypeKey::Make(0x51, 1);
+constexpr TypeKey kMissionKind = TypeKey::Make(0x51, 16);
 constexpr uint32_t kFirstMission = 0x401;
 
 void RunFrame(app::QorvessanApplication& application) {

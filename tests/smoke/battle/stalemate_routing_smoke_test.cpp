@@ -83,7 +83,7 @@ TEST(StalemateRoutingSmoke, TwoEmpireFleetsOutsideAreRoutedAndStrandedAsTheStale
   });
   ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
   EXPECT_EQ(run.Run(), 0) << run.fixture.error_output;
-  EXPECT_NE(run.fixture.error_output.find("STALEMATE_ROUTING_SMOKE passed: 4 ships routed with 1 squadrons aboard, 1 "
+  EXPECT_NE(run.fixture.error_output.find("STALEMATE_ROUTING_SMOKE passed: 3 ships routed with 1 squadrons aboard, 1 "
                                           "squadrons routed alone, 1 stranded units destroyed, "),
             std::string::npos)
       << run.fixture.error_output;

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@
 namespace qor::smoke {
 namespace {
 
-constexpr TypeKey kEmpireRegiment = TypeKey::Make(0x10, 2);
+constexpr TypeKey kEmpireRegiment = TypeKey::Make(0x10, 8);
 
 test::UiSmokeArt RepeatArt() {
   test::UiSmokeArt art;
@@ -93,14 +95,16 @@ GameObj* ArmEnemySystem(int32_t regiments = 3) {
   return farthest;
 }
 
-// The invented campaign's data with a sabotage kind (words 20 to 41: both sides, the usual characters, no
-// encounters on the way, the team travelling home afterwards, against the opposing side's objects) and the
-// hidden return trip that takes a finished mission's team home.
+// The invented campaign's data with its sabotage kind (words 20 to 41) met by no encounter on the way, so
+// that the team reaches its target and the report follows; the hidden return trip takes it home.
 install::CampaignData SabotageCampaignData() {
   install::CampaignData data = install::AiCampaignData(test::SimInstallFixture::kSystems);
-  data.seed_list_lines[1711] +=
-      "Return trip,2,0x42,3101,1,1,0x0F,0x10000,0,0,0,1,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n"
-      "Sabotage,23,0x69,3103,1,1,0x0F,0x10000,10,5,0,0,0,0,2,0,0,0,1,0,0,1,1,1,0,0\n";
+  std::string& kinds = data.seed_list_lines[1711];
+  const size_t at = kinds.find("Sabotage,18,");
+  const size_t end = kinds.find('\n', at);
+  if (at != std::string::npos && end != std::string::npos) {
+    kinds.replace(at, end - at, "Sabotage,18,0x69,3118,1,1,0x3,0x10000,10,5,0,0,0,0,2,0,0,0,1,0,0,1,1,1,0,0");
+  }
   return data;
 }
 
@@ -161,10 +165,9 @@ TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission
   const std::vector<std::string> log = run.Log();
   EXPECT_TRUE(run.Logged("Mission repeat checks passed")) << run.LogText();
   EXPECT_TRUE(test::AnyLineMatches(log, "scenarios: [1-9][0-9]*, with a decoy: [1-9][0-9]*")) << run.LogText();
-  // The nearest agents stand together, so the first choice has a decoy.
+  // The nearest agent goes, with a decoy when one stands with it (the parts below show the choice).
   EXPECT_TRUE(test::AnyLineMatches(
-      log, "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
-           "[0-9]+ days away"));
+      log, "sabotage: agent [0-9a-f]{8} decoy [0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away"));
   EXPECT_TRUE(test::AnyLineMatches(log, "sabotage mission 69[0-9a-f]{6}"));
   EXPECT_TRUE(test::AnyLineMatches(log, "report [0-9]+: Sabotage report \\| .*"));
   // The arrival's text runs over two lines of the log.
@@ -255,8 +258,30 @@ AgentPlaces PlacesOf(const std::vector<ObjectKey>& agents) {
   return places;
 }
 
+// Where every idle agent of side 1 has a partner, one of the largest group moves to one of side 1's systems
+// that no idle agent stands at, and stands alone there.
+void SendOneAgentAway() {
+  const std::vector<ObjectKey> agents = IdleAgents(1);
+  if (agents.empty() || !PlacesOf(agents).alone.empty()) return;
+  std::map<const GameObj*, int32_t> groups;
+  for (ObjectKey agent : agents) ++groups[FindGameObj(agent)->GetParent()];
+  GameObj* moved = nullptr;
+  for (ObjectKey agent : agents) {
+    GameObj* object = FindGameObj(agent);
+    if (moved == nullptr || groups[object->GetParent()] > groups[moved->GetParent()]) moved = object;
+  }
+  for (GameObj* system = FirstInTypeRange(lookup_range::kSystem, kMasterView, 1); system != nullptr;
+       system = NextInTypeRange(system, lookup_range::kSystem, 1)) {
+    if (system->GetControlKind() != 1 || groups.contains(system)) continue;
+    ASSERT_EQ(moved->MoveTo(system->GetKey(), NotifyContext{}), 1);
+    test::WorldBuilder::ShowTree(system);
+    return;
+  }
+}
+
 TEST_F(MissionRepeatPartsTest, ADecoyCandidateWithinTenDaysOfTheNearestGoesFirstAndAZeroAnswerDropsTheAgent) {
   ASSERT_NE(ArmEnemySystem(), nullptr);
+  SendOneAgentAway();
   const AgentPlaces places = PlacesOf(IdleAgents(1));
   ASSERT_FALSE(places.alone.empty());
   ASSERT_FALSE(places.paired.empty());
@@ -305,26 +330,41 @@ GameObj* EnemySystemWithRegiments(size_t count) {
   return fewest;
 }
 
-TEST_F(MissionRepeatPartsTest, OnlyASystemWithTwoEnemyRegimentsGivesCandidatesAimedAtItsFirstRegiment) {
+// The troop regiments side 1's view shows at the system, in key order.
+std::vector<ObjectKey> SeenRegiments(ObjectKey system) {
+  std::vector<ObjectKey> regiments;
+  for (const GameObj* troop : ChildIterator::Usable(FindGameObjView(1, system), TypeCodeRange{0x10, 0x11})) {
+    regiments.push_back(troop->GetKey());
+  }
+  std::sort(regiments.begin(), regiments.end());
+  return regiments;
+}
+
+TEST_F(MissionRepeatPartsTest, OnlySystemsShowingTwoEnemyRegimentsGiveCandidatesAimedAtTheirFirstRegiment) {
   const auto one_day = [](const GameObj&, ObjectKey, ObjectKey, int32_t* days) {
     *days = 1;
     return 1;
   };
   GameObj* lone = EnemySystemWithRegiments(1);
   ASSERT_NE(lone, nullptr);
-  EXPECT_TRUE(FindSabotageScenarios(1, one_day).empty());
-  ASSERT_EQ(EnemySystemWithRegiments(3), lone);
-  std::vector<ObjectKey> regiments;
-  for (const GameObj* troop : ChildIterator::Usable(FindGameObjView(1, lone->GetKey()), TypeCodeRange{0x10, 0x11})) {
-    regiments.push_back(troop->GetKey());
+  ASSERT_EQ(SeenRegiments(lone->GetKey()).size(), 1u);
+  for (const SabotageScenario& candidate : FindSabotageScenarios(1, one_day)) {
+    EXPECT_NE(candidate.system, lone->GetKey()) << "one regiment is no target";
   }
-  ASSERT_EQ(regiments.size(), 3u);
+  for (int32_t i = 0; i < 2; ++i) ASSERT_NE(lone->CreateChild(kEmpireRegiment, 2, NotifyContext{}, 1, 1), nullptr);
+  test::WorldBuilder::ShowTree(lone);
+  ASSERT_EQ(SeenRegiments(lone->GetKey()).size(), 3u);
   const std::vector<SabotageScenario> found = FindSabotageScenarios(1, one_day);
-  ASSERT_EQ(found.size(), IdleAgents(1).size());
+  std::set<uint32_t> targets;
   for (const SabotageScenario& candidate : found) {
-    EXPECT_EQ(candidate.system, lone->GetKey());
-    EXPECT_EQ(candidate.troop, *std::min_element(regiments.begin(), regiments.end()));
+    const std::vector<ObjectKey> seen = SeenRegiments(candidate.system);
+    EXPECT_GE(seen.size(), 2u);
+    if (!seen.empty()) EXPECT_EQ(candidate.troop, seen.front());
+    targets.insert(candidate.system.Value());
   }
+  EXPECT_TRUE(targets.contains(lone->GetKey().Value()));
+  // Every idle agent is a candidate against each such system.
+  EXPECT_EQ(found.size(), IdleAgents(1).size() * targets.size());
 }
 
 TEST_F(MissionRepeatPartsTest, ACharacterInAShipInjuredCommandingCapturedOnAMissionOrUnderWayIsNoAgent) {
