@@ -248,6 +248,20 @@ void WarCensus::NoteDay(int32_t day) {
   const GameRoot* root = GetGameRoot();
   const int32_t word = root != nullptr ? root->GetVictoryWord() : 0;
   if ((word & (VictoryBits::Side1Won | VictoryBits::Side2Won)) != 0) Once("decided.day", days);
+  if (days % kSampleDays == 0) {
+    // The galaxy's energy and raw material: the slots of every standing system, whoever holds it.
+    int64_t energy = 0;
+    int64_t raw_material = 0;
+    for (System* system = FirstSystem(); system != nullptr;
+         system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
+      if (system->GetDestroyed() != 0) continue;
+      energy += system->GetSystemEnergy();
+      raw_material += system->GetSystemRawMaterial();
+    }
+    const std::string year = "y" + std::to_string(days / kSampleDays) + ".";
+    counts_[year + "energy"] = energy;
+    counts_[year + "raw_material"] = raw_material;
+  }
   for (int32_t side : {1, 2}) {
     const qor::Side* object = SideObject(side);
     if (object == nullptr) continue;
@@ -269,6 +283,7 @@ void WarCensus::NoteDay(int32_t day) {
     if (days % kSampleDays == 0) {
       const std::string year = name + "y" + std::to_string(days / kSampleDays) + ".";
       counts_[year + "capacity"] = capacity;
+      counts_[year + "allocated"] = object->GetMaintState().allocated;
       counts_[year + "required"] = required;
       counts_[year + "refined"] = object->GetRefinedMaterial();
       counts_[year + "raw"] = object->GetRawMaterial();

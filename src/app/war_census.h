@@ -34,7 +34,8 @@ bool OrderChangesNothing(const OrderBase& order);
 
 class WarCensus final : public SimRunWatch, public AiOrderWatch, public DestructionWatch {
  public:
-  // Sampled once a game day of that many days from the start: maintenance, materials and forces held.
+  // Sampled once a game day of that many days from the start: each side's maintenance (capacity, allocated
+  // and required), materials and systems held, and the galaxy's energy and raw material.
   static constexpr int32_t kSampleDays = 365;
 
   WarCensus() = default;

@@ -11,10 +11,12 @@
 #include "core/base/campaign.h"
 #include "core/objects/destruction_watch.h"
 #include "core/objects/game_root.h"
+#include "core/objects/master_walk.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/victory.h"
 #include "install/campaign_data.h"
 #include "support/sim_install_fixture.h"
+#include "world/side.h"
 #include "world/system.h"
 
 namespace qor::app {
@@ -97,6 +99,32 @@ TEST_F(WarCensusTest, OrdersAreCountedByTheirMakerInOneWordAndTheirKind) {
   EXPECT_TRUE(labelled);
   Tally read;
   EXPECT_TRUE(ReadTally(WriteTally(counts()), &read));
+}
+
+TEST_F(WarCensusTest, AYearsSampleHoldsEachSidesMaintenanceAndTheGalaxysEnergyAndRawMaterialAsTheObjectsHaveThem) {
+  const Tally& t = counts();
+  ASSERT_EQ(Count(t, "days"), 365) << "the match ends on its sample day";
+  CampaignScope scope(fixture_->application().GetCampaign());
+  int64_t energy = 0;
+  int64_t raw_material = 0;
+  ForEachMasterInTypeRange(type_range::kSystems, [&](const GameObj& object) {
+    const auto& system = static_cast<const System&>(object);
+    energy += system.GetDestroyed() == 0 ? system.GetSystemEnergy() : 0;
+    raw_material += system.GetDestroyed() == 0 ? system.GetSystemRawMaterial() : 0;
+  });
+  EXPECT_GT(raw_material, 0);
+  EXPECT_EQ(Count(t, "y1.energy"), energy);
+  EXPECT_EQ(Count(t, "y1.raw_material"), raw_material);
+  EXPECT_GT(Count(t, "y0.energy"), 0);
+  for (int32_t side : {1, 2}) {
+    const auto* object = dynamic_cast<const Side*>(GetSide(side));
+    ASSERT_NE(object, nullptr);
+    const std::string year = "s" + std::to_string(side) + ".y1.";
+    EXPECT_EQ(Count(t, year + "capacity"), object->GetMaintState().capacity) << side;
+    EXPECT_EQ(Count(t, year + "allocated"), object->GetMaintState().allocated) << side;
+    EXPECT_EQ(Count(t, year + "required"), object->GetMaintRequired()) << side;
+    EXPECT_GT(Count(t, "s" + std::to_string(side) + ".y0.allocated"), 0) << side;
+  }
 }
 
 TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
