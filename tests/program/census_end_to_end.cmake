@@ -2,7 +2,8 @@
 # seed 1. The census is kept; each side's maintenance capacity carries what its units cost at every year's
 # sample and the galaxy's energy stays within a factor of two of its start; the data lets both sides order
 # a mission of every kind the rules list for them, and each side's characters go on missions other than the
-# travel kinds. The tables name the match. A wrong command line is refused with the usage.
+# travel kinds. The tables name the match. The installation and the output folder are named relative to the
+# working folder. A wrong command line is refused with the usage.
 # -DINSTALL_TOOL, -DCENSUS_TOOL and -DWORK are given.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -16,9 +17,10 @@ execute_process(COMMAND "${INSTALL_TOOL}" "${WORK}/install" RESULT_VARIABLE code
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "qor_synthetic_install: exit ${code}\n${err}")
 endif()
+# Folders named from the working folder, as a developer types them.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-    "${CENSUS_TOOL}" --days 730 --seeds 1 --pairings classic/classic --jobs 1 --out "${WORK}/out" "${WORK}/install"
-  RESULT_VARIABLE code OUTPUT_VARIABLE tables ERROR_VARIABLE err)
+    "${CENSUS_TOOL}" --days 730 --seeds 1 --pairings classic/classic --jobs 1 --out out install
+  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code OUTPUT_VARIABLE tables ERROR_VARIABLE err)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "qor_war_census: exit ${code}\n${tables}${err}")
 endif()

@@ -133,7 +133,12 @@ int PlayOneMatch(const std::string& install, const std::string& ai1, const std::
   Tally tally = extensions.census.Counts();
   tally["exit_code"] = code;
   tally["cpu_ms"] = static_cast<int64_t>((CpuSeconds() - cpu_before) * 1000.0);
-  std::ofstream(save + ".census", std::ios::binary | std::ios::trunc) << qor::app::WriteTally(tally);
+  std::ofstream counts(save + ".census", std::ios::binary | std::ios::trunc);
+  counts << qor::app::WriteTally(tally);
+  if (!counts.flush()) {
+    std::fprintf(stderr, "qor_war_census: cannot write %s.census\n", save.c_str());
+    return 1;
+  }
   return code;
 }
 
@@ -239,7 +244,8 @@ int main(int argc, char** argv) {
   std::vector<MatchRecord> records;
   for (const Match& match : matches) {
     MatchRecord record{0, match.ai1, match.ai2, match.seed, {}};
-    if (!qor::app::ReadTally(ReadFile(match.stem + ".census"), &record.tally)) {
+    const std::string counts = ReadFile(match.stem + ".census");
+    if (counts.empty() || !qor::app::ReadTally(counts, &record.tally)) {
       std::fprintf(stderr, "qor_war_census: %s.census is not a census\n", match.stem.c_str());
       ++failures;
     }
