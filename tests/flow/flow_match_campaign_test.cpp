@@ -120,7 +120,7 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
 TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
   constexpr uint32_t kSeed = 6;
   constexpr int32_t kMaxDays = 20 * 365;
-  const FlowCampaignDigest kPinned{79, 2, 42, 1, 6, 0, 0x11000100, 0xe9bb58d4u, 0xb0f05d25u, 0x21536728u};
+  const FlowCampaignDigest kPinned{136, 7, 208, 1, 42, 0, 0x11000100, 0xb8b94991u, 0x218a5e7fu, 0x0b242ecbu};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);

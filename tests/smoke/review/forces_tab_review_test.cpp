@@ -129,7 +129,7 @@ TEST_F(ForcesTabReviewTest, OverHdTabArtEveryLookOfBothPanelsIsCapturedAndTheGal
       test::ReadFileBytes(std::filesystem::path(folder_) / "forces-side-1-weapons-normal.bmp");
   // The side-1 panel over the galaxy screen, its weapons tab in its full-tab HD picture listing the home's
   // ion battery by its name.
-  EXPECT_EQ(Fnv1a64(std::span<const uint8_t>(capture)), 0x41b67c209c3bca32ull);
+  EXPECT_EQ(Fnv1a64(std::span<const uint8_t>(capture)), 0x1a133eaacb546792ull);
 }
 
 TEST_F(ForcesTabReviewTest, WithoutExistingFleetsTheReviewFailsBeforeAnyPanelOpens) {
