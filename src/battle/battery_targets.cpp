@@ -118,10 +118,10 @@ struct OpenCraft {
 // OpenCraftOf eight craft at a time (see kWideVectors): the lanes gather the craft's places and liveness
 // and make Take's tests, each rounding as the single one does. A distance that is not a number fails the
 // walk wherever it lies among the craft taken, so any such lane fails it at once.
-[[gnu::target("avx2")]] bool OpenCraftWide(const Fighter* craftOf, size_t count, const CraftSight& sight,
-                                           OpenCraft& out) {
+[[gnu::target("avx2")]] bool OpenCraftWide(const FighterList& fighters, size_t first, size_t count,
+                                           const CraftSight& sight, OpenCraft& out) {
   static_assert(kMostCraft % 8 == 0, "a run's last eight lanes fit the distances");
-  const CraftLanes craft(craftOf);
+  const CraftLanes craft(fighters);
   const __m256 fromX = _mm256_set1_ps(sight.from.x);
   const __m256 fromY = _mm256_set1_ps(sight.from.y);
   const __m256 beyond = _mm256_set1_ps(sight.beyond);
@@ -130,13 +130,12 @@ struct OpenCraft {
   const __m256d axisY = _mm256_set1_pd(sight.axis.y);
   const __m256 infinite = _mm256_set1_ps(std::numeric_limits<float>::infinity());
   __m256 least = infinite;
-  CraftLanes::Walk walk(static_cast<int>(count));
-  for (size_t k = 0; k < count; k += 8, walk.Next()) {
-    const __m256i held = walk.Held();
-    const __m256i offsets = walk.Offsets();
-    const __m256 x = craft.X(offsets, held);
-    const __m256 y = craft.Y(offsets, held);
-    const __m256i live = craft.Live(offsets, held);
+  for (size_t k = 0; k < count; k += 8) {
+    const __m256i held = CraftLanes::Held(k, count);
+    __m256 x;
+    __m256 y;
+    craft.Places(first + k, held, x, y);
+    const __m256i live = craft.Live(first + k, held);
     const __m256 dx = _mm256_sub_ps(fromX, x);
     const __m256 dy = _mm256_sub_ps(fromY, y);
     const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
@@ -172,20 +171,21 @@ struct OpenCraft {
 }
 #endif
 
-// The first walk of NearestCraftInArc over the run's `count` craft from `craftOf`: false when a distance
-// is not a number.
-[[gnu::always_inline]] inline bool OpenCraftOf(const Fighter* craftOf, size_t count, const CraftSight& sight,
-                                               OpenCraft& out) {
+// The first walk of NearestCraftInArc over the run's `count` craft from `first`: false when a distance is
+// not a number.
+[[gnu::always_inline]] inline bool OpenCraftOf(const FighterList& fighters, size_t first, size_t count,
+                                               const CraftSight& sight, OpenCraft& out) {
 #if QOR_WIDE_VECTORS
-  if (kWideVectors) return OpenCraftWide(craftOf, count, sight, out);
+  if (kWideVectors) return OpenCraftWide(fighters, first, count, sight, out);
 #endif
+  const uint8_t* const alive = fighters.Alive() + first;
+  const Point* const position = fighters.Positions() + first;
   for (size_t k = 0; k < count; ++k) {
-    const Fighter& fighter = craftOf[k];
-    if (!fighter.alive) continue;
-    const float squared = plane::DistanceSquared(sight.from, fighter.position);
+    if (!alive[k]) continue;
+    const float squared = plane::DistanceSquared(sight.from, position[k]);
     out.least = squared < out.least ? squared : out.least;
     if (squared > sight.beyond) continue;
-    if (!out.Take(k, squared, fighter.position, sight)) return false;
+    if (!out.Take(k, squared, position[k], sight)) return false;
   }
   return true;
 }
@@ -208,8 +208,7 @@ struct OpenCraft {
   OpenCraft found;
   // Walked by place in the run, from the run's first craft (an empty run may start past the list).
   const size_t count = run.end - run.first;
-  const Fighter* craftOf = count > 0 ? world.fighters.data() + run.first : nullptr;
-  if (!OpenCraftOf(craftOf, count, sight, found)) return false;
+  if (!OpenCraftOf(world.fighters, run.first, count, sight, found)) return false;
   nearest = std::sqrt(found.least);
   const std::array<float, kMostCraft>& distances = found.distances;
   uint64_t open = found.open;
@@ -353,7 +352,7 @@ class BatteryReach {
     }
     float least = 0;
     for (size_t k = run.first; k < run.end; ++k) {
-      const Fighter& fighter = world_.fighters[k];
+      const ConstFighterRef fighter = world_.fighters[k];
       if (!fighter.alive) continue;
       const float distance = plane::Distance(from.position, fighter.position);
       if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;

@@ -35,7 +35,7 @@ void ForEachLiveFighter(const World& world, const Squadron& squadron, Fn&& fn) {
 
 bool CarriesTorpedoes(const World& world, const Squadron& squadron) {
   bool any = false;
-  ForEachLiveFighter(world, squadron, [&any](const Fighter& craft) { any = any || craft.torpedoes > 0; });
+  ForEachLiveFighter(world, squadron, [&any](ConstFighterRef craft) { any = any || craft.torpedoes > 0; });
   return any;
 }
 
@@ -547,7 +547,8 @@ float World::SideStrength(int side) const {
 std::array<float, kSideCount> World::SideHulls() const {
   // Every live craft's hull goes into its side's total on its own, not as a squadron's sum.
   std::array<float, kSideCount> hull{};
-  const Fighter* const craft = fighters.data();
+  const uint8_t* const alive = fighters.Alive();
+  const float* const hulls = fighters.Hulls();
   const size_t craftCount = fighters.size();
   ForEachHullTerm(
       *this, [&hull](uint8_t side, float term) __attribute__((always_inline)) { hull[side] += term; },
@@ -557,7 +558,7 @@ std::array<float, kSideCount> World::SideHulls() const {
         const CraftRun run = CraftRunOf(squadron, craftCount);
 #pragma GCC unroll 4
         for (size_t at = run.first; at < run.end; ++at) {
-          if (craft[at].alive != 0) total += craft[at].hull;
+          if (alive[at] != 0) total += hulls[at];
         }
         hull[side] = total;
       });
@@ -577,7 +578,6 @@ bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks, boo
   kept.Fit(squadrons.size());
   std::array<double, kSideCount> sum{};
   float lowest = 0;
-  const Fighter* const craft = fighters.data();
   const size_t craftCount = fighters.size();
   const auto add = [&sum, &lowest](uint8_t side, float term, float lowestTerm) __attribute__((always_inline)) {
     lowest = lowestTerm < lowest ? lowestTerm : lowest;
@@ -588,7 +588,7 @@ bool World::SideHullsSurelyAbove(const std::array<float, kSideCount>& marks, boo
     const auto place = static_cast<size_t>(&squadron - squadrons.data());
     const KeptCraftSums::Sums* sums = kept.Find(place);
     if (sums == nullptr) {
-      kept.Keep(place, AddUpCraft(craft, CraftRunOf(squadron, craftCount)));
+      kept.Keep(place, AddUpCraft(fighters, CraftRunOf(squadron, craftCount)));
       sums = kept.Find(place);
     }
     return sums;

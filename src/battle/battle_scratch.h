@@ -42,13 +42,6 @@ struct FireRate {
 // for: the flight works it out for every craft it steers, and the passes after it ask it again of the same
 // heading; a ship holding its course asks it of last tick's.
 class HeadingDirections {
-  // Side by side, so that a craft's lookup reads one place. A fresh entry holds the direction of a heading
-  // of +0, which answers for that heading as well as any, so a lookup only compares the heading.
-  struct Kept {
-    uint32_t headingBits = 0;
-    Point direction = plane::Direction(0.0f);
-  };
-
  public:
   // The kept directions as a pass holds them while it asks for craft after craft: the answers of Of, without
   // finding the list again after each sine and cosine worked out. Good until the next Fit.
@@ -60,46 +53,59 @@ class HeadingDirections {
       return OfListed(craft, heading);
     }
     // The same for a craft known to lie below the count fitted, as every craft of the list it was fitted
-    // to does: the flight asks this several times a craft. The answer is the kept entry itself, read where
-    // it lies rather than copied out, so it holds only until the craft's next lookup.
-    const Point& OfListed(size_t craft, float heading) const {
-      Kept& kept = kept_[craft];
+    // to does: the flight asks this several times a craft. A fresh entry holds the direction of a heading
+    // of +0, which answers for that heading as well as any, so a lookup only compares the heading.
+    Point OfListed(size_t craft, float heading) const {
       const uint32_t bits = std::bit_cast<uint32_t>(heading);
-      if (kept.headingBits != bits) {
-        kept.headingBits = bits;
-        plane::WriteDirection(heading, kept.direction);
+      if (bits_[craft] != bits) {
+        Point direction;
+        plane::WriteDirection(heading, direction);
+        Keep(craft, heading, direction);
+        return direction;
       }
-      return kept.direction;
+      return {x_[craft], y_[craft]};
     }
     // Keeps `direction`, plane::Direction(heading) as a walk worked it out, for a craft below the count.
     void Keep(size_t craft, float heading, Point direction) const {
-      kept_[craft] = {std::bit_cast<uint32_t>(heading), direction};
+      bits_[craft] = std::bit_cast<uint32_t>(heading);
+      x_[craft] = direction.x;
+      y_[craft] = direction.y;
     }
-    // The kept entries as bytes, for a walk that reads them eight at a time: entry k lies kEntryBytes * k
-    // on, with the bits of the heading it holds at kBitsAt and its direction's x at kDirectionAt.
-    const char* Bytes() const { return reinterpret_cast<const char*>(kept_); }
-    static constexpr size_t kEntryBytes = sizeof(Kept);
-    static constexpr size_t kBitsAt = offsetof(Kept, headingBits);
-    static constexpr size_t kDirectionAt = offsetof(Kept, direction);
+    // The kept entries as columns, for a walk that reads or keeps them eight at a time: entry k's heading
+    // bits, and its direction along each axis. Each holds kLanePad entries past the count, so that eight
+    // from any entry on lie within it.
+    uint32_t* Bits() const { return bits_; }
+    float* X() const { return x_; }
+    float* Y() const { return y_; }
 
    private:
     friend class HeadingDirections;
-    View(Kept* kept, size_t count) : kept_(kept), count_(count) {}
-    Kept* kept_;
+    View(uint32_t* bits, float* x, float* y, size_t count) : bits_(bits), x_(x), y_(y), count_(count) {}
+    uint32_t* bits_;
+    float* x_;
+    float* y_;
     size_t count_;
   };
+  static constexpr size_t kLanePad = 8;
 
   // Keeps room for `count` craft; a change of count forgets every direction.
   void Fit(size_t count) {
-    if (kept_.size() == count) return;
-    kept_.assign(count, Kept{});
+    if (count_ == count && !bits_.empty()) return;
+    const Point fresh = plane::Direction(0.0f);
+    bits_.assign(count + kLanePad, 0);
+    x_.assign(count + kLanePad, fresh.x);
+    y_.assign(count + kLanePad, fresh.y);
+    count_ = count;
   }
-  View Open() { return View(kept_.data(), kept_.size()); }
+  View Open() { return View(bits_.data(), x_.data(), y_.data(), count_); }
   // plane::Direction(heading), kept for the craft.
   Point Of(size_t craft, float heading) { return Open().Of(craft, heading); }
 
  private:
-  std::vector<Kept> kept_;
+  std::vector<uint32_t> bits_;
+  std::vector<float> x_;
+  std::vector<float> y_;
+  size_t count_ = 0;
 };
 
 // Per ship its turn rate and top speed as last worked out, with what they were worked out from: ships move
@@ -384,6 +390,17 @@ struct KeptWithdrawalShips {
   bool made = false;
 };
 
+// Where a squadron's live craft stand once they flew this tick, as the flight walks that fly them eight at a
+// time leave it for the squadrons' placing after them: their centre, the largest squared distance of one
+// from it, the sum of their headings' directions added up craft by craft in run order, and their count.
+struct FlownPlace {
+  Point centre;
+  Point headings;
+  float extentSquared = 0;
+  int32_t living = 0;
+  uint8_t known = 0;
+};
+
 // Side strengths worked out for the tick `tick` (none for -1).
 struct KeptStrengths {
   int64_t tick = -1;
@@ -546,6 +563,8 @@ struct BattleScratch {
   // Per craft, the direction of its heading; per squadron, the tangent of its turn limit.
   HeadingDirections craftDirections;
   std::vector<KeptTangent> turnTangents;
+  // Per squadron, where the flight left its craft for the placing of the same tick; none known between ticks.
+  std::vector<FlownPlace> flownPlaces;
   // Per unit, its hit points and status for the task forces, then the squadrons, deciding this tick; per side, the ships
   // (2 side) and squadrons (2 side + 1) of the other side in play.
   std::vector<UnitStanding> standing;

@@ -550,7 +550,7 @@ void PlaceSquadrons(World& world) {
       const auto j = static_cast<int32_t>(k - run.first);
       const float back = -90 * static_cast<float>(j / 4);
       const float side = 90 * static_cast<float>(j % 4 - 1);
-      Fighter& craft = world.fighters[k];
+      const FighterRef craft = world.fighters[k];
       craft.position = {position.x + back * std::cos(h) - side * std::sin(h),
                         position.y + back * std::sin(h) + side * std::cos(h)};
       craft.prevPosition = craft.position;

@@ -85,9 +85,11 @@ class Put {
     w_.Count(values.size());
     for (const T& value : values) each(value);
   }
-  template <class T, class Each>
-  void Fixed(const std::vector<T>& values, size_t /*expected*/, size_t smallest, Each&& each) {
-    List(values, smallest, each);
+  // A list whose length the setup fixes: a vector of records, or the craft's columns.
+  template <class Values, class Each>
+  void Fixed(const Values& values, size_t /*expected*/, size_t /*smallest*/, Each&& each) {
+    w_.Count(values.size());
+    for (auto&& value : values) each(value);
   }
   // The payload alternative a kind stores; a payload of another alternative is written as that
   // alternative's defaults, so the bytes always follow the kind.
@@ -145,12 +147,12 @@ class Get {
     for (T& value : values) each(value);
   }
   // A list whose length the setup fixes: any other count fails before the list changes.
-  template <class T, class Each>
-  void Fixed(std::vector<T>& values, size_t expected, size_t smallest, Each&& each) {
+  template <class Values, class Each>
+  void Fixed(Values& values, size_t expected, size_t smallest, Each&& each) {
     const uint32_t count = r_.Count(smallest);
     if (count != expected) r_.Fail();
     if (!r_.Ok()) return;
-    for (T& value : values) each(value);
+    for (auto&& value : values) each(value);
   }
   template <class T>
   T& Alternative(CommandPayload& payload) {

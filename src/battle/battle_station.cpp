@@ -122,7 +122,7 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
   const float survival = std::pow(std::clamp(agility, 0.05f, 1.0f), kRunLossExponent);
   if (1 - survival > 0) {
     ForEachLiveCraft(world, squadron, [&](int32_t k) {
-      const Fighter& craft = world.fighters[static_cast<size_t>(k)];
+      const ConstFighterRef craft = world.fighters[static_cast<size_t>(k)];
       if (1 - survival > world.RandomFraction()) world.DamageFighter(unit, k, craft.hull + craft.shields + 1);
     });
   }
@@ -130,7 +130,7 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
   if (--squadron.runTicks > 0) return RunStep::kGoOn;
   bool scored = false;
   ForEachLiveCraft(world, squadron, [&](int32_t k) {
-    Fighter& craft = world.fighters[static_cast<size_t>(k)];
+    const FighterRef craft = world.fighters[static_cast<size_t>(k)];
     const float chance = (static_cast<float>(craft.torpedoes) * kTorpedoScore + 1 + bonus) * kScoreScale;
     if (chance > world.RandomFraction()) scored = true;
     craft.torpedoes = 0;

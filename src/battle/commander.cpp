@@ -467,7 +467,7 @@ void DefaultCommander::DecideFully(const World& world, std::span<const float> st
           }
           const CraftRun run = CraftRunOf(world, *squadron);
           for (size_t k = run.first; k < run.end; ++k) {
-            const Fighter& craft = world.fighters[k];
+            const ConstFighterRef craft = world.fighters[k];
             if (craft.alive != 0) torpedoes += craft.torpedoes;
           }
         }

@@ -32,16 +32,19 @@ inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
 
 // The hulls and shields, the shields alone and the hulls alone of the live craft of a squadron's run, in
 // run order, and the lowest hull.
-inline KeptCraftSums::Sums AddUpCraft(const Fighter* craft, CraftRun run) {
+inline KeptCraftSums::Sums AddUpCraft(const FighterList& craft, CraftRun run) {
   KeptCraftSums::Sums sums;
+  const uint8_t* const alive = craft.Alive();
+  const float* const hull = craft.Hulls();
+  const float* const shields = craft.Shields();
   // Unrolled: at a dozen craft a run the loop's own count and test weigh as much as the sums.
 #pragma GCC unroll 4
   for (size_t at = run.first; at < run.end; ++at) {
-    if (craft[at].alive == 0) continue;
-    sums.hitPoints += craft[at].hull + craft[at].shields;
-    sums.shields += craft[at].shields;
-    sums.hulls += craft[at].hull;
-    sums.lowestHull = std::min(sums.lowestHull, craft[at].hull);
+    if (alive[at] == 0) continue;
+    sums.hitPoints += hull[at] + shields[at];
+    sums.shields += shields[at];
+    sums.hulls += hull[at];
+    sums.lowestHull = std::min(sums.lowestHull, hull[at]);
   }
   return sums;
 }
@@ -49,7 +52,7 @@ inline KeptCraftSums::Sums AddUpCraft(const Fighter* craft, CraftRun run) {
 // AddUpCraft of the squadron at `place` in the world's list, as kept while its craft stand.
 inline KeptCraftSums::Sums CraftSumsOf(const World& world, size_t place) {
   if (const KeptCraftSums::Sums* kept = world.scratch.craftSums.Find(place)) return *kept;
-  return AddUpCraft(world.fighters.data(), CraftRunOf(world, world.squadrons[place]));
+  return AddUpCraft(world.fighters, CraftRunOf(world, world.squadrons[place]));
 }
 
 // The squadrons, by place in the world's list, that may be docked or in space: those kept by the last

@@ -84,7 +84,7 @@ void World::DamageFighter(int32_t unit, int32_t fighter, float amount) {
   // Only a craft of the squadron hit: a saved shot may name another's.
   const CraftRun run = CraftRunOf(*this, *squadron);
   if (static_cast<size_t>(fighter) < run.first || static_cast<size_t>(fighter) >= run.end) return;
-  Fighter& craft = fighters[static_cast<size_t>(fighter)];
+  const FighterRef craft = fighters[static_cast<size_t>(fighter)];
   if (!craft.alive) return;
   squadron->lastHitTick = static_cast<int32_t>(tick);
   ForgetCraftSums(*squadron);

@@ -228,7 +228,7 @@ void MoveUnit(World& world, int32_t index, Point to, float turn, float cosine, f
     squadron->centroid = carried(squadron->centroid);
     const CraftRun run = CraftRunOf(world, *squadron);
     for (size_t k = run.first; k < run.end; ++k) {
-      Fighter& craft = world.fighters[k];
+      const FighterRef craft = world.fighters[k];
       craft.position = craft.prevPosition = carried(craft.position);
       craft.heading = craft.prevHeading = WrapAngle(craft.heading + turn);
     }

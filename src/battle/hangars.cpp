@@ -198,7 +198,7 @@ void World::RunHangars() {
       if (--squadron.rearmTicks == 0) {
         const UnitClass& cls = classAt[squadron.unit];
         ForgetCraftSums(squadron);
-        ForEachCraft(*this, squadron, [&cls](Fighter& craft, int32_t) {
+        ForEachCraft(*this, squadron, [&cls](FighterRef craft, int32_t) {
           if (!craft.alive) return;
           craft.torpedoes = static_cast<int16_t>(std::clamp<int32_t>(cls.torpedoes, INT16_MIN, INT16_MAX));
           craft.shields = cls.fighterShields;
@@ -263,7 +263,7 @@ void World::LaunchSquadron(int32_t unit) {
   SetHeadings(unit, heading);
   const float c = std::cos(heading);
   const float s = std::sin(heading);
-  ForEachCraft(*this, *squadron, [&](Fighter& craft, int32_t i) {
+  ForEachCraft(*this, *squadron, [&](FighterRef craft, int32_t i) {
     craft.position = craft.prevPosition = CraftRowSlot(launch, static_cast<uint32_t>(i), c, s);
     craft.heading = craft.prevHeading = heading;
     craft.manoeuvre = 0;

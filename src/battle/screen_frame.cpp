@@ -333,7 +333,7 @@ void FillCraft(const World& world, float f, ScreenFrame& frame) {
     if (squadron.state != static_cast<uint8_t>(SquadronState::kInSpace)) continue;
     const CraftRun run = CraftRunOf(world, squadron);
     for (size_t k = run.first; k < run.end; ++k) {
-      const Fighter& one = world.fighters[k];
+      const ConstFighterRef one = world.fighters[k];
       if (one.alive == 0) continue;
       craft.Next() = {squadron.unit, Interpolated(one.prevPosition, one.position, f),
                       InterpolatedHeading(one.prevHeading, one.heading, f)};
@@ -364,7 +364,7 @@ void FillShots(const World& world, double shownTick, float f, ScreenFrame& frame
     view.weaponSlot = shot.weaponSlot;
     if (!CraftAlive(world, shot.targetFighter)) continue;
     // Bolts at a craft follow it: a hit ends on it, a miss passes beside it across the line of fire.
-    const Fighter& craft = world.fighters[static_cast<size_t>(shot.targetFighter)];
+    const ConstFighterRef craft = world.fighters[static_cast<size_t>(shot.targetFighter)];
     const Point at = Interpolated(craft.prevPosition, craft.position, f);
     if (shot.hits) {
       view.to = at;
@@ -598,7 +598,7 @@ battle_ui::UnitDetails GetUnitDetails(const World& world, int32_t unit) {
   if (const Squadron* squadron = world.SquadronOf(unit)) {
     const CraftRun run = CraftRunOf(world, *squadron);
     for (size_t k = run.first; k < run.end; ++k) {
-      const Fighter& craft = world.fighters[k];
+      const ConstFighterRef craft = world.fighters[k];
       if (craft.alive != 0) details.torpedoes += craft.torpedoes;
     }
   }

@@ -25,47 +25,18 @@ namespace {
 // The largest squared distance from `centre` of a live craft of the run (0 for none), walking the craft
 // one by one. The largest is the same in whatever order the squares are met; a square that is not a number
 // is never taken.
-float ExtentSquared(const Fighter* craft, CraftRun run, Point centre) {
+float ExtentSquared(const FighterList& craft, CraftRun run, Point centre) {
   float extentSquared = 0;
+  const uint8_t* const alive = craft.Alive();
+  const Point* const position = craft.Positions();
   // A dozen craft a squadron at a few products each: unrolled, the walk's own count and test weigh less.
 #pragma GCC unroll 4
   for (size_t k = run.first; k < run.end; ++k) {
-    if (craft[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(craft[k].position, centre));
+    if (alive[k]) extentSquared = std::max(extentSquared, plane::DistanceSquared(position[k], centre));
   }
   return extentSquared;
 }
 
-#if QOR_WIDE_VECTORS
-// ExtentSquared eight craft at a time (see kWideVectors): the lanes gather the craft's places and liveness,
-// and each rounds its differences, squares and sum as the single walk does. A lane's larger value is kept
-// as the single walk keeps it (the kept one where the square is not a number); dead craft and lanes past
-// the run's end count as 0, which no square is below.
-[[gnu::target("avx2")]] float ExtentSquaredWide(const Fighter* craft, CraftRun run, Point centre) {
-  const CraftLanes lanes(craft + run.first);
-  const __m256 centreX = _mm256_set1_ps(centre.x);
-  const __m256 centreY = _mm256_set1_ps(centre.y);
-  const auto count = static_cast<int>(run.end - run.first);
-  __m256 largest = _mm256_setzero_ps();
-  CraftLanes::Walk walk(count);
-  for (int first = 0; first < count; first += 8, walk.Next()) {
-    const __m256i held = walk.Held();
-    const __m256i offsets = walk.Offsets();
-    const __m256 x = lanes.X(offsets, held);
-    const __m256 y = lanes.Y(offsets, held);
-    const __m256i live = lanes.Live(offsets, held);
-    const __m256 dx = _mm256_sub_ps(x, centreX);
-    const __m256 dy = _mm256_sub_ps(y, centreY);
-    const __m256 squared = _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)),
-                                         _mm256_castsi256_ps(live));
-    // The square where it is larger, else the one kept: so a square not a number keeps the one kept.
-    largest = _mm256_max_ps(squared, largest);
-  }
-  // No lane holds a value that is not a number: the largest of the eight is the same in any order.
-  __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
-  four = _mm_max_ps(four, _mm_movehl_ps(four, four));
-  return _mm_cvtss_f32(_mm_max_ss(four, _mm_shuffle_ps(four, four, 1)));
-}
-#endif
 
 // The sums of a squadron's craft's places and of their headings' directions, each added up craft by craft
 // in run order from +0. Where the processor has four-float vectors (every x86-64 one) the four sums are
@@ -100,13 +71,17 @@ class PlaceAndHeadingSums {
 #endif
 };
 
-// The pass placing the squadrons, inline in the plain copy and the eight-wide one below.
-[[gnu::always_inline]] inline void PlaceSquadronsOf(World& world) {
+// The pass placing the squadrons, inline in the plain copy and the eight-wide one below; a squadron whose
+// entry of `placed` (where given, by place in the list) the flight left known stands where it says.
+[[gnu::always_inline]] inline void PlaceSquadronsOf(World& world, FlownPlace* placed) {
   world.scratch.craftDirections.Fit(world.fighters.size());
   const HeadingDirections::View directions = world.scratch.craftDirections.Open();
   // The tables in locals: a store to a unit or a squadron could otherwise stand for one to the lists' ends,
   // and each squadron would count them again.
-  const Fighter* const craftAt = world.fighters.data();
+  const FighterList& craftAt = world.fighters;
+  const uint8_t* const alive = craftAt.Alive();
+  const Point* const position = craftAt.Positions();
+  const float* const heading = craftAt.Headings();
   const size_t craftCount = world.fighters.size();
   Unit* const unitAt = world.units.data();
   const size_t unitCount = world.units.size();
@@ -120,7 +95,8 @@ class PlaceAndHeadingSums {
   // jumped, and the walk takes the squadrons the flight kept in the battle this tick.
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(world);
   for (size_t n = 0; n < walk.Count(); ++n) {
-    Squadron& squadron = world.squadrons[walk[n]];
+    const size_t place = walk[n];
+    Squadron& squadron = world.squadrons[place];
     if (squadron.state > 1 || !valid(squadron.unit)) continue;
     Unit& u = unitAt[static_cast<size_t>(squadron.unit)];
     if (squadron.state == 0) {
@@ -131,33 +107,40 @@ class PlaceAndHeadingSums {
       squadron.radius = 0;
       continue;
     }
-    const CraftRun run = CraftRunOf(squadron, craftCount);
-    PlaceAndHeadingSums sums;
-    int32_t living = 0;
-    // A dozen craft a squadron at a few adds each: unrolled, the walks' own counts and tests weigh less.
+    FlownPlace flown;
+    if (placed != nullptr && placed[place].known != 0) {
+      flown = placed[place];
+      placed[place].known = 0;
+    } else {
+      const CraftRun run = CraftRunOf(squadron, craftCount);
+      PlaceAndHeadingSums sums;
+      // A dozen craft a squadron at a few adds each: unrolled, the walks' own counts and tests weigh less.
 #pragma GCC unroll 4
-    for (size_t k = run.first; k < run.end; ++k) {
-      const Fighter& craft = craftAt[k];
-      if (!craft.alive) continue;
-      sums.Add(craft.position, directions.OfListed(k, craft.heading));
-      ++living;
+      for (size_t k = run.first; k < run.end; ++k) {
+        if (!alive[k]) continue;
+        sums.Add(position[k], directions.OfListed(k, heading[k]));
+        ++flown.living;
+      }
+      if (flown.living == 0) continue;
+      flown.centre = plane::MeanOf(sums.Places(), flown.living);
+      flown.headings = sums.Directions();
+#if QOR_WIDE_VECTORS
+      flown.extentSquared = kWideVectors ? ExtentSquaredLanes(craftAt, run.first, run.end, flown.centre)
+                                         : ExtentSquared(craftAt, run, flown.centre);
+#else
+      flown.extentSquared = ExtentSquared(craftAt, run, flown.centre);
+#endif
     }
-    if (living == 0) continue;
-    const Point centre = plane::MeanOf(sums.Places(), living);
+    if (flown.living == 0) continue;
+    const Point centre = flown.centre;
     // A rounded square root never reverses an order, so the root of the largest square is the largest
     // distance: one root for the squadron instead of one a craft.
-#if QOR_WIDE_VECTORS
-    const float extentSquared =
-        kWideVectors ? ExtentSquaredWide(craftAt, run, centre) : ExtentSquared(craftAt, run, centre);
-#else
-    const float extentSquared = ExtentSquared(craftAt, run, centre);
-#endif
-    const float extent = std::sqrt(extentSquared);
+    const float extent = std::sqrt(flown.extentSquared);
     squadron.centroid = centre;
     squadron.radius = extent + 8;
     u.velocity = plane::Scale(plane::Sub(centre, u.position), static_cast<float>(kTicksPerSecond));
     u.position = centre;
-    const Point headings = sums.Directions();
+    const Point headings = flown.headings;
     if (keepSums) {
       kept.Keep(static_cast<size_t>(squadron.unit), headings);
     } else {
@@ -169,19 +152,22 @@ class PlaceAndHeadingSums {
 #if QOR_WIDE_VECTORS
 // The same pass compiled for a processor with eight-wide vectors (see kWideVectors), as the ship motion pass
 // is: the very float operations in the same order, in the three-operand forms.
-[[gnu::target("avx2")]] void PlaceSquadronsWide(World& world) { PlaceSquadronsOf(world); }
+[[gnu::target("avx2")]] void PlaceSquadronsWide(World& world, FlownPlace* placed) { PlaceSquadronsOf(world, placed); }
 #endif
 
 }  // namespace
 
-void World::UpdateSquadronCentroids() {
+void World::UpdateSquadronCentroids() { UpdateSquadronCentroids({}); }
+
+void World::UpdateSquadronCentroids(std::span<FlownPlace> placed) {
+  FlownPlace* const known = placed.size() == squadrons.size() ? placed.data() : nullptr;
 #if QOR_WIDE_VECTORS
   if (kWideVectors) {
-    PlaceSquadronsWide(*this);
+    PlaceSquadronsWide(*this, known);
     return;
   }
 #endif
-  PlaceSquadronsOf(*this);
+  PlaceSquadronsOf(*this, known);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "battle/craft_lanes.h"
 #include "battle/craft_run.h"
 #include "battle/direction_lanes.h"
+#include "battle/fighter_flight.h"
 #include "battle/plane_geometry.h"
 #include "battle/target_scoring.h"
 #include "battle/world.h"
@@ -31,6 +32,8 @@ namespace qor::battle {
 
 namespace {
 
+using namespace flight;
+
 constexpr float kEscortEngageReach = 4500;
 constexpr float kEngageReach = 3750;
 constexpr int64_t kAvoidAfterHitTicks = 80;
@@ -39,26 +42,10 @@ constexpr float kStationAttackRadius = 7500;
 constexpr float kPatrolOffset = 3000;
 constexpr float kSearchEverywhere = 1e9f;
 constexpr float kTargetDistanceScale = 12000;
-constexpr float kEscortOrbit = 900;
-constexpr float kPatrolOrbit = 1050;
-constexpr float kSlotNear = 225;
-static_assert(kSlotNear == 225, "the craft's nearness to its slot is told from the square of the distance");
-constexpr int16_t kPursuitTicks = 39;
-constexpr int16_t kDogfightBreakTicks = 40;
-constexpr int16_t kDogfightPursueBelow = 21;
-constexpr float kDogfightBreakRange = 180;
-constexpr float kDogfightBreakTurn = 0.6981317f;  // 40 degrees
-constexpr float kRunBreakRange = 525;
-constexpr float kRunRejoinRange = 2700;
-constexpr float kRunBreakTurn = 1.3089969f;  // 75 degrees
-constexpr float kApproachSpread = 2.4f;
-constexpr float kBreakAimDistance = 1000;
 constexpr float kRunOrbitStep = 90;
 constexpr float kRunOrbitClearance = 150;
 constexpr float kTopPriorityWeight = std::max(*std::max_element(std::begin(kPriorityWeights), std::end(kPriorityWeights)),
                                               kNoMatchWeight);
-
-enum Manoeuvre : uint8_t { kFormation = 0, kApproach = 1, kBreakAway = 3, kPursuit = 4 };
 
 constexpr uint8_t kReturnTorpedoesSpent = 0;
 constexpr uint8_t kReturnHalfLosses = 1;
@@ -530,7 +517,7 @@ void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
   if (choice.target != squadron.target) {
     const CraftRun run = CraftRunOf(world, squadron);
     for (size_t k = run.first; k < run.end; ++k) {
-      Fighter& craft = world.fighters[k];
+      const FighterRef craft = world.fighters[k];
       craft.targetFighter = -1;
       if (craft.manoeuvre == kFormation) craft.manoeuvre = kApproach;
     }
@@ -550,104 +537,6 @@ void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
                    : 0.0f;
 }
 
-// How far a craft turns in a tick, with the tangent of a little more than that: an aim whose angle off the
-// heading clearly passes the limit gets the full turn without its bearing being asked.
-struct TurnLimit {
-  explicit TurnLimit(float limit) : step(limit) {
-    // Up to a right angle, where the tangent test below holds.
-    quick = step >= 0 && step < 1.5f;
-    if (quick) tangent = static_cast<float>(std::tan(static_cast<double>(step) + kTurnMargin));
-  }
-  // The same with the tangent kept from an earlier tick for the same limit.
-  TurnLimit(float limit, KeptTangent& kept) : step(limit) {
-    quick = step >= 0 && step < 1.5f;
-    if (!quick) return;
-    if (!kept.known || kept.limitBits != std::bit_cast<uint32_t>(limit)) {
-      kept = {std::bit_cast<uint32_t>(limit), true, std::tan(static_cast<double>(step) + kTurnMargin)};
-    }
-    tangent = static_cast<float>(kept.tangent);
-  }
-  // Past this much over the limit, the bearing's rounding cannot bring the turn back under it.
-  static constexpr double kTurnMargin = 1e-4;
-  float step;
-  bool quick = false;
-  // Rounded to a float it moves the limit by far less than the margin.
-  float tangent = 0;
-};
-
-// The tangent of how near to straight behind an aim may lie for its turn's side to be clear: there the
-// wrapped turn could come out either way.
-constexpr float kBehindTangent = 1e-3f;
-// Below this a craft's side of its aim is never clear: the smallest normal float.
-constexpr float kShortestClearAim = std::numeric_limits<float>::min();
-
-// Whether the aim `to` (relative to the craft) lies clearly beyond the limit on one side of the heading's
-// direction, so that the turn is the limit whatever the exact bearing; `turn` then takes that limit. The
-// arc tangent is the costliest step of a craft's flight and most craft turning hard need none.
-[[gnu::always_inline]] inline bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& turn) {
-  if (!limit.quick) return false;
-  // In floats each product and sum rounds by a few parts in ten million of the aim's length, far below the
-  // margins. An aim so short that its products lose that (they fall below the smallest normal float) is
-  // never clearly beyond by the added floor, and a sum past the float's range leaves the test false or
-  // infinite only where it holds: such aims are left to the bearing.
-  const float cross = heading.x * to.y - heading.y * to.x;
-  const float dot = heading.x * to.x + heading.y * to.y;
-  const float side = std::fabs(cross);
-  const float clear = dot > 0 ? dot * limit.tangent : -dot * kBehindTangent;
-  const bool beyond = side > clear + kShortestClearAim;
-  if (!beyond) return false;
-  turn = cross > 0 ? limit.step : -limit.step;
-  return true;
-}
-
-// The turn toward the aim `to` (relative to the craft) by its bearing, at most the limit either way.
-[[gnu::always_inline]] inline float BearingTurn(const Fighter& craft, Point to, const TurnLimit& limit) {
-  return std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
-}
-
-// The end of a craft's tick: its heading turned by `turn`, then on along it at `speed`.
-[[gnu::always_inline]] inline void TurnAndFly(const HeadingDirections::View& directions, size_t k, Fighter& craft,
-                                             float turn, float speed) {
-  craft.heading = WrapAngle(craft.heading + turn);
-  const Point velocity = plane::Scale(directions.OfListed(k, craft.heading), speed);
-  craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
-}
-
-// One tick of a craft's flight: turn toward the aim, `to` from the craft, by at most the limit, then fly on
-// at `speed`.
-[[gnu::always_inline]] inline void SteerAlong(const HeadingDirections::View& directions, size_t k, Fighter& craft,
-                                             Point to, const TurnLimit& limit, float speed) {
-  float turn = 0;
-  if (!BeyondTurnLimit(directions.OfListed(k, craft.heading), to, limit, turn)) turn = BearingTurn(craft, to, limit);
-  TurnAndFly(directions, k, craft, turn, speed);
-}
-
-// The same toward the point `aim`.
-[[gnu::always_inline]] inline void Steer(const HeadingDirections::View& directions, size_t k, Fighter& craft, Point aim,
-                                        const TurnLimit& limit, float speed) {
-  SteerAlong(directions, k, craft, plane::Sub(aim, craft.position), limit, speed);
-}
-
-// The craft's heading holds while it breaks away, so its direction is kept with the craft's others.
-[[gnu::always_inline]] inline Point BreakAim(const HeadingDirections::View& breaks, size_t k, const Fighter& craft) {
-  return plane::Add(craft.position, plane::Scale(breaks.OfListed(k, craft.breakHeading), kBreakAimDistance));
-}
-
-// Craft i of any squadron makes for the same side of a hull at every tick: the directions of the first
-// craft of a squadron are worked out once, as the program starts, so that reading one asks no guard.
-constexpr uint32_t kKeptApproachDirections = 64;
-const std::array<Point, kKeptApproachDirections> kApproachDirections = [] {
-  std::array<Point, kKeptApproachDirections> made{};
-  for (uint32_t i = 0; i < kKeptApproachDirections; ++i) made[i] = plane::Direction(kApproachSpread * static_cast<float>(i));
-  return made;
-}();
-
-// A point of the ship's hull for craft i to make for, consecutive craft 2.4 radians apart about its centre.
-[[gnu::always_inline]] inline Point ApproachPoint(Point target, float radius, uint32_t i) {
-  const Point direction = i < kKeptApproachDirections ? kApproachDirections[i]
-                                                      : plane::Direction(kApproachSpread * static_cast<float>(i));
-  return plane::Add(target, plane::Scale(direction, 0.5f * radius));
-}
 
 }  // namespace
 
@@ -677,514 +566,7 @@ void World::DecideSquadrons() {
 
 namespace {
 
-// Where a squadron's formation stands this tick, the same for all its craft: the point it circles its
-// anchor by and the direction of its row.
-struct FormationFrame {
-  Point centre;
-  float c = 1;
-  float s = 0;
-};
-
-FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
-  const float orbit = q.mission == squadron_mission::kEscort ? kEscortOrbit : kPatrolOrbit;
-  const float theta = static_cast<float>(q.unit) + static_cast<float>(tick) * kTickSeconds * (0.7f * speed / orbit);
-  const float psi = theta + plane::kPi / 2;
-  return {plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit)), std::cos(psi), std::sin(psi)};
-}
-
-// What every craft of a squadron flying this tick shares: the squadron, its craft, its turn limit and speed.
-struct Flight {
-  World& world;
-  // Fitted to the world's craft, so every craft of a run (and any craft it chases) is listed in both.
-  HeadingDirections::View directions;
-  // Per craft, the direction it breaks away in.
-  HeadingDirections::View breaks;
-  const Squadron& squadron;
-  CraftRun run;
-  TurnLimit step;
-  float speed;
-
-  // Each living craft with its index within the squadron; `fly` answers whether the craft flew, and a craft
-  // that flew is brought back onto the field.
-  template <class Fly>
-  [[gnu::always_inline]] void ForEachLiving(Fly&& fly) {
-    Fighter* const craft = world.fighters.data();
-    const size_t end = run.end;
-    for (size_t k = run.first; k < end; ++k) {
-      if (!craft[k].alive) continue;
-      if (fly(k, craft[k], static_cast<uint32_t>(k - run.first))) craft[k].position = plane::ClampToField(craft[k].position);
-    }
-  }
-  // The same for the living craft whose bits `living` holds (bit i for craft i of the run), in run order.
-  template <class Fly>
-  [[gnu::always_inline]] void ForEachOf(uint64_t living, Fly&& fly) {
-    Fighter* const craft = world.fighters.data();
-    for (uint64_t left = living; left != 0; left &= left - 1) {
-      const auto i = static_cast<uint32_t>(std::countr_zero(left));
-      const size_t k = run.first + i;
-      if (fly(k, craft[k], i)) craft[k].position = plane::ClampToField(craft[k].position);
-    }
-  }
-};
-
-#if QOR_WIDE_VECTORS
-// The most craft of a squadron the wide walks below take: one bit a craft, and as many as the row places
-// listed.
-constexpr size_t kWideRunCraft = kListedRowPlaces;
-static_assert(kWideRunCraft <= 64);
-
-// The kept direction entries of the craft at `places` in the lanes of `mask`, and of those the lanes whose
-// entry holds the bits of `headings`: the direction is read only there, 0 elsewhere.
-struct KeptLanes {
-  __m256 kept;
-  __m256 x;
-  __m256 y;
-};
-[[gnu::target("avx2")]] inline KeptLanes KeptLanesOf(const HeadingDirections::View& directions, __m256i places,
-                                                     __m256i headings, __m256i mask) {
-  using View = HeadingDirections::View;
-  const __m256i offsets = _mm256_mullo_epi32(places, _mm256_set1_epi32(static_cast<int>(View::kEntryBytes)));
-  const char* const entries = directions.Bytes();
-  const auto* const bitsAt = reinterpret_cast<const int*>(entries + View::kBitsAt);
-  const __m256i bits = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bitsAt, offsets, mask, 1);
-  const __m256 kept = _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpeq_epi32(headings, bits), mask));
-  const auto* const x = reinterpret_cast<const float*>(entries + View::kDirectionAt);
-  return {kept, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), x, offsets, kept, 1),
-          _mm256_mask_i32gather_ps(_mm256_setzero_ps(), x + 1, offsets, kept, 1)};
-}
-
-// BeyondTurnLimit lane by lane, for headings' directions (hx, hy) and aims (toX, toY): the lanes clearly
-// beyond (none unless the limit is quick), with the limit's turn toward each aim in `turn`.
-[[gnu::target("avx2")]] inline __m256 BeyondTurnLimitLanes(__m256 hx, __m256 hy, __m256 toX, __m256 toY,
-                                                           const TurnLimit& limit, __m256& turn) {
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 sign = _mm256_set1_ps(-0.0f);
-  const __m256 cross = _mm256_sub_ps(_mm256_mul_ps(hx, toY), _mm256_mul_ps(hy, toX));
-  const __m256 dot = _mm256_add_ps(_mm256_mul_ps(hx, toX), _mm256_mul_ps(hy, toY));
-  const __m256 side = _mm256_andnot_ps(sign, cross);
-  const __m256 clear = _mm256_blendv_ps(_mm256_mul_ps(_mm256_xor_ps(dot, sign), _mm256_set1_ps(kBehindTangent)),
-                                        _mm256_mul_ps(dot, _mm256_set1_ps(limit.tangent)),
-                                        _mm256_cmp_ps(dot, zero, _CMP_GT_OQ));
-  const __m256 step = _mm256_set1_ps(limit.step);
-  turn = _mm256_blendv_ps(_mm256_xor_ps(step, sign), step, _mm256_cmp_ps(cross, zero, _CMP_GT_OQ));
-  if (!limit.quick) return zero;
-  return _mm256_cmp_ps(side, _mm256_add_ps(clear, _mm256_set1_ps(kShortestClearAim)), _CMP_GT_OQ);
-}
-
-// BearingTurn lane by lane, for headings `heading` and aims (toX, toY), in the lanes of `asked` whose
-// bearing Atan2Lanes takes (`handled`) and whose turn then wants no fmod to wrap: a bearing and a wrapped
-// heading lie within a turn of each other, where WrapAngle adds or takes off one turn at most.
-[[gnu::target("avx2")]] inline __m256 BearingTurnLanes(__m256 heading, __m256 toX, __m256 toY, const TurnLimit& limit,
-                                                       __m256 asked, __m256& handled) {
-  const __m256 pi = _mm256_set1_ps(plane::kPi);
-  const __m256 twoPi = _mm256_set1_ps(2 * plane::kPi);
-  const __m256 angle = _mm256_sub_ps(Atan2Lanes(toY, toX, asked, handled), heading);
-  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), angle);
-  handled = _mm256_and_ps(handled, _mm256_cmp_ps(magnitude, twoPi, _CMP_LT_OQ));
-  __m256 wrapped = _mm256_blendv_ps(angle, _mm256_add_ps(angle, twoPi),
-                                    _mm256_cmp_ps(angle, _mm256_sub_ps(_mm256_setzero_ps(), pi), _CMP_LE_OQ));
-  wrapped = _mm256_blendv_ps(wrapped, _mm256_sub_ps(wrapped, twoPi), _mm256_cmp_ps(wrapped, pi, _CMP_GT_OQ));
-  // std::clamp: the upper bound where it is less than the turn, then the lower where the turn is less.
-  const __m256 high = _mm256_set1_ps(limit.step);
-  const __m256 low = _mm256_set1_ps(-limit.step);
-  __m256 turn = _mm256_blendv_ps(wrapped, high, _mm256_cmp_ps(high, wrapped, _CMP_LT_OQ));
-  turn = _mm256_blendv_ps(turn, low, _mm256_cmp_ps(wrapped, low, _CMP_LT_OQ));
-  return turn;
-}
-
-// The craft of a run whose turn wants its bearing, gathered eight lanes at a time and packed together: a
-// run's dozen craft leave a few each, which then share one pass of the bearing lanes instead of one a lane
-// group.
-class BearingAsks {
- public:
-  // Keeps the lanes of `asked` among craft first to first + 7 of the run, with their aims and headings.
-  [[gnu::target("avx2")]] void Add(__m256 heading, __m256 toX, __m256 toY, __m256 asked, int first) {
-    const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(asked));
-    if (mask == 0) return;
-    // Lane k of the packed vectors takes the lane of the k-th bit set: four bits an index, in the order
-    // of the bits.
-    uint32_t packed = 0;
-    int taken = 0;
-    for (uint32_t left = mask; left != 0; left &= left - 1, ++taken) {
-      packed |= static_cast<uint32_t>(std::countr_zero(left)) << (4 * taken);
-    }
-    const __m256i order = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(packed)),
-                                                             _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
-                                           _mm256_set1_epi32(7));
-    _mm256_storeu_ps(heading_.data() + count_, _mm256_permutevar8x32_ps(heading, order));
-    _mm256_storeu_ps(toX_.data() + count_, _mm256_permutevar8x32_ps(toX, order));
-    _mm256_storeu_ps(toY_.data() + count_, _mm256_permutevar8x32_ps(toY, order));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(place_.data() + count_),
-                        _mm256_add_epi32(order, _mm256_set1_epi32(first)));
-    count_ += taken;
-  }
-  // BearingTurnLanes of every craft kept: its turn into `turns` at its place in the run, and its bit set
-  // in `turned`, where the lanes took its bearing.
-  [[gnu::target("avx2")]] void Answer(const TurnLimit& limit, float* turns, uint64_t& turned) const {
-    for (int first = 0; first < count_; first += 8) {
-      // The lanes past the last craft kept read nothing.
-      const __m256i kept =
-          _mm256_cmpgt_epi32(_mm256_set1_epi32(count_ - first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      __m256 handled;
-      alignas(32) std::array<float, 8> turn;
-      _mm256_store_ps(turn.data(), BearingTurnLanes(_mm256_maskload_ps(heading_.data() + first, kept),
-                                                    _mm256_maskload_ps(toX_.data() + first, kept),
-                                                    _mm256_maskload_ps(toY_.data() + first, kept), limit,
-                                                    _mm256_castsi256_ps(kept), handled));
-      for (auto bits = static_cast<uint32_t>(_mm256_movemask_ps(handled)); bits != 0; bits &= bits - 1) {
-        const auto lane = static_cast<size_t>(std::countr_zero(bits));
-        const auto place = static_cast<uint32_t>(place_[static_cast<size_t>(first) + lane]);
-        turns[place] = turn[lane];
-        turned |= uint64_t{1} << place;
-      }
-    }
-  }
-
- private:
-  // Room for a run's craft and the eight a store writes past the last.
-  static constexpr size_t kRoom = kWideRunCraft + 8;
-  std::array<float, kRoom> heading_;
-  std::array<float, kRoom> toX_;
-  std::array<float, kRoom> toY_;
-  std::array<int32_t, kRoom> place_;
-  int count_ = 0;
-};
-
-// Lane i of (x, y) as point i.
-[[gnu::target("avx2")]] inline void StorePoints(__m256 x, __m256 y, std::array<Point, 8>& out) {
-  static_assert(sizeof(Point) == 2 * sizeof(float) && offsetof(Point, y) == sizeof(float));
-  const __m256 low = _mm256_unpacklo_ps(x, y);
-  const __m256 high = _mm256_unpackhi_ps(x, y);
-  auto* const at = reinterpret_cast<float*>(out.data());
-  _mm256_store_ps(at, _mm256_permute2f128_ps(low, high, 0x20));
-  _mm256_store_ps(at + 8, _mm256_permute2f128_ps(low, high, 0x31));
-}
-
-// TurnAndFly, then ClampToField, for the craft of a run (at most kWideRunCraft) whose bits `asked` holds:
-// each turned by turns[i] (craft i of the run) and on along its new heading at `slowed` where `slow` has
-// its bit, else at `speed`, eight at a time, each as the single walk rounds it, its heading's direction
-// kept as that walk keeps it, and `each` given the craft flown with its place before the clamp. No craft's
-// flight reads another's, so the order of the craft does not matter. Answers the craft flown: those whose
-// new heading the lanes wrap and whose direction they take.
-template <class Each>
-[[gnu::target("avx2,fma")]] uint64_t TurnAndFlyLanes(Fighter* craftAt, const HeadingDirections::View& directions,
-                                                     CraftRun run, uint64_t asked,
-                                                     const std::array<float, kWideRunCraft>& turns, uint64_t slow,
-                                                     float slowed, float speed, Each&& each) {
-  const CraftLanes lanes(craftAt + run.first);
-  const auto count = static_cast<int>(run.end - run.first);
-  const __m256 bound = _mm256_set1_ps(plane::kFieldBound);
-  const __m256 lowBound = _mm256_set1_ps(-plane::kFieldBound);
-  const __m256 seconds = _mm256_set1_ps(kTickSeconds);
-  const __m256 pi = _mm256_set1_ps(plane::kPi);
-  const __m256 twoPi = _mm256_set1_ps(2 * plane::kPi);
-  const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  uint64_t flown = 0;
-  CraftLanes::Walk walk(count);
-  for (int first = 0; first < count; first += 8, walk.Next()) {
-    const auto bits = static_cast<uint32_t>(asked >> first) & 0xffu;
-    if (bits == 0) continue;
-    const __m256i mask = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane), lane);
-    const auto slowBits = static_cast<int>(static_cast<uint32_t>(slow >> first) & 0xffu);
-    const __m256 slowLanes =
-        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(slowBits), lane), lane));
-    const __m256i offsets = walk.Offsets();
-    // WrapAngle of the heading turned: within a turn of zero, where it adds or takes off one turn at most.
-    const __m256 angle = _mm256_add_ps(_mm256_castsi256_ps(lanes.Words(offsetof(Fighter, heading), offsets, mask)),
-                                       _mm256_load_ps(turns.data() + first));
-    const __m256 within = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), angle), twoPi, _CMP_LT_OQ);
-    __m256 heading = _mm256_blendv_ps(angle, _mm256_add_ps(angle, twoPi),
-                                      _mm256_cmp_ps(angle, _mm256_sub_ps(_mm256_setzero_ps(), pi), _CMP_LE_OQ));
-    heading = _mm256_blendv_ps(heading, _mm256_sub_ps(heading, twoPi), _mm256_cmp_ps(heading, pi, _CMP_GT_OQ));
-    __m256 dx, dy, handled;
-    DirectionLanes(heading, dx, dy, handled, bits > 0xfu);
-    handled = _mm256_and_ps(_mm256_and_ps(handled, within), _mm256_castsi256_ps(mask));
-    const __m256 pace = _mm256_blendv_ps(_mm256_set1_ps(speed), _mm256_set1_ps(slowed), slowLanes);
-    const __m256 moveX = _mm256_mul_ps(_mm256_mul_ps(dx, pace), seconds);
-    const __m256 moveY = _mm256_mul_ps(_mm256_mul_ps(dy, pace), seconds);
-    __m256 x = _mm256_add_ps(lanes.X(offsets, mask), moveX);
-    __m256 y = _mm256_add_ps(lanes.Y(offsets, mask), moveY);
-    alignas(32) std::array<Point, 8> moved;
-    StorePoints(x, y, moved);
-    // std::clamp, as ClampToField asks it.
-    x = _mm256_blendv_ps(_mm256_blendv_ps(x, bound, _mm256_cmp_ps(bound, x, _CMP_LT_OQ)), lowBound,
-                         _mm256_cmp_ps(x, lowBound, _CMP_LT_OQ));
-    y = _mm256_blendv_ps(_mm256_blendv_ps(y, bound, _mm256_cmp_ps(bound, y, _CMP_LT_OQ)), lowBound,
-                         _mm256_cmp_ps(y, lowBound, _CMP_LT_OQ));
-    // The places and directions as points in lane order, each craft's copied whole.
-    alignas(32) std::array<float, 8> headings;
-    alignas(32) std::array<Point, 8> places;
-    alignas(32) std::array<Point, 8> ways;
-    _mm256_store_ps(headings.data(), heading);
-    StorePoints(x, y, places);
-    StorePoints(dx, dy, ways);
-    const auto answered = static_cast<uint32_t>(_mm256_movemask_ps(handled));
-    const size_t base = run.first + static_cast<size_t>(first);
-    for (uint32_t left = answered; left != 0; left &= left - 1) {
-      const auto i = static_cast<size_t>(std::countr_zero(left));
-      Fighter& craft = craftAt[base + i];
-      craft.heading = headings[i];
-      directions.Keep(base + i, headings[i], ways[i]);
-      craft.position = places[i];
-      each(craft, moved[i]);
-    }
-    flown |= uint64_t{answered} << first;
-  }
-  return flown;
-}
-
-// A lane mask as bits `first` on of a run's.
-[[gnu::target("avx2")]] inline uint64_t RunBits(__m256 lanes, int first) {
-  return uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(lanes))} << first;
-}
-
-// What a flight walk works out for the craft of a run (at most kWideRunCraft), eight at a time (see
-// kWideVectors), each as the single walk rounds it: the way to each craft's aim and the turn toward it,
-// the limit's for an aim clearly beyond it (BeyondTurnLimit), else BearingTurn's where the lanes take the
-// bearing. Bit i of a mask is craft i's of the run.
-struct SteeringLanes {
-  alignas(32) std::array<float, kWideRunCraft> toX;
-  alignas(32) std::array<float, kWideRunCraft> toY;
-  alignas(32) std::array<float, kWideRunCraft> turn;
-  // The living craft, those of them aimed whose heading's direction is the one kept (the others are steered
-  // as the single walk steers them), and those whose turn is worked out: aiming clearly beyond the limit,
-  // or by a bearing the lanes took (see kWideBearings).
-  uint64_t live = 0;
-  uint64_t kept = 0;
-  uint64_t turned = 0;
-
-  // Starts a run: no craft taken (the tables need no clearing: only the places of taken craft are read).
-  void Clear() { live = kept = turned = 0; }
-  // Takes craft first to first + 7 of the run, those of `live` living, those of `aimed` aimed along
-  // (toX, toY) from their headings, whose bits are `headingBits`: their ways, and the turns of those whose
-  // heading's direction is kept, clearly beyond the limit here and by their bearings through `asks`.
-  [[gnu::target("avx2")]] void Take(const HeadingDirections::View& directions, CraftRun run, int first, __m256 live,
-                                    __m256i aimed, __m256i headingBits, __m256 toX, __m256 toY, const TurnLimit& limit,
-                                    BearingAsks& asks) {
-    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
-                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, aimed);
-    __m256 turns;
-    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turns), heading.kept);
-    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, heading.kept), first);
-    _mm256_store_ps(this->toX.data() + first, toX);
-    _mm256_store_ps(this->toY.data() + first, toY);
-    _mm256_store_ps(turn.data() + first, turns);
-    this->live |= RunBits(live, first);
-    kept |= RunBits(heading.kept, first);
-    turned |= RunBits(beyond, first);
-  }
-};
-
-// The formation walk's: the way to each craft's slot, and whether it is near it.
-struct FormationLanes : SteeringLanes {
-  uint64_t near = 0;
-  void Clear() {
-    SteeringLanes::Clear();
-    near = 0;
-  }
-};
-
-[[gnu::target("avx2")]] void FormationLanesOf(const Fighter* craft, const HeadingDirections::View& directions,
-                                              CraftRun run, const FormationFrame& frame, const TurnLimit& limit,
-                                              FormationLanes& out) {
-  const CraftLanes lanes(craft + run.first);
-  const auto count = static_cast<int>(run.end - run.first);
-  out.Clear();
-  BearingAsks asks;
-  CraftLanes::Walk walk(count);
-  for (int first = 0; first < count; first += 8, walk.Next()) {
-    const __m256i held = walk.Held();
-    const __m256i offsets = walk.Offsets();
-    const __m256i live = lanes.Live(offsets, held);
-    const __m256 liveLanes = _mm256_castsi256_ps(live);
-    // The row places of craft first to first + 7 of the run, each two floats: across, then back.
-    const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(2 * first)),
-                                            _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
-    const auto* const rows = reinterpret_cast<const float*>(kRowPlaces.data());
-    static_assert(sizeof(RowPlace) == 2 * sizeof(float) && offsetof(RowPlace, back) == sizeof(float));
-    const __m256 across = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), rows, places, liveLanes, 4);
-    const __m256 back = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), rows + 1, places, liveLanes, 4);
-    const __m256 c = _mm256_set1_ps(frame.c);
-    const __m256 s = _mm256_set1_ps(frame.s);
-    // CraftRowSlot, less the craft's place.
-    const __m256 slotX = _mm256_add_ps(_mm256_set1_ps(frame.centre.x),
-                                       _mm256_sub_ps(_mm256_mul_ps(back, c), _mm256_mul_ps(across, s)));
-    const __m256 slotY = _mm256_add_ps(_mm256_set1_ps(frame.centre.y),
-                                       _mm256_add_ps(_mm256_mul_ps(back, s), _mm256_mul_ps(across, c)));
-    const __m256 toX = _mm256_sub_ps(slotX, lanes.X(offsets, live));
-    const __m256 toY = _mm256_sub_ps(slotY, lanes.Y(offsets, live));
-    const __m256 square = _mm256_add_ps(_mm256_mul_ps(toX, toX), _mm256_mul_ps(toY, toY));
-    const __m256 near = _mm256_cmp_ps(square, _mm256_set1_ps(kSlotNear * kSlotNear), _CMP_LE_OQ);
-    out.Take(directions, run, first, liveLanes, live, lanes.Words(offsetof(Fighter, heading), offsets, live), toX, toY,
-             limit, asks);
-    out.near |= RunBits(near, first);
-  }
-  asks.Answer(limit, out.turn.data(), out.turned);
-}
-
-// What the dogfight works out for the craft of a run (at most kWideRunCraft) eight at a time, each as the
-// single walk rounds it, for the craft that pursue the quarry they hold: alive, holding a live craft of the
-// enemy run with pursuit ticks left, not breaking away, and with their own and their quarry's heading
-// directions kept. For those, the distance to the quarry, the way to where they aim ahead of it and the
-// turn there as FormationLanes works it out. Bit i of a mask is craft i's of the run.
-struct PursuitLanes {
-  alignas(32) std::array<float, kWideRunCraft> distance;
-  alignas(32) std::array<float, kWideRunCraft> toX;
-  alignas(32) std::array<float, kWideRunCraft> toY;
-  alignas(32) std::array<float, kWideRunCraft> turn;
-  // The living craft, and of them those pursuing.
-  uint64_t live = 0;
-  uint64_t pursuing = 0;
-  uint64_t turned = 0;
-  // Those of them within breaking range of their quarry.
-  uint64_t close = 0;
-};
-
-// The craft's manoeuvres (a byte each) in the lanes of `mask`, 0 in the others.
-[[gnu::target("avx2")]] inline __m256i ManoeuvreLanes(const CraftLanes& craft, __m256i offsets, __m256i mask) {
-  constexpr size_t kWord = offsetof(Fighter, manoeuvre) / 4 * 4;
-  constexpr int kShift = static_cast<int>(offsetof(Fighter, manoeuvre) % 4 * 8);
-  return _mm256_and_si256(_mm256_srli_epi32(craft.Words(kWord, offsets, mask), kShift), _mm256_set1_epi32(0xff));
-}
-
-[[gnu::target("avx2")]] void PursuitLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
-                                            CraftRun run, CraftRun enemyRun, float pace, float preySpeed,
-                                            const TurnLimit& limit, PursuitLanes& out) {
-  static_assert(offsetof(Fighter, manoeuvre) / 4 == offsetof(Fighter, alive) / 4);
-  static_assert(offsetof(Fighter, manoeuvreTicks) % 4 == 0 && offsetof(Fighter, targetFighter) % 4 == 0);
-  const CraftLanes own(fighters + run.first);
-  const CraftLanes all(fighters);
-  const auto count = static_cast<int>(run.end - run.first);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i enemyBefore = _mm256_set1_epi32(static_cast<int>(enemyRun.first) - 1);
-  const __m256i enemyEnd = _mm256_set1_epi32(static_cast<int>(enemyRun.end));
-  out.live = out.pursuing = out.turned = out.close = 0;
-  BearingAsks asks;
-  CraftLanes::Walk walk(count);
-  for (int first = 0; first < count; first += 8, walk.Next()) {
-    const __m256i offsets = walk.Offsets();
-    const __m256i live = own.Live(offsets, walk.Held());
-    const __m256i manoeuvre = ManoeuvreLanes(own, offsets, live);
-    const __m256i ticksWord = own.Words(offsetof(Fighter, manoeuvreTicks), offsets, live);
-    const __m256i ticks = _mm256_srai_epi32(_mm256_slli_epi32(ticksWord, 16), 16);
-    const __m256i quarry = own.Words(offsetof(Fighter, targetFighter), offsets, live);
-    const __m256i listed =
-        _mm256_and_si256(_mm256_cmpgt_epi32(quarry, enemyBefore), _mm256_cmpgt_epi32(enemyEnd, quarry));
-    const __m256i holding =
-        _mm256_and_si256(_mm256_andnot_si256(_mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(kBreakAway)), live),
-                         _mm256_and_si256(_mm256_cmpgt_epi32(ticks, zero), listed));
-    const __m256i quarryOffsets = CraftLanes::OffsetsOf(quarry);
-    const __m256i hunted = all.Live(quarryOffsets, holding);
-    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
-                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i headingBits = own.Words(offsetof(Fighter, heading), offsets, hunted);
-    const KeptLanes heading = KeptLanesOf(directions, runPlaces, headingBits, hunted);
-    const __m256i headed = _mm256_castps_si256(heading.kept);
-    const KeptLanes preyHeading =
-        KeptLanesOf(directions, quarry, all.Words(offsetof(Fighter, heading), quarryOffsets, headed), headed);
-    const __m256 pursuing = preyHeading.kept;
-    const __m256 x = own.X(offsets, _mm256_castps_si256(pursuing));
-    const __m256 y = own.Y(offsets, _mm256_castps_si256(pursuing));
-    const __m256 preyX = all.X(quarryOffsets, _mm256_castps_si256(pursuing));
-    const __m256 preyY = all.Y(quarryOffsets, _mm256_castps_si256(pursuing));
-    const __m256 dx = _mm256_sub_ps(x, preyX);
-    const __m256 dy = _mm256_sub_ps(y, preyY);
-    const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
-    // std::min(distance / pace, 2) keeps the quotient unless 2 is less.
-    const __m256 ahead = _mm256_min_ps(_mm256_set1_ps(2.0f), _mm256_div_ps(distance, _mm256_set1_ps(pace)));
-    const __m256 lead = _mm256_mul_ps(ahead, _mm256_set1_ps(preySpeed));
-    const __m256 toX = _mm256_sub_ps(_mm256_add_ps(preyX, _mm256_mul_ps(preyHeading.x, lead)), x);
-    const __m256 toY = _mm256_sub_ps(_mm256_add_ps(preyY, _mm256_mul_ps(preyHeading.y, lead)), y);
-    __m256 turn;
-    const __m256 beyond = _mm256_and_ps(BeyondTurnLimitLanes(heading.x, heading.y, toX, toY, limit, turn), pursuing);
-    if (kWideBearings) asks.Add(_mm256_castsi256_ps(headingBits), toX, toY, _mm256_andnot_ps(beyond, pursuing), first);
-    _mm256_store_ps(out.distance.data() + first, distance);
-    _mm256_store_ps(out.toX.data() + first, toX);
-    _mm256_store_ps(out.toY.data() + first, toY);
-    _mm256_store_ps(out.turn.data() + first, turn);
-    out.live |= RunBits(_mm256_castsi256_ps(live), first);
-    out.pursuing |= RunBits(pursuing, first);
-    out.turned |= RunBits(beyond, first);
-    out.close |= RunBits(_mm256_and_ps(_mm256_cmp_ps(distance, _mm256_set1_ps(kDogfightBreakRange), _CMP_LT_OQ), pursuing),
-                         first);
-  }
-  asks.Answer(limit, out.turn.data(), out.turned);
-}
-
-// What the attack run works out for the craft of a run (at most kWideRunCraft) eight at a time, each as the
-// single walk rounds it: for the craft approaching, and for those breaking away whose break direction is
-// kept, the way to their aim (their point of the target's hull, or straight on along the break) and the
-// turn there as FormationLanes works it out. Bit i of a mask is craft i's of the run.
-struct AttackRunLanes : SteeringLanes {
-  // The living craft breaking away.
-  uint64_t breaking = 0;
-  void Clear() {
-    SteeringLanes::Clear();
-    breaking = 0;
-  }
-};
-
-static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide walk reads a kept approach");
-
-[[gnu::target("avx2")]] void AttackRunLanesOf(const Fighter* fighters, const HeadingDirections::View& directions,
-                                              const HeadingDirections::View& breaks, CraftRun run, Point targetAt,
-                                              float targetRadius, const TurnLimit& limit, AttackRunLanes& out) {
-  static_assert(sizeof(Point) == 2 * sizeof(float) && offsetof(Point, y) == sizeof(float));
-  const CraftLanes own(fighters + run.first);
-  const auto count = static_cast<int>(run.end - run.first);
-  // ApproachPoint's scale and centre, the same for every craft.
-  const __m256 half = _mm256_set1_ps(0.5f * targetRadius);
-  const __m256 centreX = _mm256_set1_ps(targetAt.x);
-  const __m256 centreY = _mm256_set1_ps(targetAt.y);
-  const __m256 breakDistance = _mm256_set1_ps(kBreakAimDistance);
-  const auto* const approach = reinterpret_cast<const float*>(kApproachDirections.data());
-  out.Clear();
-  BearingAsks asks;
-  CraftLanes::Walk walk(count);
-  for (int first = 0; first < count; first += 8, walk.Next()) {
-    const __m256i offsets = walk.Offsets();
-    const __m256i live = own.Live(offsets, walk.Held());
-    const __m256i manoeuvre = ManoeuvreLanes(own, offsets, live);
-    const __m256i breaking = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(2)),
-                                                              _mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(kBreakAway))),
-                                              live);
-    const __m256i approaching = _mm256_andnot_si256(breaking, live);
-    const __m256i runPlaces = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.first) + first),
-                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    // Most craft are on their approach: the break directions are looked up only where some lane breaks
-    // away (a gather costs as much as many plain steps).
-    const KeptLanes breakWay =
-        _mm256_testz_si256(breaking, breaking) != 0
-            ? KeptLanes{_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()}
-            : KeptLanesOf(breaks, runPlaces, own.Words(offsetof(Fighter, breakHeading), offsets, breaking), breaking);
-    const __m256 aimed = _mm256_or_ps(_mm256_castsi256_ps(approaching), breakWay.kept);
-    const __m256 x = own.X(offsets, _mm256_castps_si256(aimed));
-    const __m256 y = own.Y(offsets, _mm256_castps_si256(aimed));
-    // ApproachPoint of craft first to first + 7 of the run: their directions lie side by side, each two
-    // floats, and are read as two runs of eight floats and taken apart.
-    const __m256 low = _mm256_loadu_ps(approach + 2 * first);
-    const __m256 high = _mm256_loadu_ps(approach + 2 * first + 8);
-    const __m256 evens = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 odds = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256 wayX = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0)));
-    const __m256 wayY = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0)));
-    const __m256 pointX = _mm256_add_ps(centreX, _mm256_mul_ps(wayX, half));
-    const __m256 pointY = _mm256_add_ps(centreY, _mm256_mul_ps(wayY, half));
-    // BreakAim: straight on along the break heading.
-    const __m256 breakX = _mm256_add_ps(x, _mm256_mul_ps(breakWay.x, breakDistance));
-    const __m256 breakY = _mm256_add_ps(y, _mm256_mul_ps(breakWay.y, breakDistance));
-    const __m256 breakLanes = _mm256_castsi256_ps(breaking);
-    const __m256 toX = _mm256_sub_ps(_mm256_blendv_ps(pointX, breakX, breakLanes), x);
-    const __m256 toY = _mm256_sub_ps(_mm256_blendv_ps(pointY, breakY, breakLanes), y);
-    const __m256i aimedLanes = _mm256_castps_si256(aimed);
-    out.Take(directions, run, first, _mm256_castsi256_ps(live), aimedLanes,
-             own.Words(offsetof(Fighter, heading), offsets, aimedLanes), toX, toY, limit, asks);
-    out.breaking |= RunBits(breakLanes, first);
-  }
-  asks.Answer(limit, out.turn.data(), out.turned);
-}
-#endif
+using namespace flight;
 
 // The squadron's row about its formation frame.
 [[gnu::always_inline]] inline void FlyInFormation(Flight& flight, int64_t tick) {
@@ -1196,38 +578,10 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
   const HeadingDirections::View directions = flight.directions;
 #if QOR_WIDE_VECTORS
   // Each craft's way to its slot, its test against the turn limit and its flight stand on its own record
-  // and the frame alone, so they are worked out for the whole run, eight at a time, and the craft the
-  // lanes leave then turn and fly in run order.
-  const CraftRun run = flight.run;
-  if (kWideVectors && run.end - run.first <= kWideRunCraft) {
-    Fighter* const craftAt = flight.world.fighters.data();
-    FormationLanes lanes;
-    FormationLanesOf(craftAt, directions, run, frame, step, lanes);
-    // The craft whose turn the lanes worked out fly on eight at a time too; the rest one by one.
-    const uint64_t flown = kWideDirections ? TurnAndFlyLanes(craftAt, directions, run, lanes.kept & lanes.turned,
-                                                             lanes.turn, lanes.near, slowed, speed,
-                                                             [](Fighter& craft, Point) { craft.manoeuvre = kFormation; })
-                                           : 0;
-    for (uint64_t live = lanes.live & ~flown; live != 0; live &= live - 1) {
-      const auto i = static_cast<size_t>(std::countr_zero(live));
-      const size_t k = run.first + i;
-      Fighter& craft = craftAt[k];
-      craft.manoeuvre = kFormation;
-      const Point to{lanes.toX[i], lanes.toY[i]};
-      const uint64_t bit = uint64_t{1} << i;
-      const float pace = (lanes.near & bit) != 0 ? slowed : speed;
-      if ((lanes.kept & bit) == 0) {
-        SteerAlong(directions, k, craft, to, step, pace);
-      } else {
-        const float turn = (lanes.turned & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, step);
-        TurnAndFly(directions, k, craft, turn, pace);
-      }
-      craft.position = plane::ClampToField(craft.position);
-    }
-    return;
-  }
+  // and the frame alone: the run flies eight at a time.
+  if (kWideVectors && flight.run.end - flight.run.first <= kWideRunCraft) return FlyInFormationLanes(flight, frame, slowed);
 #endif
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+  flight.ForEachLiving([&](size_t k, FighterRef craft, uint32_t i) __attribute__((always_inline)) {
     const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
     craft.manoeuvre = kFormation;
     const Point to = plane::Sub(slot, craft.position);
@@ -1245,10 +599,10 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
 [[gnu::always_inline]] inline void FlyDogfight(Flight& flight, const Squadron& enemy, float preySpeed) {
   const CraftRun enemyRun = CraftRunOf(flight.world, enemy);
   const float pace = std::max(1.0f, flight.speed);
-  Fighter* const fighters = flight.world.fighters.data();
+  FighterList& fighters = flight.world.fighters;
   // A pursuer `distance` from its quarry before it moved breaks away once within breaking range with the
   // quarry ahead of it. The bearing is asked only within that range: most craft of a dogfight are farther.
-  const auto breakIfPast = [](Fighter& craft, const Fighter& prey, float distance) __attribute__((always_inline)) {
+  const auto breakIfPast = [](FighterRef craft, ConstFighterRef prey, float distance) __attribute__((always_inline)) {
     if (distance < kDogfightBreakRange &&
         std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= plane::kPi / 2) {
       craft.manoeuvre = kBreakAway;
@@ -1256,7 +610,7 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
       craft.manoeuvreTicks = kDogfightBreakTicks;
     }
   };
-  const auto fly = [&](size_t k, Fighter& craft, uint32_t) __attribute__((always_inline)) {
+  const auto fly = [&](size_t k, FighterRef craft, uint32_t) __attribute__((always_inline)) {
     const int32_t held = craft.targetFighter;
     const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
                       static_cast<size_t>(held) < enemyRun.end && fighters[static_cast<size_t>(held)].alive &&
@@ -1287,7 +641,7 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
       return true;
     }
     craft.manoeuvre = kPursuit;
-    const Fighter& prey = fighters[static_cast<size_t>(craft.targetFighter)];
+    const ConstFighterRef prey = fighters[static_cast<size_t>(craft.targetFighter)];
     const float distance = plane::Distance(craft.position, prey.position);
     const float lead = std::min(distance / pace, 2.0f) * preySpeed;
     const Point preyDirection = flight.directions.OfListed(static_cast<size_t>(craft.targetFighter), prey.heading);
@@ -1298,35 +652,10 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
   };
 #if QOR_WIDE_VECTORS
   // A pursuer's aim stands on its own record and its quarry's alone, and no craft of the enemy run moves
-  // while this run flies: the aims are worked out for the whole run, eight at a time, before any craft turns.
+  // while this run flies: the run flies eight at a time.
   const CraftRun run = flight.run;
   const bool apart = enemyRun.end <= run.first || run.end <= enemyRun.first;
-  if (kWideVectors && apart && run.end - run.first <= kWideRunCraft) {
-    PursuitLanes lanes;
-    PursuitLanesOf(fighters, flight.directions, run, enemyRun, pace, preySpeed, flight.step, lanes);
-    // A pursuer out of breaking range whose turn the lanes worked out flies on eight at a time with the
-    // others like it; the rest fly one by one.
-    const uint64_t flown =
-        kWideDirections ? TurnAndFlyLanes(fighters, flight.directions, run, lanes.pursuing & lanes.turned & ~lanes.close,
-                                          lanes.turn, 0, flight.speed, flight.speed,
-                                          [](Fighter& craft, Point) {
-                                            --craft.manoeuvreTicks;
-                                            craft.manoeuvre = kPursuit;
-                                          })
-                        : 0;
-    flight.ForEachOf(lanes.live & ~flown, [&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
-      const uint64_t bit = uint64_t{1} << i;
-      if ((lanes.pursuing & bit) == 0) return fly(k, craft, i);
-      --craft.manoeuvreTicks;
-      craft.manoeuvre = kPursuit;
-      const Point to{lanes.toX[i], lanes.toY[i]};
-      const float turn = (lanes.turned & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, flight.step);
-      TurnAndFly(flight.directions, k, craft, turn, flight.speed);
-      breakIfPast(craft, fighters[static_cast<size_t>(craft.targetFighter)], lanes.distance[i]);
-      return true;
-    });
-    return;
-  }
+  if (kWideVectors && apart && run.end - run.first <= kWideRunCraft) return FlyDogfightLanes(flight, enemyRun, pace, preySpeed);
 #endif
   flight.ForEachLiving(fly);
 }
@@ -1334,13 +663,13 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
 // Each craft in at its point of the target's hull, peeling off once near and coming round again.
 [[gnu::always_inline]] inline void FlyAttackRun(Flight& flight, Point targetAt, float targetRadius) {
   // What a craft does once it has flown, at `moved`, where its flight took it before the field's edge.
-  const auto breakAway = [&](Fighter& craft, Point moved) __attribute__((always_inline)) {
+  const auto breakAway = [&](FighterRef craft, Point moved) __attribute__((always_inline)) {
     --craft.manoeuvreTicks;
     if (craft.manoeuvreTicks < 1 || plane::Distance(moved, targetAt) - targetRadius > kRunRejoinRange) {
       craft.manoeuvre = kApproach;
     }
   };
-  const auto approach = [&](Fighter& craft, uint32_t i, Point moved) __attribute__((always_inline)) {
+  const auto approach = [&](FighterRef craft, uint32_t i, Point moved) __attribute__((always_inline)) {
     if (plane::Distance(moved, targetAt) - targetRadius < kRunBreakRange) {
       // Alternate craft peel off to opposite sides.
       craft.manoeuvre = kBreakAway;
@@ -1348,7 +677,7 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
       craft.manoeuvreTicks = kRunBreakTicks;
     }
   };
-  const auto fly = [&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+  const auto fly = [&](size_t k, FighterRef craft, uint32_t i) __attribute__((always_inline)) {
     if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
       Steer(flight.directions, k, craft, BreakAim(flight.breaks, k, craft), flight.step, flight.speed);
       breakAway(craft, craft.position);
@@ -1361,39 +690,9 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
   };
 #if QOR_WIDE_VECTORS
   // A craft's aim stands on its own record and the target alone, and no craft's flight reads another's:
-  // the aims and turns are worked out for the whole run, eight at a time, and the craft whose turn the
-  // lanes worked out fly on eight at a time too; the rest fly one by one, in run order.
-  const CraftRun run = flight.run;
-  if (kWideVectors && run.end - run.first <= kWideRunCraft) {
-    Fighter* const fighters = flight.world.fighters.data();
-    AttackRunLanes lanes;
-    AttackRunLanesOf(fighters, flight.directions, flight.breaks, run, targetAt, targetRadius, flight.step, lanes);
-    const uint64_t flown =
-        kWideDirections ? TurnAndFlyLanes(fighters, flight.directions, run, lanes.kept & lanes.turned, lanes.turn, 0,
-                                          flight.speed, flight.speed,
-                                          [&](Fighter& craft, Point moved) {
-                                            const auto i = static_cast<uint32_t>(&craft - fighters - run.first);
-                                            if ((lanes.breaking >> i & 1) != 0) return breakAway(craft, moved);
-                                            craft.manoeuvre = kApproach;
-                                            approach(craft, i, moved);
-                                          })
-                        : 0;
-    flight.ForEachOf(lanes.live & ~flown, [&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
-      const uint64_t bit = uint64_t{1} << i;
-      if ((lanes.kept & bit) == 0) return fly(k, craft, i);
-      const bool breaking = (lanes.breaking & bit) != 0;
-      if (!breaking) craft.manoeuvre = kApproach;
-      const Point to{lanes.toX[i], lanes.toY[i]};
-      const float turn = (lanes.turned & bit) != 0 ? lanes.turn[i] : BearingTurn(craft, to, flight.step);
-      TurnAndFly(flight.directions, k, craft, turn, flight.speed);
-      if (breaking) {
-        breakAway(craft, craft.position);
-      } else {
-        approach(craft, i, craft.position);
-      }
-      return true;
-    });
-    return;
+  // the run flies eight at a time.
+  if (kWideVectors && flight.run.end - flight.run.first <= kWideRunCraft) {
+    return FlyAttackRunLanes(flight, targetAt, targetRadius);
   }
 #endif
   flight.ForEachLiving(fly);
@@ -1402,7 +701,7 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
 // Each craft to its place of a row about the anchor, facing the way it flies.
 [[gnu::always_inline]] inline void FlyHome(Flight& flight) {
   const Point anchor = flight.squadron.anchor;
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+  flight.ForEachLiving([&](size_t k, FighterRef craft, uint32_t i) __attribute__((always_inline)) {
     const Point along = flight.directions.OfListed(k, craft.heading);
     Steer(flight.directions, k, craft, CraftRowSlot(anchor, i, along.x, along.y), flight.step, flight.speed);
     return true;
@@ -1414,7 +713,7 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
   // The orbit's turn limit, worked out for its first craft.
   std::optional<TurnLimit> orbitStep;
   const bool orbiting = flight.squadron.runTicks > 0;
-  flight.ForEachLiving([&](size_t k, Fighter& craft, uint32_t i) __attribute__((always_inline)) {
+  flight.ForEachLiving([&](size_t k, FighterRef craft, uint32_t i) __attribute__((always_inline)) {
     if (orbiting) {
       const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
       const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
@@ -1430,7 +729,8 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
 }
 
 // The pass over the squadrons in space, inline in the plain copy and the eight-wide one below.
-[[gnu::always_inline]] inline void FlyFightersOf(World& world) {
+// The eight-wide walks leave where each squadron's craft stand in its entry of `placed`, where given.
+[[gnu::always_inline]] inline void FlyFightersOf(World& world, FlownPlace* placed) {
   world.scratch.craftDirections.Fit(world.fighters.size());
   const HeadingDirections::View directions = world.scratch.craftDirections.Open();
   world.scratch.breakDirections.Fit(world.fighters.size());
@@ -1463,7 +763,9 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
                   q,
                   CraftRunOf(q, craftCount),
                   TurnLimit(kTickSeconds * limits.turnRate, tangents[s]),
-                  limits.speed};
+                  limits.speed,
+                  placed != nullptr ? &placed[s] : nullptr};
+    if (placed != nullptr) placed[s].known = 0;
     const uint8_t side = unitAt[unit].side;
     const auto target = static_cast<size_t>(q.target);
     const bool targetInPlay = InPlayAt(unitAt, unitCount, q.target);
@@ -1496,19 +798,22 @@ static_assert(kKeptApproachDirections >= kWideRunCraft, "every lane of a wide wa
 #if QOR_WIDE_VECTORS
 // The same pass compiled for a processor with eight-wide vectors (see kWideVectors), as the ship motion pass
 // is: the very float operations in the same order, in the three-operand forms.
-[[gnu::target("avx2")]] void FlyFightersWide(World& world) { FlyFightersOf(world); }
+[[gnu::target("avx2")]] void FlyFightersWide(World& world, FlownPlace* placed) { FlyFightersOf(world, placed); }
 #endif
 
 }  // namespace
 
-void World::FlyFighters() {
+void World::FlyFighters() { FlyFighters({}); }
+
+void World::FlyFighters(std::span<FlownPlace> placed) {
+  FlownPlace* const known = placed.size() == squadrons.size() ? placed.data() : nullptr;
 #if QOR_WIDE_VECTORS
   if (kWideVectors) {
-    FlyFightersWide(*this);
+    FlyFightersWide(*this, known);
     return;
   }
 #endif
-  FlyFightersOf(*this);
+  FlyFightersOf(*this, known);
 }
 
 }  // namespace qor::battle

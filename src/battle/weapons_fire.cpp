@@ -70,20 +70,20 @@ Point PlaceImpact(Point aim, Point muzzle, float radius, bool hit, float missAng
 // while the list stays put.
 class LiveCraftOf {
  public:
-  LiveCraftOf(const World& world, const Squadron* squadron) : fighters_(world.fighters.data()) {
+  LiveCraftOf(const World& world, const Squadron* squadron) : alive_(world.fighters.Alive()) {
     if (squadron == nullptr) return;
     first_ = std::max<int64_t>(squadron->firstFighter, 0);
     end_ = std::min<int64_t>(int64_t{squadron->firstFighter} + squadron->fighterCount,
                              static_cast<int64_t>(world.fighters.size()));
   }
   bool Has(int32_t craft) const {
-    return craft >= first_ && craft < end_ && fighters_[static_cast<size_t>(craft)].alive != 0;
+    return craft >= first_ && craft < end_ && alive_[static_cast<size_t>(craft)] != 0;
   }
   int64_t First() const { return first_; }
   int64_t End() const { return end_; }
 
  private:
-  const Fighter* fighters_;
+  const uint8_t* alive_;
   int64_t first_ = 0;
   int64_t end_ = 0;
 };
@@ -129,7 +129,7 @@ uint32_t CountDownBatteries(std::array<int32_t, kShipBatteries>& cooldowns, int 
 }
 
 // Both of a craft's countdowns: most craft have neither running, and those are left as they are.
-void CountDownGuns(Fighter& craft) {
+void CountDownGuns(FighterRef craft) {
   if ((craft.gunCooldown | craft.torpedoCooldown) == 0) return;
   CountDown(craft.gunCooldown);
   CountDown(craft.torpedoCooldown);
@@ -144,13 +144,9 @@ constexpr int64_t kWideDogfightCraft = 64;
 // countdown to run, and of `maybe` for each live one whose gun is ready once counted down and whose quarry,
 // a live craft of `prey`, lies within `range` as the single test rounds the distance. Every other live craft
 // of the run neither counts down nor fires at its quarry.
-[[gnu::target("avx2")]] void DogfightersToWalk(const Fighter* fighters, const Fighter* craft, int64_t count,
+[[gnu::target("avx2")]] void DogfightersToWalk(const FighterList& fighters, size_t from, int64_t count,
                                                const LiveCraftOf& prey, float range, uint64_t& counting,
                                                uint64_t& maybe) {
-  static_assert(offsetof(Fighter, gunCooldown) % 4 == 0 &&
-                offsetof(Fighter, torpedoCooldown) == offsetof(Fighter, gunCooldown) + 2);
-  static_assert(offsetof(Fighter, targetFighter) % 4 == 0);
-  const CraftLanes own(craft);
   const CraftLanes all(fighters);
   const __m256i zero = _mm256_setzero_si256();
   // A gun counted down to 0 from 1 or less: its countdown, the low half of the word, below 2.
@@ -158,26 +154,25 @@ constexpr int64_t kWideDogfightCraft = 64;
   const __m256i preyFirst = _mm256_set1_epi32(static_cast<int>(prey.First()) - 1);
   const __m256i preyEnd = _mm256_set1_epi32(static_cast<int>(prey.End()));
   const __m256 reach = _mm256_set1_ps(range);
-  CraftLanes::Walk walk(static_cast<int>(count));
   counting = 0;
   maybe = 0;
-  for (int64_t first = 0; first < count; first += 8, walk.Next()) {
-    const __m256i offsets = walk.Offsets();
-    const __m256i live = own.Live(offsets, walk.Held());
-    const __m256i both = own.Words(offsetof(Fighter, gunCooldown), offsets, live);
-    const __m256i running = _mm256_andnot_si256(_mm256_cmpeq_epi32(both, zero), live);
-    const __m256i gun = _mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16);
+  for (int64_t first = 0; first < count; first += 8) {
+    const size_t at = from + static_cast<size_t>(first);
+    const __m256i live = all.Live(at, CraftLanes::Held(static_cast<size_t>(first), static_cast<size_t>(count)));
+    const __m256i gun = all.GunCooldowns(at, live);
+    const __m256i running =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_or_si256(gun, all.TorpedoCooldowns(at, live)), zero), live);
     const __m256i ready = _mm256_and_si256(_mm256_cmpgt_epi32(two, gun), live);
-    const __m256i quarry = own.Words(offsetof(Fighter, targetFighter), offsets, ready);
+    const __m256i quarry = all.TargetFighters(at, ready);
     const __m256i listed = _mm256_and_si256(
         ready, _mm256_and_si256(_mm256_cmpgt_epi32(quarry, preyFirst), _mm256_cmpgt_epi32(preyEnd, quarry)));
-    const __m256i quarryOffsets = CraftLanes::OffsetsOf(quarry);
-    const __m256i hunted = all.Live(quarryOffsets, listed);
+    const __m256i hunted = all.LiveOf(quarry, listed);
     const __m256 huntedLanes = _mm256_castsi256_ps(hunted);
-    const __m256 x = own.X(offsets, hunted);
-    const __m256 y = own.Y(offsets, hunted);
-    const __m256 qx = all.X(quarryOffsets, hunted);
-    const __m256 qy = all.Y(quarryOffsets, hunted);
+    __m256 x;
+    __m256 y;
+    all.Places(at, hunted, x, y);
+    const __m256 qx = all.XOf(quarry, hunted);
+    const __m256 qy = all.YOf(quarry, hunted);
     const __m256 dx = _mm256_sub_ps(x, qx);
     const __m256 dy = _mm256_sub_ps(y, qy);
     const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
@@ -203,12 +198,9 @@ struct RunWeapons {
 // eight at a time: bit k of `walked` for each live craft with a countdown to run, and for each live one
 // making its approach with a gun or a torpedo ready and the target within its reach as the single test
 // rounds the gap. Every other live craft of the run neither counts down nor fires.
-[[gnu::target("avx2")]] uint64_t AttackersToWalk(const Fighter* craft, int64_t count, const RunWeapons& weapons) {
-  static_assert(offsetof(Fighter, gunCooldown) % 4 == 0 &&
-                offsetof(Fighter, torpedoCooldown) == offsetof(Fighter, gunCooldown) + 2);
-  static_assert(offsetof(Fighter, torpedoes) % 4 == 0 && offsetof(Fighter, alive) == offsetof(Fighter, torpedoes) + 2 &&
-                offsetof(Fighter, manoeuvre) == offsetof(Fighter, torpedoes) + 3);
-  const CraftLanes own(craft);
+[[gnu::target("avx2")]] uint64_t AttackersToWalk(const FighterList& fighters, size_t from, int64_t count,
+                                                 const RunWeapons& weapons) {
+  const CraftLanes own(fighters);
   const __m256i zero = _mm256_setzero_si256();
   const __m256 targetX = _mm256_set1_ps(weapons.target.x);
   const __m256 targetY = _mm256_set1_ps(weapons.target.y);
@@ -218,20 +210,19 @@ struct RunWeapons {
   const __m256 torpedoRange = _mm256_set1_ps(weapons.torpedoRange);
   const __m256 laser = _mm256_castsi256_ps(_mm256_set1_epi32(weapons.laser ? -1 : 0));
   const __m256 ion = _mm256_castsi256_ps(_mm256_set1_epi32(weapons.ion ? -1 : 0));
-  CraftLanes::Walk walk(static_cast<int>(count));
   uint64_t walked = 0;
-  for (int64_t first = 0; first < count; first += 8, walk.Next()) {
-    const __m256i offsets = walk.Offsets();
-    const __m256i live = own.Live(offsets, walk.Held());
-    const __m256i both = own.Words(offsetof(Fighter, gunCooldown), offsets, live);
+  for (int64_t first = 0; first < count; first += 8) {
+    const size_t at = from + static_cast<size_t>(first);
+    const __m256i live = own.Live(at, CraftLanes::Held(static_cast<size_t>(first), static_cast<size_t>(count)));
+    const __m256i both = _mm256_or_si256(own.GunCooldowns(at, live), own.TorpedoCooldowns(at, live));
     const __m256i running = _mm256_andnot_si256(_mm256_cmpeq_epi32(both, zero), live);
     // A craft with no countdown running: its gun is ready, its torpedoes too if it has any left.
-    const __m256i word = own.Words(offsetof(Fighter, torpedoes), offsets, live);
     const __m256i approaching =
-        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(word, 24), _mm256_set1_epi32(1)), live);
-    const __m256i torpedoes = _mm256_srai_epi32(_mm256_slli_epi32(word, 16), 16);
-    const __m256 x = own.X(offsets, approaching);
-    const __m256 y = own.Y(offsets, approaching);
+        _mm256_and_si256(_mm256_cmpeq_epi32(own.Manoeuvres(at, live), _mm256_set1_epi32(1)), live);
+    const __m256i torpedoes = own.Torpedoes(at, live);
+    __m256 x;
+    __m256 y;
+    own.Places(at, approaching, x, y);
     const __m256 dx = _mm256_sub_ps(x, targetX);
     const __m256 dy = _mm256_sub_ps(y, targetY);
     const __m256 gap =
@@ -255,7 +246,7 @@ constexpr plane::AngleLimit kTorpedoConeLimit{kTorpedoCone};
 // `heading` is the heading's direction. The bearing is worked out, once, only near the cone's edge.
 class ConeTest {
  public:
-  ConeTest(const Fighter& craft, Point heading, Point to)
+  ConeTest(ConstFighterRef craft, Point heading, Point to)
       : from_(craft.position), headingAngle_(craft.heading), heading_(heading), to_(to) {}
   bool Within(const plane::AngleLimit& limit, float cone) {
     switch (limit.Compare(heading_, Sub(to_, from_))) {
@@ -474,7 +465,7 @@ void World::FireShipBatteries() {
         chance = HitChance(cls, std::max(0.0f, Distance(shooter.position, p) - radius), weapon.range);
         shieldsUp = ShieldsUp(*this, t);
       } else {
-        const Fighter& fighter = fighters[static_cast<size_t>(craft)];
+        const ConstFighterRef fighter = fighters[static_cast<size_t>(craft)];
         p = fighter.position;
         v = Scale(plane::Direction(fighter.heading), classes[static_cast<size_t>(t)].maxSpeed);
         radius = kFighterTargetRadius;
@@ -515,7 +506,7 @@ void World::FireFighters() {
   const HeadingDirections::View directions = scratch.craftDirections.Open();
   // Firing adds shots and no craft, so the craft stay where they are in the list: read from here rather
   // than from the list again after every call a craft may make.
-  Fighter* const craftAt = fighters.data();
+  FighterList& craftAt = fighters;
   // Only squadrons in space fire: those the flight kept in the battle this tick, in list order.
   const PlacesMaybeInBattle walk = SquadronsMaybeInBattle(*this);
   std::vector<uint8_t>& atRest = scratch.craftGunsAtRest;
@@ -537,7 +528,7 @@ void World::FireFighters() {
       if (atRest[place] != 0) continue;
       bool counting = false;
       for (int64_t f = first; f < end; ++f) {
-        Fighter& craft = craftAt[f];
+        const FighterRef craft = craftAt[static_cast<size_t>(f)];
         if (!craft.alive) continue;
         CountDownGuns(craft);
         counting |= (craft.gunCooldown | craft.torpedoCooldown) != 0;
@@ -566,13 +557,13 @@ void World::FireFighters() {
     if (enemyFlight != nullptr) {
       // Each craft after the enemy craft it holds.
       const auto dogfight = [&](int64_t f) {
-        Fighter& craft = craftAt[f];
+        const FighterRef craft = craftAt[static_cast<size_t>(f)];
         if (!craft.alive) return;
         CountDownGuns(craft);
         // Most craft are reloading: that is asked before the prey, whose record lies elsewhere.
         const int32_t x = craft.targetFighter;
         if (craft.gunCooldown != 0 || cls.dogfightDamage <= 0 || !prey.Has(x)) return;
-        const Point quarry = craftAt[x].position;
+        const Point quarry = craftAt[static_cast<size_t>(x)].position;
         if (Distance(craft.position, quarry) > cls.laserRange ||
             !ConeTest(craft, directions.Of(static_cast<size_t>(f), craft.heading), quarry)
                  .Within(kGunConeLimit, kGunCone)) {
@@ -589,7 +580,7 @@ void World::FireFighters() {
       if (kWideVectors && end - first <= kWideDogfightCraft) {
         uint64_t counting = 0;
         uint64_t maybe = 0;
-        DogfightersToWalk(craftAt, craftAt + first, end - first, prey, cls.laserRange, counting, maybe);
+        DogfightersToWalk(craftAt, run.first, end - first, prey, cls.laserRange, counting, maybe);
         if (cls.dogfightDamage <= 0) maybe = 0;
         for (uint64_t walked = counting | maybe; walked != 0; walked &= walked - 1) {
           dogfight(first + std::countr_zero(walked));
@@ -601,7 +592,7 @@ void World::FireFighters() {
       continue;
     }
     const auto attack = [&](int64_t f) {
-      Fighter& craft = craftAt[f];
+      const FighterRef craft = craftAt[static_cast<size_t>(f)];
       if (!craft.alive) return;
       CountDownGuns(craft);
       const auto fighter = static_cast<int32_t>(f);
@@ -651,7 +642,7 @@ void World::FireFighters() {
       weapons.ion = cls.ionDamage > 0;
       weapons.laserRange = cls.laserRange;
       weapons.ionRange = cls.ionRange;
-      for (uint64_t walked = AttackersToWalk(craftAt + first, end - first, weapons); walked != 0;
+      for (uint64_t walked = AttackersToWalk(craftAt, run.first, end - first, weapons); walked != 0;
            walked &= walked - 1) {
         attack(first + std::countr_zero(walked));
       }

@@ -180,7 +180,7 @@ float World::ShieldFraction(int32_t unit) const {
     float sum = 0;
     const CraftRun run = CraftRunOf(*this, *squadron);
     for (size_t k = run.first; k < run.end; ++k) {
-      const Fighter& craft = fighters[k];
+      const ConstFighterRef craft = fighters[k];
       if (craft.alive) sum += craft.shields;
     }
     return SquadronShieldFraction(unitClass, *squadron, sum);
@@ -352,8 +352,7 @@ void World::Tick() {
     // The aftermath: ships drift on their last course while the screen shows the result.
     RememberPositions();
     MoveShips();
-    FlyFighters();
-    UpdateSquadronCentroids();
+    FlyAndPlaceSquadrons();
     std::erase_if(shots, [this](const Shot& shot) { return shot.arrivalTick <= tick; });
     AdvanceClock();
     finished = tick >= endTick ? 1 : 0;
@@ -367,8 +366,7 @@ void World::Tick() {
   DecideShips();
   DecideSquadrons();
   MoveShips();
-  FlyFighters();
-  UpdateSquadronCentroids();
+  FlyAndPlaceSquadrons();
   ResolveShots();
   FireShipBatteries();
   FireBatteries();
@@ -379,6 +377,13 @@ void World::Tick() {
   UpdateBattleStations();
   AdvanceClock();
   CheckEnd();
+}
+
+void World::FlyAndPlaceSquadrons() {
+  std::vector<FlownPlace>& placed = scratch.flownPlaces;
+  if (placed.size() != squadrons.size()) placed.assign(squadrons.size(), FlownPlace{});
+  FlyFighters(placed);
+  UpdateSquadronCentroids(placed);
 }
 
 void World::RememberPositions() {
@@ -399,16 +404,17 @@ void World::RememberPositions() {
   if (first) settled.assign(squadrons.size(), 0);
   // The tables in locals: a store to the byte flags could otherwise stand for a store to any of them, and
   // each squadron would read them again.
-  Fighter* const craft = fighters.data();
+  const Point* const position = fighters.Positions();
+  Point* const prevPosition = fighters.PrevPositions();
+  const float* const heading = fighters.Headings();
+  float* const prevHeading = fighters.PrevHeadings();
   const size_t craftCount = fighters.size();
   const Squadron* const squadronAt = squadrons.data();
   uint8_t* const settledAt = settled.data();
-  const auto remember = [craft](size_t from, size_t end) {
-#pragma GCC unroll 4
-    for (size_t k = from; k < end; ++k) {
-      craft[k].prevPosition = craft[k].position;
-      craft[k].prevHeading = craft[k].heading;
-    }
+  // Column to column: two straight copies.
+  const auto remember = [=](size_t from, size_t end) {
+    std::copy(position + from, position + end, prevPosition + from);
+    std::copy(heading + from, heading + end, prevHeading + from);
   };
   if (first) remember(0, craftCount);
   // Only the squadrons the flight last kept in the battle (all before it first kept them): one destroyed or
@@ -519,9 +525,8 @@ void World::KeepCraftSums() {
   KeptCraftSums& kept = scratch.craftSums;
   if (!kept.Enabled()) return;
   kept.Fit(squadrons.size());
-  const Fighter* const craft = fighters.data();
   SquadronsMaybeInBattle(*this).ForEach([&](size_t at) {
-    if (!kept.Known(at)) kept.Keep(at, AddUpCraft(craft, CraftRunOf(*this, squadrons[at])));
+    if (!kept.Known(at)) kept.Keep(at, AddUpCraft(fighters, CraftRunOf(*this, squadrons[at])));
   });
 }
 

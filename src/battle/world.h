@@ -17,6 +17,7 @@
 #include "battle/battle_records.h"
 #include "battle/battle_scratch.h"
 #include "battle/battle_setup.h"
+#include "battle/fighter_list.h"
 #include "battle/group_goal.h"
 #include "battle/target_entry.h"
 #include "battle/unit_class.h"
@@ -220,25 +221,6 @@ struct Squadron {
   int32_t spoolTotal = 0;
   int32_t runTicks = 0;
   friend bool operator==(const Squadron&, const Squadron&) = default;
-};
-
-// One craft of a squadron.
-struct Fighter {
-  Point position;
-  Point prevPosition;
-  float heading = 0;
-  float prevHeading = 0;
-  float hull = 0;
-  float shields = 0;
-  int16_t torpedoes = 0;
-  uint8_t alive = 0;
-  uint8_t manoeuvre = 0;  // 0 formation, 1 attack approach, 2 and 3 break-away, 4 pursuit
-  int16_t manoeuvreTicks = 0;
-  float breakHeading = 0;
-  int32_t targetFighter = -1;
-  int16_t gunCooldown = 0;
-  int16_t torpedoCooldown = 0;
-  friend bool operator==(const Fighter&, const Fighter&) = default;
 };
 
 // A battle's squadrons' headings as their craft's heading directions added up: a squadron's heading is the
@@ -510,7 +492,7 @@ struct World {
   std::vector<Unit> units;
   std::vector<Ship> ships;
   std::vector<Squadron> squadrons;
-  std::vector<Fighter> fighters;
+  FighterList fighters;
   std::vector<Station> stations;
   std::vector<Battery> batteries;
   std::vector<Group> groups;
@@ -785,6 +767,12 @@ struct World {
   void MoveShips();
   void FlyFighters();
   void UpdateSquadronCentroids();
+  // The two as the tick runs them: the flight leaves in `placed` (one entry a squadron, by place in the
+  // list) where the craft of each squadron it flew eight at a time stand, and the placing takes it from
+  // there instead of walking those craft again. Nothing may move a craft between the two.
+  void FlyFighters(std::span<FlownPlace> placed);
+  void UpdateSquadronCentroids(std::span<FlownPlace> placed);
+  void FlyAndPlaceSquadrons();
   void ResolveShots();
   // Asks that the squadrons' centroids and radii be those of the craft where they stand (the centroid
   // update ran since the craft last moved), as within a tick.

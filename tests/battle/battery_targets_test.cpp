@@ -332,7 +332,7 @@ int32_t NearestCraftInReach(const World& world, int battery, int32_t shooter, in
   int32_t best = -1;
   float nearest = 0;
   for (int32_t k = flight.firstFighter; k < flight.firstFighter + flight.fighterCount; ++k) {
-    const Fighter& craft = world.fighters[static_cast<size_t>(k)];
+    const ConstFighterRef craft = world.fighters[static_cast<size_t>(k)];
     if (!craft.alive) continue;
     const float distance = plane::Distance(from.position, craft.position);
     if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, craft.position))) continue;
@@ -364,7 +364,7 @@ TEST_F(TaskForceTargets, TheCraftABatteryReachesIsTheNearestInRangeAndArcWhereve
       Place(0, 100 * unit(draws), -100 * unit(draws), heading);
       const Point ship = world_.units[0].position;
       for (size_t k = 0; k < static_cast<size_t>(size); ++k) {
-        Fighter& craft = world_.fighters[first + k];
+        const FighterRef craft = world_.fighters[first + k];
         craft.alive = unit(draws) < 0.8f ? 1 : 0;
         const float pick = unit(draws);
         float bearing = heading + 2 * std::numbers::pi_v<float> * unit(draws);
@@ -375,7 +375,7 @@ TEST_F(TaskForceTargets, TheCraftABatteryReachesIsTheNearestInRangeAndArcWhereve
         if (k > 0 && unit(draws) < 0.1f) craft.position = world_.fighters[first + k - 1].position;
       }
       if (round == 39) {
-        Fighter& lost = world_.fighters[first + static_cast<size_t>(size) / 2];
+        const FighterRef lost = world_.fighters[first + static_cast<size_t>(size) / 2];
         lost.alive = 1;
         lost.position.x = std::nanf("");
       }

@@ -423,7 +423,7 @@ TEST(SideTotals, TheKeptCraftSumsTellAHullTotalAboveAMarkOnlyWhenItIs) {
     for (size_t at = 0; at < world.squadrons.size(); ++at) {
       const KeptCraftSums::Sums* kept = world.scratch.craftSums.Find(at);
       if (kept == nullptr) continue;
-      const KeptCraftSums::Sums fresh = AddUpCraft(world.fighters.data(), CraftRunOf(world, world.squadrons[at]));
+      const KeptCraftSums::Sums fresh = AddUpCraft(world.fighters, CraftRunOf(world, world.squadrons[at]));
       EXPECT_EQ(std::bit_cast<uint32_t>(kept->hulls), std::bit_cast<uint32_t>(fresh.hulls)) << "squadron " << at;
     }
     const std::array<float, kSideCount> hulls = world.SideHulls();

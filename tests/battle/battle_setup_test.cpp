@@ -265,7 +265,7 @@ TEST(BattleSetUp, SquadronsLineUpInRowsAheadOfTheirCarrierOrAtTheBase) {
   const Squadron& first = world.squadrons[world.units[2].slot];
   EXPECT_EQ(first.anchor, world.units[2].position);
   EXPECT_EQ(first.centroid, world.units[2].position);
-  const Fighter& fifthCraft = world.fighters[first.firstFighter + 5];
+  const ConstFighterRef fifthCraft = world.fighters[first.firstFighter + 5];
   ExpectNear(fifthCraft.position, {world.units[2].position.x - 90, world.units[2].position.y}, 0.05f);
   EXPECT_FLOAT_EQ(fifthCraft.heading, world.units[2].heading);
 }

@@ -245,7 +245,7 @@ class CraftDamage : public ::testing::Test {
     }
     world_.events = {};
   }
-  Fighter& Craft(int k) { return world_.fighters[static_cast<size_t>(first_ + k)]; }
+  FighterRef Craft(int k) { return world_.fighters[static_cast<size_t>(first_ + k)]; }
   World world_;
   int32_t squadron_ = -1;
   int32_t first_ = 0;

@@ -341,7 +341,7 @@ class DeployFormationTest : public ::testing::Test {
     squadron.anchor = squadron.centroid = at;
     Place(kSquadron, at);
     for (int32_t k = 0; k < squadron.fighterCount; ++k) {
-      Fighter& craft = world_.fighters[static_cast<size_t>(squadron.firstFighter + k)];
+      const FighterRef craft = world_.fighters[static_cast<size_t>(squadron.firstFighter + k)];
       craft.position = craft.prevPosition = {at.x + 100.0f * static_cast<float>(k), at.y + 50};
       craft.heading = 0;
       craft.prevHeading = 0.4f;  // turning: a placed craft forgets where it turned from
@@ -451,7 +451,7 @@ TEST_F(DeployFormationTest, ShipsKeepClearOfThePlanetButASquadronMayCloseOnIt) {
 
   LaunchSquadronAt({planet.x + 12000, planet.y});
   const Squadron& squadron = *world_.SquadronOf(kSquadron);
-  const Fighter& lastCraft = world_.fighters[static_cast<size_t>(squadron.firstFighter + squadron.fighterCount - 1)];
+  const ConstFighterRef lastCraft = world_.fighters[static_cast<size_t>(squadron.firstFighter + squadron.fighterCount - 1)];
   ASSERT_TRUE(Deploy({kSquadron}, {near.x, near.y, 0, 0}));
   EXPECT_EQ(At(kSquadron), near);
   // The squadron's points and craft move with it.
@@ -466,7 +466,7 @@ TEST_F(DeployFormationTest, ASquadronTurnsItsCraftAboutItself) {
   const Point anchor = world_.sides[0].anchor;
   LaunchSquadronAt(anchor);
   const Squadron& squadron = *world_.SquadronOf(kSquadron);
-  const Fighter& secondCraft = world_.fighters[static_cast<size_t>(squadron.firstFighter + 1)];
+  const ConstFighterRef secondCraft = world_.fighters[static_cast<size_t>(squadron.firstFighter + 1)];
   const float quarter = std::numbers::pi_v<float> / 2;
   ASSERT_TRUE(Deploy({kSquadron}, {anchor.x, anchor.y, quarter, 1}));
   // The craft 100 ahead and 50 to the left of the squadron now lies 100 to its left and 50 behind.

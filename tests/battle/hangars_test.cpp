@@ -152,7 +152,7 @@ TEST(HangarLaunch, ALaunchedSquadronLeavesOffTheCarriersPortSideInRowsOfFour) {
   EXPECT_EQ(q.nextDecisionTick, 0);
   EXPECT_EQ(h.U(unit).inPlay, 1);
   // Craft 5: second row (90 behind), second from the left (45 to port of the centre line).
-  const Fighter& craft = h.world.fighters[static_cast<size_t>(q.firstFighter + 5)];
+  const ConstFighterRef craft = h.world.fighters[static_cast<size_t>(q.firstFighter + 5)];
   const float c = std::cos(0.5f);
   const float s = std::sin(0.5f);
   EXPECT_NEAR(craft.position.x, launch.x + (-90 * c + 45 * s), 1e-2);
@@ -313,7 +313,7 @@ TEST(HangarRearming, RearmingTakes400TicksAndRestoresTorpedoesAndShieldsButNotHu
   q.rearmTicks = 400;
   q.stayDocked = 1;
   world.units[static_cast<size_t>(unit)].inPlay = 0;
-  Fighter& craft = world.fighters[static_cast<size_t>(q.firstFighter)];
+  const FighterRef craft = world.fighters[static_cast<size_t>(q.firstFighter)];
   craft.torpedoes = 0;
   craft.shields = 0;
   craft.hull = 3;

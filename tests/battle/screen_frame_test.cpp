@@ -83,7 +83,7 @@ class ScreenFrameTest : public ::testing::Test {
     Squadron& squadron = *world_.SquadronOf(unit);
     squadron.state = static_cast<uint8_t>(SquadronState::kInSpace);
     for (int32_t k = 0; k < squadron.fighterCount; ++k) {
-      Fighter& craft = world_.fighters[static_cast<size_t>(squadron.firstFighter + k)];
+      const FighterRef craft = world_.fighters[static_cast<size_t>(squadron.firstFighter + k)];
       craft.position = craft.prevPosition = at;
     }
   }

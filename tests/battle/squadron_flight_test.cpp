@@ -55,7 +55,7 @@ struct FlightWorld {
   Unit& U(int32_t unit) { return world.units[static_cast<size_t>(unit)]; }
   Squadron& Q(int32_t unit) { return *world.SquadronOf(unit); }
   FlightDoctrine& D(int32_t unit) { return U(unit).flightDoctrine; }
-  Fighter& F(int32_t unit, int32_t i) { return world.fighters[static_cast<size_t>(Q(unit).firstFighter + i)]; }
+  FighterRef F(int32_t unit, int32_t i) { return world.fighters[static_cast<size_t>(Q(unit).firstFighter + i)]; }
   void PlaceSquadron(int32_t unit, Point at) {
     U(unit).position = at;
     Q(unit).centroid = at;
@@ -71,12 +71,9 @@ struct FlightWorld {
 // Whether the flight keeps, for craft k, its heading's direction as plane::Direction works it out afresh:
 // the entry holds the heading's bits and that direction's.
 void ExpectKeptDirectionOf(World& world, size_t k) {
-  using View = HeadingDirections::View;
-  const char* const entry = world.scratch.craftDirections.Open().Bytes() + View::kEntryBytes * k;
-  uint32_t bits = 0;
-  Point kept;
-  std::memcpy(&bits, entry + View::kBitsAt, sizeof bits);
-  std::memcpy(&kept, entry + View::kDirectionAt, sizeof kept);
+  const HeadingDirections::View view = world.scratch.craftDirections.Open();
+  const uint32_t bits = view.Bits()[k];
+  const Point kept{view.X()[k], view.Y()[k]};
   const float heading = world.fighters[k].heading;
   EXPECT_EQ(bits, std::bit_cast<uint32_t>(heading)) << "craft " << k;
   EXPECT_EQ(std::bit_cast<uint64_t>(kept), std::bit_cast<uint64_t>(plane::Direction(heading))) << "craft " << k;
@@ -510,7 +507,7 @@ TEST(FighterFlight, ACraftUpTo225FromItsSlotSlowsToKeepIt) {
     const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), 1050));
     const float psi = theta + plane::kPi / 2;
     const Point slot = CraftRowSlot(centre, 0, std::cos(psi), std::sin(psi));
-    Fighter& craft = f.F(f.ours, 0);
+    const FighterRef craft = f.F(f.ours, 0);
     // Exactly 225 short of its slot, or the next float farther, facing it.
     craft.position = {slot.x - 225, slot.y};
     if (c.beyond) craft.position.x = std::nextafter(craft.position.x, -1e9f);
@@ -564,7 +561,7 @@ TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternat
     EXPECT_NEAR(WrapAngle(craft.breakHeading - craft.heading), i % 2 == 0 ? 1.3089969f : -1.3089969f, 1e-5);
   }
   // A craft breaking away toward the field's edge stops at it (and, far from the target, rejoins the run).
-  Fighter& breaking = f.F(f.ours, 0);
+  const FighterRef breaking = f.F(f.ours, 0);
   ASSERT_EQ(breaking.manoeuvre, 3);
   breaking.position = {32990, target.y};
   breaking.heading = 0;
@@ -589,7 +586,7 @@ TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChas
   f.F(f.ours, 0).heading = plane::kPi / 2;
   f.F(f.theirs, 0).heading = plane::kPi / 2;
   f.world.FlyFighters();
-  Fighter& craft = f.F(f.ours, 0);
+  const FighterRef craft = f.F(f.ours, 0);
   EXPECT_EQ(craft.targetFighter, f.Q(f.theirs).firstFighter);
   EXPECT_EQ(craft.manoeuvre, 3);
   EXPECT_EQ(craft.manoeuvreTicks, 40);
@@ -627,14 +624,14 @@ TEST(FighterFlight, ADogfighterOutOfPursuitTakesTheFirstOfTheNearestLivingEnemyC
     Squadron& q = f.Q(f.ours);
     q.mission = squadron_mission::kDogfight;
     q.target = f.theirs;
-    Fighter& craft = f.F(f.ours, 0);
+    const FighterRef craft = f.F(f.ours, 0);
     craft.alive = 1;
     craft.manoeuvre = 4;
     craft.manoeuvreTicks = 0;
     f.F(f.ours, 1).alive = 0;
     const Point at = craft.position;
     for (int32_t e = 0; e < c.size; ++e) {
-      Fighter& enemy = f.F(f.theirs, e);
+      const FighterRef enemy = f.F(f.theirs, e);
       const bool fallen = c.allFallen || (e % 4 == 1 && e != c.nearest && e != c.twin);
       enemy.alive = fallen ? 0 : 1;
       // The fallen lie nearest; the twin mirrors the nearest across the craft, at the very same distance.
@@ -671,7 +668,7 @@ TEST(FighterFlight, EveryPursuerOfADogfightAimsAheadOfItsQuarryAndBreaksAwayPast
       // The quarry in a row, each at a heading of its own, set first and then as its flight left it; the
       // last is dead.
       for (int32_t e = 0; e < preyCount; ++e) {
-        Fighter& prey = f.F(f.theirs, e);
+        const FighterRef prey = f.F(f.theirs, e);
         prey.alive = e == preyCount - 1 ? 0 : 1;
         prey.position = {1000.0f * static_cast<float>(e), 5000};
         if (tick == 0) prey.heading = 0.9f * static_cast<float>(e) - 2.5f;
@@ -679,7 +676,7 @@ TEST(FighterFlight, EveryPursuerOfADogfightAimsAheadOfItsQuarryAndBreaksAwayPast
       std::vector<bool> pursuing;
       std::vector<Fighter> expected;
       for (int32_t i = 0; i < size; ++i) {
-        Fighter& craft = f.F(f.ours, i);
+        const FighterRef craft = f.F(f.ours, i);
         const auto n = static_cast<size_t>(i) + static_cast<size_t>(tick);
         craft.alive = i % 7 == 5 ? 0 : 1;
         // Most pursue; one in six has no pursuit ticks left, one holds the dead craft, one breaks away.
@@ -687,7 +684,7 @@ TEST(FighterFlight, EveryPursuerOfADogfightAimsAheadOfItsQuarryAndBreaksAwayPast
         craft.manoeuvreTicks = static_cast<int16_t>(n % 6 == 2 ? 0 : 5 + n % 30);
         craft.manoeuvre = n % 9 == 4 ? 3 : 4;
         if (tick == 0) craft.heading = 0.41f * static_cast<float>(i) - 2.0f;
-        const Fighter& prey = f.world.fighters[static_cast<size_t>(craft.targetFighter)];
+        const ConstFighterRef prey = f.world.fighters[static_cast<size_t>(craft.targetFighter)];
         const float angle = 1.3f * static_cast<float>(n);
         craft.position = plane::Add(prey.position, plane::Scale(plane::Direction(angle), gaps[n % std::size(gaps)]));
         const bool pursues = craft.alive != 0 && prey.alive != 0 && craft.manoeuvreTicks > 0 && craft.manoeuvre == 4;
@@ -772,8 +769,8 @@ TEST(FighterFlight, ACraftTurnsByItsAimsBearingUpToItsLimitWhereverTheAimLies) {
   for (int i = -6; i <= 6; ++i) {
     for (int j = -6; j <= 6; ++j) aims.push_back({static_cast<float>(i) * least, static_cast<float>(j) * least});
   }
-  Fighter& craft = f.F(f.ours, 0);
-  Fighter& prey = f.F(f.theirs, 0);
+  const FighterRef craft = f.F(f.ours, 0);
+  const FighterRef prey = f.F(f.theirs, 0);
   for (const float heading : {0.3f, -2.0f, 3.1f}) {
     for (const Point aim : aims) {
       SCOPED_TRACE(::testing::Message() << heading << " " << aim.x << " " << aim.y);
@@ -822,7 +819,7 @@ TEST(FighterFlight, EveryCraftOfAFormationTurnsTowardItsSlotByItsBearingUpToItsL
       const float psi = theta + plane::kPi / 2;
       std::vector<Fighter> expected;
       for (int32_t i = 0; i < size; ++i) {
-        Fighter& craft = f.F(f.ours, i);
+        const FighterRef craft = f.F(f.ours, i);
         const auto n = static_cast<size_t>(i) + static_cast<size_t>(tick);
         craft.alive = i % 5 == 3 ? 0 : 1;
         if (tick == 0) craft.manoeuvre = 2;
@@ -954,7 +951,7 @@ TEST(SquadronCentre, TheExtentReachesTheFarthestLivingCraftForAnySizeOfSquadron)
     SCOPED_TRACE(size);
     FlightWorld f(size);
     for (int32_t i = 0; i < size; ++i) {
-      Fighter& craft = f.F(f.ours, i);
+      const FighterRef craft = f.F(f.ours, i);
       const bool last = i == size - 1;
       craft.alive = i % 3 == 2 && !last ? 0 : 1;
       craft.position = craft.alive == 0 ? Point{9000, -9000}

@@ -605,7 +605,7 @@ class FighterFire : public ::testing::Test {
     cls.torpedoRange = 1000;
     world_.units[static_cast<size_t>(target_)].position = {500, 0};
     for (int k = 0; k < 2; ++k) {
-      Fighter& craft = Craft(k);
+      const FighterRef craft = Craft(k);
       craft.position = {0, 10.0f * static_cast<float>(k)};
       craft.heading = 0;
       craft.manoeuvre = 1;
@@ -621,7 +621,7 @@ class FighterFire : public ::testing::Test {
       }
     }
   }
-  Fighter& Craft(int k) {
+  FighterRef Craft(int k) {
     return world_.fighters[static_cast<size_t>(world_.SquadronOf(flight_)->firstFighter + k)];
   }
   int CountShots(uint8_t kind) const {
@@ -801,7 +801,7 @@ TEST(FighterFirePass, EachDogfighterCountsDownAndFiresAtItsQuarryOnlyWhenReadyAl
     cls.laserRange = 1000;
     const int32_t prey = world.SquadronOf(theirs)->firstFighter;
     for (int32_t i = 0; i < size; ++i) {
-      Fighter& craft = world.fighters[static_cast<size_t>(squadron.firstFighter + i)];
+      const FighterRef craft = world.fighters[static_cast<size_t>(squadron.firstFighter + i)];
       const float y = 100.0f * static_cast<float>(i);
       craft.alive = i < kCases && i != kDead ? 1 : 0;
       craft.position = {0, y};
@@ -812,7 +812,7 @@ TEST(FighterFirePass, EachDogfighterCountsDownAndFiresAtItsQuarryOnlyWhenReadyAl
                             : i == kNoQuarry       ? -1
                                                    : prey + i % kCases;
       if (i >= kCases) continue;
-      Fighter& quarry = world.fighters[static_cast<size_t>(prey + i)];
+      const FighterRef quarry = world.fighters[static_cast<size_t>(prey + i)];
       quarry.alive = i == kQuarryDead ? 0 : 1;
       const float x = i == kTorpedoesOnlyFarOff ? 1500.0f
                       : i == kBehind             ? -500.0f
@@ -821,7 +821,7 @@ TEST(FighterFirePass, EachDogfighterCountsDownAndFiresAtItsQuarryOnlyWhenReadyAl
                                                  : 500.0f;
       quarry.position = {x, y};
     }
-    Fighter& elsewhere = world.fighters[static_cast<size_t>(world.SquadronOf(others)->firstFighter)];
+    const FighterRef elsewhere = world.fighters[static_cast<size_t>(world.SquadronOf(others)->firstFighter)];
     elsewhere.position = {500, 100.0f * static_cast<float>(kQuarryElsewhere)};
     world.FireFighters();
     std::vector<int32_t> shotAt;
@@ -901,7 +901,7 @@ TEST(FighterFirePass, EverySquadronPassedOverAtRestHasEveryLiveCraftsCountdownsR
       ++atRest;
       const Squadron& squadron = world.squadrons[at];
       for (int32_t k = 0; k < squadron.fighterCount; ++k) {
-        const Fighter& craft = world.fighters[static_cast<size_t>(squadron.firstFighter + k)];
+        const ConstFighterRef craft = world.fighters[static_cast<size_t>(squadron.firstFighter + k)];
         if (craft.alive == 0) continue;
         EXPECT_EQ(craft.gunCooldown, 0);
         EXPECT_EQ(craft.torpedoCooldown, 0);

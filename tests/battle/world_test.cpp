@@ -114,7 +114,7 @@ TEST(BattleWorldQueries, FractionsClampAndGiveTheNeutralAnswerWithoutARecord) {
   Squadron& wing = *world.SquadronOf(squadron);
   world.classes[static_cast<size_t>(squadron)].fighterShields = 2;
   for (int k = 0; k < 4; ++k) {
-    Fighter& craft = world.fighters[static_cast<size_t>(wing.firstFighter + k)];
+    const FighterRef craft = world.fighters[static_cast<size_t>(wing.firstFighter + k)];
     craft.alive = k < 2 ? 1 : 0;
     craft.shields = 1;
   }
@@ -505,12 +505,12 @@ TEST(BattleTick, EveryCraftRemembersWhereItStoodAsTheTickBegan) {
   std::vector<uint8_t> stateBefore;
   int leftSpace = 0;
   for (int step = 0; step < 3000 && !world.finished; ++step) {
-    before = world.fighters;
+    before.assign(world.fighters.begin(), world.fighters.end());
     stateBefore.clear();
     for (const Squadron& squadron : world.squadrons) stateBefore.push_back(squadron.state);
     battle->Step();
     for (size_t k = 0; k < world.fighters.size(); ++k) {
-      const Fighter& craft = world.fighters[k];
+      const ConstFighterRef craft = world.fighters[k];
       // A launch puts a craft down with both places alike.
       if (craft.prevPosition == craft.position && craft.prevHeading == craft.heading) continue;
       ASSERT_EQ(craft.prevPosition, before[k].position) << "craft " << k << " at tick " << world.tick;
