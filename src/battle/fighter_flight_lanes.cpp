@@ -306,10 +306,11 @@ class FlownSums {
     const __m256 second = _mm256_shuffle_ps(placesLow, waysLow, _MM_SHUFFLE(3, 2, 3, 2));
     const __m256 third = _mm256_shuffle_ps(placesHigh, waysHigh, _MM_SHUFFLE(1, 0, 1, 0));
     const __m256 fourth = _mm256_shuffle_ps(placesHigh, waysHigh, _MM_SHUFFLE(3, 2, 3, 2));
-    const std::array<__m128, 8> craft = {_mm256_castps256_ps128(first),    _mm256_castps256_ps128(second),
-                                         _mm256_castps256_ps128(third),    _mm256_castps256_ps128(fourth),
-                                         _mm256_extractf128_ps(first, 1),  _mm256_extractf128_ps(second, 1),
-                                         _mm256_extractf128_ps(third, 1),  _mm256_extractf128_ps(fourth, 1)};
+    // A plain array: a standard one of vectors would drop their alignment from its element type.
+    const __m128 craft[8] = {_mm256_castps256_ps128(first),   _mm256_castps256_ps128(second),
+                             _mm256_castps256_ps128(third),   _mm256_castps256_ps128(fourth),
+                             _mm256_extractf128_ps(first, 1), _mm256_extractf128_ps(second, 1),
+                             _mm256_extractf128_ps(third, 1), _mm256_extractf128_ps(fourth, 1)};
     ForEachLane(live, [&](size_t lane) { sums_ = _mm_add_ps(sums_, craft[lane]); });
     living_ += std::popcount(live);
   }
@@ -332,6 +333,22 @@ class FlownSums {
   int32_t living_ = 0;
 };
 
+// fn(at, live, x, y) for each eight craft of the run from `at` on with a live one among them: the lanes of
+// the live ones (all bits set, the others 0) and their places, as each walk flying a run eight at a time
+// reads them first. Inline, as fn is, in the walk's own code.
+template <class Fn>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void ForEachLiveEight(const CraftLanes& lanes, CraftRun run,
+                                                                             Fn&& fn) {
+  for (size_t at = run.first; at < run.end; at += 8) {
+    const __m256i live = lanes.Live(at, CraftLanes::Held(at, run.end));
+    if (BitsOf(live) == 0) continue;
+    __m256 x;
+    __m256 y;
+    lanes.Places(at, live, x, y);
+    fn(at, live, x, y);
+  }
+}
+
 }  // namespace
 
 [[gnu::target("avx2,fma")]] void FlyInFormationLanes(Flight& flight, const FormationFrame& frame, float slowed) {
@@ -349,14 +366,10 @@ class FlownSums {
   static_assert(sizeof(RowPlace) == 2 * sizeof(float) && offsetof(RowPlace, back) == sizeof(float));
   const auto* const rows = reinterpret_cast<const float*>(kRowPlaces.data());
   FlownSums sums;
-  for (size_t at = run.first; at < run.end; at += 8) {
-    const __m256i live = lanes.Live(at, CraftLanes::Held(at, run.end));
+  ForEachLiveEight(lanes, run, [&](size_t at, __m256i live, __m256 x, __m256 y)
+                                   __attribute__((target("avx2,fma"), always_inline)) {
     const uint32_t flying = BitsOf(live);
-    if (flying == 0) continue;
     const __m256 mask = _mm256_castsi256_ps(live);
-    __m256 x;
-    __m256 y;
-    lanes.Places(at, live, x, y);
     const __m256 heading = lanes.Headings(at, live);
     // CraftRowSlot of craft i to i + 7 of the run, less the craft's place.
     const Pairs row = LoadPairs(rows + 2 * (at - run.first));
@@ -376,7 +389,7 @@ class FlownSums {
     StoreFlown(craft, directions, at, flown, mask);
     StoreBytes(craft.Manoeuvres() + at, _mm256_set1_epi32(kFormation), mask);
     if (flight.placed != nullptr) sums.Add(flown.x, flown.y, flown.wayX, flown.wayY, flying);
-  }
+  });
   if (flight.placed != nullptr) sums.Leave(craft, run, *flight.placed);
 }
 
@@ -393,14 +406,10 @@ class FlownSums {
   const __m256i enemyBefore = _mm256_set1_epi32(static_cast<int>(enemyRun.first) - 1);
   const __m256i enemyEnd = _mm256_set1_epi32(static_cast<int>(enemyRun.end));
   FlownSums sums;
-  for (size_t at = run.first; at < run.end; at += 8) {
-    const __m256i live = lanes.Live(at, CraftLanes::Held(at, run.end));
+  ForEachLiveEight(lanes, run, [&](size_t at, __m256i live, __m256 x, __m256 y)
+                                   __attribute__((target("avx2,fma"), always_inline)) {
     const uint32_t living = BitsOf(live);
-    if (living == 0) continue;
     const __m256 liveMask = _mm256_castsi256_ps(live);
-    __m256 x;
-    __m256 y;
-    lanes.Places(at, live, x, y);
     const __m256i manoeuvre = lanes.Manoeuvres(at, live);
     __m256i ticks = lanes.ManoeuvreTicks(at, live);
     __m256i quarry = lanes.TargetFighters(at, live);
@@ -446,7 +455,7 @@ class FlownSums {
     WaysAt(directions, at, heading, living, hx, hy);
     if (flying == 0) {
       if (flight.placed != nullptr) sums.Add(x, y, hx, hy, living);
-      continue;
+      return;
     }
     const __m256 breakingMask =
         _mm256_and_ps(MaskOf(flying), _mm256_castsi256_ps(_mm256_cmpeq_epi32(manoeuvre, _mm256_set1_epi32(kBreakAway))));
@@ -499,7 +508,7 @@ class FlownSums {
     StoreBytes(craft.Manoeuvres() + at, moves, mask);
     const uint32_t close =
         pursuing & BitsOf(_mm256_cmp_ps(distance, _mm256_set1_ps(kDogfightBreakRange), _CMP_LT_OQ));
-    if (close == 0) continue;
+    if (close == 0) return;
     const LaneFloats headings = Spill(flown.heading);
     const LaneFloats movedX = Spill(flown.movedX);
     const LaneFloats movedY = Spill(flown.movedY);
@@ -515,7 +524,7 @@ class FlownSums {
         pursuer.manoeuvreTicks = kDogfightBreakTicks;
       }
     });
-  }
+  });
   if (flight.placed != nullptr) sums.Leave(craft, run, *flight.placed);
 }
 
@@ -537,15 +546,11 @@ class FlownSums {
   const __m256 peelTurn = _mm256_setr_ps(kRunBreakTurn, -kRunBreakTurn, kRunBreakTurn, -kRunBreakTurn, kRunBreakTurn,
                                          -kRunBreakTurn, kRunBreakTurn, -kRunBreakTurn);
   FlownSums sums;
-  for (size_t at = run.first; at < run.end; at += 8) {
-    const __m256i live = lanes.Live(at, CraftLanes::Held(at, run.end));
+  ForEachLiveEight(lanes, run, [&](size_t at, __m256i live, __m256 x, __m256 y)
+                                   __attribute__((target("avx2,fma"), always_inline)) {
     const uint32_t flying = BitsOf(live);
-    if (flying == 0) continue;
     const __m256 mask = _mm256_castsi256_ps(live);
     const size_t place = at - run.first;
-    __m256 x;
-    __m256 y;
-    lanes.Places(at, live, x, y);
     const __m256 heading = lanes.Headings(at, live);
     const __m256i manoeuvre = lanes.Manoeuvres(at, live);
     const __m256i ticks = lanes.ManoeuvreTicks(at, live);
@@ -594,7 +599,7 @@ class FlownSums {
       StoreFloats(craft.BreakHeadings() + at, WrapLanes(_mm256_add_ps(flown.heading, peelTurn), peeling),
                   MaskOf(peeling));
     }
-  }
+  });
   if (flight.placed != nullptr) sums.Leave(craft, run, *flight.placed);
 }
 
