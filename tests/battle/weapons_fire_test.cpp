@@ -778,13 +778,14 @@ TEST_F(FighterFire, InADogfightACraftHeldFromOutsideTheQuarrysSquadronIsNotFired
   EXPECT_EQ(world_.shots.size(), 1u);
 }
 
-// Dogfighters of a squadron of any size, each in its own case, fire only when counted down to a ready gun
-// with their quarry a live craft of the prey's squadron, within laser range (to the very edge) and ahead;
-// the dead ones count nothing down, and the living count down whatever else they do.
+// Dogfighters of a squadron of any size (64 is the most the eight-wide walk takes, 70 more), each in its own
+// case, fire only when counted down to a ready gun with their quarry a live craft of the prey's squadron,
+// within laser range (to the very edge) and ahead; the dead ones count nothing down, and the living count
+// down whatever else they do.
 TEST(FighterFirePass, EachDogfighterCountsDownAndFiresAtItsQuarryOnlyWhenReadyAliveInReachAndAhead) {
   enum Case { kDead, kGunAtOne, kGunAtTwo, kTorpedoesOnlyFarOff, kQuarryDead, kQuarryElsewhere, kNoQuarry, kBehind,
               kAtTheEdge, kJustBeyond, kAhead, kCases };
-  for (const int32_t size : {11, 70}) {
+  for (const int32_t size : {11, 64, 70}) {
     SCOPED_TRACE(size);
     BattleSetupBuilder builder;
     const int32_t ours = builder.AddSquadron(0, -1, size, size);
