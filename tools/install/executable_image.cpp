@@ -2,6 +2,7 @@
 
 #include "app/saved_game.h"
 #include "core/tables/data_table_file.h"
+#include "install/executable_art.h"
 #include "install/synthetic_release.h"
 
 namespace qor::install {
@@ -22,6 +23,7 @@ Bytes TextBytes(const std::string& text) {
 Bytes InstallationExecutable(const StartupValues& values) {
   PeImageBuilder builder;
   AddStartupTexts(builder, values);
+  AddExecutableArt(builder);
   builder.Add(PeName::Id(kRcData), PeName::Id(app::kSaveFolderText), kEnglish, TextBytes("SAVE\\"));
   builder.Add(PeName::Id(kRcData), PeName::Id(app::kSingleSaveStemText), kEnglish, TextBytes("GAME"));
   builder.Add(PeName::Id(kRcData), PeName::Id(app::kMultiplayerSaveStemText), kEnglish, TextBytes("MPGAME"));

@@ -9,6 +9,7 @@
 #include "install/config_file.h"
 #include "install/data_tables.h"
 #include "install/executable_image.h"
+#include "install/record_art.h"
 #include "install/sound_and_movies.h"
 #include "install/startup_values.h"
 
@@ -71,9 +72,13 @@ bool BuildInstallation(const InstallationOptions& options, Installation* install
   installation->AddFile(kExecutableName, InstallationExecutable(values));
   AddResourceLibraries(*installation, options.art, values);
   AddSoundAndMovies(*installation);
+  AddBattleSoundLibraries(*installation);
   const CampaignData campaign = AiCampaignData(options.systems);
   AddNameTexts(*installation, values.at("baseword-dll-name"), campaign);
-  return AddDataTables(*installation, campaign, failure);
+  if (!AddDataTables(*installation, campaign, failure)) return false;
+  // The records' names the campaign's texts leave out, and the records' pictures.
+  AddRecordArt(*installation, options.art, values, SyntheticCampaignFiles(campaign));
+  return true;
 }
 
 bool WriteInstallation(const std::string& folder, const Installation& installation, std::string* failure) {

@@ -11,12 +11,14 @@
 #include "install/common_library_art.h"
 #include "install/delta_frame_bytes.h"
 #include "install/dialog_art.h"
+#include "install/figure_art.h"
 #include "install/finder_art.h"
 #include "install/hd_artwork_file.h"
 #include "install/installation.h"
 #include "install/menu_art.h"
 #include "install/message_index_art.h"
 #include "install/object_picture_art.h"
+#include "install/object_window_art.h"
 #include "install/pe_image_builder.h"
 #include "install/resource_library.h"
 #include "install/sector_window_art.h"
@@ -50,22 +52,30 @@ constexpr uint8_t kCharacterGrey = 150;
 // The texts of the order windows (slot 2) that every game reads back.
 void AddOrderWindowTexts(ResourceLibrary& texts) { texts.String(14357, " days").String(14358, "None"); }
 
-// The template markers (end 0x01, escape 0x02) and each template's literal text before the end byte: the
-// sabotage report (28896 to 28902) and the arrival of a mission's character (28864 to 28869).
+// The template markers (end 0x01, escape 0x02) and the message templates: the sabotage report (28896 to
+// 28902), the arrival of a mission's character (28864 to 28869) and the battles' messages, each object's
+// name where its number stands in braces; then a plain one for every other id of the range the notices use.
 void AddReportTemplates(ResourceLibrary& texts) {
-  constexpr uint8_t kEnd = 0x01;
-  texts.RcData(3001, {kEnd}).RcData(3000, {0x02});
-  const std::pair<uint16_t, const char*> templates[] = {
+  texts.RcData(3001, {0x01}).RcData(3000, {0x02});
+  const std::pair<uint16_t, std::string_view> templates[] = {
       {28896, "Sabotage report"},   {28897, "Sabotage report"},    {28898, "Our agents reached the target."},
       {28899, "Our agents reached the target."}, {28900, " The sabotage succeeded."}, {28901, " The sabotage failed."},
       {28902, " The team is on its way home."},  {28864, "Agent returns"},  {28865, "Agent returns"},
       {28866, ""},                  {28867, "An agent is back."},  {28868, "Agents are back."},
       {28869, "An agent is back."},
+      {28673, "Battle at {1}"},     {28674, "{1} wins"},           {28676, "Battle at {1}"},
+      {28683, "{1} withdrew."},     {28684, "{1} was destroyed."}, {28685, "{1} pursued the enemy to {2}."},
+      {28686, "{1} and {2} fought; neither won."},                 {28687, "{1} defeated {2}."},
+      {28688, "{1} holds {2}."},    {28689, "{1} holds {2}; the enemy fell back to {3}."},
+      {28691, "Battle report"},     {28692, "The battle is over."}, {28704, "Battle at {1}"},
+      {28705, "{1} lost at {2} to {3}."},                          {28706, "{1} won at {2} against {3}."},
+      {28707, "{1} held {2} against {3}."},                        {28708, "{1} fled from {2} at {3}."},
+      {28709, "{1} and {2} fought to a standstill at {3}."},
   };
-  for (const auto& [id, text] : templates) {
-    std::vector<uint8_t> bytes(text, text + std::char_traits<char>::length(text));
-    bytes.push_back(kEnd);
-    texts.RcData(id, bytes);
+  for (const auto& [id, text] : templates) texts.RcData(id, TemplateBytes(text));
+  const std::vector<uint8_t> plain = TemplateBytes("News of {1} {2} {3}");
+  for (uint16_t id = 28672; id <= 29215; ++id) {
+    if (!texts.resources().rcdata.contains(id)) texts.RcData(id, plain);
   }
 }
 
@@ -115,6 +125,7 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   // A frame of nothing but its transparent index adds nothing to a selected cell.
   if (!art.contents_frame) strategy.Bitmap(10420, SolidGreyDib(123, 48, 0));
   AddFleetWindowArt(strategy);
+  AddObjectWindowArt(strategy, texts);
   if (art.mission_menu_position != 0) {
     // Thirteen little-endian words; the third is the entry's position in its menu.
     std::vector<uint8_t> words(26, 0);
@@ -181,8 +192,9 @@ void AddCharacterPictures(Installation& installation, const LibraryArt& art, Res
   }
 }
 
-ResourceLibrary SpriteLibrary(const QuillitArt& quillit) {
+ResourceLibrary SpriteLibrary(const QuillitArt& quillit, int32_t side) {
   ResourceLibrary sprites;
+  AddFigureArt(sprites, side);
   sprites.Bitmap(2001, GreyDib(quillit.width, quillit.height, quillit.base))
       .Resource(player::DeltaFrame::kResourceType, 2002, DeltaFrameBytes(quillit.delta_width, quillit.delta_rows));
   return sprites;
@@ -203,8 +215,8 @@ void AddResourceLibraries(Installation& installation, const LibraryArt& art, con
   ResourceLibrary units;
   AddCharacterPictures(installation, art, units);
   installation.AddLibrary({values.at("unitpict-dll-name")}, units);
-  installation.AddLibrary({values.at("leagpict-dll-name")}, SpriteLibrary(art.quillit[0]));
-  installation.AddLibrary({values.at("dompict-dll-name")}, SpriteLibrary(art.quillit[1]));
+  installation.AddLibrary({values.at("leagpict-dll-name")}, SpriteLibrary(art.quillit[0], 1));
+  installation.AddLibrary({values.at("dompict-dll-name")}, SpriteLibrary(art.quillit[1], 2));
   if (art.briefings) {
     // The Alliance's briefings also under the folder check's longer name.
     installation.AddLibrary({values.at("leagtalk-dll-name"), "LEAGTALK.DLL"}, NamedLibrary("LEAGTALK"));

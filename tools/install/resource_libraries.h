@@ -73,6 +73,9 @@ struct LibraryArt {
   bool briefings = true;
   // The eight pieces of the popup menus' frame (10100 to 10107 of the strategy art, 6 x 6 of grey 200).
   bool menu_frame = true;
+  // The data's records' pictures in the unit picture library (record_art.h); the characters' list pictures
+  // are there either way.
+  bool record_pictures = true;
 
   bool operator==(const LibraryArt&) const = default;
 };

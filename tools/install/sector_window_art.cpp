@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "install/bmp_file_builder.h"
+#include "install/canvas.h"
 
 namespace qor::install {
 
@@ -25,8 +26,32 @@ std::vector<uint8_t> CornerMark(uint8_t level) {
   return GreyDib(20, 16, pixels);
 }
 
+// System picture `n` (1 .. 26): a planet of one of eight hues and a few sizes, ringed or mooned by turns,
+// keyed round it; every picture is 20 x 16, the size the sector window lays its systems out by.
+Canvas SystemPicture(int32_t n) {
+  constexpr Hue kHues[] = {Hue::kTeal, Hue::kAmber, Hue::kGreen, Hue::kCrimson,
+                           Hue::kSteel, Hue::kGold, Hue::kViolet, Hue::kGrey};
+  Canvas picture(20, 16);
+  const Hue hue = kHues[n % 8];
+  const int32_t radius = 4 + n % 3;
+  picture.Sphere(10, 8, radius, hue);
+  if (n % 4 == 1) {
+    for (int32_t x = 1; x < 19; ++x) {
+      const int32_t y = 8 + (x - 10) / 4;
+      if (x < 10 - radius + 1 || x > 10 + radius - 1 || y > 8) picture.Set(x, y, Shade(Hue::kGold, 24));
+    }
+  } else if (n % 4 == 3) {
+    picture.Disc(17, 3, 1, Shade(Hue::kGrey, 24));
+  }
+  return picture;
+}
+
 void BuildSectorWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
-  for (uint16_t id = 10212; id <= 10216; ++id) art.Bitmap(id, KeyedFace(20, 16, static_cast<uint8_t>(id - 10100)));
+  // Pictures 1 .. 23 are 10212 .. 10234; 24, 25 and 26 are 10239, 10237 and 10238.
+  for (int32_t n = 1; n <= 26; ++n) {
+    const int32_t id = n <= 23 ? 10211 + n : n == 24 ? 10239 : n == 25 ? 10237 : 10238;
+    art.Bitmap(static_cast<uint16_t>(id), SystemPicture(n).Dib());
+  }
   art.Bitmap(10240, KeyedFace(20, 16, 60));
   for (uint16_t id = 10771; id <= 10790; ++id) {
     art.Bitmap(id, KeyedFace(27, 18, static_cast<uint8_t>(130 + (id - 10771) * 3)));

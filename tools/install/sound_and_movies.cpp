@@ -2,10 +2,13 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "install/art_motifs.h"
 #include "install/canvas.h"
 #include "install/installation.h"
+#include "install/resource_library.h"
 #include "install/smacker_encoder.h"
 #include "install/sound_art.h"
 #include "install/startup_values.h"
@@ -93,7 +96,47 @@ std::string InstallationPath(const char* dos_name) {
   return path;
 }
 
+// The battle screen's sound libraries, each a WAVE resource for every id its cues play: the effects (13000
+// to 13065: shots, hits and explosions), the Alliance's voices (14001 to 14122 and its pilots' 15133 to
+// 15162) and the Empire's (15001 to 15132). The voices are short radio blips: nearly three hundred clips
+// of speech would be most of the installation.
+struct BattleSoundRange {
+  uint16_t first;
+  uint16_t last;
+};
+struct BattleSoundLibrary {
+  const char* name;
+  SoundKind kind;
+  std::vector<BattleSoundRange> ranges;
+};
+
+ResourceLibrary BattleSounds(const BattleSoundLibrary& library) {
+  ResourceLibrary sounds = NamedLibrary(library.name);
+  for (const BattleSoundRange& range : library.ranges) {
+    for (uint32_t id = range.first; id <= range.last; ++id) {
+      // Every fourth effect a blast, the others shots; each id its own pitch.
+      const SoundKind kind = library.kind == SoundKind::kBlast && id % 4 != 0 ? SoundKind::kClick : library.kind;
+      sounds.Wave(static_cast<uint16_t>(id), SoundWave(kind, id));
+    }
+  }
+  return sounds;
+}
+
 }  // namespace
+
+void AddBattleSoundLibraries(Installation& installation) {
+  static const std::vector<std::pair<std::string, ResourceLibrary>> libraries = [] {
+    const BattleSoundLibrary specs[] = {
+        {"FRAYPICT", SoundKind::kBlast, {{13000, 13065}}},
+        {"LEAGVOX", SoundKind::kClick, {{14001, 14122}, {15133, 15162}}},
+        {"DOMVOX", SoundKind::kClick, {{15001, 15132}}},
+    };
+    std::vector<std::pair<std::string, ResourceLibrary>> built;
+    for (const BattleSoundLibrary& spec : specs) built.emplace_back(std::string(spec.name) + ".DLL", BattleSounds(spec));
+    return built;
+  }();
+  for (const auto& [name, library] : libraries) installation.AddLibrary({name}, library);
+}
 
 void AddSoundAndMovies(Installation& installation) {
   installation.AddFolder("MDATA");

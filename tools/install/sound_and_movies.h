@@ -7,5 +7,7 @@ namespace qor::install {
 class Installation;
 
 void AddSoundAndMovies(Installation& installation);
+// The battle screen's effect and voice libraries (FRAYPICT.DLL, LEAGVOX.DLL, DOMVOX.DLL).
+void AddBattleSoundLibraries(Installation& installation);
 
 }  // namespace qor::install

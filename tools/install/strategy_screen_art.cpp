@@ -6,6 +6,7 @@
 
 #include "install/art_motifs.h"
 #include "install/canvas.h"
+#include "install/sound_art.h"
 
 namespace qor::install {
 namespace {
@@ -36,8 +37,7 @@ Canvas Frame(int32_t side) {
   // below the map, and below row 422 everything right of a diagonal), so a wide screen shows plain plates
   // there, not smeared words.
   if (side == 1) {
-    // The top strip: the day and the three counters.
-    frame.Text(166, 23, "DAY", Shade(Hue::kGold, 26));
+    // The top strip: the day (its speed picture right of it) and the three counters.
     PaintWell(frame, 101, 15, 64, 21, hue);
     CounterPlate(frame, side, 240, 16, 265, "RAW");
     CounterPlate(frame, side, 335, 16, 360, "REF");
@@ -147,6 +147,28 @@ constexpr ViewButton kViewButtons[] = {
 // and 10030 ...
 constexpr const char* kMessageWords[] = {"SYS", "FLT", "PPL", "EVT", "PRD", "FOR", "BTL", "TIPS", "CHAT"};
 
+// The game's speed as a row of four chevrons, as many lit as the level; two bars when paused.
+Canvas SpeedPicture(int32_t side, int32_t level) {
+  Canvas picture(36, 13);
+  picture.Bevel(0, 0, 36, 13, SideHue(side), 4, Relief::kSunken);
+  if (level == 0) {
+    picture.FillRect(14, 3, 3, 7, Shade(Hue::kGold, 28));
+    picture.FillRect(19, 3, 3, 7, Shade(Hue::kGold, 28));
+    return picture;
+  }
+  for (int32_t chevron = 0; chevron < 4; ++chevron) {
+    const uint8_t ink = chevron < level ? Shade(Hue::kGold, 28) : Shade(SideHue(side), 12);
+    const int32_t x = 5 + 7 * chevron;
+    for (int32_t i = 0; i < 4; ++i) {
+      picture.Set(x + i, 3 + i, ink);
+      picture.Set(x + i, 9 - i, ink);
+      picture.Set(x + i + 1, 3 + i, ink);
+      picture.Set(x + i + 1, 9 - i, ink);
+    }
+  }
+  return picture;
+}
+
 void BuildStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) {
   art.Bitmap(900, Frame(1).Dib()).Bitmap(901, Frame(2).Dib());
   art.Bitmap(902, Galaxy(false).Dib()).Bitmap(903, Galaxy(true).Dib());
@@ -179,13 +201,29 @@ void BuildStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) {
   // The counters' and the day's tooltips, and the view buttons' and the legend button's.
   texts.String(5392, "Raw materials").String(5393, "Refined materials").String(5394, "Maintenance: available/total");
   texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector").String(4866, "Overflow");
+  AddGalaxyButtonTips(texts);
+  // The speed pictures beside the day: levels 0 to 3 and 4 of each side (11580 .. 11583 and 11588 for the
+  // Alliance, 11584 .. 11587 and 11589 for the Empire).
+  for (int32_t side = 1; side <= 2; ++side) {
+    for (int32_t level = 0; level <= 4; ++level) {
+      const int32_t id = level < 4 ? (side == 1 ? 11580 : 11584) + level : (side == 1 ? 11588 : 11589);
+      art.Bitmap(static_cast<uint16_t>(id), SpeedPicture(side, level).Dib());
+    }
+  }
+  // The screens' sounds: clicks for the windows opening, the views and the orders (600 to 621), chimes for
+  // the notices (1100 to 1159).
+  for (uint16_t id = 600; id <= 621; ++id) art.Wave(id, SoundWave(SoundKind::kClick, id));
+  for (uint16_t id = 1100; id <= 1159; ++id) art.Wave(id, SoundWave(SoundKind::kChime, id));
+}
+
+}  // namespace
+
+void AddGalaxyButtonTips(ResourceLibrary& texts) {
   const char* view_tips[] = {"Options", "Find a system", "Find a fleet", "Find personnel", "Find troops",
                              "Encyclopedia", "Display modes"};
   for (uint32_t i = 0; i < 7; ++i) texts.String(5376 + i, view_tips[i]);
   texts.String(5948, "Legend");
 }
-
-}  // namespace
 
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildStrategyScreenArt>(art, texts); }
 

@@ -12,6 +12,9 @@ namespace qor::install {
 
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts);
+// The tooltips of the galaxy screen's view buttons (5376 to 5382) and legend button (5948), which the
+// strategy texts hold and the executable too, where the screen's buttons load them from.
+void AddGalaxyButtonTips(ResourceLibrary& texts);
 // The index at the middle of icon or marker 10146..10166.
 uint8_t StrategyIconLevel(uint16_t id);
 

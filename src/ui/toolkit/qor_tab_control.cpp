@@ -50,7 +50,8 @@ QorStrobeButton* QorTabControl::AddTab(QorStrobeButton* button, bool select, boo
     minwin::SetParent(button->Handle(), Handle());
   }
   button->SetStyleFlags(kButtonToggle);
-  if (button->StateBitmap(kFaceLatched) == nullptr) {
+  // A pressed face given as a bitmap, not by id, has id 0: no resource to look up.
+  if (button->StateBitmap(kFaceLatched) == nullptr && button->StateImageId(kFacePressed) != 0) {
     button->SetStateImage(kFaceLatched, button->StateImageId(kFacePressed));
   }
   if (Handle() != 0) button->Show(minwin::SW_SHOW);

@@ -149,6 +149,8 @@ class FacilityTransitHdGroup : public ::testing::Test {
   static test::UiSmokeArt WithFacilityIcons() {
     test::UiSmokeArt art;
     art.facility_icons = true;
+    // The unit pictures are the tests' own.
+    art.record_pictures = false;
     return art;
   }
   // Side 1's picture numbers in the type range, of the objects the unit check looks at.

@@ -192,6 +192,7 @@ TEST_F(ShipStateReviewTest, WithoutShipPicturesItFailsAtTheLoadCheckAndPutsTheSt
   const std::vector<uint32_t> before = ShipWords();
   ASSERT_FALSE(before.empty());
   const std::string folder = fixture_.sim().Path("ships");
+  WriteUnitPictures({}, 0);  // a unit library of no pictures in place of the installation's
   test::ScopedEnvironment set("QOR_SHIP_STATE_REVIEW_DIR", folder.c_str());
   EXPECT_EQ(Run(), "Native AI menu smoke: ship state pictures load from UNITPICT");
   EXPECT_EQ(ShipWords(), before);

@@ -1,0 +1,15 @@
+// The galaxy screen's two figures of each side, in the side's sprite library: the advisor in its well on
+// the right of the Alliance's screen (the left of the Empire's) and the second figure below the map, each a
+// step record (no sound, one picture) and its picture, sized to the figure's stage.
+#pragma once
+
+#include <cstdint>
+
+#include "install/resource_library.h"
+
+namespace qor::install {
+
+// Adds side `side`'s figures (1: the Alliance's records 403 and 402, 2: the Empire's 403 and 401).
+void AddFigureArt(ResourceLibrary& sprites, int32_t side);
+
+}  // namespace qor::install

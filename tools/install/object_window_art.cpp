@@ -1,0 +1,296 @@
+#include "install/object_window_art.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "install/art_motifs.h"
+#include "install/canvas.h"
+#include "install/pe_image_builder.h"
+
+namespace qor::install {
+
+namespace {
+
+constexpr int32_t kWindowWidth = 226;
+constexpr int32_t kWindowHeight = 304;
+constexpr int32_t kRowWidth = 166;
+constexpr int32_t kRowHeight = 79;
+constexpr int32_t kTabWidth = 36;
+constexpr int32_t kTabHeight = 33;
+constexpr int32_t kCellWidth = 69;
+constexpr int32_t kCellHeight = 40;
+// The counts column: drawn over the background at (6, 71), a count label 46 wide under each row's emblem.
+constexpr int32_t kCountsWidth = 46;
+constexpr int32_t kCountsHeight = 228;
+constexpr int32_t kCountsTop = 71;
+constexpr int32_t kRowTops[3] = {57, 138, 219};
+
+// The system window's background: a grey panel with the wells the tabs, the counts and the rows sit in.
+Canvas SystemBackground() {
+  Canvas background = Panel(kWindowWidth, kWindowHeight, Hue::kGrey);
+  PaintWell(background, 2, 20, kWindowWidth - 4, kTabHeight + 2, Hue::kGrey);
+  PaintWell(background, 4, 55, 49, kWindowHeight - 59, Hue::kGrey);
+  for (const int32_t top : kRowTops) PaintWell(background, 53, top - 2, kRowWidth + 4, kRowHeight + 4, Hue::kGrey);
+  return background;
+}
+
+// The counts column: above each row's count an emblem of what the row builds (a ship, a helmet, a yard).
+Canvas CountsPanel() {
+  Canvas panel(kCountsWidth, kCountsHeight);
+  const uint8_t ink = Shade(Hue::kGold, 24);
+  const uint8_t dark = Shade(Hue::kGold, 12);
+  for (int32_t row = 0; row < 3; ++row) {
+    const int32_t top = kRowTops[row] - kCountsTop + 6;
+    const int32_t cx = kCountsWidth / 2;
+    switch (row) {
+      case 0:
+        for (int32_t y = 0; y < 18; ++y) panel.FillRect(cx - y / 2, top + y, y + 1, 1, y % 6 == 5 ? dark : ink);
+        break;
+      case 1:
+        panel.Disc(cx, top + 10, 9, ink);
+        panel.FillRect(cx - 11, top + 10, 23, 8, kKeyIndex);
+        panel.FillRect(cx - 10, top + 10, 21, 3, dark);
+        break;
+      default:
+        panel.FillRect(cx - 12, top + 8, 24, 10, ink);
+        for (int32_t i = 0; i < 3; ++i) panel.FillRect(cx - 12 + 8 * i, top + 2, 4, 6, ink);
+        panel.FillRect(cx - 3, top + 12, 6, 6, dark);
+        break;
+    }
+  }
+  return panel;
+}
+
+// A production row's face: a sunken plate in the side's hue, brighter when the row is selected.
+Canvas RowFace(int32_t side, bool selected) {
+  Canvas row(kRowWidth, kRowHeight);
+  const Hue hue = SideHue(side);
+  row.Bevel(0, 0, kRowWidth, kRowHeight, hue, selected ? 13 : 6, Relief::kSunken);
+  if (selected) row.Frame(3, 3, kRowWidth - 6, kRowHeight - 6, Shade(Hue::kGold, 26));
+  return row;
+}
+
+// The frame drawn over every row: a thin rim, keyed inside.
+Canvas RowFrame() {
+  Canvas frame(kRowWidth, kRowHeight);
+  frame.Frame(0, 0, kRowWidth, kRowHeight, Shade(Hue::kGrey, 22));
+  frame.Frame(1, 1, kRowWidth - 2, kRowHeight - 2, Shade(Hue::kGrey, 10));
+  return frame;
+}
+
+// What the pointer carries when rows are dragged: one card for each row.
+Canvas DragImage(int32_t side, int32_t rows) {
+  Canvas image(48, 36);
+  for (int32_t i = rows - 1; i >= 0; --i) image.Bevel(4 * i, 8 - 4 * i + 4, 36, 24, SideHue(side), 18, Relief::kRaised);
+  return image;
+}
+
+// The selected facility's mark: a gold rim round its cell, keyed inside.
+Canvas IconOverlay(int32_t side) {
+  Canvas overlay(kCellWidth, kCellHeight);
+  overlay.Frame(0, 0, kCellWidth, kCellHeight, Shade(Hue::kGold, 28), 2);
+  overlay.Frame(2, 2, kCellWidth - 4, kCellHeight - 4, Shade(SideHue(side), 22));
+  return overlay;
+}
+
+// The system window's art of each allegiance: title bars (their own, shared with the other dialogs), icon
+// overlay, row faces, drag images and the production tab's faces.
+struct SideIds {
+  uint16_t overlay;
+  uint16_t selected;
+  uint16_t unselected;
+  uint16_t drag;  // 0: none
+  uint16_t tab_normal;
+  uint16_t tab_pressed;
+};
+constexpr SideIds kSides[3] = {{10262, 10291, 10292, 10305, 10312, 10311},
+                               {10263, 10293, 10294, 10308, 10315, 10314},
+                               {10264, 10295, 10296, 0, 10318, 10317}};
+
+// The facility tabs: pressed, with facilities and without, and the word each carries.
+struct FacilityTab {
+  uint16_t pressed;
+  uint16_t with;
+  uint16_t without;
+  std::string_view word;
+};
+constexpr FacilityTab kFacilityTabs[] = {{10326, 10327, 10328, "YARD"}, {10329, 10330, 10331, "TRAIN"},
+                                         {10332, 10333, 10334, "BUILD"}, {10323, 10324, 10325, "REFN"},
+                                         {10320, 10321, 10322, "MINE"}};
+
+void BuildSystemWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  art.Bitmap(10297, SystemBackground().Dib()).Bitmap(10298, CountsPanel().Dib()).Bitmap(10290, RowFrame().Dib());
+  for (int32_t side = 1; side <= 3; ++side) {
+    const SideIds& ids = kSides[side - 1];
+    art.Bitmap(ids.overlay, IconOverlay(side).Dib());
+    art.Bitmap(ids.selected, RowFace(side, true).Dib()).Bitmap(ids.unselected, RowFace(side, false).Dib());
+    for (int32_t rows = 1; ids.drag != 0 && rows <= 3; ++rows) {
+      art.Bitmap(static_cast<uint16_t>(ids.drag + rows - 1), DragImage(side, rows).Dib());
+    }
+    art.Bitmap(ids.tab_normal, ButtonFace(kTabWidth, kTabHeight, "ROWS", SideHue(side), Look::kUp).Dib());
+    art.Bitmap(ids.tab_pressed, ButtonFace(kTabWidth, kTabHeight, "ROWS", SideHue(side), Look::kDown).Dib());
+  }
+  for (const FacilityTab& tab : kFacilityTabs) {
+    art.Bitmap(tab.pressed, ButtonFace(kTabWidth, kTabHeight, tab.word, Hue::kTeal, Look::kDown).Dib());
+    art.Bitmap(tab.with, ButtonFace(kTabWidth, kTabHeight, tab.word, Hue::kTeal, Look::kUp).Dib());
+    art.Bitmap(tab.without, ButtonFace(kTabWidth, kTabHeight, tab.word, Hue::kGrey, Look::kDim).Dib());
+  }
+  // The tabs' tooltips and captions, the rows' titles, default names and count prefixes, the deployment
+  // label's prefix.
+  const std::pair<uint32_t, const char*> words[] = {
+      {6182, "Mines"},          {6183, "Refineries"},        {6184, "Shipyards"},       {6185, "Ships"},
+      {6192, "Training centres"}, {6193, "Troops"},          {6194, "Construction yards"}, {6195, "Facilities"},
+      {6197, "Production"},     {6198, "No ships ordered"},  {6199, "No troops ordered"}, {6200, "No facilities ordered"},
+      {6201, "To "},            {6208, "Centres: "},         {6209, "Yards: "},
+  };
+  for (const auto& [id, text] : words) texts.String(id, text);
+}
+
+// The scroll bars: one look for all four records (the object status and production lists, the message
+// index, encyclopedia and finders, the fleet window, the missions window and the vote), 14 pixels wide.
+constexpr int32_t kBarWidth = 14;
+constexpr uint16_t kTrack = 12010;
+constexpr uint16_t kUp = 12011;
+constexpr uint16_t kUpPressed = 12012;
+constexpr uint16_t kDown = 12013;
+constexpr uint16_t kDownPressed = 12014;
+constexpr uint16_t kThumbTop = 12015;
+constexpr uint16_t kThumbMiddle = 12016;
+constexpr uint16_t kThumbBottom = 12017;
+
+Canvas Arrow(bool up, bool pressed) {
+  Canvas face(kBarWidth, kBarWidth);
+  face.Bevel(0, 0, kBarWidth, kBarWidth, Hue::kSteel, pressed ? 10 : 16, pressed ? Relief::kSunken : Relief::kRaised);
+  const uint8_t ink = Shade(Hue::kGold, 28);
+  for (int32_t row = 0; row < 4; ++row) {
+    const int32_t y = up ? 5 + row : 8 - row;
+    face.FillRect(6 - row + (pressed ? 1 : 0), y + (pressed ? 1 : 0), 2 * row + 2, 1, ink);
+  }
+  return face;
+}
+
+void BuildScrollBarArt(ResourceLibrary& art) {
+  Canvas track(kBarWidth, 8, Shade(Hue::kSteel, 3));
+  track.FillRect(kBarWidth / 2 - 1, 0, 2, 8, Shade(Hue::kSteel, 7));
+  Canvas top(kBarWidth, 4);
+  top.Bevel(0, 0, kBarWidth, 6, Hue::kSteel, 18, Relief::kRaised);
+  Canvas middle(kBarWidth, 4, Shade(Hue::kSteel, 18));
+  middle.FillRect(0, 0, 2, 4, Shade(Hue::kSteel, 26));
+  middle.FillRect(kBarWidth - 2, 0, 2, 4, Shade(Hue::kSteel, 8));
+  Canvas bottom(kBarWidth, 4);
+  bottom.Bevel(0, -2, kBarWidth, 6, Hue::kSteel, 18, Relief::kRaised);
+  art.Bitmap(kTrack, track.Dib()).Bitmap(kThumbTop, top.Dib()).Bitmap(kThumbMiddle, middle.Dib());
+  art.Bitmap(kThumbBottom, bottom.Dib());
+  art.Bitmap(kUp, Arrow(true, false).Dib()).Bitmap(kUpPressed, Arrow(true, true).Dib());
+  art.Bitmap(kDown, Arrow(false, false).Dib()).Bitmap(kDownPressed, Arrow(false, true).Dib());
+  for (const uint16_t record : {10650, 10653, 10699, 10748}) {
+    art.RcData(record, U16Bytes({kBarWidth, kTrack, kUp, kUpPressed, kDown, kDownPressed, kThumbTop, kThumbMiddle,
+                                 kThumbBottom}));
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> TemplateBytes(std::string_view text) {
+  constexpr uint8_t kEscape = 0x02;
+  constexpr uint8_t kEnd = 0x01;
+  constexpr uint8_t kNameForm = 1;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}') {
+      bytes.insert(bytes.end(), {kEscape, static_cast<uint8_t>(text[i + 1] - '0'), kNameForm, 0, 0, 0});
+      i += 2;
+      continue;
+    }
+    bytes.push_back(static_cast<uint8_t>(text[i]));
+  }
+  bytes.push_back(kEnd);
+  return bytes;
+}
+
+namespace {
+
+// A battle report's main picture: the attacker's ships over a planet, in the attacker's hue.
+Canvas BattlePicture(int32_t side) {
+  Canvas picture(169, 96);
+  PaintSpace(picture, 11160u + static_cast<uint32_t>(side), 4);
+  picture.Sphere(130, 84, 38, side == 1 ? Hue::kCrimson : Hue::kTeal, 22);
+  for (int32_t ship = 0; ship < 3; ++ship) {
+    const int32_t x = 20 + 28 * ship;
+    const int32_t y = 24 + 14 * ship;
+    for (int32_t row = -3; row <= 3; ++row) {
+      const int32_t reach = 16 - 3 * (row < 0 ? -row : row);
+      picture.FillRect(x, y + row, reach, 1, Shade(SideHue(side), 20 + (row < 0 ? 6 : 0)));
+    }
+    picture.FillRect(x + 16, y, 8, 1, Shade(Hue::kAmber, 30));
+  }
+  return picture;
+}
+
+// The report window's pictures this art adds to those of the messages: the defence page's tab (49 x 42,
+// normal and pressed), the processing page's, the place buttons of a notice of no side (41 x 41 and
+// 44 x 45, normal and pressed) and the battle reports' main pictures.
+void BuildReportArt(ResourceLibrary& art) {
+  art.Bitmap(10342, ButtonFace(49, 42, "DEF", Hue::kSteel, Look::kUp).Dib());
+  art.Bitmap(10341, ButtonFace(49, 42, "DEF", Hue::kSteel, Look::kDown).Dib());
+  art.Bitmap(10344, ButtonFace(49, 42, "PROD", Hue::kSteel, Look::kUp).Dib());
+  art.Bitmap(10343, ButtonFace(49, 42, "PROD", Hue::kSteel, Look::kDown).Dib());
+  art.Bitmap(10736, ButtonFace(41, 41, "AT", Hue::kGrey, Look::kUp).Dib());
+  art.Bitmap(10737, ButtonFace(41, 41, "AT", Hue::kGrey, Look::kDown).Dib());
+  art.Bitmap(10746, ButtonFace(44, 45, "AT", Hue::kGrey, Look::kUp).Dib());
+  art.Bitmap(10747, ButtonFace(44, 45, "AT", Hue::kGrey, Look::kDown).Dib());
+  art.Bitmap(11160, BattlePicture(1).Dib()).Bitmap(11161, BattlePicture(2).Dib());
+}
+
+// The legend panels of the display modes (kind 0x11 of each side: 10183 and 10184; the others by kind):
+// 180 x 240, pictures from slot 7 and texts from slot 2; the heading "Legend", then a system icon of each
+// side with its side's name.
+void AddLegendLayouts(ResourceLibrary& art, ResourceLibrary& texts) {
+  constexpr uint16_t kPicture = 1;
+  constexpr uint16_t kText = 3;
+  constexpr uint16_t kFirstSideName = 5990;
+  const uint16_t icons[] = {10149, 10150, 10154};
+  const char* sides[] = {"Alliance", "Empire", "Neutral"};
+  std::vector<uint16_t> words = {180, 240, 7, 2, kText, 0, 1, 5948, 5, 0xF0, 0xD0, 0x60};
+  for (uint16_t i = 0; i < 3; ++i) {
+    const auto y = static_cast<uint16_t>(30 + 26 * i);
+    words.insert(words.end(), {kPicture, 12, y, icons[i]});
+    words.insert(words.end(), {kText, 38, static_cast<uint16_t>(y + 2), static_cast<uint16_t>(kFirstSideName + i), 4,
+                               0xFF, 0xFF, 0xFF});
+    texts.String(kFirstSideName + i, sides[i]);
+  }
+  words.push_back(0);
+  std::vector<uint8_t> layout;
+  for (const uint16_t word : words) layout.insert(layout.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+  const uint16_t ids[] = {10183, 10184, 11600, 11601, 11602, 11603, 11604, 11605, 11606, 11607, 10188,
+                          10189, 10190, 10191, 10192, 10193, 10194, 10195, 10196, 10197, 10198, 10199, 10200, 10201};
+  for (const uint16_t id : ids) art.RcData(id, layout);
+}
+
+void BuildObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  AddLegendLayouts(art, texts);
+  BuildSystemWindowArt(art, texts);
+  BuildScrollBarArt(art);
+  BuildReportArt(art);
+  // The fleet window's tabs (capital ships, fighters, troops, personnel) and the reports' titles.
+  texts.String(14371, "Capital ships").String(14368, "Fighters").String(14369, "Troops").String(14370, "Personnel");
+  // The sides' names in the messages' forms: short, long, a member's, the numbered forms, and the
+  // articles put before a name (each pair the Alliance's, then the Empire's).
+  texts.String(19792, "Alliance").String(19793, "Empire");
+  texts.String(19808, "Alliance of Free Worlds").String(19809, "Qorvessan Empire");
+  texts.String(19824, "Alliance officer").String(19825, "Imperial officer");
+  for (uint32_t form = 0; form < 10; ++form) {
+    texts.String(19840 + 2 * form, "Alliance").String(19841 + 2 * form, "Empire");
+  }
+  texts.String(19873, "a ").String(19874, "an ");
+  texts.String(6467, "At the system").String(6468, "Report").String(6469, "An unknown place").String(6470, "Defences");
+}
+
+}  // namespace
+
+void AddObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildObjectWindowArt>(art, texts); }
+
+}  // namespace qor::install
