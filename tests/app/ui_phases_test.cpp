@@ -965,11 +965,13 @@ class StrategicScreenWithTextsTest : public StrategicScreenTest {
   }
   // Each option row is drawn in the grey, and not in its own colour, exactly when `restricted`.
   void ExpectRowsGrey(const GameOptionsWindow& options, bool restricted) {
+    // The installation's texts 4127 to 4130 and 4132.
+    const char* const texts[] = {"Sound effects", "The advisor's voice", "Movies", "The enhanced interface",
+                                 "Battle animations"};
     for (int32_t i = 0; i < 5; ++i) {
       SCOPED_TRACE(i);
       ASSERT_NE(options.OptionLabel(i)->Text(), nullptr);
-      EXPECT_EQ(options.OptionLabel(i)->Text(), "t" + std::to_string(i < 4 ? 4127 + i : 4132))
-          << "the label reads its text";
+      EXPECT_STREQ(options.OptionLabel(i)->Text(), texts[i]) << "the label reads its text";
       const int32_t grey = RowPixelsIn(options, i, GameOptionsWindow::kRestrictedGrey);
       const int32_t own = RowPixelsIn(options, i, options.OptionLabel(i)->Colour());
       EXPECT_EQ(grey > 0, restricted) << grey;

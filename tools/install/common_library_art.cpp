@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/art_motifs.h"
-#include "install/bmp_file_builder.h"
 #include "install/canvas.h"
 #include "install/menu_art.h"
 
@@ -13,36 +13,34 @@ namespace qor::install {
 
 namespace {
 
-// A solid picture with its two top corners cut to the key (index 0), so keyed copies show.
-std::vector<uint8_t> ButtonDib(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  for (int32_t y = 0; y < 2 && y < height; ++y) {
-    for (int32_t x = 0; x < 2 && x < width; ++x) {
-      pixels[static_cast<size_t>(y * width + x)] = 0;
-      pixels[static_cast<size_t>(y * width + width - 1 - x)] = 0;
+// A message box's button: a plate with a green tick (the first button: yes, or the only one) or a red
+// cross (the second: no), sunken when pressed.
+Canvas AnswerFace(bool yes, bool pressed) {
+  Canvas face(58, 24);
+  face.Bevel(0, 0, 58, 24, Hue::kGrey, pressed ? 10 : 16, pressed ? Relief::kSunken : Relief::kRaised);
+  const int32_t shift = pressed ? 1 : 0;
+  const uint8_t ink = yes ? Shade(Hue::kGreen, 28) : Shade(Hue::kCrimson, 26);
+  for (int32_t t = 0; t < 3; ++t) {
+    if (yes) {
+      face.Line(21 + shift, 12 + t + shift, 26 + shift, 17 + t + shift, ink);
+      face.Line(26 + shift, 17 + t + shift, 36 + shift, 6 + t + shift, ink);
+    } else {
+      face.Line(23 + t + shift, 6 + shift, 33 + t + shift, 17 + shift, ink);
+      face.Line(33 + t + shift, 6 + shift, 23 + t + shift, 17 + shift, ink);
     }
   }
-  return GreyDib(width, height, pixels);
-}
-
-// A filled picture inside a frame four pixels wide.
-std::vector<uint8_t> FramedDib(int32_t width, int32_t height, uint8_t fill, uint8_t frame) {
-  return GreyDib(width, height, RingPixels(width, height, fill, frame, 4));
-}
-
-// Bands of grey from top to bottom.
-std::vector<uint8_t> BandedDib(int32_t width, int32_t height) {
-  return RowGreyDib(width, height, [](int32_t y) { return 20 + y / 16; });
+  return face;
 }
 
 void BuildDialogLibraryArt(ResourceLibrary& art) {
-  art.Bitmap(10621, FramedDib(412, 176, 80, 180))
-      .Bitmap(10622, FramedDib(412, 176, 60, 180))
-      .Bitmap(10623, FramedDib(412, 176, 40, 180))
-      .Bitmap(10624, ButtonDib(58, 24, 170))
-      .Bitmap(10625, ButtonDib(58, 24, 150))
-      .Bitmap(10626, ButtonDib(58, 24, 140))
-      .Bitmap(10627, ButtonDib(58, 24, 120))
+  // The three message boxes' backgrounds: a question, a notice and a wait, each a panel of its own hue.
+  art.Bitmap(10621, Panel(412, 176, Hue::kSteel).Dib())
+      .Bitmap(10622, Panel(412, 176, Hue::kTeal).Dib())
+      .Bitmap(10623, Panel(412, 176, Hue::kGrey).Dib())
+      .Bitmap(10624, AnswerFace(true, true).Dib())
+      .Bitmap(10625, AnswerFace(true, false).Dib())
+      .Bitmap(10626, AnswerFace(false, true).Dib())
+      .Bitmap(10627, AnswerFace(false, false).Dib())
       .String(4864, "Yes")
       .String(4865, "No")
       .String(4610, "Leave the game?")
@@ -76,8 +74,21 @@ void BuildCommonTextArt(ResourceLibrary& art) {
   for (uint32_t i = 0; i < 14; ++i) art.String(4097 + i, tooltips[i]);
   art.String(4111, "Small galaxy").String(4192, "Standard victory").String(4193, "Capital victory");
   // The options screen's texts, each its number.
-  for (uint32_t id = 4112; id <= 4146; ++id) art.String(id, "t" + std::to_string(id));
-  for (uint32_t id = 4631; id <= 4639; ++id) art.String(id, "t" + std::to_string(id));
+  // The options screen's tooltips, headings and labels, and the notices and questions of its saves.
+  const std::pair<uint32_t, const char*> options[] = {
+      {4112, "Save the game in this slot"}, {4113, "Load this game"},     {4114, "Music volume"},
+      {4115, "Sound volume"},             {4116, "Back to the main menu"}, {4117, "Back to the game"},
+      {4120, "Leave the program"},        {4121, "Back to the lobby"},     {4127, "Sound effects"},
+      {4128, "The advisor's voice"},      {4129, "Movies"},                {4130, "The enhanced interface"},
+      {4132, "Battle animations"},        {4133, "Music"},                 {4134, "SOUND"},
+      {4135, "OPTIONS"},                  {4136, "SAVED GAMES"},           {4145, "On"},
+      {4146, "Off"},                      {4631, "The game was saved."},  {4632, "The game was loaded."},
+      {4633, "The game could not be saved."}, {4634, "The game could not be loaded."},
+      {4635, "Load this game?"},          {4636, "The game in progress will be lost."},
+      {4637, "Leave the program?"},       {4638, "Saving here replaces the saved game."},
+      {4639, "Save all the same?"},
+  };
+  for (const auto& [id, text] : options) art.String(id, text);
   art.String(4108, "Version ").String(4864, "OK");
   AddGalaxyAccelerators(art);
 }
@@ -172,6 +183,84 @@ Canvas MainMenuBackdrop() {
   return back;
 }
 
+// The options screen's backdrop: space, the saved games' panel with a well for each row's name, the sound
+// panel with its two sliders' captions, the options panel, the leave buttons' plate and a light strip
+// under the version line (whose text is black).
+Canvas OptionsBackdrop() {
+  Canvas back(640, 480);
+  PaintSpace(back, 3);
+  PaintPanel(back, 20, 28, 324, 300, Hue::kSteel);
+  for (int32_t row = 0; row < 6; ++row) PaintWell(back, 116, 79 + 42 * row, 166, 24, Hue::kSteel);
+  PaintPanel(back, 348, 28, 272, 206, Hue::kSteel);
+  back.Text(392, 120, "MUSIC VOLUME", Shade(Hue::kGold, 26));
+  back.Text(392, 180, "SOUND VOLUME", Shade(Hue::kGold, 26));
+  PaintPanel(back, 348, 262, 272, 188, Hue::kSteel);
+  PaintPanel(back, 20, 340, 324, 90, Hue::kSteel);
+  back.FillRect(20, 434, 324, 24, Shade(Hue::kGrey, 26));
+  return back;
+}
+
+// A switch: a groove with its knob at one end, lit when on (the pressed and latched face).
+Canvas SwitchFace(int32_t width, int32_t height, Look look) {
+  Canvas face(width, height);
+  const bool on = look == Look::kDown;
+  face.Bevel(0, 0, width, height, Hue::kGrey, look == Look::kDim ? 6 : 10, Relief::kSunken);
+  const bool upright = height > width;
+  const int32_t knob = (upright ? width : height) - 6;
+  const int32_t x = upright ? 3 : (on ? width - knob - 3 : 3);
+  const int32_t y = upright ? (on ? 3 : height - knob - 3) : 3;
+  face.Bevel(x, y, knob, knob, on ? Hue::kGreen : Hue::kGrey, look == Look::kDim ? 8 : on ? 22 : 16, Relief::kRaised);
+  return face;
+}
+
+// A saved game's side: the Empire's (10055) and the Alliance's (10056) emblems, both for a LAN game (10057).
+Canvas SlotIcon(int32_t side) {
+  Canvas icon(32, 18);
+  if (side == 0) {
+    PaintEmblem(icon, 1, 9, 9, 7);
+    PaintEmblem(icon, 2, 23, 9, 7);
+  } else {
+    PaintEmblem(icon, side, 16, 9, 8);
+  }
+  return icon;
+}
+
+void AddOptionsScreenArt(ResourceLibrary& art) {
+  art.Bitmap(20002, OptionsBackdrop().Dib(true));
+  // The back button's faces by the screen it returns to (the Alliance's galaxy, the Empire's, a battle, the
+  // lobby or the options), up, down and disabled; the main menu and quit buttons, up and down.
+  const Hue backs[] = {Hue::kSteel, Hue::kCrimson, Hue::kAmber, Hue::kTeal, Hue::kGrey};
+  for (int32_t set = 0; set < 5; ++set) {
+    const auto first = static_cast<uint16_t>(10020 + 3 * set);
+    art.Bitmap(first, ButtonFace(42, 42, "BACK", backs[set], Look::kUp).Dib());
+    art.Bitmap(static_cast<uint16_t>(first + 1), ButtonFace(42, 42, "BACK", backs[set], Look::kDown).Dib());
+    art.Bitmap(static_cast<uint16_t>(first + 2), ButtonFace(42, 42, "BACK", Hue::kGrey, Look::kDim).Dib());
+  }
+  art.Bitmap(10035, ButtonFace(42, 42, "MENU", Hue::kGold, Look::kUp).Dib());
+  art.Bitmap(10036, ButtonFace(42, 42, "MENU", Hue::kGold, Look::kDown).Dib());
+  art.Bitmap(10037, ButtonFace(42, 42, "MENU", Hue::kGrey, Look::kDim).Dib());
+  art.Bitmap(10038, ButtonFace(42, 42, "QUIT", Hue::kCrimson, Look::kUp).Dib());
+  art.Bitmap(10039, ButtonFace(42, 42, "QUIT", Hue::kCrimson, Look::kDown).Dib());
+  // The music switch and the option switches: off, on, disabled.
+  const Look looks[] = {Look::kUp, Look::kDown, Look::kDim};
+  for (uint16_t i = 0; i < 3; ++i) {
+    art.Bitmap(static_cast<uint16_t>(10040 + i), SwitchFace(19, 35, looks[i]).Dib());
+    art.Bitmap(static_cast<uint16_t>(10043 + i), SwitchFace(35, 22, looks[i]).Dib());
+    art.Bitmap(static_cast<uint16_t>(10046 + i), ButtonFace(42, 20, "SAVE", i == 2 ? Hue::kGrey : Hue::kGreen, looks[i]).Dib());
+    art.Bitmap(static_cast<uint16_t>(10049 + i), ButtonFace(41, 20, "LOAD", i == 2 ? Hue::kGrey : Hue::kTeal, looks[i]).Dib());
+  }
+  // The sliders' grooves and their knob.
+  for (const uint16_t id : {10052, 10053}) {
+    Canvas groove(150, 20);
+    groove.Bevel(0, 6, 150, 8, Hue::kGrey, 4, Relief::kSunken);
+    art.Bitmap(id, groove.Dib());
+  }
+  Canvas knob(10, 16);
+  knob.Bevel(0, 0, 10, 16, Hue::kGold, 22, Relief::kRaised);
+  art.Bitmap(10054, knob.Dib());
+  art.Bitmap(10055, SlotIcon(2).Dib()).Bitmap(10056, SlotIcon(1).Dib()).Bitmap(10057, SlotIcon(0).Dib());
+}
+
 void BuildCommonPictureArt(ResourceLibrary& art) {
   art.Bitmap(20001, MainMenuBackdrop().Dib(true));
   // The lever's five pictures: size 1 (10003), its way to the middle (10015), the middle (10002), its way
@@ -199,16 +288,7 @@ void BuildCommonPictureArt(ResourceLibrary& art) {
     }
     art.Bitmap(button.pressed, face(Look::kLit).Dib());
   }
-  // The options screen: its backdrop, the leave buttons (10020-10039, up, down and disabled of each), the
-  // toggles, the row buttons, the slider tracks and knob and the row icons.
-  art.Bitmap(20002, BandedDib(640, 480));
-  for (uint16_t id = 10020; id <= 10039; ++id) art.Bitmap(id, ButtonDib(42, 42, static_cast<uint8_t>(60 + 3 * (id - 10020))));
-  for (uint16_t id = 10040; id <= 10042; ++id) art.Bitmap(id, ButtonDib(19, 35, static_cast<uint8_t>(120 + 20 * (id - 10040))));
-  for (uint16_t id = 10043; id <= 10045; ++id) art.Bitmap(id, ButtonDib(35, 22, static_cast<uint8_t>(130 + 20 * (id - 10043))));
-  for (uint16_t id = 10046; id <= 10048; ++id) art.Bitmap(id, ButtonDib(42, 20, static_cast<uint8_t>(140 + 20 * (id - 10046))));
-  for (uint16_t id = 10049; id <= 10051; ++id) art.Bitmap(id, ButtonDib(41, 20, static_cast<uint8_t>(145 + 20 * (id - 10049))));
-  art.Bitmap(10052, ButtonDib(150, 20, 90)).Bitmap(10053, ButtonDib(150, 20, 95)).Bitmap(10054, ButtonDib(10, 16, 230));
-  for (uint16_t id = 10055; id <= 10057; ++id) art.Bitmap(id, ButtonDib(32, 18, static_cast<uint8_t>(200 + 10 * (id - 10055))));
+  AddOptionsScreenArt(art);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ StartupValues FullStartupValues() {
       {"baseword-dll-name", "BASEWORD.DLL"},
       {"game-options-request-load-text", "Load the saved game and leave this one?"},
       {"space-string", " "},
-      {"version-text", "Kelvorath: Qorvessan, the invented installation"},
+      {"version-text", "1.00"},
       {"newline-string", "\n"},
       {"autosave-name/0", "AUTOSAVE"},
       {"volume-name", "Volume"},
