@@ -3,7 +3,8 @@
 # up no library, resource, string, sound, movie or file that the installation lacks. Fails on the first
 # miss, naming it and the self-test that looked for it; writes every miss of every run to WORK/misses.txt.
 # Whether a self-test passes is its own entry's concern: this one reads only what it looked up.
-# usage: installation_lookups.sh local|lan PROGRAM INSTALL_TOOL WORK
+# usage: installation_lookups.sh local|lan PROGRAM INSTALL_TOOL WORK [FILE...]
+#   FILE: a file of the installation taken out before the runs (to see the check name what is gone);
 #   local: the interface, mission-repeat, save-slot, live-battle and switch-sides self-tests;
 #   lan: the LAN lobby and the two-process LAN self-test (inside a private network namespace,
 #        run_in_network_namespace.sh).
@@ -12,6 +13,7 @@ MODE=$1
 PROGRAM=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 INSTALL_TOOL=$3
 WORK=$4
+shift 4
 rm -rf "$WORK"
 mkdir -p "$WORK"
 if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
@@ -19,6 +21,9 @@ if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
   cat "$WORK/install.log"
   exit 1
 fi
+for file in "$@"; do
+  rm -f "$WORK/install/$file"
+done
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
 CONFIG=$WORK/install/config.ini
 SAVE=$WORK/install/SAVE/ui.sav
