@@ -46,6 +46,21 @@ struct MaintPair {
   friend constexpr bool operator==(MaintPair a, MaintPair b) = default;
 };
 
+// The units a side's maintenance pass walks, as it last found them: the requirement (the sum of its
+// Existing units' maintenance costs) and its Existing mines ([0]) and refineries ([1]) in key order, whether
+// they carry maintenance or not. Neither saved nor summed: the Side keeps it while the units' roster stamp
+// (object_registry.h) stands where it stood when the walk was made, and walks again once it has moved.
+struct SideUnitRoster {
+  uint64_t stamp = 0;
+  int32_t side = 0;
+  bool first_complete = false;
+  int64_t required = 0;
+  std::vector<ProductionFacility*> facilities[2];
+  friend bool operator==(const SideUnitRoster& a, const SideUnitRoster& b) {
+    return a.required == b.required && a.facilities[0] == b.facilities[0] && a.facilities[1] == b.facilities[1];
+  }
+};
+
 class Side : public GameObj {
  public:
   static constexpr int32_t kSide1Instance = 15;
@@ -112,6 +127,10 @@ class Side : public GameObj {
   // The maintenance pass: the mine and refinery totals and the units' requirement recomputed from the
   // units of the side, then the allocations balanced against the requirement. Master only.
   int32_t RecomputeMaintenance(const NotifyContext& ctx);
+  // The side's units as the pass would walk them now: the kept roster while it holds, else a new walk.
+  const SideUnitRoster& UnitRoster();
+  // 1 when the roster kept is the one a walk finds now (or none is kept): the check of its stamp.
+  int32_t RosterMatchesWalk() const;
   // Accepted, or (0xF3, 1) when `count` units of the type need more maintenance than is free. A type
   // outside the units answers 1 without looking; a unit type without a record answers 0.
   int32_t CheckMaintenanceRoom(TypeKey type, int32_t count, CheckResult& result) const;
@@ -196,6 +215,8 @@ class Side : public GameObj {
   using PairSetter = int32_t (Side::*)(MaintPair, const NotifyContext&);
 
   int32_t CreateOwnedParts();
+  // The pass over the roster's totals, then the balancing.
+  int32_t RunMaintenancePass(const SideUnitRoster& roster, const NotifyContext& ctx);
   int32_t RecomputeDeficit(const NotifyContext& ctx);
   // Moves allocation of one facility kind (0x2C mines, 0x2D refineries) towards the requirement and
   // stores the pair through `store`. `of_kind` holds the side's Existing facilities of that kind in key
@@ -225,6 +246,10 @@ class Side : public GameObj {
   std::unique_ptr<ObjectRefList> unit_numbers_;
   TimerSpec scrap_timer_;
   TimerSpec research_timer_;
+  SideUnitRoster roster_;
+  // Set while a pass runs: a pass begun inside it (from a hook) walks on its own, so that the outer one
+  // keeps the roster it started with.
+  bool in_maintenance_pass_ = false;
 };
 
 // The master Side of side 1 or 2 as the registry holds it, with or without a running game root; null for

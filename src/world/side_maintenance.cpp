@@ -1,6 +1,8 @@
 // The Side's maintenance: the pass over its units, the balancing of mine and refinery allocations, the
 // deficit with its scrap timer, and the invariant of the stored totals.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -19,6 +21,8 @@ namespace qor {
 namespace {
 
 constexpr TypeCodeRange kUnits = lookup_range::kUnitObjBase;
+// The stamp moves for changes to exactly the units this walk reads.
+static_assert(kUnits.lo == kRosterUnitCodes.lo && kUnits.hi == kRosterUnitCodes.hi);
 
 struct MaintenanceTotals {
   MaintPair mines;
@@ -54,34 +58,48 @@ const ProductionFacility* CarrierOfKind(const GameObj& unit) {
   return facility != nullptr && facility->GetUsable() && !facility->GetSuspended() ? facility : nullptr;
 }
 
-// The side's Existing mines ([0]) and refineries ([1]) in key order, whether they carry maintenance or not:
-// the balancing that follows the totals picks its carriers from them instead of walking every unit again.
-using FacilitiesByKind = std::vector<ProductionFacility*>[2];
+void ClearRoster(int32_t side, bool first_complete, SideUnitRoster& roster) {
+  roster.side = side;
+  roster.first_complete = first_complete;
+  roster.required = 0;
+  roster.facilities[0].clear();
+  roster.facilities[1].clear();
+}
 
-MaintenanceTotals ComputeTotals(int32_t side, FacilitiesByKind* facilities = nullptr) {
-  int64_t required = 0;
+void AddToRoster(GameObj& unit, SideUnitRoster& roster) {
+  roster.required += MaintenanceCost(unit);
+  // The type code is asked once: a unit is of one kind at most.
+  const uint32_t code = unit.GetTypeCode();
+  const int kind = code == type_code::kProductionFacilityType2C   ? 0
+                   : code == type_code::kProductionFacilityType2D ? 1
+                                                                  : -1;
+  if (kind < 0) return;
+  auto* facility =
+      ExactOrDynamicCast<ProductionFacility, ProductionFacilityType2C, ProductionFacilityType2D>(&unit);
+  if (facility != nullptr) roster.facilities[kind].push_back(facility);
+}
+
+// The units of `side` walked afresh into `roster`.
+void WalkRoster(int32_t side, SideUnitRoster& roster) {
+  const ObjectRegistry* registry = CurrentObjectRegistry();
+  ClearRoster(side, registry != nullptr && registry->FirstInTypeRangeComplete(kUnits), roster);
+  ForEachUnitOfSide(side, [&](GameObj& unit) { AddToRoster(unit, roster); });
+}
+
+// The totals of the roster's units as they stand now.
+MaintenanceTotals ComputeTotals(const SideUnitRoster& roster) {
   int64_t sums[2][2] = {};  // [mines, refineries][capacity, allocated]
-  ForEachUnitOfSide(side, [&](GameObj& unit) {
-    required += MaintenanceCost(unit);
-    // The type code is asked once: a unit is of one kind at most.
-    const uint32_t code = unit.GetTypeCode();
-    const int kind = code == type_code::kProductionFacilityType2C   ? 0
-                     : code == type_code::kProductionFacilityType2D ? 1
-                                                                    : -1;
-    if (kind < 0) return;
-    auto* facility =
-        ExactOrDynamicCast<ProductionFacility, ProductionFacilityType2C, ProductionFacilityType2D>(&unit);
-    if (facility == nullptr) return;
-    if (facilities != nullptr) (*facilities)[kind].push_back(facility);
-    if (CarrierOfKind(*facility) != nullptr) {
+  for (int kind = 0; kind < 2; ++kind) {
+    for (const ProductionFacility* facility : roster.facilities[kind]) {
+      if (CarrierOfKind(*facility) == nullptr) continue;
       sums[kind][0] += facility->GetCapacity();
       sums[kind][1] += facility->GetAllocated();
     }
-  });
+  }
   MaintenanceTotals totals;
   totals.mines = MaintPair{Clamp32(sums[0][0]), Clamp32(sums[0][1])};
   totals.refineries = MaintPair{Clamp32(sums[1][0]), Clamp32(sums[1][1])};
-  totals.required = Clamp32(required);
+  totals.required = Clamp32(roster.required);
   return totals;
 }
 
@@ -93,18 +111,63 @@ int32_t FirstBelow(MaintPair pair, int32_t required) { return pair.capacity < re
 
 }  // namespace
 
+const SideUnitRoster& Side::UnitRoster() {
+  const uint64_t stamp = UnitRosterStamp();
+  const int32_t side = GetControlKind();
+  const ObjectRegistry* registry = CurrentObjectRegistry();
+  const bool first_complete = registry != nullptr && registry->FirstInTypeRangeComplete(kUnits);
+  if (roster_.stamp != stamp || roster_.side != side || roster_.first_complete != first_complete) {
+    WalkRoster(side, roster_);
+    roster_.stamp = stamp;
+    return roster_;
+  }
+#ifndef NDEBUG
+  // A checked build walks beside the kept roster and stops at once when they differ: a change that did
+  // not move the stamp would otherwise show only as a lost sync, much later.
+  if (!RosterMatchesWalk()) {
+    std::fprintf(stderr, "maintenance: the kept roster of side %d is stale\n", side);
+    std::abort();
+  }
+#endif
+  return roster_;
+}
+
+int32_t Side::RosterMatchesWalk() const {
+  const ObjectRegistry* registry = CurrentObjectRegistry();
+  const bool first_complete = registry != nullptr && registry->FirstInTypeRangeComplete(kUnits);
+  if (roster_.stamp != UnitRosterStamp() || roster_.first_complete != first_complete) return 1;
+  SideUnitRoster walked;
+  WalkRoster(roster_.side, walked);
+  return walked == roster_ ? 1 : 0;
+}
+
 int32_t Side::RecomputeMaintenance(const NotifyContext& ctx) {
   if (IsView()) return 0;
-  FacilitiesByKind facilities;
-  const MaintenanceTotals totals = ComputeTotals(GetControlKind(), &facilities);
+  // A pass that a hook of this one begins walks the units itself and leaves the kept roster alone.
+  SideUnitRoster walked;
+  const SideUnitRoster* roster = &walked;
+  if (in_maintenance_pass_) {
+    WalkRoster(GetControlKind(), walked);
+  } else {
+    roster = &UnitRoster();
+  }
+  const bool outer = !in_maintenance_pass_;
+  in_maintenance_pass_ = true;
+  const int32_t ok = RunMaintenancePass(*roster, ctx);
+  if (outer) in_maintenance_pass_ = false;
+  return ok;
+}
+
+int32_t Side::RunMaintenancePass(const SideUnitRoster& roster, const NotifyContext& ctx) {
+  const MaintenanceTotals totals = ComputeTotals(roster);
   if (!SetMineMaintState(totals.mines, ctx) || !SetRefineryMaintState(totals.refineries, ctx) ||
       !SetMaintRequired(totals.required, ctx) || !SetRefineryMaintRequired(totals.required, ctx)) {
     return 0;
   }
-  if (!BalanceAllocation(facilities[0], mine_maint_state_, maint_required_, &Side::SetMineMaintState, ctx)) {
+  if (!BalanceAllocation(roster.facilities[0], mine_maint_state_, maint_required_, &Side::SetMineMaintState, ctx)) {
     return 0;
   }
-  return BalanceAllocation(facilities[1], refinery_maint_state_, refinery_maint_required_,
+  return BalanceAllocation(roster.facilities[1], refinery_maint_state_, refinery_maint_required_,
                            &Side::SetRefineryMaintState, ctx);
 }
 
@@ -154,7 +217,9 @@ int32_t Side::BalanceAllocation(const std::vector<ProductionFacility*>& of_kind,
 }
 
 int32_t Side::ValidateMaintenanceTotals() const {
-  const MaintenanceTotals totals = ComputeTotals(GetControlKind());
+  SideUnitRoster walked;
+  WalkRoster(GetControlKind(), walked);
+  const MaintenanceTotals totals = ComputeTotals(walked);
   return mine_maint_state_ == totals.mines && refinery_maint_state_ == totals.refineries &&
                  maint_required_ == totals.required && refinery_maint_required_ == totals.required
              ? 1

@@ -8,6 +8,7 @@
 #include "core/base/random_generator.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
+#include "core/objects/object_registry.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
@@ -57,6 +58,8 @@ class MaintenanceWorld {
     if (type == test::facilities::kRefinery) (facility_side == 1 ? side : other)->RequestRefinery(facility, kCtx);
     return facility;
   }
+  void SetCost(GameObj* unit, int32_t cost) { EXPECT_EQ(unit->SetTypeRecord(NewRecord(cost)), 1); }
+  test::TestWorld& objects() { return fixture_.world(); }
   std::vector<ProductionFacility*> NewFacilities(TypeKey type, int32_t count) {
     std::vector<ProductionFacility*> made;
     for (int32_t i = 0; i < count; ++i) made.push_back(NewFacility(type));
@@ -233,6 +236,82 @@ TEST_F(SideMaintenanceTest, BalancingStopsAfterItsPassesWhenTheTotalsCannotSettl
   ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
   EXPECT_EQ(mine->GetAllocated(), 40);
   EXPECT_EQ(side_->Validate(), 1);
+}
+
+// The pass keeps the units it walked for the next one, and every change that moves a unit into or out of
+// the walk, or changes what it costs, drops that roster: right after each change the kept roster is either
+// gone or still the one a walk finds, and the next pass gives the totals a walk gives.
+struct RosterScene {
+  MaintenanceWorld world;
+  GameObj* ship = world.NewUnit(4);
+  GameObj* foreign = world.NewUnit(6, 2);
+  ProductionFacility* mine = world.NewFacility(facilities::kMine);
+  ProductionFacility* refinery = world.NewFacility(facilities::kRefinery);
+  GameObj* idle = world.NewUnplacedUnit(2);
+  GameObj* regiment = nullptr;
+};
+
+TEST(SideMaintenanceRosterTest, KeptRosterFollowsEveryChangeThatMovesAUnitInOrOutOfThePass) {
+  RosterScene scene;
+  Side* side = scene.world.side;
+  struct Case {
+    const char* what;
+    void (*change)(RosterScene& scene);
+    int32_t required;
+  };
+  // Each case changes the world the cases before it left.
+  const Case cases[] = {
+      {"nothing changed", [](RosterScene&) {}, 4},
+      {"a unit placed", [](RosterScene& s) { s.world.NewUnit(3); }, 7},
+      {"a unit's record", [](RosterScene& s) { s.world.SetCost(s.ship, 10); }, 13},
+      {"a unit to this side", [](RosterScene& s) { ASSERT_EQ(s.foreign->SetControlKind(1, kCtx), 1); }, 19},
+      {"a unit away to the other side", [](RosterScene& s) { ASSERT_EQ(s.foreign->SetControlKind(2, kCtx), 1); },
+       13},
+      {"a unit made Existing", [](RosterScene& s) { ASSERT_EQ(s.idle->SetCreated(1, kCtx), 1); }, 15},
+      {"a unit no longer Existing", [](RosterScene& s) { ASSERT_EQ(s.ship->SetCreated(0, kCtx), 1); }, 5},
+      {"a mine suspended", [](RosterScene& s) { ASSERT_EQ(s.mine->SetSuspended(1, kCtx), 1); }, 5},
+      {"a refinery placed", [](RosterScene& s) { s.world.NewFacility(facilities::kRefinery); }, 5},
+      {"a unit's view off its parent", [](RosterScene& s) { ASSERT_EQ(s.idle->GetView(kEmpireView)->Detach(), 1); },
+       3},
+      {"that view back on it",
+       [](RosterScene& s) {
+         GameObj* view = s.idle->GetView(kEmpireView);
+         ASSERT_EQ(s.world.objects().SideRoot(kEmpireView)->AttachChild(view, nullptr), 1);
+       },
+       5},
+      // A regiment's key comes before every ship's and facility's: its incomplete entry ends the walk.
+      {"the range's first entry incomplete",
+       [](RosterScene& s) {
+         s.regiment = s.world.objects().NewObject(type_code::kTroopReg, 1);
+         ASSERT_NE(s.regiment, nullptr);
+         ASSERT_EQ(s.regiment->GetView(kAllianceView)->Detach(), 1);
+       },
+       0},
+      {"that entry complete again",
+       [](RosterScene& s) {
+         GameObj* view = s.regiment->GetView(kAllianceView);
+         ASSERT_EQ(s.world.objects().SideRoot(kAllianceView)->AttachChild(view, nullptr), 1);
+       },
+       5},
+      {"a unit's view unfiled", [](RosterScene& s) { ASSERT_EQ(UnregisterObject(s.idle->GetView(kAllianceView)), 1); },
+       3},
+  };
+  ASSERT_EQ(side->RecomputeMaintenance(kCtx), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(scene);
+    EXPECT_EQ(side->RosterMatchesWalk(), 1);
+    ASSERT_EQ(side->RecomputeMaintenance(kCtx), 1);
+    EXPECT_EQ(side->GetMaintRequired(), c.required);
+    EXPECT_EQ(side->Validate(), 1);
+    EXPECT_EQ(side->RosterMatchesWalk(), 1);
+  }
+  // Unchanged, the roster is kept and is the walk's.
+  const SideUnitRoster& kept = side->UnitRoster();
+  EXPECT_EQ(&side->UnitRoster(), &kept);
+  EXPECT_EQ(kept.facilities[0], (std::vector<ProductionFacility*>{scene.mine}));
+  EXPECT_EQ(kept.facilities[1].size(), 2u);
+  EXPECT_EQ(kept.facilities[1].front(), scene.refinery);
 }
 
 // The scrap timer picks one of the side's Existing, Completed units that cost maintenance, counted in key

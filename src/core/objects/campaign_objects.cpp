@@ -13,11 +13,13 @@ namespace qor {
 CampaignObjects::~CampaignObjects() {
   // The registry's entries go before the rest, as when a game is torn down.
   registry.reset();
+  TouchUnitRoster();
 }
 
 void CampaignObjects::SetRegistry(std::unique_ptr<ObjectRegistry> replacement) {
   registry.reset();
   registry = std::move(replacement);
+  TouchUnitRoster();
 }
 
 CampaignObjects& ObjectsOf(Campaign& campaign) {
@@ -48,6 +50,7 @@ void AdoptLoadedGame(Campaign& running, Campaign& loaded) {
   CampaignObjects& into = ObjectsOf(running);
   CampaignObjects& from = ObjectsOf(loaded);
   into.registry = std::move(from.registry);
+  TouchUnitRoster();
   running.AdoptGame(loaded);
   into.running_root = std::exchange(from.running_root, nullptr);
   into.root_numbering = std::exchange(from.root_numbering, false);

@@ -74,6 +74,11 @@ void GameObjRoot::MarkChanged() {
   for (GameObjRoot* at = this; at != nullptr && at->run_kept_; at = at->parent_) at->run_kept_ = false;
 }
 
+void GameObjRoot::SetParentLink(GameObj* parent) {
+  parent_ = parent;
+  TouchUnitRoster();
+}
+
 void GameObjNotifier::DropChildSet() {
   children_.reset();
   MarkChanged();
@@ -89,6 +94,8 @@ void GameObjNotifier::AssignTypeRecord(const DatRecord* record) {
   type_record_ = record;
   type_record_id_ = record != nullptr ? record->GetId() : 0;
   MarkChanged();
+  // A unit's record gives its maintenance cost. A copy filed nowhere yet is seen when it is filed.
+  if (entry_ != nullptr) TouchUnitRoster();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -96,7 +103,10 @@ void GameObjNotifier::AssignTypeRecord(const DatRecord* record) {
 
 GameObj::GameObj() { SetId(1); }
 
-GameObj::~GameObj() = default;
+// A copy still filed as it goes would leave a walk reading it; the walks' caches are told.
+GameObj::~GameObj() {
+  if (entry_ != nullptr) TouchUnitRoster();
+}
 
 TypeKey GameObj::GetTypeKey() const {
   return type_record_ != nullptr ? type_record_->GetTypeKey() : TypeKey();
@@ -202,6 +212,9 @@ int32_t GameObj::AttachChild(GameObj* child, GameObj** old_parent) {
   if (previous != nullptr) previous->MarkChanged();
   child->parent_ = this;
   MarkChanged();
+  // A copy without a parent leaves its entry incomplete; a move between parents changes nothing the walks
+  // over the units see.
+  if (previous == nullptr) TouchUnitRosterIfWalked(child->GetEntry());
   return 1;
 }
 
@@ -214,6 +227,7 @@ int32_t GameObj::DetachFromParent() {
   set->Remove(this);
   parent_->MarkChanged();
   parent_ = nullptr;
+  TouchUnitRosterIfWalked(GetEntry());
   return 1;
 }
 
@@ -515,6 +529,8 @@ int32_t GameObj::ReadBase(io::istream& in) {
   } else {
     data_.reset();
   }
+  // The read set the side, the flags, the parent and the entry of a copy that may already be filed.
+  TouchUnitRoster();
   return RegisterObject(this);
 }
 

@@ -161,7 +161,7 @@ class GameObjRoot : public IdNode {
   void SetEntry(ObjectEntry* entry) { entry_ = entry; }
   // Sets the parent link alone, the parent's child set untouched: the world replica's repairs (a retired
   // copy keeps naming its parent; a re-read copy gets back the link its read cleared).
-  void SetParentLink(GameObj* parent) { parent_ = parent; }
+  void SetParentLink(GameObj* parent);
 
  protected:
   GameObjRoot() = default;

@@ -512,6 +512,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
           if (GameObj* copy = entry->GetCopy(view)) copy->SetEntry(nullptr);
         }
       }
+      TouchUnitRoster();
     }
     AdoptLoadedGame(running, staging);
     master->MoveToCampaign(running);

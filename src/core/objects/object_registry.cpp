@@ -2,6 +2,7 @@
 #include "core/objects/object_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 
 #include "core/base/campaign.h"
@@ -68,9 +69,28 @@ int32_t ObjectEntry::RemoveCopy(GameObj* object) {
   if (!IsValidViewIndex(view_index)) return 0;
   if (static_cast<int32_t>(object->GetTypeCode()) != type_code_) return 0;
   if (copies_[view_index] != object) return 0;
+  TouchUnitRosterIfWalked(this);
   copies_[view_index] = nullptr;
   object->SetEntry(nullptr);
   return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The units' roster stamp
+
+namespace {
+// Relaxed: each campaign is changed and read on one thread at a time; another thread's moves need not be
+// seen in order, only counted.
+std::atomic<uint64_t> g_unit_roster_stamp{1};
+}  // namespace
+
+uint64_t UnitRosterStamp() { return g_unit_roster_stamp.load(std::memory_order_relaxed); }
+void TouchUnitRoster() { g_unit_roster_stamp.fetch_add(1, std::memory_order_relaxed); }
+
+void TouchUnitRosterIfWalked(const ObjectEntry* entry) {
+  if (entry == nullptr || !kRosterUnitCodes.Contains(static_cast<uint32_t>(entry->GetTypeCode()))) return;
+  const GameObj* master = entry->GetCopy(kMasterView);
+  if (master != nullptr && master->GetExisting()) TouchUnitRoster();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -239,6 +259,7 @@ int32_t ObjectRegistry::Register(GameObj* object) {
   if (entry->type_code_ != type_code || entry->copies_[view_index] != nullptr) return 0;
   entry->copies_[view_index] = object;
   object->SetEntry(entry);
+  TouchUnitRosterIfWalked(entry);
   return 1;
 }
 

@@ -225,6 +225,14 @@ class ObjectRegistry {
     }
   }
 
+  // Whether the first entry above range.lo << 24 is in the range and complete: the walks over the range
+  // find nothing otherwise.
+  bool FirstInTypeRangeComplete(TypeCodeRange range) const {
+    const Iterator it = UpperBound(ObjectKey(range.lo << 24));
+    return it != End() && range.Contains(static_cast<uint32_t>(it->second->GetTypeCode())) &&
+           it->second->IsComplete();
+  }
+
   // Whether some filed copy of the view in the range passes `test`, complete or not: a quick look that
   // lets a caller pass over a walk which could change nothing. It stops at the first copy that passes.
   template <class Test>
@@ -293,6 +301,23 @@ class ObjectRegistry {
 
 // Null before a game is set up and after its teardown.
 ObjectRegistry* CurrentObjectRegistry();
+// ---- the units' roster stamp ----
+
+// A count that moves on every change that may alter what a walk over the Existing unit masters of the
+// units' range finds (VisitTypeRange with a filter of Existing): a unit master made Existing or not, an
+// Existing one given to another side; a copy of an Existing unit master's entry filed or unfiled, given its
+// first parent or losing it; a filed copy given a new type record, read, or destroyed; the registry
+// replaced. The walk also ends at once when the range's first entry is incomplete, which no count follows:
+// a cache of the walk (the maintenance pass's, Side) holds while the stamp has not moved and that entry's
+// completeness (FirstInTypeRangeComplete) is what it was. Process-wide rather than the campaign's: copies
+// lose their parents while no campaign is current (a tree being torn down), and a cache needs only to know
+// that nothing moved since it was made; a move in another campaign merely costs it one walk.
+inline constexpr TypeCodeRange kRosterUnitCodes{0x10, 0x40};
+uint64_t UnitRosterStamp();
+void TouchUnitRoster();
+// TouchUnitRoster when the entry (null: none) files an Existing master of a unit.
+void TouchUnitRosterIfWalked(const ObjectEntry* entry);
+
 // Replaces the current registry by an empty one (the old entries go, the objects stay).
 void CreateObjectRegistry();
 void DestroyObjectRegistry();
