@@ -1,5 +1,6 @@
 #include "app/qor_sim_run.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -102,31 +103,49 @@ const char* KindText(int32_t kind) {
 // Every system not destroyed, in key order.
 template <class Visit>
 void ForEachStandingSystem(Visit visit) {
-  for (System* system = FirstSystem(); system != nullptr;
-       system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
-    if (!system->GetDestroyed()) visit(*system);
-  }
+  // The masters in key order, those parked under the SideRoot passed over, in one walk: the stepwise
+  // First and Next lookups of the systems, without a search of the registry at every step.
+  ForEachMasterInTypeRange(lookup_range::kSystem, [&visit](const GameObj& master) {
+    const auto& system = static_cast<const System&>(master);
+    if (!system.GetDestroyed()) visit(system);
+  });
 }
 
 // The tallies of a new tick: each capital ship that stood at the last tick and is gone or destroyed now is a
 // loss of the side that held it, and each system whose controller became a side since the last tick is
 // taken by it. What is seen for the first time is only noted.
 void TallyTick(SimRunStats& stats) {
-  std::map<uint32_t, int32_t> ships;
+  // Both walks go in key order, as the lists of the last tick do: each is matched with its list by merging.
+  std::vector<std::pair<uint32_t, int32_t>> ships;
+  ships.reserve(stats.standing_ships.size());
   ForEachMasterInTypeRange(lookup_range::kCapShip, [&ships](const GameObj& ship) {
-    if (ship.GetDestroyed() == 0) ships.emplace(ship.GetKey().Value(), ship.GetControlKind());
+    if (ship.GetDestroyed() == 0) ships.emplace_back(ship.GetKey().Value(), ship.GetControlKind());
   });
+  auto standing = ships.cbegin();
   for (const auto& [key, side] : stats.standing_ships) {
-    if (!ships.contains(key) && (side == 1 || side == 2)) ++stats.ships_lost[static_cast<size_t>(side - 1)];
+    while (standing != ships.cend() && standing->first < key) ++standing;
+    const bool stands = standing != ships.cend() && standing->first == key;
+    if (!stands && (side == 1 || side == 2)) ++stats.ships_lost[static_cast<size_t>(side - 1)];
   }
   stats.standing_ships = std::move(ships);
-  ForEachStandingSystem([&stats](const System& system) {
+  auto& seen = stats.system_controllers;
+  size_t at = 0;
+  std::vector<std::pair<uint32_t, int32_t>> first_seen;
+  ForEachStandingSystem([&](const System& system) {
+    const uint32_t key = system.GetKey().Value();
     const int32_t now = system.GetControlKind();
-    const auto [seen, added] = stats.system_controllers.try_emplace(system.GetKey().Value(), now);
-    if (added || seen->second == now) return;
+    while (at < seen.size() && seen[at].first < key) ++at;
+    if (at == seen.size() || seen[at].first != key) {
+      first_seen.emplace_back(key, now);
+      return;
+    }
+    if (seen[at].second == now) return;
     if (now == 1 || now == 2) ++stats.systems_taken[static_cast<size_t>(now - 1)];
-    seen->second = now;
+    seen[at].second = now;
   });
+  if (first_seen.empty()) return;
+  const auto middle = seen.insert(seen.end(), first_seen.begin(), first_seen.end());
+  std::inplace_merge(seen.begin(), middle, seen.end());
 }
 
 SimRunWatch* WatchOf(QorvessanApplication& application) {

@@ -6,8 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qor {
 class PlayerController;
@@ -50,11 +51,12 @@ struct SimRunStats {
   uint32_t frames_on_tick = 0;
   // For the plain result line, counted at every new tick: the capital ships each side lost (standing at the
   // tick before, gone or destroyed now, whatever the cause) and the systems that came under each side's
-  // control (a side now, another controller at the tick before). The last tick's ships and controllers by key.
+  // control (a side now, another controller at the tick before). The last tick's ships and controllers by key,
+  // in key order (the walks' own order: each tick merges its walk with the last, without a tree of keys).
   std::array<int32_t, 2> ships_lost{};
   std::array<int32_t, 2> systems_taken{};
-  std::map<uint32_t, int32_t> standing_ships;
-  std::map<uint32_t, int32_t> system_controllers;
+  std::vector<std::pair<uint32_t, int32_t>> standing_ships;
+  std::vector<std::pair<uint32_t, int32_t>> system_controllers;
 };
 
 struct SystemCensus {

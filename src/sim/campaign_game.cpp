@@ -52,7 +52,7 @@ GameManager* CampaignGame::ReleaseGameManager(bool* owned) {
   return std::exchange(game_manager_, nullptr);
 }
 
-CampaignGame& GameOf(Campaign& campaign) {
+CampaignGame& AttachCampaignGame(Campaign& campaign) {
   if (CampaignGame* part = campaign.Find<CampaignGame>()) return *part;
   ObjectsOf(campaign);
   InstallSimChangeHandlers(campaign);

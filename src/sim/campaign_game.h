@@ -49,8 +49,13 @@ class CampaignGame final : public CampaignPart {
 };
 
 // The campaign's running-game part, attached on first use (after the object model's, which it outlives:
-// the manager owns the running root).
-CampaignGame& GameOf(Campaign& campaign);
+// the manager owns the running root). Inline: every question about the running game of a step asks it, a
+// dozen million times in a long war.
+CampaignGame& AttachCampaignGame(Campaign& campaign);
+inline CampaignGame& GameOf(Campaign& campaign) {
+  if (CampaignGame* part = campaign.Find<CampaignGame>()) return *part;
+  return AttachCampaignGame(campaign);
+}
 
 // Installs the set-up stages on the campaign (null: none).
 void SetSetupStages(Campaign& campaign, const SetupStages* stages);

@@ -10,6 +10,7 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "world/system_types.h"
 
 namespace qor {
 
@@ -19,7 +20,7 @@ namespace {
 Side* ReceivingSide(const ProcFacil& facility, Side* own, Side* other) {
   ObjectKey location;
   if (!facility.GetLocationKey(&location)) return own;
-  const System* system = dynamic_cast<const System*>(FindObject(location));
+  const System* system = ExactOrDynamicCast<const System, SystemType90, SystemType92>(FindObject(location));
   if (system == nullptr) return own;
   const int64_t percent = system->GetSmugglingPercent();
   if (percent == 0) return own;

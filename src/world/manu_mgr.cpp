@@ -122,7 +122,7 @@ void ManuMgr::FormatName(std::string& out, int32_t code, uint8_t escape) const {
 int32_t ManuMgr::FacilityServes(const GameObj& facility) const {
   const uint32_t code = facility.GetTypeCode();
   if (code < 0x28 || code > 0x2B || GetParent() == nullptr || facility.GetParent() != GetParent()) return 0;
-  const auto* manufacturing = dynamic_cast<const ManufacturingFacility*>(&facility);
+  const auto* manufacturing = AsManufacturingFacility(&facility);
   if (manufacturing == nullptr || manufacturing->GetManufacturingKind() != GetManufacturingKind()) return 0;
   return facility.GetUsable() && facility.GetControlKind() == GetControlKind() ? 1 : 0;
 }
@@ -131,7 +131,7 @@ int32_t ManuMgr::CountFacilities(int32_t with_suspended) const {
   if (GetParent() == nullptr) return 0;
   int32_t count = 0;
   for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(child);
+    const auto* facility = AsProcFacil(child);
     if (facility == nullptr || !FacilityServes(*facility)) continue;
     if (with_suspended || !facility->GetSuspended()) ++count;
   }
@@ -346,7 +346,7 @@ int32_t ManuMgr::ForEachWorking(int32_t state, ProcFacil** best, bool largest) c
   int32_t best_days = 0;
   if (best != nullptr) *best = nullptr;
   for (GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
-    auto* facility = dynamic_cast<ProcFacil*>(child);
+    auto* facility = AsProcFacil(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     if (facility->GetProcFacilState() != state) continue;
     ++count;
@@ -404,7 +404,7 @@ int32_t ManuMgr::GetProductionRate(CheckResult& result, int32_t& rate) const {
   }
   bool waiting_seen = false;
   for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(child);
+    const auto* facility = AsProcFacil(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     const int32_t days = EstimatedProcessingDays(*facility);
@@ -429,7 +429,7 @@ int32_t ManuMgr::CountPointsWithin(int32_t days, int32_t with_progress, CheckRes
   const int64_t today = GetGameDay();
   int64_t total = 0;
   for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(child);
+    const auto* facility = AsProcFacil(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     const int32_t per_point = EstimatedProcessingDays(*facility);
@@ -477,7 +477,7 @@ int32_t ManuMgr::EstimateBuildDays(TypeKey type, int32_t count, int32_t with_pro
   }
   int32_t slowest = 0;
   for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(child);
+    const auto* facility = AsProcFacil(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     if (state == kProcFacilProcessing || state == kProcFacilDone || state == kProcFacilIdle) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "core/base/exact_cast.h"
 #include "core/objects/property.h"
@@ -255,5 +256,20 @@ class ProductionFacilityType2C final : public ProductionFacilityType2D {
   std::unique_ptr<GameObj> New() const override { return std::make_unique<ProductionFacilityType2C>(); }
   int32_t GetRawMaterialUse() const override { return 1; }
 };
+
+// The casts of the walks and lookups over facilities, whose objects are nearly always of these concrete
+// classes: tried first, they spare the library's walk of the class tree (ExactOrDynamicCast); the answer
+// is dynamic_cast's. Const is kept.
+template <class From>
+auto AsProcFacil(From* object) {
+  using To = std::conditional_t<std::is_const_v<From>, const ProcFacil, ProcFacil>;
+  return ExactOrDynamicCast<To, ManufacturingFacility28, ManufacturingFacility29, ManufacturingFacility2A,
+                            ProductionFacilityType2C, ProductionFacilityType2D>(object);
+}
+template <class From>
+auto AsManufacturingFacility(From* object) {
+  using To = std::conditional_t<std::is_const_v<From>, const ManufacturingFacility, ManufacturingFacility>;
+  return ExactOrDynamicCast<To, ManufacturingFacility28, ManufacturingFacility29, ManufacturingFacility2A>(object);
+}
 
 }  // namespace qor

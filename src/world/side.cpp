@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/posting/event_posting.h"
+#include "core/base/exact_cast.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
@@ -141,7 +142,7 @@ int32_t Side::CreateOwnedParts() {
 Side* FindSideMaster(int32_t side) {
   if (side != 1 && side != 2) return nullptr;
   const int32_t instance = side == 1 ? Side::kSide1Instance : Side::kSide2Instance;
-  return dynamic_cast<Side*>(FindObject(ObjectKey::Make(type_code::kSide, instance)));
+  return ExactOrDynamicCast<Side>(FindObject(ObjectKey::Make(type_code::kSide, instance)));
 }
 
 int32_t Side::GetSideNumber() const {

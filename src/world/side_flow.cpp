@@ -100,7 +100,7 @@ int32_t Side::ServiceLine(int32_t& more, int32_t consume, const MaterialLine& in
     FacilityRequestQueue* line = (this->*in.line).get();
     std::unique_ptr<FacilityRequest> request = line != nullptr ? line->Pop() : nullptr;
     ok = (this->*in.set_count)((this->*in.get_count)() - 1, ctx);
-    ProcFacil* facility = request != nullptr ? dynamic_cast<ProcFacil*>(FindObject(request->facility)) : nullptr;
+    ProcFacil* facility = request != nullptr ? AsProcFacil(FindObject(request->facility)) : nullptr;
     // A facility that is gone, no longer waiting or waited again since has a stale request.
     if (ok && facility != nullptr && facility->GetProcFacilState() == kProcFacilWaiting &&
         facility->GetStamp() == request->stamp) {
@@ -119,7 +119,7 @@ int32_t Side::ServiceManufacturerQueue(int32_t& more, const NotifyContext& ctx) 
 }
 
 int32_t Side::FinishManufacturing(ProcFacil* facility, const NotifyContext& ctx) {
-  auto* manufacturing = dynamic_cast<ManufacturingFacility*>(facility);
+  auto* manufacturing = AsManufacturingFacility(facility);
   if (manufacturing == nullptr) return 0;
   if (!facility->GetPointProcessed()) return 1;
   if (!facility->SetPointPresent(0, ctx)) return 0;

@@ -1,5 +1,6 @@
 // The system's side of its facilities and build-queue managers: counts by kind, lookups and view refreshes.
 #include "core/objects/child_iterator.h"
+#include "core/base/exact_cast.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
 
@@ -8,7 +9,7 @@ namespace qor {
 ManuMgr* System::FindManuMgr(int32_t kind) const {
   for (GameObj* child : ManuMgrIterator::AnyState(this)) {
     // The range names the class, but a child of the range that is not a manager answers no kind.
-    auto* manager = dynamic_cast<ManuMgr*>(child);
+    auto* manager = ExactOrDynamicCast<ManuMgr, ConstructionYardManuMgr, ShipyardManuMgr, TrainingFacilManuMgr>(child);
     if (manager != nullptr && manager->GetManufacturingKind() == kind) return manager;
   }
   return nullptr;

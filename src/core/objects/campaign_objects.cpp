@@ -22,7 +22,7 @@ void CampaignObjects::SetRegistry(std::unique_ptr<ObjectRegistry> replacement) {
   TouchUnitRoster();
 }
 
-CampaignObjects& ObjectsOf(Campaign& campaign) {
+CampaignObjects& AttachCampaignObjects(Campaign& campaign) {
   if (CampaignObjects* part = campaign.Find<CampaignObjects>()) return *part;
   TablesOf(campaign);
   return campaign.Attach(std::make_unique<CampaignObjects>());

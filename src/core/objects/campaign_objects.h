@@ -40,7 +40,12 @@ class CampaignObjects final : public CampaignPart {
 
 // The campaign's object model part, attached on first use (after the rules tables' part, which it
 // outlives: objects point into the tables).
-CampaignObjects& ObjectsOf(Campaign& campaign);
+// Inline: every object lookup asks it.
+CampaignObjects& AttachCampaignObjects(Campaign& campaign);
+inline CampaignObjects& ObjectsOf(Campaign& campaign) {
+  if (CampaignObjects* part = campaign.Find<CampaignObjects>()) return *part;
+  return AttachCampaignObjects(campaign);
+}
 
 // Makes the bundle the campaign's static data, kept across the games it runs (null: its own). Its set-up
 // stages and the end of its games keep that data instead of loading or freeing it.

@@ -31,11 +31,6 @@ GameServices& DefaultGameServices() {
   return services;
 }
 
-GameServices& CampaignGameServices(const Campaign& campaign) {
-  GameServices* services = campaign.Find<GameServices>();
-  return services != nullptr ? *services : DefaultGameServices();
-}
-
 GameServices* InstallGameServices(Campaign& campaign, GameServices* services) {
   return campaign.Install<GameServices>(services);
 }

@@ -62,8 +62,12 @@ class GameServices : public CampaignPart {
 // The services a campaign has while none is installed: every answer of "no game". Stateless.
 GameServices& DefaultGameServices();
 
-// The campaign's game-loop services; the default ones while none is installed.
-GameServices& CampaignGameServices(const Campaign& campaign);
+// The campaign's game-loop services; the default ones while none is installed. Inline: every property
+// handler asks it.
+inline GameServices& CampaignGameServices(const Campaign& campaign) {
+  GameServices* services = campaign.Find<GameServices>();
+  return services != nullptr ? *services : DefaultGameServices();
+}
 // Installs the services on the campaign (null: none, the default answers) and answers the ones they
 // replace (null when there were none).
 GameServices* InstallGameServices(Campaign& campaign, GameServices* services);

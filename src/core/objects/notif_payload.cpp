@@ -113,10 +113,10 @@ int32_t PostShapedNotif(ClassCode code, int32_t lowest, int32_t highest, const G
     return 1;
   }
   std::unique_ptr<NotifPayload> payload = CreateNotifPayload(code.Value());
-  auto* shaped = dynamic_cast<Shape*>(payload.get());
-  if (shaped == nullptr) {
+  if (payload == nullptr || payload->GetShape() != Shape::kShape) {
     return 0;
   }
+  auto* shaped = static_cast<Shape*>(payload.get());
   shaped->SetViewIndex(object.GetViewIndex());
   shaped->SetObjectKey(object.GetKey());
   shaped->SetSequenceNumber(0);

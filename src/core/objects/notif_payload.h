@@ -49,6 +49,10 @@ class NotifPayload {
   // payload, where a run-time type test would cost a walk through the class tree.
   virtual KeyedNotifPayload* AsKeyed() { return nullptr; }
   virtual const KeyedNotifPayload* AsKeyed() const { return nullptr; }
+  // Which of the five shapes below the payload's class has: the posters narrow a new payload by it, for
+  // the same reason. Each shape answers for itself (final).
+  enum class Shape { kNone, kIntPair, kKeyPair, kIntQuad, kStringPair, kNullableKeyPair };
+  virtual Shape GetShape() const { return Shape::kNone; }
 
  protected:
   NotifPayload() = default;
@@ -100,6 +104,8 @@ class KeyedNotifPayload : public NotifPayload {
 
 class IntPairPayload : public KeyedNotifPayload {
  public:
+  static constexpr Shape kShape = Shape::kIntPair;
+  Shape GetShape() const final { return kShape; }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
 
@@ -117,6 +123,8 @@ class IntPairPayload : public KeyedNotifPayload {
 
 class KeyPairPayload : public KeyedNotifPayload {
  public:
+  static constexpr Shape kShape = Shape::kKeyPair;
+  Shape GetShape() const final { return kShape; }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
 
@@ -134,6 +142,8 @@ class KeyPairPayload : public KeyedNotifPayload {
 
 class IntQuadPayload : public KeyedNotifPayload {
  public:
+  static constexpr Shape kShape = Shape::kIntQuad;
+  Shape GetShape() const final { return kShape; }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
 
@@ -154,6 +164,8 @@ class IntQuadPayload : public KeyedNotifPayload {
 
 class StringPairPayload : public KeyedNotifPayload {
  public:
+  static constexpr Shape kShape = Shape::kStringPair;
+  Shape GetShape() const final { return kShape; }
   // Each string is a 16-bit length and its bytes, so at most 65535 bytes.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
@@ -173,6 +185,8 @@ class StringPairPayload : public KeyedNotifPayload {
 // Two keys kept as raw words that may be 0 (a seed key is unset at 0, not at the null key).
 class NullableKeyPairPayload : public KeyedNotifPayload {
  public:
+  static constexpr Shape kShape = Shape::kNullableKeyPair;
+  Shape GetShape() const final { return kShape; }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
 

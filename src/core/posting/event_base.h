@@ -17,8 +17,10 @@ namespace qor {
 class Crc32;
 class KeyedEvent;
 class PlainEvent;
+class SourceEvent;
 class TimedEvent;
 class TimerEvent;
+class TwoKeyEvent;
 namespace io {
 class istream;
 class ostream;
@@ -48,6 +50,8 @@ class EventBase : public AvlNode {
   virtual TimerEvent* AsTimer() { return nullptr; }
   virtual PlainEvent* AsPlain() { return nullptr; }
   virtual KeyedEvent* AsKeyed() { return nullptr; }
+  virtual SourceEvent* AsSource() { return nullptr; }
+  virtual TwoKeyEvent* AsTwoKey() { return nullptr; }
   const TimedEvent* AsTimed() const { return const_cast<EventBase*>(this)->AsTimed(); }
   const PlainEvent* AsPlain() const { return const_cast<EventBase*>(this)->AsPlain(); }
 
@@ -143,6 +147,7 @@ class KeyedEvent : public PlainEvent {
 // A property change with its old and new value (codes 0x300..0x31F).
 class SourceEvent : public KeyedEvent {
  public:
+  SourceEvent* AsSource() final { return this; }
   int32_t GetOldValue() const { return old_value_; }
   int32_t GetNewValue() const { return new_value_; }
   void SetValues(int32_t old_value, int32_t new_value) {
@@ -166,6 +171,7 @@ class SourceEvent : public KeyedEvent {
 // A change between two keys, such as a new parent (codes 0x320..0x323).
 class TwoKeyEvent : public KeyedEvent {
  public:
+  TwoKeyEvent* AsTwoKey() final { return this; }
   ObjectKey GetOldKey() const { return old_key_; }
   ObjectKey GetNewKey() const { return new_key_; }
   void SetKeys(ObjectKey old_key, ObjectKey new_key) {

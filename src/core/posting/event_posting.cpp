@@ -1,6 +1,7 @@
 // Change-event posters of the game objects and the scheduling members of the timer setting.
 #include "core/posting/event_posting.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "core/objects/game_obj.h"
@@ -15,6 +16,16 @@ namespace {
 
 bool InCodeRange(int32_t code, int32_t lo, int32_t hi) { return code >= lo && code <= hi; }
 
+template <typename Kind>
+Kind* AsKind(KeyedEvent& event) {
+  if constexpr (std::is_same_v<Kind, SourceEvent>) {
+    return event.AsSource();
+  } else {
+    static_assert(std::is_same_v<Kind, TwoKeyEvent>);
+    return event.AsTwoKey();
+  }
+}
+
 // Makes the keyed event and narrows it to the kind the poster fills in; a code registered with
 // another kind of event cannot carry the values and is dropped.
 template <typename Kind>
@@ -23,7 +34,7 @@ int32_t MakeKindEvent(ClassCode code, const GameObj& object, const NotifyContext
   std::unique_ptr<KeyedEvent> keyed;
   const int32_t made = MakeObjectEvent(code, object, ctx, &keyed);
   if (!keyed) return made;
-  if (dynamic_cast<Kind*>(keyed.get()) == nullptr) return 0;
+  if (AsKind<Kind>(*keyed) == nullptr) return 0;
   out->reset(static_cast<Kind*>(keyed.release()));
   return made;
 }
