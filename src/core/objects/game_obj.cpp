@@ -71,7 +71,15 @@ GameObjNotifier::GameObjNotifier() = default;
 GameObjNotifier::~GameObjNotifier() = default;
 
 void GameObjRoot::MarkChanged() {
-  for (GameObjRoot* at = this; at != nullptr && at->run_kept_; at = at->parent_) at->run_kept_ = false;
+  for (GameObjRoot* at = this; at != nullptr && at->run_kept_; at = at->parent_) {
+    at->run_kept_ = false;
+    // A large parent keeps the runs of blocks of its children: the block of this one goes with its run.
+    if (at->parent_ != nullptr) {
+      if (const GameObjChildSet* set = at->parent_->GetChildSet(); set != nullptr && !set->RunBlocks().empty()) {
+        set->DropRunBlockOf(static_cast<const GameObj*>(at)->GetKey());
+      }
+    }
+  }
 }
 
 void GameObjRoot::SetParentLink(GameObj* parent) {

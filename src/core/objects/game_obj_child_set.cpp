@@ -36,6 +36,12 @@ GameObjChildSet::const_iterator GameObjChildSet::UpperBound(ObjectKey key) const
   return std::upper_bound(items.begin(), items.end(), key, KeyBelowEntry);
 }
 
+std::size_t GameObjChildSet::RunBlockOf(ObjectKey key) const {
+  const auto after = std::upper_bound(run_blocks_.begin() + 1, run_blocks_.end(), key,
+                                      [](ObjectKey k, const RunBlock& block) { return k < block.first; });
+  return static_cast<std::size_t>(after - run_blocks_.begin()) - 1;
+}
+
 std::size_t GameObjChildSet::FindEntry(ObjectKey key) const {
   const Items items = GetItems();
   const auto it = std::lower_bound(items.begin(), items.end(), key, EntryKeyBelow);
@@ -74,7 +80,7 @@ GameObjChildSet::Item& GameObjChildSet::OpenAt(std::size_t index) {
   return buffer_[head_ + index];
 }
 
-void GameObjChildSet::EraseAt(std::size_t index) {
+void GameObjChildSet::EraseEntryAt(std::size_t index) {
   Item* const first = buffer_.data() + head_;
   if (index < count_ - 1 - index) {
     std::copy_backward(first, first + index, first + index + 1);
@@ -99,6 +105,11 @@ uint32_t GameObjChildSet::Insert(GameObj* child) {
                       : std::lower_bound(items.begin(), items.end(), key, EntryKeyBelow);
   if (at != items.end() && at->first == key) return 0;
   OpenAt(static_cast<std::size_t>(at - items.begin())) = Item{key, Child(child)};
+  if (!run_blocks_.empty()) {
+    RunBlock& block = run_blocks_[RunBlockOf(key)];
+    ++block.count;
+    block.kept = false;
+  }
   child->SetId(static_cast<int32_t>(instance));
   child->MarkChanged();
   if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
@@ -110,6 +121,15 @@ void GameObjChildSet::Remove(GameObj* child) {
   const std::size_t index = FindEntry(child->GetKey());
   if (index == count_ || buffer_[head_ + index].second.get() != child) return;
   EraseAt(index);
+}
+
+void GameObjChildSet::EraseAt(std::size_t index) {
+  if (!run_blocks_.empty()) {
+    RunBlock& block = run_blocks_[RunBlockOf(buffer_[head_ + index].first)];
+    --block.count;
+    block.kept = false;
+  }
+  EraseEntryAt(index);
 }
 
 int GameObjChildSet::RemoveByKey(GameObj* child) {
@@ -131,6 +151,7 @@ void GameObjChildSet::Clear() {
   head_ = 0;
   count_ = 0;
   next_free_instance_ = 1;
+  run_blocks_.clear();
   for (std::size_t i = 0; i < count; ++i) delete detached[head + i].second.get();
 }
 

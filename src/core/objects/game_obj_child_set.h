@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/crc32.h"
 #include "core/base/object_key.h"
 
 namespace qor::io {
@@ -89,12 +90,37 @@ class GameObjChildSet {
   // Children in key order; valid until the set changes.
   Items GetItems() const { return Items(buffer_.data() + head_, count_); }
 
+  // ---- the checksum's runs of blocks of children ----
+  // A large set (a side root holds a thousand parked copies) keeps, beside each child's own kept run, the
+  // run of each block of consecutive children, so that the checksum appends a block whose children all
+  // kept their runs as one run, without reading the children. Block i holds the children whose keys lie
+  // from its `first` up to the next block's (block 0 from the lowest); `count` says how many there are.
+  // A block's run is kept while none of its children lost its run (GameObjRoot::MarkChanged drops the
+  // block) and no child came or went in its range (Insert and Remove drop it). Neither saved nor summed;
+  // object_tree.cpp makes and uses them.
+  struct RunBlock {
+    ObjectKey first;
+    uint32_t count = 0;
+    uint32_t fed = 0;
+    bool kept = false;
+    Crc32Run run;
+  };
+  std::vector<RunBlock>& RunBlocks() const { return run_blocks_; }
+  // The block's run that holds the key is no longer kept.
+  void DropRunBlockOf(ObjectKey key) const {
+    if (!run_blocks_.empty()) run_blocks_[RunBlockOf(key)].kept = false;
+  }
+
  private:
+  // The index of the block whose range holds the key.
+  std::size_t RunBlockOf(ObjectKey key) const;
   // The index in the array (from its first entry) of the entry under `key`; Size() when there is none.
   std::size_t FindEntry(ObjectKey key) const;
   // Opens a slot at `index` (0..Size()) and answers it.
   Item& OpenAt(std::size_t index);
+  // EraseAt takes the entry out of its run block too.
   void EraseAt(std::size_t index);
+  void EraseEntryAt(std::size_t index);
   // A new buffer of `capacity` (at least Size() + 1) with the entries at `head`.
   void Regrow(std::size_t capacity, std::size_t head);
 
@@ -104,6 +130,7 @@ class GameObjChildSet {
   std::vector<Item> buffer_;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  mutable std::vector<RunBlock> run_blocks_;
 };
 
 }  // namespace qor

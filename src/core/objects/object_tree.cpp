@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/base/crc32.h"
 #include "core/base/prefetch.h"
@@ -159,25 +160,21 @@ Crc32Run WholeRunOf(uint32_t type_code, const GameObj& child) {
 // their runs never kept, so nothing of theirs needs marking.
 bool AlwaysSummed(uint32_t type_code) { return type_code >= type_code::kSide; }
 
-// AddTreeToCrc; false when a child (or one below it) is summed every time, so that the object's own run
-// must not be kept either.
-bool AddTreeKeepingRuns(const GameObj& object, Crc32& crc) {
-  const GameObjChildSet* children = object.GetChildSet();
-  if (children == nullptr) return true;
-  crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
-  uint32_t fed = 0;
+bool AddTreeKeepingRuns(const GameObj& object, Crc32& crc);
+
+// The children [begin, end) as AddTreeKeepingRuns adds them, counting those fed; false when one of them
+// (or one below it) is summed every time.
+bool AddChildRuns(const GameObjChildSet::Item* items, std::size_t begin, std::size_t end, Crc32& crc,
+                  uint32_t* fed) {
   bool keepable = true;
-  const GameObjChildSet::Items& list = children->GetItems();
-  const GameObjChildSet::Item* const items = list.data();
-  const std::size_t count = list.size();
   // Only the first line of each child is read when its run is kept.
   constexpr std::size_t kObjectsAhead = 4;
-  for (std::size_t i = 0; i < count && i < kObjectsAhead; ++i) PrefetchLine(items[i].second.get());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kObjectsAhead < count) PrefetchLine(items[i + kObjectsAhead].second.get());
+  for (std::size_t i = begin; i < end && i < begin + kObjectsAhead; ++i) PrefetchLine(items[i].second.get());
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i + kObjectsAhead < end) PrefetchLine(items[i + kObjectsAhead].second.get());
     const GameObj& child = *items[i].second;
     if (child.IsChecksummed() == 0) continue;
-    ++fed;
+    ++*fed;
     if (child.HasKeptRun()) {
       crc.AddRun(child.KeptRun());
       continue;
@@ -202,6 +199,97 @@ bool AddTreeKeepingRuns(const GameObj& object, Crc32& crc) {
       keepable = false;
     }
     crc.AddRun(summed);
+  }
+  return keepable;
+}
+
+// A set of this many children keeps the runs of blocks of them (GameObjChildSet::RunBlock), until it has
+// fewer than half as many again; a block holds about kRunBlockChildren. A side root's thousand parked
+// copies then cost some sixty runs and the blocks of the few that changed, where every child's run was
+// read and appended.
+constexpr std::size_t kRunBlockMinimum = 64;
+constexpr std::size_t kRunBlockChildren = 16;
+using RunBlock = GameObjChildSet::RunBlock;
+
+// A block of `count` children from `first` on, its run not kept.
+RunBlock NewRunBlock(ObjectKey first, std::size_t count) {
+  RunBlock block;
+  block.first = first;
+  block.count = static_cast<uint32_t>(count);
+  return block;
+}
+
+// The blocks' children in runs of kRunBlockChildren, none kept; a block that `keep` allows and that neither
+// grew past twice that nor emptied stays as it is.
+template <class Keep>
+void SplitRunBlocks(std::vector<RunBlock>& blocks, const GameObjChildSet::Item* items, std::size_t count,
+                    Keep keep) {
+  std::vector<RunBlock> split;
+  split.reserve(count / kRunBlockChildren + 1);
+  std::size_t at = 0;
+  for (const RunBlock& block : blocks) {
+    if (keep(block) && block.count != 0 && block.count <= 2 * kRunBlockChildren) {
+      split.push_back(block);
+    } else {
+      for (std::size_t from = at; from < at + block.count; from += kRunBlockChildren) {
+        split.push_back(NewRunBlock(items[from].first, std::min(kRunBlockChildren, at + block.count - from)));
+      }
+    }
+    at += block.count;
+  }
+  blocks.swap(split);
+}
+
+// The children of a large set, block by block: a kept block's run at once, any other's children as
+// AddChildRuns adds them, and then its run kept when they all kept theirs.
+bool AddChildBlocks(const GameObjChildSet& set, Crc32& crc, uint32_t* fed) {
+  const GameObjChildSet::Items list = set.GetItems();
+  const GameObjChildSet::Item* const items = list.data();
+  const std::size_t count = list.size();
+  std::vector<RunBlock>& blocks = set.RunBlocks();
+  std::size_t filed = 0;
+  for (const RunBlock& block : blocks) filed += block.count;
+  if (blocks.empty() || filed != count) {
+    blocks.assign(1, NewRunBlock(items[0].first, count));
+    SplitRunBlocks(blocks, items, count, [](const RunBlock&) { return false; });
+  }
+  bool keepable = true;
+  bool uneven = false;
+  std::size_t at = 0;
+  for (RunBlock& block : blocks) {
+    if (!block.kept) {
+      Crc32 run;
+      run.SetRegister(0);
+      block.fed = 0;
+      block.kept = AddChildRuns(items, at, at + block.count, run, &block.fed);
+      block.run = run.AsRun();
+      uneven = uneven || block.count == 0 || block.count > 2 * kRunBlockChildren;
+    }
+    // As if the block's children were fed here.
+    crc.AddRun(block.run);
+    *fed += block.fed;
+    keepable = keepable && block.kept;
+    at += block.count;
+  }
+  if (uneven) SplitRunBlocks(blocks, items, count, [](const RunBlock&) { return true; });
+  return keepable;
+}
+
+// AddTreeToCrc; false when a child (or one below it) is summed every time, so that the object's own run
+// must not be kept either.
+bool AddTreeKeepingRuns(const GameObj& object, Crc32& crc) {
+  const GameObjChildSet* children = object.GetChildSet();
+  if (children == nullptr) return true;
+  crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
+  uint32_t fed = 0;
+  bool keepable = true;
+  const std::size_t count = children->Size();
+  std::vector<RunBlock>& blocks = children->RunBlocks();
+  if (!blocks.empty() && count < kRunBlockMinimum / 2) blocks.clear();
+  if (count >= kRunBlockMinimum || !blocks.empty()) {
+    keepable = AddChildBlocks(*children, crc, &fed);
+  } else {
+    keepable = AddChildRuns(children->GetItems().data(), 0, count, crc, &fed);
   }
   crc.AddUInt32(fed);
   return keepable;

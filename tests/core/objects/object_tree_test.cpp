@@ -601,6 +601,93 @@ TEST_F(ObjectTreeTest, EveryChangeOfTheTreeMarksTheSetsItTouches) {
   }
 }
 
+// A set of many children (a side root's parked copies) keeps the runs of blocks of them as well: every
+// change inside a block, below one of its children, or to the set's membership sums that block again.
+TEST_F(ObjectTreeTest, ALargeSetSumsAsTheWholeTreeAfterEveryChangeToABlockOfIt) {
+  auto root = NewView(type_code::kGameRoot, 4);
+  FieldTestObj* holder = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 150, 7));
+  std::vector<FieldTestObj*> children;
+  for (int32_t id = 1; id <= 200; ++id) children.push_back(Adopt(holder, NewFieldView(kTreeFieldHolder, 2 * id, id)));
+  FieldTestObj* grandchild = Adopt(children[90], NewFieldView(kTreeFieldUnit, 5, 1));
+  FieldTestObj* other = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 151, 8));
+  FieldTestObj* side = nullptr;
+  std::vector<std::unique_ptr<GameObj>> detached;
+  const auto take = [&](FieldTestObj* child) {
+    EXPECT_EQ(child->Detach(), 1);
+    detached.emplace_back(child);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a child's field in the middle", [&] { children[100]->SetField(1000); }},
+      {"the first child's field", [&] { children[0]->SetField(1001); }},
+      {"the last child's field", [&] { children[199]->SetField(1002); }},
+      {"a grandchild's field", [&] { grandchild->SetField(2); }},
+      {"a new child between two", [&] { Adopt(holder, NewFieldView(kTreeFieldHolder, 101, 3)); }},
+      {"a new child below the first", [&] { Adopt(holder, NewFieldView(kTreeFieldHolder, 1, 4)); }},
+      {"a new child past the last", [&] { Adopt(holder, NewFieldView(kTreeFieldHolder, 999, 5)); }},
+      {"forty new children in one block", [&] {
+         for (int32_t i = 0; i < 40; ++i) Adopt(holder, NewFieldView(kTreeFieldHolder, 201 + 2 * i, i));
+       }},
+      {"a block's children all detached", [&] {
+         for (int32_t i = 20; i < 40; ++i) take(children[i]);
+       }},
+      {"a child moved to another parent", [&] { EXPECT_EQ(other->AttachChild(children[150], nullptr), 1); }},
+      {"a child summed every time", [&] { side = Adopt(holder, NewFieldView(type_code::kSide, 15, 1)); }},
+      {"that child written unmarked", [&] { side->StoreFieldUnmarked(2); }},
+      {"the set shrunk past the blocks' end", [&] {
+         for (int32_t i = 40; i < 200; ++i) {
+           if (i != 90 && i != 150) take(children[i]);
+         }
+       }},
+      {"a field of the small set", [&] { children[90]->SetField(8); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const uint32_t before = KeptSum(*root);
+    EXPECT_EQ(before, WholeSum(*root)) << what;
+    change();
+    EXPECT_EQ(KeptSum(*root), WholeSum(*root)) << what;
+    EXPECT_NE(WholeSum(*root), before) << what;
+    EXPECT_EQ(KeptSum(*root), WholeSum(*root)) << what;
+  }
+  // A write past the marking stays unseen in a kept block, as in a kept run.
+  KeptSum(*root);
+  const uint32_t kept = KeptSum(*root);
+  children[5]->StoreFieldUnmarked(77);
+  EXPECT_EQ(KeptSum(*root), kept);
+  EXPECT_NE(WholeSum(*root), kept);
+}
+
+// A block that grew past its size is split without touching the others' kept runs, and a set that has
+// shrunk to under half the size that makes blocks gives them up.
+TEST_F(ObjectTreeTest, ALargeSetKeepsTheBlocksAChangeDidNotTouchAndGivesThemUpWhenItShrinks) {
+  auto root = NewView(type_code::kGameRoot, 4);
+  FieldTestObj* holder = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 150, 7));
+  std::vector<FieldTestObj*> children;
+  for (int32_t id = 1; id <= 200; ++id) children.push_back(Adopt(holder, NewFieldView(kTreeFieldHolder, 10 * id, id)));
+  KeptSum(*root);
+  const std::size_t blocks = holder->GetChildSet()->RunBlocks().size();
+  ASSERT_GT(blocks, 8u);
+  // Forty between the children of one block (the seventh, from 970 on), which then holds too many.
+  for (int32_t i = 0; i < 40; ++i) Adopt(holder, NewFieldView(kTreeFieldHolder, 971 + (i / 9) * 10 + i % 9, i));
+  const uint32_t split = KeptSum(*root);
+  EXPECT_EQ(split, WholeSum(*root));
+  EXPECT_GT(holder->GetChildSet()->RunBlocks().size(), blocks);
+  // Far from the split block, the first block's run was kept through the split.
+  EXPECT_TRUE(holder->GetChildSet()->RunBlocks().front().kept);
+  children[5]->StoreFieldUnmarked(77);
+  EXPECT_EQ(KeptSum(*root), split);
+  children[5]->MarkChanged();
+  EXPECT_EQ(KeptSum(*root), WholeSum(*root));
+
+  std::vector<std::unique_ptr<GameObj>> detached;
+  while (holder->GetChildSet()->Size() > 25) {
+    GameObj* last = holder->GetChildSet()->GetItems().back().second.get();
+    ASSERT_EQ(last->Detach(), 1);
+    detached.emplace_back(last);
+  }
+  EXPECT_EQ(KeptSum(*root), WholeSum(*root));
+  EXPECT_TRUE(holder->GetChildSet()->RunBlocks().empty());
+}
+
 TEST_F(ObjectTreeTest, SidesAndManagersAreSummedEveryTimeAndKeepNoRun) {
   auto root = NewView(type_code::kGameRoot, 4);
   FieldTestObj* side = Adopt(root.get(), NewFieldView(type_code::kSide, 15, 1));
