@@ -23,14 +23,23 @@ void ChildIterator::SeekFrom(ObjectKey from, bool after) {
   current_key_ = ObjectKey::Null();
   const GameObjChildSet* children = parent_ != nullptr ? parent_->GetChildSet() : nullptr;
   if (children == nullptr) return;
-  const auto end = children->GetItems().end();
+  const auto at = after ? children->UpperBound(from) : children->LowerBound(from);
+  ScanFrom(*children, static_cast<std::size_t>(at - children->GetItems().begin()));
+}
+
+void ChildIterator::ScanFrom(const GameObjChildSet& children, std::size_t index) {
+  current_ = nullptr;
+  current_key_ = ObjectKey::Null();
+  const GameObjChildSet::Items items = children.GetItems();
   // Keys order by type code first, so the walk can skip to the range and stop after it; the
   // children it passes over could never match.
-  for (auto it = after ? children->UpperBound(from) : children->LowerBound(from); it != end; ++it) {
-    if (it->first.GetTypeCode() >= range_.hi) return;
-    if (Matches(*it->second) != 0) {
-      current_ = it->second.get();
-      current_key_ = it->first;
+  for (; index < items.size(); ++index) {
+    const GameObjChildSet::Item& item = items[index];
+    if (item.first.GetTypeCode() >= range_.hi) return;
+    if (Matches(*item.second) != 0) {
+      current_ = item.second.get();
+      current_key_ = item.first;
+      current_index_ = index;
       return;
     }
   }
@@ -50,6 +59,14 @@ ChildIterator* ChildIterator::First() {
 ChildIterator* ChildIterator::Next() {
   if (current_ == nullptr) return this;
   const GameObjChildSet* children = parent_ != nullptr ? parent_->GetChildSet() : nullptr;
+  if (children != nullptr) {
+    const GameObjChildSet::Items items = children->GetItems();
+    if (current_index_ < items.size() && items[current_index_].first == current_key_ &&
+        items[current_index_].second.get() == current_) {
+      ScanFrom(*children, current_index_ + 1);
+      return this;
+    }
+  }
   if (children == nullptr || children->Find(current_key_) != current_) {
     // The current child has left the parent (or was replaced under its key): the walk ends.
     current_ = nullptr;
@@ -61,8 +78,9 @@ ChildIterator* ChildIterator::Next() {
 }
 
 int32_t ChildIterator::Count() {
+  // As First and Next to the end: matching changes no set, so the walk is one scan of the range.
   int32_t count = 0;
-  for (First(); current_ != nullptr; Next()) ++count;
+  for (First(); current_ != nullptr; ScanFrom(*parent_->GetChildSet(), current_index_ + 1)) ++count;
   return count;
 }
 

@@ -1,6 +1,7 @@
 // Walks over the children of one object copy, filtered by type-code range, state and controlling side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -9,6 +10,7 @@
 namespace qor {
 
 class GameObj;
+class GameObjChildSet;
 class ObjectKeySet;
 class ChildIterator;
 
@@ -162,6 +164,8 @@ class ChildIterator {
   int32_t Matches(const GameObj& child) const;
   // Makes the first matching child at or after `from` (a key) current.
   void SeekFrom(ObjectKey from, bool after);
+  // Makes the first matching child at or after the set's entry `index` current.
+  void ScanFrom(const GameObjChildSet& children, std::size_t index);
 
   const GameObj* parent_;
   TypeCodeRange range_;
@@ -172,6 +176,10 @@ class ChildIterator {
   // The key the current child was filed under: Next finds its place again by this key and checks
   // that the same child is still there, without touching the child itself.
   ObjectKey current_key_;
+  // Where the current child stood in the set when it was found: while the entry there still holds it
+  // under its key (the keys are unique and sorted), the next match is searched from the entry after,
+  // with no search for the key.
+  std::size_t current_index_ = 0;
 };
 
 template <class T>
