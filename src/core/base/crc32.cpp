@@ -249,6 +249,20 @@ constexpr std::array<uint32_t, 64> MakeByteShifts() {
 }
 constexpr std::array<uint32_t, 64> kByteShifts = MakeByteShifts();
 
+// The powers of the lengths below this, looked up: nearly every run a checksum keeps is one copy's,
+// a few hundred bytes, and a run's power is asked each time it is made.
+constexpr uint64_t kTabledShifts = 1024;
+constexpr std::array<uint32_t, kTabledShifts> MakeTabledShifts() {
+  std::array<uint32_t, kTabledShifts> powers{};
+  powers[0] = 1;
+  // The power of a length is that of the length without its lowest bit times that bit's.
+  for (uint64_t length = 1; length < kTabledShifts; ++length) {
+    powers[length] = MultiplyBitwise(powers[length & (length - 1)], kByteShifts[std::countr_zero(length)]);
+  }
+  return powers;
+}
+constexpr std::array<uint32_t, kTabledShifts> kTabledShiftPowers = MakeTabledShifts();
+
 // Runs shorter than this go through the tables: the folding's set-up and final reduction cost more.
 constexpr int kFoldingMinimum = 64;
 
@@ -299,6 +313,7 @@ Crc32Run Crc32::AsRun() const {
 }
 
 uint32_t Crc32::ShiftFor(uint64_t length) {
+  if (length < kTabledShifts) return kTabledShiftPowers[length];
   uint32_t power = 1;
   for (; length != 0; length &= length - 1) power = MultiplyModP(power, kByteShifts[std::countr_zero(length)]);
   return power;

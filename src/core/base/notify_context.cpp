@@ -43,9 +43,8 @@ int32_t NotifyContext::Write(io::ostream& out) const {
 }
 
 int32_t NotifyContext::AddToCrc(Crc32& crc) const {
-  for (int32_t field : {syncMode, visibleSides, notifySide1, notifySide2, causeSerial, causeCode}) {
-    crc.AddUInt32(static_cast<uint32_t>(field));
-  }
+  // One run of words: every timer in the queue sums its context at every step's checksum.
+  crc.AddUInt32s(syncMode, visibleSides, notifySide1, notifySide2, causeSerial, causeCode);
   return 1;
 }
 

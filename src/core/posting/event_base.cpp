@@ -29,9 +29,7 @@ int32_t EventBase::SaveHead(io::ostream& out) const {
 }
 
 int32_t EventBase::ChecksumHead(Crc32& crc) const {
-  crc.AddUInt32(status_);
-  crc.AddUInt32(spare_);
-  target_.AddToCrc(crc);
+  crc.AddUInt32s(status_, spare_, target_.Value());
   context_.AddToCrc(crc);
   return 1;
 }

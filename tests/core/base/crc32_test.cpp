@@ -236,6 +236,21 @@ TEST(Crc32Test, AnAppendedRunGivesTheRegisterOfItsBytesFedInPlace) {
   }
 }
 
+TEST(Crc32Test, TheShiftOfALengthIsTheRegisterOneBecomesOverThatManyZeroBytes) {
+  // x^(8n) mod P, looked up for short lengths and multiplied out for long ones: either way the register
+  // 1 moved along n zero bytes.
+  const std::vector<uint8_t> zeros(70000, 0);
+  std::vector<size_t> lengths;
+  for (size_t length = 0; length <= 1100; ++length) lengths.push_back(length);
+  for (const size_t length : {size_t(2047), size_t(2048), size_t(4099), size_t(70000)}) lengths.push_back(length);
+  for (const size_t length : lengths) {
+    Crc32 moved;
+    moved.SetRegister(1);
+    moved.AddBytes(zeros.data(), static_cast<int>(length));
+    EXPECT_EQ(Crc32::ShiftFor(length), moved.GetRegister()) << length;
+  }
+}
+
 TEST(Crc32Test, RunsNestAndTheLengthCountsEveryByteFed) {
   // A run of runs is the run of their bytes.
   const std::vector<uint8_t> a = RandomBytes(300, 1);
