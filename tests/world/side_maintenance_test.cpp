@@ -2,6 +2,7 @@
 // deficit with its scrap timer, and the invariant of the stored totals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -312,6 +313,30 @@ TEST(SideMaintenanceRosterTest, KeptRosterFollowsEveryChangeThatMovesAUnitInOrOu
   EXPECT_EQ(kept.facilities[0], (std::vector<ProductionFacility*>{scene.mine}));
   EXPECT_EQ(kept.facilities[1].size(), 2u);
   EXPECT_EQ(kept.facilities[1].front(), scene.refinery);
+}
+
+// The walk reads units alone: a fleet made Existing, given to the other side or made no longer Existing
+// leaves the stamp and the kept roster as they were, where the same changes to a unit move it.
+TEST(SideMaintenanceRosterTest, OnlyAUnitsChangesMoveTheRosterStamp) {
+  RosterScene scene;
+  Side* side = scene.world.side;
+  GameObj* fleet = scene.world.objects().NewObject(type_code::kFleet, 1);
+  ASSERT_NE(fleet, nullptr);
+  ASSERT_EQ(side->RecomputeMaintenance(kCtx), 1);
+  const SideUnitRoster* kept = &side->UnitRoster();
+  const auto moves = [](const std::function<void()>& change) {
+    const uint64_t before = UnitRosterStamp();
+    change();
+    return UnitRosterStamp() != before;
+  };
+  EXPECT_FALSE(moves([&] { ASSERT_EQ(fleet->SetCreated(1, kCtx), 1); }));
+  EXPECT_FALSE(moves([&] { ASSERT_EQ(fleet->SetControlKind(2, kCtx), 1); }));
+  EXPECT_FALSE(moves([&] { ASSERT_EQ(fleet->SetCreated(0, kCtx), 1); }));
+  EXPECT_EQ(&side->UnitRoster(), kept);
+  EXPECT_EQ(side->RosterMatchesWalk(), 1);
+  EXPECT_TRUE(moves([&] { ASSERT_EQ(scene.idle->SetCreated(1, kCtx), 1); }));
+  EXPECT_TRUE(moves([&] { ASSERT_EQ(scene.idle->SetControlKind(2, kCtx), 1); }));
+  EXPECT_TRUE(moves([&] { ASSERT_EQ(scene.idle->SetCreated(0, kCtx), 1); }));
 }
 
 // The scrap timer picks one of the side's Existing, Completed units that cost maintenance, counted in key

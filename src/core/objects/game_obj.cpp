@@ -103,7 +103,7 @@ void GameObjNotifier::AssignTypeRecord(const DatRecord* record) {
   type_record_id_ = record != nullptr ? record->GetId() : 0;
   MarkChanged();
   // A unit's record gives its maintenance cost. A copy filed nowhere yet is seen when it is filed.
-  if (entry_ != nullptr) TouchUnitRoster();
+  if (entry_ != nullptr) TouchUnitRosterIfUnit(GetTypeCode());
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -192,7 +192,7 @@ int32_t GameObj::OnNameChanged(const std::string&, const std::string&, const Not
 
 int32_t GameObj::OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
   // First, before anything that may run a side's maintenance pass: the unit now counts for the other side.
-  if (GetExisting()) TouchUnitRoster();
+  if (GetExisting()) TouchUnitRosterIfUnit(GetTypeCode());
   int32_t ok = RecomputeViewVisibility(ctx);
   ok =
       ForEachChild(*this, kFilterExisting, [&](GameObj& child) { return child.OnParentControlChanged(ctx); }) && ok;
@@ -300,7 +300,7 @@ int32_t GameObj::OnEnrouteActiveChanged(int32_t, const NotifyContext& ctx) {
 }
 
 int32_t GameObj::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
-  TouchUnitRoster();
+  TouchUnitRosterIfUnit(GetTypeCode());
   int32_t ok = RecomputeUsable(ctx);
   ok = PostFlag<Event300>(this, flag, ctx) && ok;
   return ok;

@@ -317,6 +317,10 @@ uint64_t UnitRosterStamp();
 void TouchUnitRoster();
 // TouchUnitRoster when the entry (null: none) files an Existing master of a unit.
 void TouchUnitRosterIfWalked(const ObjectEntry* entry);
+// TouchUnitRoster when the type code is a unit's: a copy of any other kind is never walked.
+inline void TouchUnitRosterIfUnit(uint32_t type_code) {
+  if (kRosterUnitCodes.Contains(type_code)) TouchUnitRoster();
+}
 
 // Replaces the current registry by an empty one (the old entries go, the objects stay).
 void CreateObjectRegistry();
