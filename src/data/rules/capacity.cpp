@@ -48,8 +48,11 @@ using RoomCheck = int32_t (GameObj::*)(int32_t, int32_t, int32_t, TypeCodeRange,
 using FreeCapacity = int32_t (GameObj::*)(TypeCodeRange, StateFilter, int32_t*, int32_t*, int32_t*,
                                           CheckResult*) const;
 
-int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, RoomCheck room, FreeCapacity capacity,
-                  int32_t ordering_side, int32_t moving_side, int32_t order_type_id, StateFilter state_filter) {
+// The two questions are the template's own, so that each is a plain virtual call: every order's check
+// fills the slots of every carrier of a region.
+template <RoomCheck room, FreeCapacity capacity>
+int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, int32_t ordering_side, int32_t moving_side,
+                  int32_t order_type_id, StateFilter state_filter) {
   for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
     const TypeCodeRange range = kUnitCategoryRanges[i];
     CapacitySlot& slot = array.slots[i];
@@ -208,12 +211,12 @@ int32_t CapacityLeg::Fill(int32_t ordering_side, int32_t moving_side, int32_t or
     if (parent == nullptr) return 0;
     parentKey = parent->GetKey();
   }
-  if (!FillSlots(table.direct, carrier, &GameObj::CheckRoomFor, &GameObj::GetFreeCapacity, ordering_side,
-                 moving_side, order_type_id, state_filter)) {
+  if (!FillSlots<&GameObj::CheckRoomFor, &GameObj::GetFreeCapacity>(table.direct, carrier, ordering_side,
+                                                                     moving_side, order_type_id, state_filter)) {
     return 0;
   }
-  return FillSlots(table.nested, carrier, &GameObj::CheckNestedRoomFor, &GameObj::GetNestedFreeCapacity,
-                   ordering_side, moving_side, order_type_id, state_filter);
+  return FillSlots<&GameObj::CheckNestedRoomFor, &GameObj::GetNestedFreeCapacity>(
+      table.nested, carrier, ordering_side, moving_side, order_type_id, state_filter);
 }
 
 int32_t CapacityLeg::ApplyOwn(const UnitCountTable& counts, int32_t consume) {
