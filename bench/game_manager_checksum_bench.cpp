@@ -34,18 +34,8 @@ std::chrono::nanoseconds ThreadCpuTime() {
 
 // Set up once for the whole program; null when the data or the set-up failed.
 qor::test::ManagedGame* LargestGame() {
-  static qor::test::ManagedGame* game = []() -> qor::test::ManagedGame* {
-    qor::RegisterGameClasses();
-    qor::install::CampaignData data;
-    data.galaxy = qor::install::GeneratedCampaignGalaxy(200);
-    std::shared_ptr<const qor::StaticData> shared = qor::test::LoadSyntheticStaticData(data);
-    if (shared == nullptr) return nullptr;
-    auto* made = new qor::test::ManagedGame(shared);
-    if (made->NewGame(qor::GameSettings(1, 0, 7, 12345)) != 1) return nullptr;
-    for (int32_t i = 0; i < 10; ++i) made->StepOnce();
-    return made;
-  }();
-  return game;
+  qor::RegisterGameClasses();
+  return qor::test::LargestSteppedGame();
 }
 
 // The game's saved form; empty, with the benchmark skipped, when there is no game or the save failed.

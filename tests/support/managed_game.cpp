@@ -84,4 +84,18 @@ std::unique_ptr<ManagedGame> NewSetUpGame(std::string* why) {
   return game;
 }
 
+ManagedGame* LargestSteppedGame() {
+  static ManagedGame* const game = []() -> ManagedGame* {
+    install::CampaignData data;
+    data.galaxy = install::GeneratedCampaignGalaxy(200);
+    std::shared_ptr<const StaticData> shared = LoadSyntheticStaticData(data);
+    if (shared == nullptr) return nullptr;
+    auto made = std::make_unique<ManagedGame>(std::move(shared));
+    if (made->NewGame(GameSettings(1, 0, 7, 12345)) != 1) return nullptr;
+    for (int32_t i = 0; i < 10; ++i) made->StepOnce();
+    return made.release();
+  }();
+  return game;
+}
+
 }  // namespace qor::test

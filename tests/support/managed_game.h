@@ -56,4 +56,10 @@ class ManagedGame {
 // `why` says which.
 std::unique_ptr<ManagedGame> NewSetUpGame(std::string* why);
 
+// The largest synthetic campaign (200 systems) with a new game of NewSetUpGame's settings set up by the
+// manager and ten steps played, made once for the whole program and kept to its end, for the benchmarks
+// that time the campaign where it stands; the game's classes must be filed first. Null when the data or
+// the set-up failed.
+ManagedGame* LargestSteppedGame();
+
 }  // namespace qor::test
