@@ -99,7 +99,7 @@ while IFS=$'\t' read -r check line; do
         pid=$!
         sleep 8
         if kill -0 "$pid" 2>/dev/null; then
-          # A terminate signal is the window's close, which asks its quit question: the group goes at once.
+          # The group goes at once: the program's own end on a signal has an entry of its own.
           kill -KILL -- "-$pid" 2>/dev/null
           wait "$pid" 2>/dev/null
         else
