@@ -598,7 +598,11 @@ int32_t SimRun::Run() {
     CampaignScope scope(app_.GetCampaign());
     watch->Finished(app_, winner);
   }
-  if (options_.ai_match && !WriteResult(winner, tick)) return Fail("QOR_SIM: result write failed", kExitResult);
+  // The result names a winner only when it was asked to play until one; a decided game still ends the run, and
+  // the plain summary line tells from the victory flags that it was decided.
+  if (options_.ai_match && !WriteResult(options_.until_win ? winner : 0, tick)) {
+    return Fail("QOR_SIM: result write failed", kExitResult);
+  }
   if (options_.ai_match) PrintSummary();
   bool victory = false;
   {

@@ -802,7 +802,7 @@ class WinningSelfTest : public ShellExtensions {
   }
 };
 
-TEST(SimRunSetUp, AWinnerSavesToThePlainPathAndEndsTheRunWithTheVictoryOutcome) {
+TEST(SimRunSetUp, AWinnerSavesToThePlainPathAndEndsTheRunWhoseResultNamesItWhenAskedToPlayUntilAWin) {
   // Asked to play until a win or not: a decided game's tick gate stays shut, so the run ends with its victory
   // instead of stalling on it.
   for (const char* until : {",until:win", ""}) {
@@ -823,8 +823,11 @@ TEST(SimRunSetUp, AWinnerSavesToThePlainPathAndEndsTheRunWithTheVictoryOutcome) 
               1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "stall: "); }), 0);
     const std::string result = test::ReadText(b + ".result.json");
-    EXPECT_NE(result.find("\"winner\":1,"), std::string::npos) << result;
-    EXPECT_NE(result.find("\"outcome\":\"victory\"}"), std::string::npos) << result;
+    // The result names the winner only when it was asked to play until one.
+    const bool asked = *until != '\0';
+    EXPECT_NE(result.find(asked ? "\"winner\":1," : "\"winner\":0,"), std::string::npos) << result;
+    EXPECT_NE(result.find(asked ? "\"outcome\":\"victory\"}" : "\"outcome\":\"tick_target\"}"), std::string::npos)
+        << result;
     EXPECT_EQ(log.back(), "returning for normal teardown");
   }
 }
