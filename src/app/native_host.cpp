@@ -116,7 +116,7 @@ int32_t NativeHost::WinMain(minwin::HINSTANCE instance, minwin::HINSTANCE previo
       ClearBattleFlow();
       break;
     case RunMode::kInteractive:
-      result = application->Run(show_mode);
+      result = extensions_->RunInteractive(*application, show_mode);
       break;
   }
   EndApplication();

@@ -125,6 +125,10 @@ bool ShellExtensions::RunSaveSlotsSmoke(QorvessanApplication&, std::string* erro
 
 bool ShellExtensions::RunNativeUiSmoke(QorvessanApplication&) { return false; }
 
+int32_t ShellExtensions::RunInteractive(QorvessanApplication& application, int32_t show_mode) {
+  return application.Run(show_mode);
+}
+
 ShellExtensions& DefaultShellExtensions() {
   static ShellExtensions extensions;
   return extensions;

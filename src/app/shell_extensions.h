@@ -153,6 +153,9 @@ class ShellExtensions {
   // Without the self-tests each fails with one line on standard error and exit code 1.
   virtual int32_t RunLanLobbySmoke(QorvessanApplication& application);
   virtual int32_t RunLanSmoke(QorvessanApplication& application);
+  // The interactive game from its main menu: the application's own run (a play script, QOR_PLAY, drives it
+  // in the program). Its exit code.
+  virtual int32_t RunInteractive(QorvessanApplication& application, int32_t show_mode);
 
   // The local human's controller for the side (0: blank, for a load), made by the player bridge; null
   // leaves the kind to the shell's base answer.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "minwin/host_audio_output.h"
 #include "minwin/host_clock.h"
@@ -20,6 +21,26 @@ namespace {
 
 constexpr SDL_Scancode kReturn = SDL_SCANCODE_RETURN;
 constexpr SDL_Scancode kKeypadEnter = SDL_SCANCODE_KP_ENTER;
+
+struct PumpHook {
+  std::function<void()> run;
+  bool running = false;
+};
+
+PumpHook& HostPumpHook() {
+  static PumpHook hook;
+  return hook;
+}
+
+void RunPumpHook() {
+  PumpHook& hook = HostPumpHook();
+  if (!hook.run || hook.running) return;
+  hook.running = true;
+  // The hook may remove itself: it runs from a copy.
+  const std::function<void()> run = hook.run;
+  run();
+  hook.running = false;
+}
 
 bool IsEnter(SDL_Scancode code) { return code == kReturn || code == kKeypadEnter; }
 bool IsWindowEvent(uint32_t type) { return type >= SDL_EVENT_WINDOW_FIRST && type <= SDL_EVENT_WINDOW_LAST; }
@@ -178,6 +199,24 @@ POINT MapWindowToGame(float x, float y) {
           static_cast<LONG>(std::clamp(fy, 0.0, static_cast<double>(surface_h - 1)))};
 }
 
+SDL_FPoint MapGameToWindow(int32_t x, int32_t y) {
+  const HostWindow* host = CurrentHostWindow();
+  const double gx = x + 0.5;
+  const double gy = y + 0.5;
+  int window_w = 0;
+  int window_h = 0;
+  if (host == nullptr || host->window == nullptr || host->renderer == nullptr ||
+      !SDL_GetWindowSize(host->window, &window_w, &window_h) || window_w <= 0 || window_h <= 0 ||
+      host->output_width <= 0 || host->output_height <= 0 || host->present_rect.w <= 0 || host->present_rect.h <= 0) {
+    return {static_cast<float>(gx), static_cast<float>(gy)};
+  }
+  const double ox = host->present_rect.x + gx * host->present_rect.w / LogicalScreenWidth();
+  const double oy = host->present_rect.y + gy * host->present_rect.h / mwgdi::ScreenSurface::kHeight;
+  return {static_cast<float>(ox * window_w / host->output_width), static_cast<float>(oy * window_h / host->output_height)};
+}
+
+void SetHostPumpHook(std::function<void()> hook) { HostPumpHook().run = std::move(hook); }
+
 void HandleHostEvent(const SDL_Event& event) {
   WindowManager* manager = CurrentWindowManager();
   if (manager == nullptr) return;
@@ -193,6 +232,8 @@ void PumpHostEvents() {
   if (manager == nullptr) return;
   CheckAudioOutput();
   HostWindow& host = manager->host;
+  RunPumpHook();
+  if (CurrentWindowManager() != manager) return;
   if (manager->host_events != nullptr) {
     manager->host_events->PumpEvents();
   } else if (host.window != nullptr) {

@@ -230,15 +230,16 @@ bool FetchMessage(MSG* msg, Window* filter_window, UINT min, UINT max, bool remo
 
   for (;;) {
     PumpHostEvents();
-    if (const int signal = TerminationSignal(); signal != 0 && may_quit) {
+    const int signal = TerminationSignal();
+    if ((signal != 0 || RequestedEndCode() >= 0) && may_quit) {
       // Every retrieval ends its loop until the program has wound down.
-      if (!queue.termination_told) {
+      if (!queue.termination_told && signal != 0) {
         std::fprintf(stderr, "minwin: signal %d received, ending the program\n", signal);
         queue.termination_told = true;
       }
       *msg = MSG{};
       msg->message = WM_QUIT;
-      msg->wParam = static_cast<WPARAM>(TerminationExitCode(signal));
+      msg->wParam = static_cast<WPARAM>(signal != 0 ? TerminationExitCode(signal) : RequestedEndCode());
       msg->time = HostTicks();
       return true;
     }

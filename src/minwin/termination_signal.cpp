@@ -12,6 +12,7 @@ namespace qor::minwin {
 namespace {
 
 volatile std::sig_atomic_t received = 0;
+int requested_end = -1;
 
 extern "C" void OnTerminationSignal(int signal) {
   // A second signal while the first is still winding down: the process goes at once.
@@ -33,6 +34,13 @@ int TerminationSignal() { return static_cast<int>(received); }
 
 int TerminationExitCode(int signal) { return 128 + signal; }
 
-void ClearTerminationSignal() { received = 0; }
+void RequestProgramEnd(int exit_code) { requested_end = exit_code < 0 ? 0 : exit_code; }
+
+int RequestedEndCode() { return requested_end; }
+
+void ClearTerminationSignal() {
+  received = 0;
+  requested_end = -1;
+}
 
 }  // namespace qor::minwin

@@ -13,6 +13,11 @@ void InstallTerminationSignals();
 int TerminationSignal();
 // The process's exit code for the signal: 128 + its number.
 int TerminationExitCode(int signal);
+// The program ends itself the same way, from inside any loop: every retrieval from then on answers WM_QUIT
+// with the code (a self-test that ran its course or failed). A signal that comes as well wins.
+void RequestProgramEnd(int exit_code);
+// The code asked for; -1 when nothing asked.
+int RequestedEndCode();
 // Forgets a received signal (for the tests that send one to themselves).
 void ClearTerminationSignal();
 

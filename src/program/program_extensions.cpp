@@ -17,6 +17,7 @@
 #include "smoke/lan/lan_replica_smoke.h"
 #include "smoke/lan/lan_smoke.h"
 #include "smoke/missions/mission_repeat_smoke.h"
+#include "smoke/play/play_runner.h"
 #include "smoke/saves/save_slots_smoke.h"
 #include "smoke/ui/switch_sides_smoke.h"
 #include "ui/player/advisor_base.h"
@@ -156,6 +157,10 @@ int32_t ProgramExtensions::RunLanLobbySmoke(app::QorvessanApplication& applicati
 
 int32_t ProgramExtensions::RunLanSmoke(app::QorvessanApplication& application) {
   return smoke::RunLanSmoke(application);
+}
+
+int32_t ProgramExtensions::RunInteractive(app::QorvessanApplication& application, int32_t show_mode) {
+  return smoke::RunInteractiveWithPlayScript(application, show_mode);
 }
 
 void ProgramExtensions::RunLanReplicaSmoke(app::QorvessanApplication& application) {

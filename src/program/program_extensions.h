@@ -48,6 +48,8 @@ class ProgramExtensions final : public app::ShellExtensions {
   int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_SMOKE=host|guest: the two-process LAN self-test's exit code, its report in its output folder.
   int32_t RunLanSmoke(app::QorvessanApplication& application) override;
+  // The game from its main menu; with QOR_PLAY, played by that script (smoke/play/play_runner.h).
+  int32_t RunInteractive(app::QorvessanApplication& application, int32_t show_mode) override;
   // QOR_LAN_REPLICA_SMOKE: a failed check throws its text, which the runner reports as the failure.
   void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
   // QOR_SWITCH_SIDES_SMOKE: a failed check throws its text, which the runner reports; its regressions share

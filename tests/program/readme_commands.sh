@@ -17,7 +17,7 @@ build=$4
 work=$5
 readme="$src/README.md"
 # Scripts the README announces that a later change adds; each still has to parse once it is there.
-pending_scripts="play"
+pending_scripts=""
 status=0
 fail() {
   echo "README: $*"

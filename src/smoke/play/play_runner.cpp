@@ -1,0 +1,450 @@
+#include "smoke/play/play_runner.h"
+
+#include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_video.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include "app/app_dialog.h"
+#include "app/game_options_window.h"
+#include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
+#include "minwin/host_events.h"
+#include "minwin/host_window.h"
+#include "minwin/palette.h"
+#include "minwin/screen_presentation.h"
+#include "minwin/screen_surface.h"
+#include "minwin/termination_signal.h"
+#include "minwin/window.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/player_controller.h"
+#include "sim/ui_phases.h"
+#include "ui/map/fleet_window.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/map/sector_window.h"
+#include "ui/map/system_forces_window.h"
+#include "ui/map/system_missions_window.h"
+#include "ui/map/system_window.h"
+#include "ui/toolkit/qor_window.h"
+
+namespace qor::smoke {
+
+namespace {
+
+// Pumps after each event of an action: the program reads the event, its windows answer it and repaint
+// before the next comes, as between a person's presses.
+constexpr int32_t kPumpsBetweenEvents = 4;
+// Pointer moves of a drag between its press and its release.
+constexpr int32_t kDragSteps = 8;
+
+int32_t PhaseCode(const std::string& name) {
+  if (name == "menu") return kPhaseMainMenu;
+  if (name == "galaxy") return kPhaseGalaxy;
+  if (name == "battle") return kPhaseBattle;
+  if (name == "saved") return kPhaseSavedGames;
+  if (name == "options") return kPhaseOptions;
+  return kPhaseNewGame;
+}
+
+const char* KindOf(ui::QorWindow* window) {
+  if (window == nullptr) return nullptr;
+  if (dynamic_cast<map::SectorWindow*>(window) != nullptr) return "sector";
+  if (dynamic_cast<map::SystemWindow*>(window) != nullptr) return "system";
+  if (dynamic_cast<map::FleetWindow*>(window) != nullptr) return "fleet";
+  if (dynamic_cast<map::SystemForcesWindow*>(window) != nullptr) return "forces";
+  if (dynamic_cast<map::SystemMissionsWindow*>(window) != nullptr) return "missions";
+  if (dynamic_cast<app::GameOptionsWindow*>(window) != nullptr) return "options";
+  return nullptr;
+}
+
+void CountKinds(minwin::HWND window, std::map<std::string, int32_t>& kinds) {
+  for (minwin::HWND child = minwin::GetWindow(window, minwin::GW_CHILD); child != 0;
+       child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
+    if (minwin::IsWindowVisible(child) == 0) continue;
+    if (const char* kind = KindOf(ui::QorWindow::FromHandle(child))) ++kinds[kind];
+    CountKinds(child, kinds);
+  }
+}
+
+std::string KindsText(const std::map<std::string, int32_t>& kinds) {
+  std::string text;
+  for (const auto& [kind, count] : kinds) {
+    if (!text.empty()) text += ", ";
+    text += kind + " " + std::to_string(count);
+  }
+  return text.empty() ? "none" : text;
+}
+
+uint32_t HostWindowId() {
+  const minwin::HostWindow* host = minwin::CurrentHostWindow();
+  return host != nullptr && host->window != nullptr ? SDL_GetWindowID(host->window) : 0;
+}
+
+// The screen as it shows now, one pixel of the game surface each, 0x00RRGGBB.
+bool WriteScreenPicture(const std::filesystem::path& path) {
+  const minwin::mwgdi::Surface view = minwin::mwgdi::GetScreenSurface();
+  if (view.pixels == nullptr || view.width <= 0 || view.height <= 0) return false;
+  const int32_t width = minwin::LogicalScreenWidth();
+  const int32_t height = minwin::mwgdi::ScreenSurface::kHeight;
+  const int32_t scale = std::max(1, view.width / width);
+  uint32_t palette[256] = {};
+  minwin::mwgdi::GetSystemPalette(palette, nullptr);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height && y * scale < view.height; ++y) {
+    const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * scale * view.pitch;
+    for (int32_t x = 0; x < width && x * scale < view.width; ++x) {
+      pixels[static_cast<size_t>(y) * width + x] = palette[row[x * scale]] & 0xFFFFFFu;
+    }
+  }
+  return minwin::SavePixelsBmp(pixels.data(), width, height, path.string().c_str());
+}
+
+}  // namespace
+
+PlayRunner::PlayRunner(app::QorvessanApplication& application, std::vector<PlayStep> steps,
+                       std::filesystem::path output)
+    : application_(application), steps_(std::move(steps)), output_(std::move(output)) {}
+
+std::map<std::string, int32_t> PlayRunner::OpenWindowKinds() const {
+  std::map<std::string, int32_t> kinds;
+  if (application_.Handle() != 0) CountKinds(application_.Handle(), kinds);
+  return kinds;
+}
+
+void PlayRunner::OnPump() {
+  if (finished_) return;
+  if (current_ >= steps_.size()) {
+    std::printf("QOR_PLAY: all %zu steps happened\n", steps_.size());
+    End(0);
+    return;
+  }
+  const PlayStep& step = steps_[current_];
+  CampaignScope scope(application_.GetCampaign());
+  if (!started_) StartStep(step);
+  if (finished_) return;
+  if (pumps_left_ > 0) {
+    --pumps_left_;
+    return;
+  }
+  if (!events_.empty()) {
+    Scheduled next = events_.front();
+    events_.pop_front();
+    next.event.common.timestamp = 0;
+    if (!SDL_PushEvent(&next.event)) {
+      Fail(step, std::string("SDL did not take the event: ") + SDL_GetError());
+      return;
+    }
+    pumps_left_ = next.pumps_after;
+    return;
+  }
+  std::string why;
+  if (Holds(step, &why)) {
+    Pass(step);
+    return;
+  }
+  const auto waited = std::chrono::steady_clock::now() - step_start_;
+  if (waited > std::chrono::seconds(step.within_seconds)) {
+    Fail(step, "not within " + std::to_string(step.within_seconds) + " s: " + why);
+  }
+}
+
+void PlayRunner::StartStep(const PlayStep& step) {
+  started_ = true;
+  step_start_ = std::chrono::steady_clock::now();
+  start_day_ = CurrentGameDay();
+  start_tick_ = CurrentGameTick();
+  pumps_left_ = 0;
+  events_.clear();
+  std::string why;
+  if (!Act(step, &why)) Fail(step, why);
+}
+
+bool PlayRunner::Act(const PlayStep& step, std::string* why) {
+  switch (step.verb) {
+    case PlayVerb::kClick:
+    case PlayVerb::kRightClick:
+    case PlayVerb::kDoubleClick:
+    case PlayVerb::kDrag:
+      return QueuePointer(step, why);
+    case PlayVerb::kKey:
+      QueueKey(step.name, why);
+      return why->empty();
+    case PlayVerb::kFrames:
+      pumps_left_ = step.number;
+      return true;
+    case PlayVerb::kRemember:
+      remembered_day_ = CurrentGameDay();
+      remembered_windows_ = OpenWindowKinds();
+      std::printf("QOR_PLAY: remembered day %d, windows %s\n", remembered_day_, KindsText(remembered_windows_).c_str());
+      return true;
+    case PlayVerb::kSee: {
+      std::error_code ignored;
+      if (!output_.empty()) std::filesystem::create_directories(output_, ignored);
+      const std::filesystem::path path = output_ / (step.name + ".bmp");
+      if (!WriteScreenPicture(path)) {
+        *why = "the screen could not be written to " + path.string();
+        return false;
+      }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool PlayRunner::Holds(const PlayStep& step, std::string* why) {
+  switch (step.verb) {
+    case PlayVerb::kPhase:
+      *why = "the screen is phase " + std::to_string(application_.UiPhase());
+      return application_.UiPhase() == PhaseCode(step.name);
+    case PlayVerb::kSide:
+      *why = "the local side is " + std::to_string(application_.GetPlayerSide());
+      return application_.GetPlayerSide() == step.number;
+    case PlayVerb::kDay:
+      *why = "the day is " + std::to_string(CurrentGameDay());
+      return CurrentGameDay() >= step.number;
+    case PlayVerb::kDays:
+      *why = std::to_string(CurrentGameDay() - start_day_) + " days passed (day " + std::to_string(CurrentGameDay()) + ")";
+      return CurrentGameDay() - start_day_ >= step.number;
+    case PlayVerb::kTicks:
+      *why = std::to_string(CurrentGameTick() - start_tick_) + " ticks passed (tick " + std::to_string(CurrentGameTick()) + ")";
+      return CurrentGameTick() - start_tick_ >= step.number;
+    case PlayVerb::kSpeed: {
+      const GameSession* session = CurrentGameSession();
+      const HumanSeat* human = session != nullptr ? session->GetLocalSeat() : nullptr;
+      const int32_t level = human != nullptr ? human->GetSpeedLevel() : 0;
+      *why = human != nullptr ? "the speed level is " + std::to_string(level) : std::string("no local human plays");
+      return level == step.number;
+    }
+    case PlayVerb::kWindow:
+    case PlayVerb::kNoWindow: {
+      const std::map<std::string, int32_t> kinds = OpenWindowKinds();
+      *why = "the windows open are " + KindsText(kinds);
+      return (kinds.count(step.name) != 0) == (step.verb == PlayVerb::kWindow);
+    }
+    case PlayVerb::kDialog:
+    case PlayVerb::kNoDialog: {
+      const app::AppDialog* dialog = app::CurrentAppDialog();
+      *why = dialog != nullptr ? "\"" + dialog->TitleText() + "\" is open" : std::string("none is open");
+      return (dialog != nullptr) == (step.verb == PlayVerb::kDialog);
+    }
+    case PlayVerb::kSame: {
+      const std::map<std::string, int32_t> kinds = OpenWindowKinds();
+      *why = "day " + std::to_string(CurrentGameDay()) + " with " + KindsText(kinds) + ", not day " +
+             std::to_string(remembered_day_) + " with " + KindsText(remembered_windows_);
+      return remembered_day_ >= 0 && CurrentGameDay() == remembered_day_ && kinds == remembered_windows_;
+    }
+    default:
+      return true;
+  }
+}
+
+bool PlayRunner::PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::string* why) const {
+  if (target.kind == PlayTarget::Kind::kPoint) {
+    *x = target.x;
+    *y = target.y;
+    return true;
+  }
+  auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application_.GalaxyScreen());
+  if (galaxy == nullptr || galaxy->Handle() == 0) {
+    *why = "no galaxy screen to aim at";
+    return false;
+  }
+  minwin::POINT point{};
+  int32_t rank = 0;
+  bool found = false;
+  if (target.kind == PlayTarget::Kind::kSector) {
+    for (const auto& [key, item] : galaxy->SectorItems()) {
+      if (++rank != target.x) continue;
+      const bool boxed = item->rect.right > item->rect.left && item->rect.bottom > item->rect.top;
+      point = boxed ? minwin::POINT{(item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2}
+                    : minwin::POINT{item->x, item->y};
+      found = true;
+    }
+  } else {
+    for (const auto& [key, item] : galaxy->SystemItems()) {
+      if (++rank != target.x) continue;
+      point = {item->x + map::kSystemIconSize / 2, item->y + map::kSystemIconSize / 2};
+      found = true;
+    }
+  }
+  if (!found) {
+    *why = "the galaxy screen shows " + std::to_string(rank) + (target.kind == PlayTarget::Kind::kSector ? " sectors" : " systems");
+    return false;
+  }
+  minwin::ClientToScreen(galaxy->Handle(), &point);
+  *x = point.x;
+  *y = point.y;
+  return true;
+}
+
+bool PlayRunner::QueuePointer(const PlayStep& step, std::string* why) {
+  std::vector<std::pair<int32_t, int32_t>> places;
+  for (const PlayTarget& target : step.targets) {
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!PlaceOf(target, &x, &y, why)) return false;
+    places.emplace_back(x, y);
+  }
+  const uint32_t window = HostWindowId();
+  if (window == 0) {
+    *why = "there is no host window to play in";
+    return false;
+  }
+  auto motion = [&](int32_t x, int32_t y, bool held) {
+    Scheduled move;
+    const SDL_FPoint at = minwin::MapGameToWindow(x, y);
+    move.event.type = SDL_EVENT_MOUSE_MOTION;
+    move.event.motion.windowID = window;
+    move.event.motion.x = at.x;
+    move.event.motion.y = at.y;
+    move.event.motion.state = held ? SDL_BUTTON_LMASK : 0;
+    move.pumps_after = kPumpsBetweenEvents;
+    events_.push_back(move);
+  };
+  auto button = [&](int32_t x, int32_t y, uint8_t which, bool down, uint8_t clicks) {
+    Scheduled press;
+    const SDL_FPoint at = minwin::MapGameToWindow(x, y);
+    press.event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    press.event.button.windowID = window;
+    press.event.button.button = which;
+    press.event.button.down = down;
+    press.event.button.clicks = clicks;
+    press.event.button.x = at.x;
+    press.event.button.y = at.y;
+    press.pumps_after = kPumpsBetweenEvents;
+    events_.push_back(press);
+  };
+  const auto [x, y] = places.front();
+  motion(x, y, false);
+  switch (step.verb) {
+    case PlayVerb::kRightClick:
+      button(x, y, SDL_BUTTON_RIGHT, true, 1);
+      button(x, y, SDL_BUTTON_RIGHT, false, 1);
+      break;
+    case PlayVerb::kDoubleClick:
+      button(x, y, SDL_BUTTON_LEFT, true, 1);
+      events_.back().pumps_after = 1;
+      button(x, y, SDL_BUTTON_LEFT, false, 1);
+      events_.back().pumps_after = 1;
+      button(x, y, SDL_BUTTON_LEFT, true, 2);
+      events_.back().pumps_after = 1;
+      button(x, y, SDL_BUTTON_LEFT, false, 2);
+      break;
+    case PlayVerb::kDrag: {
+      const auto [to_x, to_y] = places.back();
+      button(x, y, SDL_BUTTON_LEFT, true, 1);
+      for (int32_t i = 1; i <= kDragSteps; ++i) {
+        motion(x + (to_x - x) * i / kDragSteps, y + (to_y - y) * i / kDragSteps, true);
+      }
+      button(to_x, to_y, SDL_BUTTON_LEFT, false, 1);
+      break;
+    }
+    default:
+      button(x, y, SDL_BUTTON_LEFT, true, 1);
+      button(x, y, SDL_BUTTON_LEFT, false, 1);
+      break;
+  }
+  return true;
+}
+
+void PlayRunner::QueueKey(const std::string& name, std::string* why) {
+  const SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+  const uint32_t window = HostWindowId();
+  if (code == SDL_SCANCODE_UNKNOWN) {
+    *why = "SDL knows no key \"" + name + "\"";
+    return;
+  }
+  if (window == 0) {
+    *why = "there is no host window to type in";
+    return;
+  }
+  why->clear();
+  const SDL_Keycode key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
+  Scheduled down;
+  down.event.type = SDL_EVENT_KEY_DOWN;
+  down.event.key.windowID = window;
+  down.event.key.scancode = code;
+  down.event.key.key = key;
+  down.event.key.down = true;
+  down.pumps_after = 0;
+  events_.push_back(down);
+  // A printable key's text follows its press, as an X server's keyboard gives it.
+  static const std::string kPrintable = "0123456789abcdefghijklmnopqrstuvwxyz";
+  if (name.size() == 1 && kPrintable.find(static_cast<char>(key)) != std::string::npos) {
+    static char texts[36][2] = {};
+    const size_t index = kPrintable.find(static_cast<char>(key));
+    texts[index][0] = kPrintable[index];
+    Scheduled text;
+    text.event.type = SDL_EVENT_TEXT_INPUT;
+    text.event.text.windowID = window;
+    text.event.text.text = texts[index];
+    text.pumps_after = kPumpsBetweenEvents;
+    events_.push_back(text);
+  } else {
+    events_.back().pumps_after = kPumpsBetweenEvents;
+  }
+  Scheduled up = down;
+  up.event.type = SDL_EVENT_KEY_UP;
+  up.event.key.down = false;
+  up.pumps_after = kPumpsBetweenEvents;
+  events_.push_back(up);
+}
+
+void PlayRunner::Pass(const PlayStep& step) {
+  std::printf("QOR_PLAY: line %d: %s (day %d)\n", step.line, step.text.c_str(), CurrentGameDay());
+  std::fflush(stdout);
+  ++current_;
+  started_ = false;
+}
+
+void PlayRunner::Fail(const PlayStep& step, const std::string& why) {
+  std::printf("QOR_PLAY: line %d: \"%s\" did not happen: %s\n", step.line, step.text.c_str(), why.c_str());
+  std::fprintf(stderr, "QOR_PLAY: play script failed at line %d\n", step.line);
+  End(kPlayFailedExit);
+}
+
+void PlayRunner::End(int32_t code) {
+  finished_ = true;
+  exit_code_ = code;
+  std::fflush(stdout);
+  minwin::RequestProgramEnd(code);
+}
+
+int32_t RunInteractiveWithPlayScript(app::QorvessanApplication& application, int32_t show_mode) {
+  const char* script_path = std::getenv("QOR_PLAY");
+  if (script_path == nullptr || *script_path == '\0') return application.Run(show_mode);
+  std::ifstream file(script_path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  if (!file) {
+    std::fprintf(stderr, "QOR_PLAY: cannot read the play script %s\n", script_path);
+    return kPlayScriptRefusedExit;
+  }
+  std::string error;
+  std::optional<std::vector<PlayStep>> steps = ParsePlayScript(text.str(), &error);
+  if (!steps.has_value()) {
+    std::fprintf(stderr, "QOR_PLAY: %s: %s\n", script_path, error.c_str());
+    return kPlayScriptRefusedExit;
+  }
+  const char* output = std::getenv("QOR_PLAY_OUTPUT");
+  auto runner = std::make_shared<PlayRunner>(application, std::move(*steps),
+                                             output != nullptr ? std::filesystem::path(output) : std::filesystem::path());
+  minwin::SetHostPumpHook([runner] { runner->OnPump(); });
+  const int32_t run_code = application.Run(show_mode);
+  minwin::SetHostPumpHook({});
+  if (!runner->Finished()) {
+    std::fprintf(stderr, "QOR_PLAY: the program ended before the play script did\n");
+    return run_code != 0 ? run_code : kPlayFailedExit;
+  }
+  return runner->ExitCode() != 0 ? runner->ExitCode() : run_code;
+}
+
+}  // namespace qor::smoke

@@ -1,0 +1,211 @@
+#include "smoke/play/play_script.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace qor::smoke {
+
+namespace {
+
+struct VerbRow {
+  std::string_view word;
+  PlayVerb verb;
+};
+
+constexpr std::array<VerbRow, 19> kVerbs = {{{"click", PlayVerb::kClick},
+                                             {"rclick", PlayVerb::kRightClick},
+                                             {"dclick", PlayVerb::kDoubleClick},
+                                             {"drag", PlayVerb::kDrag},
+                                             {"key", PlayVerb::kKey},
+                                             {"frames", PlayVerb::kFrames},
+                                             {"phase", PlayVerb::kPhase},
+                                             {"side", PlayVerb::kSide},
+                                             {"day", PlayVerb::kDay},
+                                             {"days", PlayVerb::kDays},
+                                             {"ticks", PlayVerb::kTicks},
+                                             {"speed", PlayVerb::kSpeed},
+                                             {"window", PlayVerb::kWindow},
+                                             {"nowindow", PlayVerb::kNoWindow},
+                                             {"dialog", PlayVerb::kDialog},
+                                             {"nodialog", PlayVerb::kNoDialog},
+                                             {"remember", PlayVerb::kRemember},
+                                             {"same", PlayVerb::kSame},
+                                             {"see", PlayVerb::kSee}}};
+
+constexpr std::array<std::string_view, 6> kPhaseNames = {"menu", "galaxy", "battle", "saved", "options", "newgame"};
+constexpr std::array<std::string_view, 6> kWindowKinds = {"sector", "system", "fleet", "forces", "missions", "options"};
+
+template <size_t N>
+bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+  for (std::string_view known : words) {
+    if (known == word) return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+    size_t end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// A whole decimal number within 0..limit.
+bool ReadNumber(std::string_view word, int32_t limit, int32_t* value) {
+  int32_t parsed = 0;
+  const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), parsed);
+  if (status != std::errc() || end != word.data() + word.size() || parsed < 0 || parsed > limit) return false;
+  *value = parsed;
+  return true;
+}
+
+// Screen points stay on the 640 x 480 surface's widest form; ranks stay small.
+constexpr int32_t kMaxCoordinate = 4096;
+constexpr int32_t kMaxRank = 4096;
+constexpr int32_t kMaxCount = 1000000;
+
+// "sector:N" or "system:N", or the two words X Y; answers how many words it took (0: none fits).
+size_t ReadTarget(const std::vector<std::string_view>& words, size_t at, PlayTarget* target) {
+  if (at >= words.size()) return 0;
+  const std::string_view word = words[at];
+  for (const auto& [prefix, kind] : {std::pair{std::string_view("sector:"), PlayTarget::Kind::kSector},
+                                     std::pair{std::string_view("system:"), PlayTarget::Kind::kSystem}}) {
+    if (word.substr(0, prefix.size()) != prefix) continue;
+    target->kind = kind;
+    return ReadNumber(word.substr(prefix.size()), kMaxRank, &target->x) && target->x >= 1 ? 1 : 0;
+  }
+  if (at + 1 >= words.size()) return 0;
+  target->kind = PlayTarget::Kind::kPoint;
+  return ReadNumber(word, kMaxCoordinate, &target->x) && ReadNumber(words[at + 1], kMaxCoordinate, &target->y) ? 2 : 0;
+}
+
+// The row's arguments after its verb; false with the reason.
+bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, std::string* why) {
+  const size_t count = words.size() - 1;
+  auto one_word = [&](auto accept, const char* expected) {
+    if (count != 1 || !accept(words[1])) {
+      *why = expected;
+      return false;
+    }
+    return true;
+  };
+  switch (step.verb) {
+    case PlayVerb::kClick:
+    case PlayVerb::kRightClick:
+    case PlayVerb::kDoubleClick:
+    case PlayVerb::kDrag: {
+      const size_t wanted = step.verb == PlayVerb::kDrag ? 2 : 1;
+      size_t at = 1;
+      for (size_t i = 0; i < wanted; ++i) {
+        PlayTarget target;
+        const size_t used = ReadTarget(words, at, &target);
+        if (used == 0) break;
+        step.targets.push_back(target);
+        at += used;
+      }
+      if (step.targets.size() != wanted || at != words.size()) {
+        *why = wanted == 2 ? "expected two places (X Y, sector:N or system:N)" : "expected a place (X Y, sector:N or system:N)";
+        return false;
+      }
+      return true;
+    }
+    case PlayVerb::kKey:
+      return one_word([&](std::string_view word) { return step.name.assign(word), true; }, "expected a key name");
+    case PlayVerb::kFrames:
+    case PlayVerb::kDay:
+    case PlayVerb::kDays:
+    case PlayVerb::kTicks:
+      return one_word([&](std::string_view word) { return ReadNumber(word, kMaxCount, &step.number); },
+                      "expected a whole number");
+    case PlayVerb::kSide:
+      return one_word([&](std::string_view word) { return ReadNumber(word, 2, &step.number) && step.number >= 1; },
+                      "expected side 1 or 2");
+    case PlayVerb::kSpeed:
+      return one_word([&](std::string_view word) { return ReadNumber(word, 4, &step.number) && step.number >= 1; },
+                      "expected speed 1 to 4");
+    case PlayVerb::kPhase:
+      return one_word([&](std::string_view word) { return OneOf(word, kPhaseNames) && step.name.assign(word).size(); },
+                      "expected menu, galaxy, battle, saved, options or newgame");
+    case PlayVerb::kWindow:
+    case PlayVerb::kNoWindow:
+      return one_word([&](std::string_view word) { return OneOf(word, kWindowKinds) && step.name.assign(word).size(); },
+                      "expected sector, system, fleet, forces, missions or options");
+    case PlayVerb::kSee:
+      return one_word(
+          [&](std::string_view word) {
+            // A file name in the output folder: no folders, no hidden names.
+            if (word.empty() || word[0] == '.') return false;
+            for (char c : word) {
+              const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+              if (!plain) return false;
+            }
+            step.name.assign(word);
+            return true;
+          },
+          "expected a picture name of a-z, 0-9, '_', '-' and '.'");
+    case PlayVerb::kDialog:
+    case PlayVerb::kNoDialog:
+    case PlayVerb::kRemember:
+    case PlayVerb::kSame:
+      if (count != 0) {
+        *why = "takes no arguments";
+        return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<PlayStep>> ParsePlayScript(std::string_view text, std::string* error) {
+  std::vector<PlayStep> steps;
+  int32_t line_number = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++line_number;
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string_view> words = Words(line);
+    if (words.empty()) continue;
+    PlayStep step;
+    step.line = line_number;
+    step.within_seconds = kDefaultPlayWaitSeconds;
+    if (words.size() >= 3 && words[words.size() - 2] == "within") {
+      if (!ReadNumber(words.back(), 3600, &step.within_seconds) || step.within_seconds == 0) {
+        *error = "line " + std::to_string(line_number) + ": \"within\" expects 1 to 3600 seconds";
+        return std::nullopt;
+      }
+      words.resize(words.size() - 2);
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) step.text += ' ';
+      step.text += words[i];
+    }
+    bool known = false;
+    for (const VerbRow& row : kVerbs) {
+      if (row.word != words[0]) continue;
+      step.verb = row.verb;
+      known = true;
+    }
+    std::string why = "unknown verb";
+    if (!known || !ReadArguments(step, words, &why)) {
+      *error = "line " + std::to_string(line_number) + ": \"" + step.text + "\": " + why;
+      return std::nullopt;
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+}  // namespace qor::smoke

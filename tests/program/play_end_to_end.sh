@@ -1,0 +1,34 @@
+#!/bin/sh
+# The play test: the real program on an invented installation, from its main menu, played by the committed
+# play script (QOR_PLAY) through SDL's own event queue, as a person's clicks and keys come in. It fails on
+# the first row that does not happen, naming it, and leaves the screens the script looked at in WORK/screens.
+# usage: play_end_to_end.sh PROGRAM INSTALL_TOOL WORK SCRIPT [x11], INSTALL_TOOL being qor_synthetic_install;
+# with x11 the program runs in a window of the X server in DISPLAY (xvfb-run), else on SDL's offscreen driver.
+set -u
+PROGRAM=$1
+INSTALL_TOOL=$2
+WORK=$3
+SCRIPT=$4
+DRIVER=${5:-offscreen}
+rm -rf "$WORK"
+mkdir -p "$WORK"
+if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
+  echo "the installation was not written:"
+  cat "$WORK/install.log"
+  exit 1
+fi
+SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
+cd "$WORK" || exit 1
+# The program's own leaks fail the run; the system libraries' that SDL unloads before the check do not.
+env SDL_VIDEO_DRIVER="$DRIVER" SDL_VIDEODRIVER="$DRIVER" SDL_AUDIO_DRIVER=dummy QOR_MINWIN_SCALE=1 \
+  "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPPRESSIONS}" "QORVESSAN_CONFIG=$WORK/install/config.ini" \
+  "QOR_PLAY=$SCRIPT" "QOR_PLAY_OUTPUT=$WORK/screens" "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err"
+code=$?
+if [ "$code" -ne 0 ]; then
+  echo "the program exited $code:"
+  grep -v '^minwin: mouse' "$WORK/program.err" | tail -n 10
+  tail -n 5 "$WORK/program.out"
+  exit 1
+fi
+grep -q '^QOR_PLAY: all [0-9]* steps happened$' "$WORK/program.out" || { echo "the script did not end"; exit 1; }
+tail -n 1 "$WORK/program.out"

@@ -1,0 +1,93 @@
+#include "smoke/play/play_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qor::smoke {
+namespace {
+
+TEST(PlayScript, RowsBecomeStepsWithTheirLinesTextsAndLimits) {
+  std::string error;
+  const auto steps = ParsePlayScript(
+      "# a comment line\n"
+      "\n"
+      "click 467 334   # New Game\n"
+      "drag sector:2 system:5\n"
+      "key F1\n"
+      "phase galaxy within 30\n"
+      "days 3\n"
+      "speed 4\n"
+      "window sector\n"
+      "see alliance_galaxy\n"
+      "remember\n",
+      &error);
+  ASSERT_TRUE(steps.has_value()) << error;
+  ASSERT_EQ(steps->size(), 9u);
+  const PlayStep& click = (*steps)[0];
+  EXPECT_EQ(click.line, 3);
+  EXPECT_EQ(click.text, "click 467 334");
+  EXPECT_EQ(click.verb, PlayVerb::kClick);
+  ASSERT_EQ(click.targets.size(), 1u);
+  EXPECT_EQ(click.targets[0].kind, PlayTarget::Kind::kPoint);
+  EXPECT_EQ(click.targets[0].x, 467);
+  EXPECT_EQ(click.targets[0].y, 334);
+  EXPECT_EQ(click.within_seconds, kDefaultPlayWaitSeconds);
+  const PlayStep& drag = (*steps)[1];
+  ASSERT_EQ(drag.targets.size(), 2u);
+  EXPECT_EQ(drag.targets[0].kind, PlayTarget::Kind::kSector);
+  EXPECT_EQ(drag.targets[0].x, 2);
+  EXPECT_EQ(drag.targets[1].kind, PlayTarget::Kind::kSystem);
+  EXPECT_EQ(drag.targets[1].x, 5);
+  EXPECT_EQ((*steps)[2].name, "F1");
+  EXPECT_EQ((*steps)[3].verb, PlayVerb::kPhase);
+  EXPECT_EQ((*steps)[3].name, "galaxy");
+  EXPECT_EQ((*steps)[3].within_seconds, 30);
+  EXPECT_EQ((*steps)[3].text, "phase galaxy");
+  EXPECT_EQ((*steps)[4].number, 3);
+  EXPECT_EQ((*steps)[5].verb, PlayVerb::kSpeed);
+  EXPECT_EQ((*steps)[6].name, "sector");
+  EXPECT_EQ((*steps)[7].name, "alliance_galaxy");
+  EXPECT_EQ((*steps)[8].verb, PlayVerb::kRemember);
+}
+
+// Each refused row is named by its line, its text and what was wrong, before anything plays.
+TEST(PlayScript, ARefusedRowNamesItsLineAndWhy) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"phase menu\nfly 3 4\n", "line 2: \"fly 3 4\": unknown verb"},
+      {"click 3\n", "line 1: \"click 3\": expected a place"},
+      {"click 3 4 5\n", "line 1: \"click 3 4 5\": expected a place"},
+      {"click sector:0\n", "line 1: \"click sector:0\": expected a place"},
+      {"drag 1 2\n", "line 1: \"drag 1 2\": expected two places"},
+      {"click -1 4\n", "expected a place"},
+      {"days many\n", "line 1: \"days many\": expected a whole number"},
+      {"side 3\n", "expected side 1 or 2"},
+      {"speed 0\n", "expected speed 1 to 4"},
+      {"phase moon\n", "expected menu, galaxy"},
+      {"window planet\n", "expected sector, system"},
+      {"see ../escape\n", "expected a picture name"},
+      {"see Menu\n", "expected a picture name"},
+      {"remember now\n", "takes no arguments"},
+      {"days 3 within 0\n", "line 1: \"within\" expects 1 to 3600 seconds"},
+      {"days 3 within 4000\n", "\"within\" expects"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParsePlayScript(c.text, &error).has_value()) << c.text;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+TEST(PlayScript, AnEmptyScriptHasNoSteps) {
+  std::string error;
+  const auto steps = ParsePlayScript("# nothing\n\n   \n", &error);
+  ASSERT_TRUE(steps.has_value());
+  EXPECT_TRUE(steps->empty());
+}
+
+}  // namespace
+}  // namespace qor::smoke
