@@ -24,6 +24,7 @@
 #include "minwin/window.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "sim/ui_phases.h"
 #include "ui/map/fleet_window.h"
