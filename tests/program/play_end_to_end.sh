@@ -19,8 +19,9 @@ if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
 fi
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
 cd "$WORK" || exit 1
+# QOR_DETERMINISTIC: the same galaxy every run, which the rows' points and days are written for.
 # The program's own leaks fail the run; the system libraries' that SDL unloads before the check do not.
-env SDL_VIDEO_DRIVER="$DRIVER" SDL_VIDEODRIVER="$DRIVER" SDL_AUDIO_DRIVER=dummy QOR_MINWIN_SCALE=1 \
+env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER="$DRIVER" SDL_VIDEODRIVER="$DRIVER" SDL_AUDIO_DRIVER=dummy QOR_MINWIN_SCALE=1 \
   "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPPRESSIONS}" "QORVESSAN_CONFIG=$WORK/install/config.ini" \
   "QOR_PLAY=$SCRIPT" "QOR_PLAY_OUTPUT=$WORK/screens" "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err"
 code=$?

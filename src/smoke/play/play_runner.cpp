@@ -17,11 +17,14 @@
 #include "core/base/campaign.h"
 #include "minwin/host_events.h"
 #include "minwin/host_window.h"
+#include "minwin/direct_draw.h"
 #include "minwin/palette.h"
 #include "minwin/screen_presentation.h"
 #include "minwin/screen_surface.h"
 #include "minwin/termination_signal.h"
 #include "minwin/window.h"
+#include "minwin/window_manager.h"
+#include "media/video/smacker_movie.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -83,6 +86,18 @@ std::string KindsText(const std::map<std::string, int32_t>& kinds) {
   return text.empty() ? "none" : text;
 }
 
+// The movies' clock while a play runs: the play clock's, so that a movie lasts the same number of pumps.
+// It goes on from the movies' own clock's reading when the play clock took over, so a movie begun keeps its
+// frames' times.
+std::atomic<PlayClock*> g_movie_play_clock{nullptr};
+std::atomic<double> g_movie_clock_offset{0.0};
+
+double PlayMovieClock() {
+  PlayClock* clock = g_movie_play_clock.load();
+  if (clock == nullptr) return minwin::MovieClockMs();
+  return static_cast<double>(clock->Nanoseconds()) / 1e6 + g_movie_clock_offset.load();
+}
+
 uint32_t HostWindowId() {
   const minwin::HostWindow* host = minwin::CurrentHostWindow();
   return host != nullptr && host->window != nullptr ? SDL_GetWindowID(host->window) : 0;
@@ -113,6 +128,16 @@ PlayRunner::PlayRunner(app::QorvessanApplication& application, std::vector<PlayS
                        std::filesystem::path output)
     : application_(application), steps_(std::move(steps)), output_(std::move(output)) {}
 
+void PlayRunner::ReleaseClock() {
+  if (!clock_installed_) return;
+  clock_installed_ = false;
+  application_.SetClock(nullptr);
+  media::SetMovieClock(nullptr);
+  g_movie_play_clock = nullptr;
+  minwin::WindowManager* manager = minwin::CurrentWindowManager();
+  if (manager != nullptr && manager->host_clock == &clock_) manager->host_clock = nullptr;
+}
+
 std::map<std::string, int32_t> PlayRunner::OpenWindowKinds() const {
   std::map<std::string, int32_t> kinds;
   if (application_.Handle() != 0) CountKinds(application_.Handle(), kinds);
@@ -121,6 +146,18 @@ std::map<std::string, int32_t> PlayRunner::OpenWindowKinds() const {
 
 void PlayRunner::OnPump() {
   if (finished_) return;
+  if (!clock_installed_) {
+    minwin::WindowManager* manager = minwin::CurrentWindowManager();
+    if (manager == nullptr) return;
+    clock_installed_ = true;
+    clock_.Start(minwin::CurrentHostClock().Nanoseconds());
+    manager->host_clock = &clock_;
+    application_.SetClock([this] { return static_cast<int64_t>(clock_.Nanoseconds()); });
+    g_movie_clock_offset = minwin::MovieClockMs() - static_cast<double>(clock_.Nanoseconds()) / 1e6;
+    g_movie_play_clock = &clock_;
+    media::SetMovieClock(&PlayMovieClock);
+  }
+  clock_.Pump();
   if (current_ >= steps_.size()) {
     std::printf("QOR_PLAY: all %zu steps happened\n", steps_.size());
     End(0);
@@ -150,15 +187,15 @@ void PlayRunner::OnPump() {
     Pass(step);
     return;
   }
-  const auto waited = std::chrono::steady_clock::now() - step_start_;
-  if (waited > std::chrono::seconds(step.within_seconds)) {
-    Fail(step, "not within " + std::to_string(step.within_seconds) + " s: " + why);
+  if (clock_.Nanoseconds() - step_start_ns_ > static_cast<uint64_t>(step.within_seconds) * 1000000000u) {
+    Fail(step, "not within " + std::to_string(step.within_seconds) + " s of play (" +
+                   std::to_string(clock_.Pumps()) + " pumps): " + why);
   }
 }
 
 void PlayRunner::StartStep(const PlayStep& step) {
   started_ = true;
-  step_start_ = std::chrono::steady_clock::now();
+  step_start_ns_ = clock_.Nanoseconds();
   start_day_ = CurrentGameDay();
   start_tick_ = CurrentGameTick();
   pumps_left_ = 0;
@@ -400,7 +437,8 @@ void PlayRunner::QueueKey(const std::string& name, std::string* why) {
 }
 
 void PlayRunner::Pass(const PlayStep& step) {
-  std::printf("QOR_PLAY: line %d: %s (day %d)\n", step.line, step.text.c_str(), CurrentGameDay());
+  std::printf("QOR_PLAY: line %d: %s (day %d, pump %llu)\n", step.line, step.text.c_str(), CurrentGameDay(),
+              static_cast<unsigned long long>(clock_.Pumps()));
   std::fflush(stdout);
   ++current_;
   started_ = false;
@@ -409,6 +447,10 @@ void PlayRunner::Pass(const PlayStep& step) {
 void PlayRunner::Fail(const PlayStep& step, const std::string& why) {
   std::printf("QOR_PLAY: line %d: \"%s\" did not happen: %s\n", step.line, step.text.c_str(), why.c_str());
   std::fprintf(stderr, "QOR_PLAY: play script failed at line %d\n", step.line);
+  // What the screen showed then, for whoever reads the failure.
+  std::error_code ignored;
+  if (!output_.empty()) std::filesystem::create_directories(output_, ignored);
+  WriteScreenPicture(output_ / "failed.bmp");
   End(kPlayFailedExit);
 }
 
@@ -441,6 +483,7 @@ int32_t RunInteractiveWithPlayScript(app::QorvessanApplication& application, int
   minwin::SetHostPumpHook([runner] { runner->OnPump(); });
   const int32_t run_code = application.Run(show_mode);
   minwin::SetHostPumpHook({});
+  runner->ReleaseClock();
   if (!runner->Finished()) {
     std::fprintf(stderr, "QOR_PLAY: the program ended before the play script did\n");
     return run_code != 0 ? run_code : kPlayFailedExit;

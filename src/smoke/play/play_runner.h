@@ -6,7 +6,7 @@
 // code 9 and a line naming it. UI thread only.
 #pragma once
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -16,6 +16,7 @@
 
 #include <SDL3/SDL_events.h>
 
+#include "minwin/host_clock.h"
 #include "smoke/play/play_script.h"
 
 namespace qor::app {
@@ -29,14 +30,41 @@ inline constexpr int32_t kPlayFailedExit = 9;
 // A script that cannot be read.
 inline constexpr int32_t kPlayScriptRefusedExit = 2;
 
+// The program's time in a play: one frame's worth on every host pump and what the program asks to sleep,
+// never the machine's clock, so a loaded machine plays the same run, only slower. The host's timers,
+// message times and presents and the game's tick gate all read it.
+class PlayClock : public minwin::HostClock {
+ public:
+  // A sixtieth of a second: the game's quarter-second tick opens every fifteenth pump.
+  static constexpr uint64_t kPumpNanoseconds = 16666667;
+
+  // From the machine's clock's reading when it takes over, so that the timers already set come due.
+  void Start(uint64_t nanoseconds) { now_ = nanoseconds; }
+  uint64_t Milliseconds() override { return now_.load() / 1000000; }
+  uint64_t Nanoseconds() override { return now_.load(); }
+  void SleepNanoseconds(uint64_t nanoseconds) override { now_ += nanoseconds; }
+  void Pump() {
+    now_ += kPumpNanoseconds;
+    ++pumps_;
+  }
+  uint64_t Pumps() const { return pumps_; }
+
+ private:
+  std::atomic<uint64_t> now_{0};
+  uint64_t pumps_ = 0;
+};
+
 class PlayRunner {
  public:
   // `output` gets the "see" rows' pictures (the working folder when empty).
   PlayRunner(app::QorvessanApplication& application, std::vector<PlayStep> steps, std::filesystem::path output);
 
-  // One host pump: the current row's next event, or its check. Ends the program when the script is done or
-  // a row failed.
+  // One host pump: the play clock moves on a frame, then the current row's next event, or its check. Ends
+  // the program when the script is done or a row failed. The first pump puts the play clock under the
+  // window manager and the tick gate.
   void OnPump();
+  // The window manager and the tick gate back on the machine's clock.
+  void ReleaseClock();
   bool Finished() const { return finished_; }
   int32_t ExitCode() const { return exit_code_; }
 
@@ -70,7 +98,9 @@ class PlayRunner {
   bool started_ = false;
   bool finished_ = false;
   int32_t exit_code_ = 0;
-  std::chrono::steady_clock::time_point step_start_{};
+  PlayClock clock_;
+  bool clock_installed_ = false;
+  uint64_t step_start_ns_ = 0;
   int32_t start_day_ = 0;
   int32_t start_tick_ = 0;
   int32_t pumps_left_ = 0;
