@@ -30,6 +30,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "sim/ui_phases.h"
+#include "ui/dialogs/vote_window.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
@@ -65,6 +66,7 @@ const char* KindOf(ui::QorWindow* window) {
   if (dynamic_cast<map::SystemForcesWindow*>(window) != nullptr) return "forces";
   if (dynamic_cast<map::SystemMissionsWindow*>(window) != nullptr) return "missions";
   if (dynamic_cast<app::GameOptionsWindow*>(window) != nullptr) return "options";
+  if (dynamic_cast<dialogs::VoteWindow*>(window) != nullptr) return "vote";
   return nullptr;
 }
 

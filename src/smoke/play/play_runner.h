@@ -68,7 +68,7 @@ class PlayRunner {
   bool Finished() const { return finished_; }
   int32_t ExitCode() const { return exit_code_; }
 
-  // The kinds ("sector", "system", "fleet", "forces", "missions", "options") of the windows open now, by
+  // The kinds ("sector", "system", "fleet", "forces", "missions", "options", "vote") of the windows open now, by
   // kind with their counts.
   std::map<std::string, int32_t> OpenWindowKinds() const;
 

@@ -34,7 +34,7 @@ constexpr std::array<VerbRow, 19> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"see", PlayVerb::kSee}}};
 
 constexpr std::array<std::string_view, 6> kPhaseNames = {"menu", "galaxy", "battle", "saved", "options", "newgame"};
-constexpr std::array<std::string_view, 6> kWindowKinds = {"sector", "system", "fleet", "forces", "missions", "options"};
+constexpr std::array<std::string_view, 7> kWindowKinds = {"sector", "system", "fleet", "forces", "missions", "options", "vote"};
 
 template <size_t N>
 bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) {
@@ -136,7 +136,7 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
     case PlayVerb::kWindow:
     case PlayVerb::kNoWindow:
       return one_word([&](std::string_view word) { return OneOf(word, kWindowKinds) && step.name.assign(word).size(); },
-                      "expected sector, system, fleet, forces, missions or options");
+                      "expected sector, system, fleet, forces, missions, options or vote");
     case PlayVerb::kSee:
       return one_word(
           [&](std::string_view word) {

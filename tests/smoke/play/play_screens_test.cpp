@@ -1,0 +1,52 @@
+// The screens the play test looked at (its "see" rows' pictures, in the folder QOR_PLAY_SCREENS names) match
+// their committed pictures pixel for pixel; a mismatch writes what was seen and the differing pixels beside
+// them. Run by its own CTest entry after the play test.
+#include <SDL3/SDL_pixels.h>
+#include <SDL3/SDL_surface.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "support/colour_picture.h"
+#include "support/test_folders.h"
+
+namespace qor::smoke {
+namespace {
+
+std::optional<test::ColourPicture> ReadBmp(const std::string& path) {
+  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  if (loaded == nullptr) return std::nullopt;
+  SDL_Surface* rgba = SDL_ConvertSurface(loaded, SDL_PIXELFORMAT_ABGR8888);
+  SDL_DestroySurface(loaded);
+  if (rgba == nullptr) return std::nullopt;
+  test::ColourPicture picture;
+  picture.width = rgba->w;
+  picture.height = rgba->h;
+  picture.pixels.resize(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);
+  for (int32_t y = 0; y < rgba->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+    for (int32_t x = 0; x < rgba->w * 4; ++x) {
+      // A screen has no transparency: every pixel opaque, whatever the file's fourth byte says.
+      picture.pixels[static_cast<size_t>(y) * rgba->w * 4 + x] = (x % 4 == 3) ? 0xFF : row[x];
+    }
+  }
+  SDL_DestroySurface(rgba);
+  return picture;
+}
+
+TEST(PlayScreensTest, DISABLED_TheScreensThePlayLookedAtMatchTheirPictures) {
+  const char* folder = std::getenv("QOR_PLAY_SCREENS");
+  ASSERT_NE(folder, nullptr) << "QOR_PLAY_SCREENS names the play test's screens";
+  for (const char* name : {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded"}) {
+    SCOPED_TRACE(name);
+    const std::optional<test::ColourPicture> seen = ReadBmp(std::string(folder) + "/" + name + ".bmp");
+    ASSERT_TRUE(seen.has_value()) << "the play test wrote no " << name << ".bmp in " << folder;
+    EXPECT_TRUE(test::MatchesColourPicture(*seen, test::SourceFolder("program/play/screens") + "/" + name + ".png",
+                                           folder));
+  }
+}
+
+}  // namespace
+}  // namespace qor::smoke
