@@ -82,6 +82,19 @@ TEST(PlayScript, ARefusedRowNamesItsLineAndWhy) {
   }
 }
 
+// Zero is a number like another: the surface's corner is a place, and a wait of no frames a row.
+TEST(PlayScript, ZeroIsAPlaceAndACount) {
+  std::string error;
+  const auto steps = ParsePlayScript("click 0 0\nframes 0\nwindow vote\n", &error);
+  ASSERT_TRUE(steps.has_value()) << error;
+  ASSERT_EQ(steps->size(), 3u);
+  ASSERT_EQ((*steps)[0].targets.size(), 1u);
+  EXPECT_EQ((*steps)[0].targets[0].x, 0);
+  EXPECT_EQ((*steps)[0].targets[0].y, 0);
+  EXPECT_EQ((*steps)[1].number, 0);
+  EXPECT_EQ((*steps)[2].name, "vote");
+}
+
 TEST(PlayScript, AnEmptyScriptHasNoSteps) {
   std::string error;
   const auto steps = ParsePlayScript("# nothing\n\n   \n", &error);
