@@ -194,6 +194,9 @@ void QorvessanApplication::EnterPhase() {
   }
   SetHeaderWords(1, 0);
   ui::QorApp::LoadResourceModule(DllFolder().c_str(), ui::StartupText(ui::StartupAssetId::kOrbwordDllName), 2);
+  // The records take their names from the common texts while the set-up reads them, and the main menu let
+  // that library go when it started the game.
+  ui::OpenResourceModule(DllFolder().c_str(), ui::StartupText(ui::StartupAssetId::kBasewordDllName), 1);
   RecreateBattleFlow();
   const GameSettings settings(galaxy_size_, victory_flag_, difficulty_code_, seed_);
   multiplayer_save_names_ = difficulty_code_ == 7 ? 1 : 0;

@@ -24,6 +24,8 @@
 #include "core/base/campaign.h"
 #include "core/base/registry_helpers.h"
 #include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
+#include "world/system.h"
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
 #include "flow/live_battle_session.h"
@@ -252,6 +254,32 @@ TEST(UiPhases, TheMainMenuEndsTheGameAndANewGameStartsWithTheChosenSettingsAndTh
   EXPECT_EQ(extensions.movies.back(), 104);
   EXPECT_EQ(application.MultiplayerSaveNames(), 0);
   EXPECT_EQ(application.VictoryFlag(), 0);
+}
+
+TEST(UiPhases, ANewGameStartedFromTheMainMenuNamesItsSystemsThoughTheMenuLetTheCommonTextsGo) {
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  AppSetGameParameters(1, 1, 1, 77, 1, 2);
+  // As the main menu's new game does.
+  ui::QorApp::UnloadResourceModuleIfRunning(1);
+  AppQuitQorvessan(kPhaseNewGame);
+  bool made = false;
+  std::string name;
+  for (int32_t frame = 0; frame < 5000 && !made; ++frame) {
+    application.OpenTickLatch();
+    int32_t stepped = 0;
+    AppTick(&stepped);
+    CampaignScope scope(application.GetCampaign());
+    if (const System* system = FirstSystem(); system != nullptr) {
+      made = true;
+      name = system->GetName();
+    }
+  }
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(name.empty()) << "the records read their names while the common texts were closed";
 }
 
 // A session whose lobby is a plain window that notes its messages.

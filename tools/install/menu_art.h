@@ -10,8 +10,9 @@
 
 namespace qor::install {
 
-// The text id of a menu entry's record (its command plus this): the destination order's 532 is 5532.
-inline constexpr uint32_t kMenuTextBase = 5000;
+// The text id of a menu entry's record (its command plus this): the destination order's 532 is 30532. The
+// ids stay clear of the screens' own texts (the view buttons' tips 5376 to 5382 among them).
+inline constexpr uint32_t kMenuTextBase = 30000;
 
 // Fills the strategy-screens library (`art`) and the strategy texts (`texts`): every entry but the two a
 // LibraryArt option controls (the mission entry 576 and the destination entry 532).

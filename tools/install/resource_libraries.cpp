@@ -135,8 +135,9 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   }
   if (art.destination_menu) {
     // Position 30, its text in the strategy texts (slot 2).
-    strategy.RcData(532, U16Bytes({0, 0, 30, 0, 0, 5532, 0, 0, 0, 0, 0, 2, 7}));
-    texts.String(5532, "Destination");
+    constexpr uint16_t kDestinationText = kMenuTextBase + 532;
+    strategy.RcData(532, U16Bytes({0, 0, 30, 0, 0, kDestinationText, 0, 0, 0, 0, 0, 2, 7}));
+    texts.String(kDestinationText, "Destination");
   }
   if (art.strategy_template) strategy.Bitmap(11101, SolidGreyDib(4, 4, 0));
   if (art.forces_art) AddForcesAndMissionsArt(strategy, texts);

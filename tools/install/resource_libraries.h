@@ -41,7 +41,7 @@ struct LibraryArt {
   // The ordinary mission entry's menu record (RCDATA 576 of the strategy art): its position word; 0 for none.
   uint16_t mission_menu_position = 40;
   // The destination order's menu record (RCDATA 532 of the strategy art, labelled "Destination" by strategy
-  // string 5532).
+  // string kMenuTextBase + 532).
   bool destination_menu = true;
   // The characters' list pictures (0x4000 + picture number) in the unit pictures' library, one for every
   // picture number the invented game's characters take: 16 wide, this tall, a grey box in the middle, the

@@ -1,6 +1,8 @@
 #include "install/resource_library.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "install/pe_image_builder.h"
 
@@ -70,7 +72,12 @@ ResourceLibrary& ResourceLibrary::Add(const ResourceLibrary& other) {
   for (const auto& [id, dib] : other.resources_.bitmaps) resources_.bitmaps[id] = dib;
   for (const auto& [name, dib] : other.resources_.named_bitmaps) resources_.named_bitmaps[name] = dib;
   for (const auto& [id, bytes] : other.resources_.rcdata) resources_.rcdata[id] = bytes;
-  for (const auto& [id, text] : other.resources_.strings) resources_.strings[id] = text;
+  for (const auto& [id, text] : other.resources_.strings) {
+    const auto [held, fresh] = resources_.strings.emplace(id, text);
+    if (!fresh && held->second != text) {
+      throw std::logic_error("string " + std::to_string(id) + " holds \"" + held->second + "\", not \"" + text + "\"");
+    }
+  }
   for (const auto& [key, bytes] : other.resources_.others) resources_.others[key] = bytes;
   for (const auto& [id, bytes] : other.resources_.waves) resources_.waves[id] = bytes;
   return *this;

@@ -23,7 +23,8 @@ class ResourceLibrary {
   ResourceLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
   // The bitmap of the id taken out again (none there: nothing).
   ResourceLibrary& RemoveBitmap(uint16_t id);
-  // Every resource of `other`, replacing those of the same type and id here.
+  // Every resource of `other`, replacing those of the same type and id here; a string id that already holds
+  // another text throws std::logic_error, since two parts then claim one text.
   ResourceLibrary& Add(const ResourceLibrary& other);
 
   // A resource's bytes, shared by the libraries that hold the same resource: the tests add libraries of

@@ -236,6 +236,20 @@ TEST_F(GalaxyWindowTest, CounterTooltipsAreTheThreeSentencesWithEnhancementsElse
   state.enhancements_override_set = false;
 }
 
+TEST_F(GalaxyWindowTest, EachViewButtonsTooltipNamesWhatTheButtonOpens) {
+  // The installation's menu texts once took the ids of the first two tips.
+  const char* expected[] = {"Find a system", "Find a fleet", "Find personnel", "Find troops", "Encyclopedia",
+                            "Display modes", "Options"};
+  for (int32_t side = 1; side <= 2; ++side) {
+    GalaxyWindow& window = Open(side, 640);
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(expected)); ++i) {
+      ASSERT_NE(window.ViewButton(i), nullptr);
+      const char* tip = window.ViewButton(i)->TooltipText();
+      EXPECT_STREQ(tip != nullptr ? tip : "", expected[i]) << "side " << side << ", button " << i;
+    }
+  }
+}
+
 TEST_F(GalaxyWindowTest, OnlyTheExactWordSharpGivesTheStagesTheirSharpBuffers) {
   struct Case {
     const char* value;  // null: not set
