@@ -24,7 +24,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "qor_war_census: exit ${code}\n${tables}${err}")
 endif()
-if(NOT tables MATCHES "classic")
+# The outcome table's row of the match: systems, pairing, seed, days, the day decided (or -) and how.
+if(NOT tables MATCHES "\n[0-9]+ +classic/classic +1 +730 +[-0-9]+ +[a-z]")
   message(FATAL_ERROR "the tables name no match:\n${tables}")
 endif()
 
