@@ -248,20 +248,6 @@ void WarCensus::NoteDay(int32_t day) {
   const GameRoot* root = GetGameRoot();
   const int32_t word = root != nullptr ? root->GetVictoryWord() : 0;
   if ((word & (VictoryBits::Side1Won | VictoryBits::Side2Won)) != 0) Once("decided.day", days);
-  if (days % kSampleDays == 0) {
-    // The galaxy's energy and raw material: the slots of every standing system, whoever holds it.
-    int64_t energy = 0;
-    int64_t raw_material = 0;
-    for (System* system = FirstSystem(); system != nullptr;
-         system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
-      if (system->GetDestroyed() != 0) continue;
-      energy += system->GetSystemEnergy();
-      raw_material += system->GetSystemRawMaterial();
-    }
-    const std::string year = "y" + std::to_string(days / kSampleDays) + ".";
-    counts_[year + "energy"] = energy;
-    counts_[year + "raw_material"] = raw_material;
-  }
   for (int32_t side : {1, 2}) {
     const qor::Side* object = SideObject(side);
     if (object == nullptr) continue;
@@ -280,18 +266,36 @@ void WarCensus::NoteDay(int32_t day) {
     }
     Max(name + "maint.longest_short", upkeep.short_days);
     Max(name + "maint.longest_short_with_means", upkeep.short_days_with_means);
-    if (days % kSampleDays == 0) {
-      const std::string year = name + "y" + std::to_string(days / kSampleDays) + ".";
-      counts_[year + "capacity"] = capacity;
-      counts_[year + "allocated"] = object->GetMaintState().allocated;
-      counts_[year + "required"] = required;
-      counts_[year + "refined"] = object->GetRefinedMaterial();
-      counts_[year + "raw"] = object->GetRawMaterial();
-      counts_[year + "yards"] = yards_[size_t(side - 1)];
-      int64_t held = 0;
-      for (const auto& [key, holding] : systems_) held += holding.controller == side ? 1 : 0;
-      counts_[year + "systems"] = held;
-    }
+  }
+  if (days % kSampleDays == 0) NoteSample(days);
+}
+
+void WarCensus::NoteSample(int32_t days) {
+  // The galaxy's energy and raw material: the slots of every standing system, whoever holds it.
+  int64_t energy = 0;
+  int64_t raw_material = 0;
+  for (System* system = FirstSystem(); system != nullptr;
+       system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
+    if (system->GetDestroyed() != 0) continue;
+    energy += system->GetSystemEnergy();
+    raw_material += system->GetSystemRawMaterial();
+  }
+  const std::string year = "y" + std::to_string(days / kSampleDays) + ".";
+  counts_[year + "energy"] = energy;
+  counts_[year + "raw_material"] = raw_material;
+  for (int32_t side : {1, 2}) {
+    const qor::Side* object = SideObject(side);
+    if (object == nullptr) continue;
+    const std::string side_year = Side(side) + year;
+    counts_[side_year + "capacity"] = object->GetMaintState().capacity;
+    counts_[side_year + "allocated"] = object->GetMaintState().allocated;
+    counts_[side_year + "required"] = object->GetMaintRequired();
+    counts_[side_year + "refined"] = object->GetRefinedMaterial();
+    counts_[side_year + "raw"] = object->GetRawMaterial();
+    counts_[side_year + "yards"] = yards_[size_t(side - 1)];
+    int64_t held = 0;
+    for (const auto& [key, holding] : systems_) held += holding.controller == side ? 1 : 0;
+    counts_[side_year + "systems"] = held;
   }
 }
 
@@ -303,6 +307,9 @@ void WarCensus::Finished(QorvessanApplication&, int32_t winner) {
   NoteMissions();
   const int32_t days = CurrentGameDay() - first_day_;
   counts_["days"] = days;
+  // A sample day's sample was taken as its first tick began; the run that ends on that day counts the state
+  // its last tick left.
+  if (days > 0 && days % kSampleDays == 0) NoteSample(days);
   counts_["winner"] = winner;
   if (winner != 0) Once("decided.day", days);
   for (const auto& [key, holding] : systems_) {

@@ -86,6 +86,8 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   void NoteMissions();
   void NoteSystems(bool at_start);
   void NoteDay(int32_t day);
+  // The year's sample of the galaxy's slots and each side's upkeep, stores and systems.
+  void NoteSample(int32_t days);
 
   Campaign* campaign_ = nullptr;
   uint32_t pass_ = 0;
