@@ -55,11 +55,11 @@ constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0xd0e1e808u, 401950, 0xe8f17d37u, 0x808f2c28u, 0xc3f3fd01u};
+const CampaignDigest kPinned{101, 0, 0xeab751adu, 399510, 0xc2f052acu, 0x46575c04u, 0xe90b1b43u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0x10, 0x80a088adu, 600838, 0xeb1fe6b7u, 0xf0e264a6u, 0x8a8379eau};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0xd719e8d8u, 632392, 0x5ba09c09u, 0xf2dfcf77u, 0xe62030b6u};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -236,9 +236,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x948eeb57u, 191551, 0xb034cbfbu, 0x49e3676bu, 0x91d38998u}},
+                              CampaignDigest{201, 0, 0x17b8293cu, 181459, 0xf7c6f5c5u, 0x5ee77792u, 0xc09a7bedu}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0xe11d8f23u, 186233, 0x79e18380u, 0xe1933675u, 0x8bf590f7u}}),
+                              CampaignDigest{201, 0, 0xa4b4a436u, 188060, 0x109d91e4u, 0xce0eb570u, 0xe9616c5fu}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");
@@ -252,9 +252,9 @@ TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLock
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
   // Each side wages the war itself: it builds capital ships, trains regiments and starts missions of more than
-  // one kind. On this seed no system changes hands between the sides in these three years, but the Empire's
-  // agents capture Tarvo, the Alliance's leader.
-  EXPECT_NE(run.digest.victory_word & VictoryBits::TarvoCaptured, 0);
+  // one kind. On this seed no system changes hands between the sides in these three years and no leader is
+  // taken: the war stands undecided.
+  EXPECT_EQ(run.digest.victory_word, 0);
   for (int32_t side : {1, 2}) {
     const size_t at = size_t(side - 1);
     std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken\n", side,

@@ -33,10 +33,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 8, 231, 0, 56, 0, 0, 0x20a954afu, 0x58e38e68u, 0x26cbf81eu};
+const FlowCampaignDigest kPinnedShort{201, 9, 414, 1, 79, 0, 0, 0x6e5f3cacu, 0x9fe7697du, 0x1873c44cu};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 43, 4045, 4, 688, 0, 0x10, 0xfb7f9635u, 0xc8e69d7au, 0xd1392873u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 28, 2015, 14, 815, 0, 0, 0x8080ee39u, 0x7fd93ce8u, 0x37259055u};
 
 struct FlowRun {
   FlowCampaignDigest digest;
@@ -137,7 +137,7 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
     EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
     EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
-  // And they wage war: the Alliance takes systems the Empire held, two of its three after a battle there.
+  // And they wage war: the Alliance takes a system the Empire held, after a battle there.
   EXPECT_GT(run.systems_taken[0], 0);
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }

@@ -54,13 +54,13 @@ bool PlayDays(FlowCampaign& game, int32_t days) {
 }
 
 // Seed 4 of the match's settings: over three years the engine destroys ships and craft, and the sides take
-// a system of each other's within four days of a battle there. No holder changes in the battle's own
+// three systems of each other's within four days of a battle there. No holder changes in the battle's own
 // write-back, so the digest counts no system captured: a system passes to the other side after its battle.
 // The other eighteen changes of hands come without such a battle, or long after one.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 4;
-  const FlowCampaignDigest kPinned{1096, 22, 1343, 6, 282, 0, 0, 0xaf6a4a59u, 0xe08815adu, 0x08234b35u};
+  const FlowCampaignDigest kPinned{1096, 64, 3807, 39, 1327, 0, 0, 0xbef24c5cu, 0xdbba7926u, 0xd18806dau};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -70,8 +70,8 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 1);
-  EXPECT_EQ(game.SystemsChangedHands(), 19);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 3);
+  EXPECT_EQ(game.SystemsChangedHands(), 21);
   EXPECT_EQ(digest, kPinned);
 }
 
@@ -115,12 +115,12 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
 
 // The war decides a game: Quarn's Alliance against the classic Empire on the match's data, victory mode 1,
 // played to the side that wins (at most twenty years), every battle fought by the engine. Seed 6: Quarn's
-// main fleet takes the Empire's capital in its first three months, after two battles; the game comes to its
-// pinned day and digest.
+// main fleet takes the Empire's capital within its first ten months; the game comes to its pinned day and
+// digest.
 TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
   constexpr uint32_t kSeed = 6;
   constexpr int32_t kMaxDays = 20 * 365;
-  const FlowCampaignDigest kPinned{136, 7, 208, 1, 42, 0, 0x11000100, 0xb8b94991u, 0x218a5e7fu, 0x0b242ecbu};
+  const FlowCampaignDigest kPinned{289, 6, 206, 1, 52, 0, 0x11000100, 0x523666cau, 0x8fda2e21u, 0x0555aa0au};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);

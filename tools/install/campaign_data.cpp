@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "install/galaxy_layout.h"
 #include "install/rule_parameters.h"
 
 namespace qor::install {
@@ -95,35 +96,29 @@ std::string MinorCharacterList(const CharacterRatings& ratings) {
   return text;
 }
 
-std::string SectorList(const CampaignGalaxy& galaxy) {
+std::string SectorList(const CampaignGalaxy& galaxy, const GalaxyLayout& layout) {
   std::string text =
       "Sectors,0x80,0x90\nFamily,0,0\nNames,1\nLabel,Id,Type,Name,Group,Minimum galaxy size,X,Y\n****\n";
   for (size_t i = 0; i < galaxy.sectors.size(); ++i) {
     const CampaignSector& s = galaxy.sectors[i];
-    const int x = 100 + 200 * static_cast<int>(i % 5);
-    const int y = 100 + 200 * static_cast<int>(i / 5);
     text += "Sector," + std::to_string(s.id) + ",0x80," + std::to_string(s.name_text) + "," +
-            std::to_string(s.group) + "," +
-            std::to_string(s.minimum_galaxy_size) + "," + std::to_string(x) + "," + std::to_string(y) + "\n";
+            std::to_string(s.group) + "," + std::to_string(s.minimum_galaxy_size) + "," +
+            std::to_string(layout.sectors[i].x) + "," + std::to_string(layout.sectors[i].y) + "\n";
   }
   return text;
 }
 
-std::string SystemList(const CampaignGalaxy& galaxy) {
+std::string SystemList(const CampaignGalaxy& galaxy, const GalaxyLayout& layout) {
   std::string text =
       "Systems,0x90,0x98\nFamily,0,0\nNames,1\nLabel,Id,Type,Name,Sector,Picture,W22,X,Y,W24\n****\n";
-  // Systems sit around their sector's corner of the map, a few units apart.
   std::map<uint32_t, int> placed;
-  std::map<uint32_t, size_t> sector_index;
-  for (size_t i = 0; i < galaxy.sectors.size(); ++i) sector_index[galaxy.sectors[i].id] = i;
-  for (const CampaignSystem& s : galaxy.systems) {
-    const size_t index = sector_index.count(s.sector_id) != 0 ? sector_index[s.sector_id] : 0;
+  for (size_t i = 0; i < galaxy.systems.size(); ++i) {
+    const CampaignSystem& s = galaxy.systems[i];
     const int n = placed[s.sector_id]++;
-    const int x = 100 + 200 * static_cast<int>(index % 5) + 15 * (n % 4);
-    const int y = 100 + 200 * static_cast<int>(index / 5) + 15 * (n / 4);
     char line[128];
     std::snprintf(line, sizeof(line), "System,%u,0x%X,%u,%u,%d,0,%d,%d,0\n", s.id, s.type_code,
-                  static_cast<unsigned>(s.name_text), s.sector_id, 1 + n % 8, x, y);
+                  static_cast<unsigned>(s.name_text), s.sector_id, 1 + n % 8, layout.systems[i].x,
+                  layout.systems[i].y);
     text += line;
   }
   return text;
@@ -323,8 +318,9 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
     seed_list(list.name_string_id, std::string(list.header) + list.lines);
   seed_list(1708, MajorCharacterList(data.character_ratings));
   seed_list(1709, MinorCharacterList(data.character_ratings));
-  seed_list(1712, SectorList(data.galaxy));
-  seed_list(1714, SystemList(data.galaxy));
+  const GalaxyLayout layout = LayOutGalaxy(data.galaxy);
+  seed_list(1712, SectorList(data.galaxy, layout));
+  seed_list(1714, SystemList(data.galaxy, layout));
 
   for (SyntheticDataFile& file : files) {
     if (file.seed_list) {

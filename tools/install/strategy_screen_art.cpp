@@ -11,11 +11,6 @@
 namespace qor::install {
 namespace {
 
-// The map window each side's frame leaves open over the galaxy picture, its rows and columns.
-struct Window {
-  int32_t left, top, right, bottom;
-};
-constexpr Window kMapWindow[2] = {{75, 40, 530, 390}, {120, 40, 590, 400}};
 
 // A plate for a counter: its caption left of a sunken well the counter is written into.
 void CounterPlate(Canvas& frame, int32_t side, int32_t x, int32_t y, int32_t well_x, const char* caption) {
@@ -28,7 +23,7 @@ void CounterPlate(Canvas& frame, int32_t side, int32_t x, int32_t y, int32_t wel
 // (the frame's key) are transparent.
 Canvas Frame(int32_t side) {
   const Hue hue = SideHue(side);
-  const Window& open = kMapWindow[side - 1];
+  const FrameMapWindow& open = kFrameMapWindow[side - 1];
   Canvas frame(640, 480);
   frame.VerticalRamp(0, 0, 640, 480, hue, 9, 5);
   const Canvas plain = frame;

@@ -10,6 +10,12 @@
 
 namespace qor::install {
 
+// The map window each side's frame (900, 901) leaves open over the galaxy picture, in the frame's pixels.
+struct FrameMapWindow {
+  int32_t left, top, right, bottom;
+};
+inline constexpr FrameMapWindow kFrameMapWindow[2] = {{75, 40, 530, 390}, {120, 40, 590, 400}};
+
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts);
 // The tooltips of the galaxy screen's view buttons (5376 to 5382) and legend button (5948), which the

@@ -1,6 +1,7 @@
 #include "ui/map/galaxy_background.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace qor::map {
@@ -118,6 +119,14 @@ void GalaxyBackground::StretchFrameRows(int32_t top, int32_t bottom, int32_t lef
       CopyFrameColumn(fill_right_from + PingPongColumn(step, fill_right_period), x, top, rows);
     }
   }
+}
+
+MapPoint GalaxyPicturePoint(int32_t position) {
+  const auto px = static_cast<int16_t>(position & 0xFFFF);
+  const auto py = static_cast<int16_t>((static_cast<uint32_t>(position) >> 16) & 0xFFFF);
+  // Both products stay far inside an int32 for 16-bit coordinates.
+  return MapPoint{static_cast<int32_t>(std::trunc(px * 607.0 / 1024.0)),
+                  static_cast<int32_t>(std::trunc(py * 437.0 / 1024.0))};
 }
 
 }  // namespace qor::map

@@ -14,6 +14,18 @@ namespace qor::map {
 inline constexpr int32_t kGalaxyPictureX[2] = {84 - 63, 84};
 inline constexpr int32_t kGalaxyPictureY[2] = {25, 27};
 
+struct MapPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The pixel of the galaxy picture that a map position (x low 16 bits, y high, both signed, in 1/1024 of the
+// map) falls on: the picture maps 1024 units onto 607 columns and 437 rows. A system's icon has its corner
+// there.
+MapPoint GalaxyPicturePoint(int32_t position);
+// A system's map icons and markers are this many pixels square.
+inline constexpr int32_t kSystemIconSize = 17;
+
 // Composes onto `background` (as wide as the window or the frame, whichever is wider, and as high as the
 // frame): the galaxy picture (may be empty), its mirrored margins and the stretched frame of the side.
 class GalaxyBackground {

@@ -125,17 +125,16 @@ struct Evaluation {
 }  // namespace
 
 MapPoint GalaxyWindow::ScreenPoint(int32_t position) const {
-  const auto px = static_cast<int16_t>(position & 0xFFFF);
-  const auto py = static_cast<int16_t>((static_cast<uint32_t>(position) >> 16) & 0xFFFF);
   auto truncate = [](double value) {
     if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
       return std::numeric_limits<int32_t>::min();
     }
     return static_cast<int32_t>(value);
   };
-  const double x = CentringOffset() + 84 - (side_ == 1 ? 63 : 0) + std::trunc(px * 607.0 / 1024.0);
-  const double y = 27 - (side_ == 1 ? 2 : 0) + std::trunc(py * 437.0 / 1024.0);
-  return MapPoint{truncate(x), truncate(y)};
+  const MapPoint picture = GalaxyPicturePoint(position);
+  const size_t side_index = side_ == 1 ? 0 : 1;
+  return MapPoint{truncate(static_cast<double>(CentringOffset()) + kGalaxyPictureX[side_index] + picture.x),
+                  truncate(static_cast<double>(kGalaxyPictureY[side_index]) + picture.y)};
 }
 
 uint16_t GalaxyWindow::IconForLevel(int32_t value, int32_t side_code, int32_t b, int32_t c, int32_t d, int32_t e,

@@ -20,6 +20,7 @@
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
+#include "ui/map/galaxy_background.h"
 #include "ui/map/sector_indicator_icons.h"
 #include "ui/player/galaxy_screen.h"
 
@@ -59,7 +60,6 @@ inline constexpr int32_t kGalaxyWindowId[2] = {7, 8};
 inline constexpr int32_t kLegendButtonId = 308;
 inline constexpr int32_t kNoView = 128;
 inline constexpr int32_t kLegendPanelId = 67;
-inline constexpr int32_t kSystemIconSize = 17;
 // The most child windows a saved screen state may name: far more than a screen can hold (four dialogs for
 // each system, one for each sector and the fixed windows); a larger count is damage, and the state is
 // refused before any of it is read.
@@ -67,11 +67,6 @@ inline constexpr int32_t kMaxSavedScreenWindows = 4096;
 // System item flags.
 inline constexpr uint32_t kItemUnexplored = 0x80;
 inline constexpr uint32_t kItemHeadquarters = 8;
-
-struct MapPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-};
 
 // A sector on the map: its label at its position and the rectangle over all its systems.
 struct SectorItem : ui::ObjectListItem {

@@ -181,15 +181,6 @@ uint32_t BitsOfKind(int32_t kind) {
   }
 }
 
-// trunc(extent x ((a - b) / 1024 x scale)), INT32_MIN outside the int32 range.
-int32_t MapOffset(int32_t extent, int16_t a, int16_t b, double scale) {
-  const double value = std::trunc(extent * ((static_cast<double>(a) - b) / 1024 * scale));
-  if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(value);
-}
-
 bool Inside(const ui::RECT& rect, int32_t x, int32_t y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
@@ -254,6 +245,14 @@ SectorIndicatorItem* FindIndicatorItemAt(const ui::QorListItemList& list, int32_
     return indicator;
   }
   return nullptr;
+}
+
+int32_t SectorWindowOffset(int32_t extent, int16_t system, int16_t sector, double scale) {
+  const double value = std::trunc(extent * ((static_cast<double>(system) - sector) / 1024 * scale));
+  if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(value);
 }
 
 SectorWindow::SectorWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -379,8 +378,8 @@ void SectorWindow::AddSystem(System& system, int32_t picture_width, int32_t pict
   const auto sector_x = static_cast<int16_t>(sector_position & 0xFFFF);
   const auto sector_y = static_cast<int16_t>((sector_position >> 16) & 0xFFFF);
   auto* item = new SectorSystemItem(static_cast<int32_t>(key.GetInstance()), key);
-  item->x = MapOffset(Width(), at.x, sector_x, 13);
-  item->y = MapOffset(Height(), at.y, sector_y, 10);
+  item->x = SectorWindowOffset(Width(), at.x, sector_x, kSectorWindowScaleX);
+  item->y = SectorWindowOffset(Height(), at.y, sector_y, kSectorWindowScaleY);
   item->rect = ui::RECT{item->x, item->y, item->x + picture_width, item->y + picture_height};
   item->name = system.GetNameRef();
   item->name_offset = picture_height + 11;

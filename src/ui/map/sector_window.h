@@ -50,6 +50,13 @@ inline constexpr int32_t kSectorColumnCommand = 313;
 
 inline constexpr int32_t kSectorWindowWidth = 235;
 inline constexpr int32_t kSectorWindowHeight = 360;
+// The sector window magnifies its sector from the sector's corner: 1024 map units span 13 window widths
+// across and 10 window heights down.
+inline constexpr double kSectorWindowScaleX = 13;
+inline constexpr double kSectorWindowScaleY = 10;
+// trunc(extent x ((system - sector) / 1024 x scale)) of one coordinate, INT32_MIN outside the int32 range:
+// where a system's picture sits in a sector window `extent` wide (or high).
+int32_t SectorWindowOffset(int32_t extent, int16_t system, int16_t sector, double scale);
 
 // Bitmap id in slot 7 of a system picture number; 0 for none.
 uint16_t SystemPictureBitmapId(int32_t picture);

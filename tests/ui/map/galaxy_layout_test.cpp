@@ -1,0 +1,122 @@
+// The invented galaxy as the galaxy and sector windows place it: every system's icon inside the map both
+// sides' frames leave open, no sector's patch of the map over another's, the galaxy spread over the map,
+// and in the sector window every system's picture and name whole and apart from its neighbours'.
+#include "install/galaxy_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "install/campaign_data.h"
+#include "install/strategy_screen_art.h"
+#include "ui/map/galaxy_background.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/map/sector_window.h"
+
+namespace qor::map {
+namespace {
+
+struct Box {
+  int32_t left, top, right, bottom;
+  bool Meets(const Box& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+};
+
+struct NamedGalaxy {
+  std::string name;
+  install::CampaignGalaxy galaxy;
+};
+
+// The installation's galaxies of every SYSTEMS count (one sector to twenty), and the tests' own.
+std::vector<NamedGalaxy> Galaxies() {
+  std::vector<NamedGalaxy> galaxies = {{"standard", install::StandardCampaignGalaxy()}};
+  for (int32_t systems = 2; systems <= 200; ++systems) {
+    galaxies.push_back({"installation of " + std::to_string(systems), install::InstallationGalaxy(systems)});
+  }
+  return galaxies;
+}
+
+// The installation's system pictures (10212 ..) are 20 x 16; a name is a label 100 pixels wide centred under
+// its picture, 11 pixels below it, about 12 high; the indicators reach 11 pixels above the picture.
+constexpr int32_t kPictureWidth = 20;
+constexpr int32_t kPictureHeight = 16;
+constexpr int32_t kNameHalfWidth = 50;
+constexpr int32_t kNameBottom = kPictureHeight + 11 + 12;
+constexpr int32_t kIndicatorReach = 11;
+constexpr int32_t kTitleBottom = 22;
+
+TEST(GalaxyLayout, EverySystemIconLiesInsideTheMapBothFramesLeaveOpenAndNoSectorsPatchMeetsAnother) {
+  for (const NamedGalaxy& named : Galaxies()) {
+    const install::GalaxyLayout layout = install::LayOutGalaxy(named.galaxy);
+    ASSERT_EQ(layout.sectors.size(), named.galaxy.sectors.size()) << named.name;
+    ASSERT_EQ(layout.systems.size(), named.galaxy.systems.size()) << named.name;
+    std::map<uint32_t, Box> patches;  // by sector: its corner and its systems' icons
+    for (size_t i = 0; i < named.galaxy.sectors.size(); ++i) {
+      const MapPoint corner = GalaxyPicturePoint(install::PackedPosition(layout.sectors[i]));
+      patches[named.galaxy.sectors[i].id] = Box{corner.x, corner.y, corner.x + 1, corner.y + 1};
+    }
+    Box extent{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+    for (size_t i = 0; i < named.galaxy.systems.size(); ++i) {
+      const MapPoint icon = GalaxyPicturePoint(install::PackedPosition(layout.systems[i]));
+      const Box box{icon.x, icon.y, icon.x + kSystemIconSize, icon.y + kSystemIconSize};
+      for (int32_t side = 1; side <= 2; ++side) {
+        const install::FrameMapWindow& open = install::kFrameMapWindow[side - 1];
+        const int32_t x = kGalaxyPictureX[side - 1];
+        const int32_t y = kGalaxyPictureY[side - 1];
+        EXPECT_TRUE(box.left + x >= open.left && box.right + x <= open.right && box.top + y >= open.top &&
+                    box.bottom + y <= open.bottom)
+            << named.name << ", system " << named.galaxy.systems[i].id << " at " << icon.x << ", " << icon.y
+            << " on side " << side;
+      }
+      Box& patch = patches[named.galaxy.systems[i].sector_id];
+      patch = Box{std::min(patch.left, box.left), std::min(patch.top, box.top), std::max(patch.right, box.right),
+                  std::max(patch.bottom, box.bottom)};
+      extent = Box{std::min(extent.left, box.left), std::min(extent.top, box.top),
+                   std::max(extent.right, box.right), std::max(extent.bottom, box.bottom)};
+    }
+    for (auto a = patches.begin(); a != patches.end(); ++a) {
+      for (auto b = std::next(a); b != patches.end(); ++b) {
+        EXPECT_FALSE(a->second.Meets(b->second)) << named.name << ": sectors " << a->first << " and " << b->first;
+      }
+    }
+    // Five sectors or more reach over most of the open map (about 450 x 350 pixels), not along one edge.
+    if (named.galaxy.sectors.size() >= 5) {
+      EXPECT_GE(extent.right - extent.left, 270) << named.name;
+      EXPECT_GE(extent.bottom - extent.top, 190) << named.name;
+    }
+  }
+}
+
+TEST(GalaxyLayout, TheSectorWindowShowsEverySystemsPictureAndWholeNameApartFromItsNeighbours) {
+  for (const NamedGalaxy& named : Galaxies()) {
+    const install::GalaxyLayout layout = install::LayOutGalaxy(named.galaxy);
+    std::map<uint32_t, install::MapPlace> corners;
+    for (size_t i = 0; i < named.galaxy.sectors.size(); ++i) corners[named.galaxy.sectors[i].id] = layout.sectors[i];
+    std::map<uint32_t, std::vector<Box>> names;  // by sector
+    for (size_t i = 0; i < named.galaxy.systems.size(); ++i) {
+      const install::CampaignSystem& system = named.galaxy.systems[i];
+      const install::MapPlace corner = corners[system.sector_id];
+      const int32_t x = SectorWindowOffset(kSectorWindowWidth, static_cast<int16_t>(layout.systems[i].x),
+                                           static_cast<int16_t>(corner.x), kSectorWindowScaleX);
+      const int32_t y = SectorWindowOffset(kSectorWindowHeight, static_cast<int16_t>(layout.systems[i].y),
+                                           static_cast<int16_t>(corner.y), kSectorWindowScaleY);
+      const Box name{x + kPictureWidth / 2 - kNameHalfWidth, y + kPictureHeight + 11,
+                     x + kPictureWidth / 2 + kNameHalfWidth, y + kNameBottom};
+      EXPECT_TRUE(name.left >= 0 && name.right <= kSectorWindowWidth && y - kIndicatorReach >= kTitleBottom &&
+                  name.bottom <= kSectorWindowHeight)
+          << named.name << ", system " << system.id << " at " << x << ", " << y;
+      for (const Box& other : names[system.sector_id]) {
+        EXPECT_FALSE(name.Meets(other)) << named.name << ", system " << system.id << " at " << x << ", " << y;
+      }
+      names[system.sector_id].push_back(name);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::map
