@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ai/tasks/ai_naming_task.h"
 #include "app/game_folder_check.h"
 #include "install/config_file.h"
 #include "install/startup_values.h"
@@ -99,6 +101,30 @@ TEST(Installation, TheLibrariesHoldTheirArtUnderTheExecutablesNamesAndTheSelfTes
   EXPECT_EQ(thin.Library(strategy)->Bitmaps().count(10336), 0u);
   EXPECT_EQ(thin.Library(values.at("basepict-dll-name")), nullptr);
   EXPECT_EQ(thin.files().count(values.at("basepict-dll-name")), 0u);
+}
+
+// The AI renames the capital ships it builds from its side's three lists in the strategy texts: every name
+// of every list is there, and no name serves twice, within a side or across the two.
+TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
+  const StartupValues values = InstallationStartupValues();
+  Installation whole;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
+  ASSERT_NE(texts, nullptr);
+  std::set<std::string> seen;
+  for (const int32_t side : {1, 2}) {
+    for (int32_t list = 0; list < AiTask14::kListCount; ++list) {
+      const AiTask14::NameList names = AiTask14::ListOf(side, list);
+      ASSERT_GT(names.length, 0) << side << " " << list;
+      for (uint32_t id = names.first; id < uint32_t{names.first} + names.length; ++id) {
+        const auto found = texts->resources().strings.find(id);
+        ASSERT_NE(found, texts->resources().strings.end()) << "text " << id;
+        EXPECT_FALSE(found->second.empty()) << "text " << id;
+        EXPECT_TRUE(seen.insert(found->second).second) << found->second << " twice (text " << id << ")";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -302,4 +302,55 @@ Canvas ShapeIcon(int32_t width, int32_t height, int32_t kind, Hue hue, int32_t l
   return icon;
 }
 
+void AddFaceSets(ResourceLibrary& art, int32_t width, int32_t height, Hue hue, std::initializer_list<FaceSet> sets) {
+  for (const FaceSet& set : sets) {
+    art.Bitmap(set.normal, ButtonFace(width, height, set.word, hue, Look::kUp).Dib());
+    art.Bitmap(set.pressed, ButtonFace(width, height, set.word, hue, Look::kDown).Dib());
+    if (set.dim != 0) art.Bitmap(set.dim, ButtonFace(width, height, set.word, hue, Look::kDim).Dib());
+  }
+}
+
+Canvas SideFrame(int32_t width, int32_t height, int32_t side, int32_t thickness) {
+  Canvas frame(width, height);
+  const Hue hue = SideHue(side);
+  frame.Bevel(0, 0, width, height, hue, 14, Relief::kRaised);
+  frame.Frame(thickness - 2, thickness - 2, width - 2 * thickness + 4, height - 2 * thickness + 4, Shade(hue, 4), 2);
+  frame.FillRect(thickness, thickness, width - 2 * thickness, height - 2 * thickness, kKeyIndex);
+  // Rivets along the top and bottom edges.
+  for (int32_t x = thickness + 8; x < width - thickness - 4; x += 40) {
+    frame.Set(x, thickness / 2, Shade(Hue::kGold, 26));
+    frame.Set(x, height - 1 - thickness / 2, Shade(Hue::kGold, 26));
+  }
+  // The first pixel is the key the copy takes.
+  frame.Set(0, 0, kKeyIndex);
+  return frame;
+}
+
+Canvas SideStrip(int32_t width, int32_t height, int32_t side, std::initializer_list<int32_t> tops, int32_t socket) {
+  Canvas strip(width, height);
+  const Hue hue = SideHue(side);
+  strip.Bevel(0, 0, width, height, hue, 11, Relief::kRaised);
+  strip.VerticalRamp(3, 3, width - 6, height - 6, hue, 9, 4);
+  for (const int32_t top : tops) PaintWell(strip, 4, top - 3, width - 8, socket + 6, hue);
+  const int32_t radius = std::max(std::min(width / 2 - 8, 14), 4);
+  PaintEmblem(strip, side, width / 2, height - radius - 8, radius);
+  strip.Set(0, 0, kKeyIndex);
+  return strip;
+}
+
+Canvas ArrowFace(int32_t width, int32_t height, bool right, Hue hue, Look look) {
+  Canvas face = ButtonFace(width, height, {}, hue, look);
+  const int32_t shift = look == Look::kDown ? 1 : 0;
+  const int32_t cx = width / 2 + shift;
+  const int32_t cy = height / 2 + shift;
+  const int32_t r = std::max(std::min(width, height) / 2 - 3, 2);
+  const uint8_t ink = look == Look::kDim ? Shade(Hue::kGrey, 16) : Shade(Hue::kGold, 28);
+  if (right) {
+    FillTriangle(face, {cx - r / 2, cy - r}, {cx + r / 2 + 1, cy}, {cx - r / 2, cy + r}, ink);
+  } else {
+    FillTriangle(face, {cx + r / 2, cy - r}, {cx + r / 2, cy + r}, {cx - r / 2 - 1, cy}, ink);
+  }
+  return face;
+}
+
 }  // namespace qor::install

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "install/canvas.h"
+#include "install/resource_library.h"
 
 namespace qor::install {
 
@@ -47,5 +49,24 @@ void PaintEmblem(Canvas& canvas, int32_t side, int32_t cx, int32_t cy, int32_t r
 
 // A small keyed icon of the size with a picture of the kind (0 .. 15 chooses the shape) in the hue.
 Canvas ShapeIcon(int32_t width, int32_t height, int32_t kind, Hue hue, int32_t level = 24);
+
+// The faces one button shows: `normal` up, `pressed` down and `dim` (0: none) dimmed, all carrying `word`.
+struct FaceSet {
+  uint16_t normal;
+  uint16_t pressed;
+  uint16_t dim;
+  std::string_view word;
+};
+// Adds every set's faces of the size and hue to the library.
+void AddFaceSets(ResourceLibrary& art, int32_t width, int32_t height, Hue hue, std::initializer_list<FaceSet> sets);
+
+// A dialog's outer frame in the side's hue, `thickness` pixels wide and keyed inside, so the pages drawn
+// under it show through.
+Canvas SideFrame(int32_t width, int32_t height, int32_t side, int32_t thickness);
+// The strip down a dialog's right side where its buttons stand: a raised column of the side's hue with a
+// sunken socket `socket` pixels high under each button's top in `tops`, and the side's emblem at its foot.
+Canvas SideStrip(int32_t width, int32_t height, int32_t side, std::initializer_list<int32_t> tops, int32_t socket);
+// A small arrow button of the size pointing left or right.
+Canvas ArrowFace(int32_t width, int32_t height, bool right, Hue hue, Look look);
 
 }  // namespace qor::install

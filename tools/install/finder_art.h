@@ -1,5 +1,5 @@
 // Invented art and texts for the finders and for a system's forces and missions windows: the frames,
-// backgrounds, panels, tabs and buttons as solid greys, and every text they show.
+// pages, side strips, title bars, tabs and buttons carrying their words, and every text they show.
 #pragma once
 
 #include <cstdint>

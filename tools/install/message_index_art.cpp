@@ -2,60 +2,134 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
-#include "install/bmp_file_builder.h"
-#include "install/finder_art.h"
+#include "install/art_motifs.h"
+#include "install/canvas.h"
 
 namespace qor::install {
 
 namespace {
 
-// Stripes of two greys a few rows high, so a picture shows which piece it came from.
-std::vector<uint8_t> Striped(int32_t width, int32_t height, uint8_t level, int32_t band) {
-  return RowGreyDib(width, height, [level, band](int32_t y) { return level + ((y / band) % 2) * 6; });
+constexpr Hue kIndexHue = Hue::kSteel;
+
+// The list page (400 x 304 at (12, 13)): the category tabs' well, the Select all and Delete buttons' ledge
+// and the list's well, whose rows the window copies from the strip at (10, 95).
+Canvas ListPage() {
+  Canvas page = Panel(400, 304, kIndexHue, {}, 22);
+  PaintWell(page, 8, 31, 382, 45, kIndexHue);
+  page.FillRect(268, 72, 124, 24, Shade(kIndexHue, 8));
+  PaintWell(page, 8, 93, 380, 202, kIndexHue);
+  for (int32_t y = 97; y < 291; y += 21) page.FillRect(10, y, 374, 1, Shade(kIndexHue, 4));
+  return page;
 }
 
-std::vector<uint8_t> Tile(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  pixels[0] = 0;
-  pixels[static_cast<size_t>((height - 1) * width)] = 0;
-  return GreyDib(width, height, pixels);
+// The detail page: the message's picture at the top (from (12, 14)) and the text's box below (from (12, 232)).
+Canvas DetailTop() {
+  Canvas top = Panel(400, 218, kIndexHue, {}, 22);
+  PaintWell(top, 4, 26, 392, 190, kIndexHue);
+  return top;
 }
 
-void Faces(ResourceLibrary& art, std::initializer_list<uint16_t> ids, int32_t width, int32_t height) {
-  for (const uint16_t id : ids) art.Bitmap(id, KeyedFace(width, height, static_cast<uint8_t>(100 + id % 120)));
+Canvas DetailBottom() {
+  Canvas bottom(400, 86);
+  PaintPanel(bottom, 0, -4, 400, 90, kIndexHue);
+  PaintWell(bottom, 6, 4, 332, 76, kIndexHue);
+  return bottom;
 }
+
+// The selected row: a lit bar keyed in both left corners.
+Canvas SelectionTile(int32_t side) {
+  Canvas tile(346, 21, Shade(SideHue(side), 12));
+  tile.FillRect(0, 0, 346, 1, Shade(SideHue(side), 20));
+  tile.FillRect(0, 20, 346, 1, Shade(SideHue(side), 5));
+  tile.Set(0, 0, kKeyIndex);
+  tile.Set(0, 20, kKeyIndex);
+  return tile;
+}
+
+// A notice's main picture: a planet and its moon over deep space; the subject's: a framed beacon.
+Canvas NoticePicture() {
+  Canvas picture(388, 198);
+  PaintSpace(picture, 1061, 5);
+  picture.Sphere(300, 150, 80, Hue::kTeal, 24);
+  picture.Sphere(90, 60, 14, Hue::kGrey, 26);
+  return picture;
+}
+
+Canvas SubjectPicture() {
+  Canvas picture(40, 30);
+  picture.Bevel(0, 0, 40, 30, Hue::kGold, 12, Relief::kRaised);
+  picture.Sphere(20, 15, 9, Hue::kAmber, 28);
+  picture.Set(0, 0, kKeyIndex);
+  return picture;
+}
+
+}  // namespace
+
+void AddSideStrips(ResourceLibrary& art) {
+  art.Bitmap(10820, SideStrip(58, 331, 1, {25, 93, 147, 201, 255}, 31).Dib());
+  art.Bitmap(10821, SideStrip(58, 331, 2, {21, 89, 148, 207, 266}, 41).Dib());
+}
+
+namespace {
 
 void BuildMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) {
-  // The message index: panels, the list and detail backgrounds, the tabs, buttons, icons and the tile;
-  // the go-to faces 10518-10521 and the chat picture 1041 are the finders' and the object pictures'.
-  art.Bitmap(10820, Striped(58, 331, 30, 9)).Bitmap(10821, Striped(58, 331, 36, 11));
-  art.Bitmap(10822, Striped(400, 304, 50, 5)).Bitmap(10823, Striped(400, 304, 56, 7));
+  AddSideStrips(art);
+  const Canvas list = ListPage();
+  art.Bitmap(10822, list.Dib()).Bitmap(10823, list.Dib());
   // Only its size counts: the list background strip's.
-  art.Bitmap(10827, SolidGreyDib(374, 196, 0));
-  art.Bitmap(10932, Striped(400, 86, 44, 4)).Bitmap(10933, Striped(400, 218, 64, 3));
-  Faces(art, {10830, 10831, 10832, 10833, 10834, 10835, 10836, 10837, 10838, 10839, 10840, 10841, 10842, 10843,
-              10844, 10845, 10846, 10847, 10848, 10849, 10850, 10851, 10852, 10853, 10854, 10855, 10856, 10857},
-        36, 41);
-  Faces(art, {10370, 10371, 10372, 10373, 10870, 10871, 10872, 10873, 10876, 10877, 10878, 10951, 10959, 10961,
-              11552, 11553},
-        32, 31);
-  Faces(art, {10376, 10377, 10378, 10379, 10738, 10739, 10874, 10875, 10879, 10880, 10881, 10953, 10960, 10962,
-              11591, 11592},
-        44, 41);
-  Faces(art, {10900, 10901, 10902, 10903}, 56, 20);
-  Faces(art, {10919, 10920, 10921, 10948, 10949, 10950}, 19, 15);
-  Faces(art, {10934, 10935, 10936, 10937, 10938, 10939}, 51, 35);
-  for (const uint16_t id : {10906, 10907, 10908, 10909, 10910, 10911, 10916, 10963, 10964, 10965, 10966, 10967,
-                            10968, 10969}) {
-    art.Bitmap(id, SolidGreyDib(18, 17, static_cast<uint8_t>(id % 200)));
+  art.Bitmap(10827, Canvas(374, 196).Dib());
+  art.Bitmap(10932, DetailBottom().Dib()).Bitmap(10933, DetailTop().Dib());
+  // The category tabs: all, systems, fleets, personnel, events, production, forces, battles, chat, tips;
+  // the Alliance's and the Empire's where they differ.
+  AddFaceSets(art, 36, 41, Hue::kTeal,
+              {{10830, 10831, 0, "ALL"}, {10836, 10837, 0, "EVNT"}, {10852, 10853, 0, "PROD"},
+               {10856, 10857, 0, "FORCE"}, {10854, 10855, 0, "BATTL"}, {10850, 10851, 0, "CHAT"}});
+  AddFaceSets(art, 36, 41, Hue::kSteel,
+              {{10832, 10833, 0, "SYS"}, {10840, 10841, 0, "FLT"}, {10842, 10843, 0, "PERS"}, {10846, 10847, 0, "TIPS"}});
+  AddFaceSets(art, 36, 41, Hue::kCrimson,
+              {{10834, 10835, 0, "SYS"}, {10838, 10839, 0, "FLT"}, {10844, 10845, 0, "PERS"}, {10848, 10849, 0, "TIPS"}});
+  // The side strips' buttons: close, back to the list, read, quiet or announce the category, go there,
+  // chat and read about it; the Alliance's 32 x 31, the Empire's 44 x 41.
+  AddFaceSets(art, 32, 31, Hue::kSteel,
+              {{10370, 10371, 0, "EXIT"}, {10372, 10373, 0, "LIST"}, {10870, 10871, 10961, "READ"},
+               {10872, 10873, 0, "HUSH"}, {10876, 10877, 10878, "CHAT"}, {11552, 11553, 0, "LORE"}});
+  art.Bitmap(10951, ButtonFace(32, 31, "TELL", Hue::kSteel, Look::kUp).Dib());
+  art.Bitmap(10959, ButtonFace(32, 31, "GO", Hue::kSteel, Look::kDim).Dib());
+  AddFaceSets(art, 44, 41, Hue::kCrimson,
+              {{10376, 10377, 0, "EXIT"}, {10378, 10379, 0, "LIST"}, {10874, 10875, 0, "HUSH"}, {10879, 10880, 10881, "CHAT"}, {11591, 11592, 0, "LORE"}});
+  // Its read face in the list view is the vote's first tab (10738, 10739), which shares the id.
+  art.Bitmap(10962, ButtonFace(44, 41, "READ", Hue::kCrimson, Look::kDim).Dib());
+  art.Bitmap(10953, ButtonFace(44, 41, "TELL", Hue::kCrimson, Look::kUp).Dib());
+  art.Bitmap(10960, ButtonFace(44, 41, "GO", Hue::kCrimson, Look::kDim).Dib());
+  AddFaceSets(art, 56, 20, Hue::kTeal, {{10900, 10901, 0, "ALL"}, {10902, 10903, 0, "DELETE"}});
+  for (const auto& [first, right] : {std::pair<uint16_t, bool>{10919, true}, std::pair<uint16_t, bool>{10948, false}}) {
+    art.Bitmap(first, ArrowFace(19, 15, right, Hue::kTeal, Look::kUp).Dib());
+    art.Bitmap(static_cast<uint16_t>(first + 1), ArrowFace(19, 15, right, Hue::kTeal, Look::kDown).Dib());
+    art.Bitmap(static_cast<uint16_t>(first + 2), ArrowFace(19, 15, right, Hue::kTeal, Look::kDim).Dib());
   }
-  // A copy of the selection tile takes its transparent key from its first stored pixel, whichever way its
-  // rows run: the key in both left corners.
-  art.Bitmap(10914, Tile(346, 21, 90)).Bitmap(10915, Tile(346, 21, 96));
-  // Notice pictures: a main picture and a subject picture to lay over it.
-  art.Bitmap(1061, Striped(388, 198, 140, 8)).Bitmap(1062, KeyedFace(40, 30, 210));
+  // Send and accept in the detail view, each side's.
+  AddFaceSets(art, 51, 35, Hue::kSteel, {{10934, 10935, 0, "SEND"}, {10938, 10939, 0, "OK"}});
+  AddFaceSets(art, 51, 35, Hue::kCrimson, {{10936, 10937, 0, "SEND"}});
+  // The categories' icons, each side's where they differ: systems a planet, production a yard, personnel
+  // a star, chat a diamond, forces a cross, fleets a wedge, events a ring, battles a burst, tips a disc.
+  struct CategoryIcon {
+    uint16_t id;
+    int32_t shape;
+    Hue hue;
+  };
+  for (const CategoryIcon& icon :
+       {CategoryIcon{10906, 0, Hue::kSteel}, CategoryIcon{10907, 0, Hue::kCrimson}, CategoryIcon{10908, 8, Hue::kSteel},
+        CategoryIcon{10909, 8, Hue::kCrimson}, CategoryIcon{10910, 6, Hue::kSteel}, CategoryIcon{10911, 6, Hue::kCrimson},
+        CategoryIcon{10916, 3, Hue::kTeal}, CategoryIcon{10963, 4, Hue::kGreen}, CategoryIcon{10964, 2, Hue::kSteel},
+        CategoryIcon{10965, 2, Hue::kCrimson}, CategoryIcon{10966, 5, Hue::kAmber}, CategoryIcon{10967, 7, Hue::kGold},
+        CategoryIcon{10968, 9, Hue::kSteel}, CategoryIcon{10969, 9, Hue::kCrimson}}) {
+    art.Bitmap(icon.id, ShapeIcon(18, 17, icon.shape, icon.hue).Dib());
+  }
+  art.Bitmap(10914, SelectionTile(1).Dib()).Bitmap(10915, SelectionTile(2).Dib());
+  art.Bitmap(1061, NoticePicture().Dib()).Bitmap(1062, SubjectPicture().Dib());
   // The categories' names, after the notices each holds: 1 systems, 4 disasters and finds, 8 research and
   // building, 16 characters and missions, 32 chat lines, 64 forces at systems, 128 fleets and ships, 256
   // battles and blockades, 512 the advisor's tips.
@@ -70,7 +144,49 @@ void BuildMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) {
   }
 }
 
+// The encyclopedia: its index page (the topic tabs, the search field and the list where the window puts
+// them) and its article page (the entry's picture above, its words below), the side strips, the topic
+// tabs the kinds' tabs do not give, the index and article tabs and the step arrows.
+Canvas EncyclopediaIndexPage() {
+  Canvas page = Panel(400, 304, Hue::kTeal, {}, 22);
+  PaintWell(page, 129, 30, 250, 22, Hue::kTeal);
+  PaintWell(page, 22, 63, 365, 45, Hue::kTeal);
+  PaintWell(page, 22, 122, 368, 166, Hue::kTeal);
+  return page;
+}
+
+Canvas EncyclopediaArticlePage() {
+  Canvas page = Panel(400, 304, Hue::kTeal, {}, 22);
+  PaintWell(page, 40, 26, 320, 186, Hue::kTeal);
+  PaintWell(page, 3, 215, 394, 86, Hue::kTeal);
+  return page;
+}
+
+void BuildEncyclopediaArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  art.Bitmap(10338, EncyclopediaIndexPage().Dib()).Bitmap(10337, EncyclopediaArticlePage().Dib());
+  art.Bitmap(10585, SideStrip(58, 330, 1, {25, 93, 147}, 31).Dib());
+  art.Bitmap(10589, SideStrip(58, 330, 2, {21, 89, 143}, 41).Dib());
+  AddFaceSets(art, 49, 42, Hue::kTeal, {{10340, 10339, 0, "ALL"}});
+  AddFaceSets(art, 49, 42, Hue::kSteel, {{11616, 11615, 0, "MISSION"}});
+  AddFaceSets(art, 49, 42, Hue::kCrimson, {{11618, 11617, 0, "MISSION"}});
+  AddFaceSets(art, 32, 31, Hue::kSteel, {{10374, 10375, 0, "TEXT"}});
+  AddFaceSets(art, 44, 41, Hue::kCrimson, {{10380, 10381, 0, "TEXT"}});
+  for (const auto& [first, right] : {std::pair<uint16_t, bool>{10382, true}, std::pair<uint16_t, bool>{10385, false}}) {
+    art.Bitmap(first, ArrowFace(21, 17, right, Hue::kTeal, Look::kUp).Dib());
+    art.Bitmap(static_cast<uint16_t>(first + 1), ArrowFace(21, 17, right, Hue::kTeal, Look::kDown).Dib());
+    art.Bitmap(static_cast<uint16_t>(first + 2), ArrowFace(21, 17, right, Hue::kTeal, Look::kDim).Dib());
+  }
+  for (const auto& [id, text] : std::initializer_list<std::pair<uint32_t, const char*>>{
+           {6211, "Find an entry"}, {6224, "All entries"}, {6225, "Missions"}, {6226, "Facilities"},
+           {6227, "Characters"}, {6228, "Capital ships"}, {6229, "Systems"}, {6230, "Troops"},
+           {6231, "Next entry"}, {6232, "Previous entry"}, {6233, "The index"}, {6240, "The entry"}}) {
+    texts.String(id, text);
+  }
+}
+
 }  // namespace
+
+void AddEncyclopediaArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildEncyclopediaArt>(art, texts); }
 
 void AddMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildMessageIndexArt>(art, texts); }
 

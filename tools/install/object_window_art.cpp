@@ -270,7 +270,39 @@ void AddLegendLayouts(ResourceLibrary& art, ResourceLibrary& texts) {
   for (const uint16_t id : ids) art.RcData(id, layout);
 }
 
+// The object status window's page of a side and kind (`kind` 0 .. 2 varies its clouds): its list's well,
+// the subject's picture box at (300, 57) and the ledge of its two buttons.
+Canvas StatusPage(int32_t side, int32_t kind) {
+  const Hue hue = SideHue(side);
+  Canvas page(379, 272);
+  PaintSpace(page, 11554u + static_cast<uint32_t>(3 * side + kind), 3);
+  PaintPanel(page, 0, 0, 379, 272, hue, {}, 22);
+  PaintWell(page, 15, 44, 228, 210, hue);
+  PaintWell(page, 298, 55, 68, 60, hue);
+  page.FillRect(252, 212, 112, 43, Shade(hue, 8));
+  PaintEmblem(page, side, 332, 160, 22);
+  return page;
+}
+
+// The page picture of the game itself: a small galaxy.
+Canvas GalaxyPicture() {
+  Canvas picture(50, 40);
+  PaintSpace(picture, 11590, 8);
+  PaintGalaxy(picture, 11590, 2, 2, 46, 36, 10);
+  return picture;
+}
+
+void BuildObjectStatusArt(ResourceLibrary& art) {
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    art.Bitmap(static_cast<uint16_t>(11554 + kind), StatusPage(1, kind).Dib());
+    art.Bitmap(static_cast<uint16_t>(11557 + kind), StatusPage(2, kind).Dib());
+  }
+  art.Bitmap(11590, GalaxyPicture().Dib());
+  art.Bitmap(11612, ButtonFace(32, 31, "LORE", Hue::kSteel, Look::kDim).Dib());
+}
+
 void BuildObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  BuildObjectStatusArt(art);
   AddLegendLayouts(art, texts);
   BuildSystemWindowArt(art, texts);
   BuildScrollBarArt(art);
@@ -289,7 +321,45 @@ void BuildObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
   texts.String(6467, "At the system").String(6468, "Report").String(6469, "An unknown place").String(6470, "Defences");
 }
 
+// The fleet window's page: the fleets' column down its left under the title bar.
+Canvas FleetPage() {
+  Canvas page = Panel(235, 304, Hue::kGrey);
+  PaintWell(page, 2, 27, 95, 272, Hue::kGrey);
+  return page;
+}
+
+// The fleet's side of the window (at (97, 29)), of the side that owns it: the fleet's box, the kind tabs'
+// socket and the contents' well.
+Canvas FleetSidePanel(int32_t side) {
+  const Hue hue = SideHue(side);
+  Canvas panel = Panel(138, 275, hue);
+  PaintWell(panel, 3, 3, 132, 60, hue);
+  PaintEmblem(panel, side, 112, 33, 16);
+  PaintWell(panel, 1, 65, 135, 32, hue);
+  PaintWell(panel, 2, 96, 136, 172, hue);
+  return panel;
+}
+
+void BuildFleetWindowFaces(ResourceLibrary& art) {
+  art.Bitmap(10770, FleetPage().Dib());
+  constexpr std::string_view kWords[4] = {"SHIP", "FTR", "TRP", "PPL"};
+  for (int32_t side = 1; side <= 2; ++side) {
+    const auto step = static_cast<uint16_t>(side == 1 ? 0 : 50);
+    const Hue hue = SideHue(side);
+    art.Bitmap(static_cast<uint16_t>(10407 + step), FleetSidePanel(side).Dib());
+    for (uint16_t i = 0; i < 4; ++i) {
+      art.Bitmap(static_cast<uint16_t>(10409 + step + i), ButtonFace(31, 28, kWords[i], hue, Look::kUp).Dib());
+      art.Bitmap(static_cast<uint16_t>(10416 + step + i), ButtonFace(31, 28, kWords[i], hue, Look::kDown).Dib());
+      if (i > 0) {
+        art.Bitmap(static_cast<uint16_t>(10413 + step + i - 1), ButtonFace(31, 28, kWords[i], hue, Look::kDim).Dib());
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void AddFleetWindowFaces(ResourceLibrary& art) { AddBuiltOnce<&BuildFleetWindowFaces>(art); }
 
 void AddObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildObjectWindowArt>(art, texts); }
 

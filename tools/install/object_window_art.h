@@ -14,6 +14,9 @@ namespace qor::install {
 
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts);
+// The fleet window's painted page, side panels and kind tabs carrying their words, laid over the plain
+// greys of AddFleetWindowArt (object_picture_art.h), which the windows' tests pin pixel by pixel.
+void AddFleetWindowFaces(ResourceLibrary& art);
 
 // A message template as the strategy texts hold it: the literal text, a six-byte field (the escape byte 2,
 // the object's number, name form 1: its name) for each "{n}" (n 1 to 4), and the end byte 1.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game_folder_check.h"
+#include "install/art_motifs.h"
 #include "install/bmp_file_builder.h"
 #include "install/common_library_art.h"
 #include "install/delta_frame_bytes.h"
@@ -22,6 +23,7 @@
 #include "install/pe_image_builder.h"
 #include "install/resource_library.h"
 #include "install/sector_window_art.h"
+#include "install/ship_name_lists.h"
 #include "install/strategy_screen_art.h"
 #include "ui/player/delta_frame.h"
 #include "ui/toolkit/hd_artwork.h"
@@ -125,6 +127,7 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   // A frame of nothing but its transparent index adds nothing to a selected cell.
   if (!art.contents_frame) strategy.Bitmap(10420, SolidGreyDib(123, 48, 0));
   AddFleetWindowArt(strategy);
+  AddFleetWindowFaces(strategy);
   AddObjectWindowArt(strategy, texts);
   if (art.mission_menu_position != 0) {
     // Thirteen little-endian words; the third is the entry's position in its menu.
@@ -143,6 +146,7 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   if (art.forces_art) AddForcesAndMissionsArt(strategy, texts);
   AddFinderArt(strategy, texts);
   AddDialogArt(strategy, texts);
+  AddEncyclopediaArt(strategy, texts);
   if (art.mission_reports) AddReportTemplates(texts);
   for (uint16_t id = 10100; art.menu_frame && id <= 10107; ++id) strategy.Bitmap(id, SolidGreyDib(6, 6, 200));
   for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
@@ -154,8 +158,8 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   }
   // The report dialog's frames are those of the finders and the message index too: set or taken out last.
   if (art.report_frame_height != 0) {
-    strategy.Bitmap(10335, RingFrame(art.report_frame_width, art.report_frame_height, 60, 6))
-        .Bitmap(10336, RingFrame(art.report_frame_width, art.report_frame_height, 66, 6));
+    strategy.Bitmap(10335, SideFrame(art.report_frame_width, art.report_frame_height, 1, 12).Dib())
+        .Bitmap(10336, SideFrame(art.report_frame_width, art.report_frame_height, 2, 12).Dib());
   } else {
     strategy.RemoveBitmap(10335).RemoveBitmap(10336);
   }
@@ -210,6 +214,7 @@ void AddResourceLibraries(Installation& installation, const LibraryArt& art, con
   ResourceLibrary strategy;
   ResourceLibrary texts;
   AddOrderWindowTexts(texts);
+  AddShipNameLists(texts);
   AddStrategyArt(installation, art, strategy, texts);
   installation.AddLibrary({values.at("orbview-dll-name")}, strategy);
   installation.AddLibrary({values.at("orbword-dll-name")}, texts.Add(NamedLibrary("ORBWORD")));

@@ -129,7 +129,7 @@ TEST_F(ForcesTabReviewTest, OverHdTabArtEveryLookOfBothPanelsIsCapturedAndTheGal
       test::ReadFileBytes(std::filesystem::path(folder_) / "forces-side-1-weapons-normal.bmp");
   // The side-1 panel over the galaxy screen, its weapons tab in its full-tab HD picture listing the home's
   // ion battery by its name and its picture.
-  EXPECT_EQ(Fnv1a64(std::span<const uint8_t>(capture)), 0x384fd4f53f72ac52ull);
+  EXPECT_EQ(Fnv1a64(std::span<const uint8_t>(capture)), 0x85274591ca611092ull);
 }
 
 TEST_F(ForcesTabReviewTest, WithoutExistingFleetsTheReviewFailsBeforeAnyPanelOpens) {

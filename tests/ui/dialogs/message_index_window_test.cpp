@@ -270,20 +270,29 @@ TEST_F(MessageIndexTest, ANewMessageTopsTheListKeepingTheSelectionAndLeavesTheSh
 }
 
 // A refill makes each row from its notice as it is now: a message whose category changed shows the icon
-// of its new category (the invented icons are plain greys of their id's last digits).
+// of its new category, the same picture as a row that was of that category all along.
 TEST_F(MessageIndexTest, ARefreshShowsEachRowWithTheIconOfItsNoticesCategoryNow) {
+  const auto same = [](const ui::DibBitmap& a, const ui::DibBitmap& b) {
+    if (a.Width() != b.Width() || a.AbsHeight() != b.AbsHeight()) return false;
+    for (int32_t y = 0; y < a.AbsHeight(); ++y) {
+      for (int32_t x = 0; x < a.Width(); ++x) {
+        if (a.PixelAt(x, y) != b.PixelAt(x, y)) return false;
+      }
+    }
+    return true;
+  };
   const int32_t system = File(1, "A system");
   const int32_t battle = File(256, "A battle");
   MessageIndexWindow& window = Open();
   ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
-  EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10906 % 200);
+  ASSERT_NE(Item(window, battle)->NormalBitmap(), nullptr);
+  EXPECT_FALSE(same(*Item(window, system)->NormalBitmap(), *Item(window, battle)->NormalBitmap()));
   Select(window, system);
   Message(system).SetCategory(256);
   player::GalaxyRefreshMessageIndex();
   f_.Pump();
   ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
-  EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
-  EXPECT_EQ(Item(window, battle)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
+  EXPECT_TRUE(same(*Item(window, system)->NormalBitmap(), *Item(window, battle)->NormalBitmap()));
   // The unchanged row kept its pictures, not a selection: only the selected message stays selected.
   EXPECT_NE(Item(window, system)->flags & ui::kItemSelected, 0u);
   EXPECT_EQ(Item(window, battle)->flags & ui::kItemSelected, 0u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,8 @@ TEST_F(OrderConfirmTest, TheWindowSitsCentredInTheMapAtAnyScreenWidthWithItsSide
     int32_t side;
     int32_t width;
   };
+  // The sides' backgrounds differ at the top-right corner, the same at every width.
+  std::map<int32_t, uint8_t> corner;
   for (const Case c : {Case{1, 640}, Case{2, 800}, Case{1, 1024}}) {
     const int32_t side = c.side;
     SCOPED_TRACE(c.width);
@@ -161,10 +164,11 @@ TEST_F(OrderConfirmTest, TheWindowSitsCentredInTheMapAtAnyScreenWidthWithItsSide
     EXPECT_EQ(window.X(), map.left + (map.right - map.left - OrderConfirmWindow::kWidth) / 2);
     EXPECT_EQ(window.Y(), map.top + (map.bottom - map.top - OrderConfirmWindow::kHeight) / 2);
     ASSERT_NE(window.CurrentBackground(), nullptr);
-    // The sides' backgrounds differ in their bands' grey at the top-right corner.
-    EXPECT_EQ(window.CurrentBackground()->PixelAt(423, 0), side == 1 ? 40 : 70);
+    const uint8_t pixel = window.CurrentBackground()->PixelAt(423, 0);
+    if (const auto [at, fresh] = corner.try_emplace(side, pixel); !fresh) EXPECT_EQ(pixel, at->second);
     f_.Press(*Button(window, kOrderDecline));
   }
+  EXPECT_NE(corner.at(1), corner.at(2));
 }
 
 // Before the second tick the screen opens no window for an order notice; the notice and its order go
