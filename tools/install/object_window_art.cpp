@@ -147,6 +147,39 @@ void BuildSystemWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
       {6201, "To "},            {6208, "Centres: "},         {6209, "Yards: "},
   };
   for (const auto& [id, text] : words) texts.String(id, text);
+  // The pages' titles, row labels and states, by the kind of the object shown.
+  const std::pair<uint32_t, const char*> rows[] = {
+      {34384, "Squadron"},       {34385, "Upkeep"},          {34386, "Craft"},           {34387, "Hyperdrive"},
+      {34388, "Shields"},        {34389, "Speed"},           {34390, "Agility"},         {34391, "Sensors"},
+      {34392, "Bombardment"},    {34393, "Weapons"},         {34400, "Lasers"},          {34401, "Ion cannons"},
+      {34402, "Torpedoes"},      {34403, "Facility"},        {34404, "System"},          {34405, "Regiment"},
+      {34406, "Status"},         {34407, "Attack"},          {34408, "Defence"},         {34409, "Output"},
+      {34416, "Special force"},  {34417, "Sensors"},         {34418, "Diplomacy"},       {34419, "Espionage"},
+      {34420, "Combat"},         {34421, "Leadership"},      {34422, "Mission"},         {34423, "Target"},
+      {34424, "Team"},           {34425, "Decoys"},          {34432, "System"},          {34433, "Admiral"},
+      {34434, "General"},        {34435, "Commander"},       {34436, "Alliance support"}, {34437, "Empire support"},
+      {34438, "Energy"},         {34439, "Raw material"},    {34440, "Facilities"},      {34441, "Mines"},
+      {34448, "Refineries"},     {34449, "Shipyards"},       {34450, "Training centres"}, {34451, "Construction yards"},
+      {34452, "Batteries"},      {34453, "Defences"},        {34454, "Shield generators"}, {34455, "Forces"},
+      {34456, "Regiments"},      {34457, "Fighters"},        {34560, "Facility"},        {34561, "Days to finish"},
+      {34562, "Capital ship"},   {34563, "Fleet"},           {34564, "Room for"},        {34565, "Troops"},
+      {34566, "Aboard"},         {34567, "Characters"},      {34568, "Damaged"},         {34569, "Hyperdrive"},
+      {34576, "Hull"},           {34577, "Shield strength"}, {34578, "Shield recharge"}, {34579, "Tractor beams"},
+      {34580, "Speed"},          {34581, "Weapon recharge"}, {34582, "Hull repair"},     {34583, "Forward arc"},
+      {34592, "Port arc"},       {34593, "Starboard arc"},   {34594, "Aft arc"},         {34584, "Lasers"},
+      {34585, "Torpedoes"},      {34595, "Character"},       {34596, "Commands"},        {34597, "Gift"},
+      {34598, "Diplomacy"},      {34599, "Espionage"},       {34600, "Combat"},          {34601, "Leadership"},
+      {34608, "Research"},       {34609, "Ship design"},     {34610, "Troop design"},    {34611, "Facility design"},
+      {34615, "Can lead"},       {34616, "Fleet"},           {34624, "Ships"},           {34625, "Damaged ships"},
+      {34627, "Strength"},       {34819, "Class"},           {34632, "ready"},           {34647, "unfinished"},
+      {34659, "working"},        {34648, "Alliance"},        {34649, "Empire"},          {34657, "neutral"},
+      {34658, "none"},           {34644, "none"},            {34633, "awakening"},       {34640, "trained"},
+      {34641, "adept"},          {34642, "master"},          {34643, "grand master"},    {34665, "idle"},
+      {34672, "building"},       {34673, "training"},        {34674, "no facilities"},   {34661, "Done on day"},
+      {34662, "Arrives"},        {34664, "Still to come"},   {34736, "At"},              {14356, "day "},
+      {12356, "Commander"},      {12358, "Admiral"},         {12360, "General"},
+  };
+  for (const auto& [id, text] : rows) texts.String(id, text);
 }
 
 // The scroll bars: one look for all four records (the object status and production lists, the message
@@ -280,7 +313,7 @@ Canvas StatusPage(int32_t side, int32_t kind) {
   PaintWell(page, 15, 44, 228, 210, hue);
   PaintWell(page, 298, 55, 68, 60, hue);
   page.FillRect(252, 212, 112, 43, Shade(hue, 8));
-  PaintEmblem(page, side, 332, 160, 22);
+  PaintEmblem(page, side, 362, 12, 8);
   return page;
 }
 
@@ -299,10 +332,36 @@ void BuildObjectStatusArt(ResourceLibrary& art) {
   }
   art.Bitmap(11590, GalaxyPicture().Dib());
   art.Bitmap(11612, ButtonFace(32, 31, "LORE", Hue::kSteel, Look::kDim).Dib());
+  // The victory conditions' pictures beside the head's (a system picture, 20 x 16): the two leaders to
+  // take, and the two of one's own to keep.
+  art.Bitmap(11013, ShapeIcon(20, 16, 6, Hue::kGold).Dib()).Bitmap(11055, ShapeIcon(20, 16, 3, Hue::kCrimson).Dib());
+  art.Bitmap(11028, ShapeIcon(20, 16, 6, Hue::kSteel).Dib()).Bitmap(11032, ShapeIcon(20, 16, 3, Hue::kTeal).Dib());
+}
+
+// The object status window's texts: its descriptions and the victory conditions of each
+// side, each as it stands open and once met.
+void AddObjectStatusTexts(ResourceLibrary& texts) {
+  const std::pair<uint32_t, const char*> words[] = {
+      {12563, "The state of the war"}, {12564, "Nothing chosen"},
+      {34689, "Victory for the Alliance"}, {34690, "The Alliance has won"},
+      {34697, "Capture the Emperor"}, {34698, "The Emperor is taken"},
+      {34701, "Capture the Emperor's hand"}, {34702, "The Emperor's hand is taken"},
+      {34692, "Hold the Empire's throne world"}, {34695, "The throne world is ours"},
+      {34708, "Keep our leader free"}, {34711, "Our leader is taken"},
+      {34704, "Keep our commander free"}, {34707, "Our commander is taken"},
+      {34688, "Victory for the Empire"}, {34691, "The Empire has won"},
+      {34696, "Capture the rebels' leader"}, {34699, "Their leader is taken"},
+      {34700, "Capture the rebels' commander"}, {34703, "Their commander is taken"},
+      {34693, "Hold the rebels' home world"}, {34694, "Their home world is ours"},
+      {34709, "Keep the Emperor free"}, {34710, "The Emperor is taken"},
+      {34705, "Keep the Emperor's hand free"}, {34706, "The Emperor's hand is taken"},
+  };
+  for (const auto& [id, text] : words) texts.String(id, text);
 }
 
 void BuildObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
   BuildObjectStatusArt(art);
+  AddObjectStatusTexts(texts);
   AddLegendLayouts(art, texts);
   BuildSystemWindowArt(art, texts);
   BuildScrollBarArt(art);
@@ -340,8 +399,66 @@ Canvas FleetSidePanel(int32_t side) {
   return panel;
 }
 
+// A fleet's list icon (16 x 12): a wedge of ships in the side's hue; its under-way mark a green dash
+// along the top rows and its damaged mark a red bar down the left columns, each keyed elsewhere, since
+// they are laid over the icon.
+Canvas FleetIcon(int32_t side) {
+  Canvas icon(16, 12);
+  for (int32_t row = -3; row <= 3; ++row) {
+    const int32_t reach = 11 - 3 * (row < 0 ? -row : row);
+    icon.FillRect(3, 6 + row, reach, 1, Shade(SideHue(side), row < 0 ? 26 : 18));
+  }
+  icon.FillRect(14, 6, 2, 1, Shade(Hue::kAmber, 30));
+  return icon;
+}
+
+Canvas FleetMark(bool underway) {
+  Canvas mark(16, 12);
+  if (underway) {
+    for (int32_t x = 2; x < 16; x += 3) mark.FillRect(x, 0, 2, 2, Shade(Hue::kGreen, 26));
+  } else {
+    mark.FillRect(0, 2, 2, 8, Shade(Hue::kCrimson, 28));
+  }
+  return mark;
+}
+
+// What a fleet carries and whether it can travel (12 x 10): fighters a delta, troops a helmet, characters
+// a star, and a bar for a unit that cannot travel.
+Canvas CarriedIcon(int32_t kind, int32_t side) {
+  constexpr int32_t kShapes[4] = {2, 10, 6, 8};
+  Canvas icon = ShapeIcon(12, 10, kShapes[kind], kind == 3 ? Hue::kCrimson : SideHue(side), 26);
+  icon.Set(0, 0, kKeyIndex);
+  return icon;
+}
+
+// A rim round a selected fleet (91 x 70) or a selected cell of its contents (123 x 48), keyed inside.
+Canvas SelectionRim(int32_t width, int32_t height, int32_t side) {
+  Canvas rim(width, height);
+  rim.Frame(0, 0, width, height, Shade(Hue::kGold, 26));
+  rim.Frame(1, 1, width - 2, height - 2, Shade(SideHue(side), 20));
+  rim.Set(0, 0, kKeyIndex);
+  return rim;
+}
+
 void BuildFleetWindowFaces(ResourceLibrary& art) {
   art.Bitmap(10770, FleetPage().Dib());
+  for (int32_t side = 1; side <= 2; ++side) {
+    const auto step = static_cast<uint16_t>(side == 1 ? 0 : 50);
+    // The list's icon and the fleet's own picture, each with its under-way and damaged marks.
+    for (const uint16_t icon : {uint16_t{10400}, uint16_t{10425}}) {
+      art.Bitmap(static_cast<uint16_t>(icon + step), FleetIcon(side).Dib());
+    }
+    for (const uint16_t mark : {uint16_t{10423}, uint16_t{10426}}) {
+      art.Bitmap(static_cast<uint16_t>(mark + step), FleetMark(true).Dib());
+      art.Bitmap(static_cast<uint16_t>(mark + 1 + step), FleetMark(false).Dib());
+    }
+    art.Bitmap(static_cast<uint16_t>(10401 + step), SelectionRim(91, 70, side).Dib());
+    art.Bitmap(static_cast<uint16_t>(10420 + step), SelectionRim(123, 48, side).Dib());
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      art.Bitmap(static_cast<uint16_t>(10404 + step + kind), CarriedIcon(kind, side).Dib());
+    }
+    art.Bitmap(static_cast<uint16_t>(10430 + step), CarriedIcon(3, side).Dib());
+  }
   constexpr std::string_view kWords[4] = {"SHIP", "FTR", "TRP", "PPL"};
   for (int32_t side = 1; side <= 2; ++side) {
     const auto step = static_cast<uint16_t>(side == 1 ? 0 : 50);

@@ -14,8 +14,9 @@ namespace qor::install {
 
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts);
-// The fleet window's painted page, side panels and kind tabs carrying their words, laid over the plain
-// greys of AddFleetWindowArt (object_picture_art.h), which the windows' tests pin pixel by pixel.
+// The fleet window's painted page, side panels, kind tabs carrying their words, fleet icons and marks,
+// carried-kind icons and selection rims, laid over the plain greys of AddFleetWindowArt, AddFleetListArt
+// and AddObjectMarkArt (object_picture_art.h), which the windows' tests pin pixel by pixel.
 void AddFleetWindowFaces(ResourceLibrary& art);
 
 // A message template as the strategy texts hold it: the literal text, a six-byte field (the escape byte 2,

@@ -124,10 +124,10 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   AddSectorWindowArt(strategy, texts);
   AddObjectMarkArt(strategy);
   AddFleetListArt(strategy);
-  // A frame of nothing but its transparent index adds nothing to a selected cell.
-  if (!art.contents_frame) strategy.Bitmap(10420, SolidGreyDib(123, 48, 0));
   AddFleetWindowArt(strategy);
   AddFleetWindowFaces(strategy);
+  // A frame of nothing but its transparent index adds nothing to a selected cell.
+  if (!art.contents_frame) strategy.Bitmap(10420, SolidGreyDib(123, 48, 0));
   AddObjectWindowArt(strategy, texts);
   if (art.mission_menu_position != 0) {
     // Thirteen little-endian words; the third is the entry's position in its menu.
