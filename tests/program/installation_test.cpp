@@ -127,5 +127,30 @@ TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
   }
 }
 
+// Each record's encyclopedia entry has its words, and its picture library names a picture file the
+// installation holds in the encyclopedia's folder, under the entry's number and 0x1000 above it (a
+// character's entry on the Empire's side).
+TEST(Installation, EveryEncyclopediaEntryHasItsWordsAndAPictureFileThere) {
+  const StartupValues values = InstallationStartupValues();
+  Installation whole;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const ResourceLibrary* words = whole.Library(values.at("ency-text-dll-name"));
+  const ResourceLibrary* pictures = whole.Library(values.at("ency-bitmap-dll-name"));
+  ASSERT_NE(words, nullptr);
+  ASSERT_NE(pictures, nullptr);
+  ASSERT_FALSE(words->resources().rcdata.empty());
+  for (const auto& [entry, text] : words->resources().rcdata) {
+    EXPECT_EQ(entry & 0xF000, 0x1000) << entry;
+    EXPECT_GT(text->size(), 1u) << entry;
+    EXPECT_EQ(text->back(), 0) << entry;
+    for (const uint32_t number : {uint32_t{entry}, uint32_t{entry} + 0x1000u}) {
+      const auto file = pictures->resources().strings.find(number);
+      ASSERT_NE(file, pictures->resources().strings.end()) << "picture " << number;
+      EXPECT_EQ(whole.files().count(values.at("ency-default-data-directory") + "/" + file->second), 1u) << file->second;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qor::install

@@ -155,9 +155,12 @@ Canvas EncyclopediaIndexPage() {
   return page;
 }
 
+// The entry's picture lies at the top left of the space under the title; its words in the well below.
 Canvas EncyclopediaArticlePage() {
   Canvas page = Panel(400, 304, Hue::kTeal, {}, 22);
-  PaintWell(page, 40, 26, 320, 186, Hue::kTeal);
+  Canvas space(394, 188);
+  PaintSpace(space, 10337, 5);
+  page.Blit(space, 3, 25);
   PaintWell(page, 3, 215, 394, 86, Hue::kTeal);
   return page;
 }

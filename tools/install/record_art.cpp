@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "install/art_motifs.h"
+#include "install/art_palette.h"
+#include "install/bmp_file_builder.h"
 #include "install/canvas.h"
 #include "install/installation.h"
 #include "install/object_picture_art.h"
@@ -20,6 +24,9 @@ namespace {
 
 constexpr int32_t kLargeWidth = 48;
 constexpr int32_t kLargeHeight = 36;
+// An encyclopedia entry's picture, drawn at the top left of the article above its words.
+constexpr int32_t kEntryWidth = 128;
+constexpr int32_t kEntryHeight = 96;
 
 struct Record {
   std::string label;
@@ -121,6 +128,68 @@ Canvas MarkPicture(bool damaged) {
   return mark;
 }
 
+// An encyclopedia entry's picture: the record's picture large on a panel of its side's hue.
+Canvas EntryPicture(const Record& record) {
+  const Hue hue = record.side != 0 ? SideHue(record.side) : Hue::kTeal;
+  Canvas picture(kEntryWidth, kEntryHeight);
+  picture.VerticalRamp(0, 0, kEntryWidth, kEntryHeight, hue, 6, 2);
+  picture.Frame(0, 0, kEntryWidth, kEntryHeight, Shade(hue, 18), 2);
+  picture.Blit(RecordPicture(record, kEntryWidth - 40, kEntryHeight - 30), 20, 15);
+  return picture;
+}
+
+// What an encyclopedia entry says of a record: its name and what kind of thing it is, and whose.
+std::string EntryText(const Record& record) {
+  const uint32_t code = record.type_code;
+  const char* kind = code >= 0x10 && code < 0x14   ? "a regiment of ground troops"
+                     : code >= 0x14 && code < 0x18 ? "a capital ship"
+                     : code >= 0x18 && code < 0x1C ? "a battle station"
+                     : code >= 0x1C && code < 0x20 ? "a squadron of fighters"
+                     : code >= 0x20 && code < 0x30 ? "a facility built on a system's surface"
+                     : code >= 0x30 && code < 0x40 ? "one of the war's characters"
+                     : code >= 0x40 && code < 0x80 ? "a mission a team of characters can be sent on"
+                                                   : "a part of the galaxy's war";
+  const char* whose = record.side == 1   ? " Only the Alliance has it."
+                      : record.side == 2 ? " Only the Empire has it."
+                                         : "";
+  return record.label + " is " + kind + "." + whose;
+}
+
+// The encyclopedia's entry of every record (numbered 0x1000 | the name id's low 12 bits): its words in
+// the encyclopedia's texts, and its picture, a file of the encyclopedia's folder named in its picture
+// library under the entry's number and, for a character's entry on the Empire's side, 0x1000 above it.
+void AddEncyclopediaEntries(Installation& installation, const StartupValues& values,
+                            const std::map<int32_t, std::map<uint32_t, Record>>& records) {
+  const ResourceLibrary* words = installation.Library(values.at("ency-text-dll-name"));
+  const ResourceLibrary* pictures = installation.Library(values.at("ency-bitmap-dll-name"));
+  if (words == nullptr || pictures == nullptr) return;
+  ResourceLibrary texts = *words;
+  ResourceLibrary names = *pictures;
+  const std::string folder = values.at("ency-default-data-directory");
+  for (const auto& [slot, listed] : records) {
+    for (const auto& [id, record] : listed) {
+      const auto entry = static_cast<uint16_t>(0x1000 | (id & 0xFFF));
+      if (texts.resources().rcdata.contains(entry)) continue;
+      const std::string text = EntryText(record);
+      std::vector<uint8_t> bytes(text.begin(), text.end());
+      bytes.push_back(0);
+      texts.RcData(entry, bytes);
+      char file[16];
+      std::snprintf(file, sizeof file, "E%04X.BMP", entry);
+      for (const uint32_t number : {uint32_t{entry}, uint32_t{entry} + 0x1000u}) names.String(number, file);
+      BmpSpec spec;
+      const Canvas picture = EntryPicture(record);
+      spec.width = picture.width();
+      spec.height = -picture.height();
+      spec.palette = ArtPalette();
+      spec.pixels = picture.pixels();
+      installation.AddFile(folder + "/" + file, BmpFile(spec));
+    }
+  }
+  installation.AddLibrary({values.at("ency-text-dll-name")}, texts);
+  installation.AddLibrary({values.at("ency-bitmap-dll-name")}, names);
+}
+
 }  // namespace
 
 void AddRecordArt(Installation& installation, const LibraryArt& art, const StartupValues& values,
@@ -164,6 +233,7 @@ void AddRecordArt(Installation& installation, const LibraryArt& art, const Start
     installation.AddLibrary({name->second}, named);
   }
   if (units != nullptr && art.record_pictures) installation.AddLibrary({unit_library}, pictures);
+  if (art.record_pictures) AddEncyclopediaEntries(installation, values, records);
 }
 
 }  // namespace qor::install
