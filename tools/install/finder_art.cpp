@@ -1,12 +1,10 @@
 #include "install/finder_art.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <initializer_list>
+#include <utility>
 
 #include "install/art_motifs.h"
-#include "install/bmp_file_builder.h"
 #include "install/canvas.h"
 #include "install/wave_builder.h"
 
@@ -17,23 +15,6 @@ namespace {
 void Strings(ResourceLibrary& texts, std::initializer_list<std::pair<uint32_t, const char*>> strings) {
   for (const auto& [id, text] : strings) texts.String(id, text);
 }
-
-}  // namespace
-
-// A frame whose inside is its transparent index 0: a ring of the level.
-std::vector<uint8_t> RingFrame(int32_t width, int32_t height, uint8_t level, int32_t thickness) {
-  std::vector<uint8_t> pixels = RingPixels(width, height, 0, level, thickness);
-  pixels[0] = 0;
-  return GreyDib(width, height, pixels);
-}
-
-std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  pixels[0] = 0;
-  return GreyDib(width, height, pixels);
-}
-
-namespace {
 
 // A finder's page, 400 x 304 at (12, 13) of its window: a title strip the title is written over, and wells
 // under the search field, the filter tabs (`tabs_width` wide) and the list, where the window puts them.
