@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -149,6 +150,56 @@ TEST(Installation, EveryEncyclopediaEntryHasItsWordsAndAPictureFileThere) {
       ASSERT_NE(file, pictures->resources().strings.end()) << "picture " << number;
       EXPECT_EQ(whole.files().count(values.at("ency-default-data-directory") + "/" + file->second), 1u) << file->second;
     }
+  }
+}
+
+// The strategy screens' windows get pictures painted at the sizes the windows lay them out by, not the
+// plain faces of one grey and their key a fixture would use: a frame, a page, a strip, a tab and a button
+// of each.
+TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
+  struct Picture {
+    uint16_t id;
+    int32_t width;
+    int32_t height;
+  };
+  const Picture pictures[] = {
+      {10335, 470, 330}, {10522, 400, 304}, {10584, 58, 330},  {10500, 49, 41},   {10532, 44, 41},   // finders
+      {10822, 400, 304}, {10820, 58, 331},  {10830, 36, 41},   {10900, 56, 20},   {10906, 18, 17},   // messages
+      {10338, 400, 304}, {10337, 400, 304}, {10585, 58, 330},  {11616, 49, 42},   {10382, 21, 17},   // lore
+      {10577, 235, 304}, {11165, 235, 304}, {10570, 36, 33},   {11560, 61, 43},   {10299, 231, 16},  // forces
+      {10770, 235, 304}, {10407, 138, 275}, {10409, 31, 28},   {10401, 91, 70},   {10404, 12, 10},   // fleet
+      {11554, 379, 272}, {11590, 50, 40},   {11612, 32, 31},   {11013, 20, 16},                      // status
+      {10710, 470, 331}, {10712, 400, 280}, {10722, 134, 27},  {10728, 41, 41},   {10744, 44, 45},   // vote
+      {11125, 424, 331}, {10926, 51, 35},   {10764, 169, 96},  {10769, 380, 200},                      // others
+  };
+  const StartupValues values = InstallationStartupValues();
+  Installation whole;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const ResourceLibrary* art = whole.Library(values.at("orbview-dll-name"));
+  ASSERT_NE(art, nullptr);
+  const auto word = [](const std::vector<uint8_t>& dib, size_t at) {
+    return static_cast<int32_t>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | uint32_t{dib[at + 3]} << 24);
+  };
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(picture.id);
+    const auto found = art->Bitmaps().find(picture.id);
+    ASSERT_NE(found, art->Bitmaps().end());
+    const std::vector<uint8_t>& dib = *found->second;
+    ASSERT_GE(dib.size(), 40u);
+    EXPECT_EQ(word(dib, 4), picture.width);
+    EXPECT_EQ(std::abs(word(dib, 8)), picture.height);
+    ASSERT_EQ(word(dib, 16), 0) << "stored plain";
+    const int32_t colours = word(dib, 32) != 0 ? word(dib, 32) : 256;
+    const size_t pixels = 40 + 4 * static_cast<size_t>(colours);
+    const size_t stride = (static_cast<size_t>(picture.width) + 3) / 4 * 4;
+    ASSERT_EQ(dib.size(), pixels + stride * static_cast<size_t>(picture.height));
+    std::set<uint8_t> indices;
+    for (int32_t y = 0; y < picture.height; ++y) {
+      const auto row = dib.begin() + static_cast<std::ptrdiff_t>(pixels + stride * static_cast<size_t>(y));
+      indices.insert(row, row + picture.width);
+    }
+    EXPECT_GE(indices.size(), 3u) << "a picture of " << indices.size() << " colours";
   }
 }
 

@@ -334,8 +334,14 @@ void BuildObjectStatusArt(ResourceLibrary& art) {
   art.Bitmap(11612, ButtonFace(32, 31, "LORE", Hue::kSteel, Look::kDim).Dib());
   // The victory conditions' pictures beside the head's (a system picture, 20 x 16): the two leaders to
   // take, and the two of one's own to keep.
-  art.Bitmap(11013, ShapeIcon(20, 16, 6, Hue::kGold).Dib()).Bitmap(11055, ShapeIcon(20, 16, 3, Hue::kCrimson).Dib());
-  art.Bitmap(11028, ShapeIcon(20, 16, 6, Hue::kSteel).Dib()).Bitmap(11032, ShapeIcon(20, 16, 3, Hue::kTeal).Dib());
+  const auto condition = [](int32_t shape, Hue hue) {
+    Canvas picture(20, 16);
+    picture.Disc(10, 8, 7, Shade(hue, 7));
+    picture.Blit(ShapeIcon(20, 16, shape, hue), 0, 0);
+    return picture.Dib();
+  };
+  art.Bitmap(11013, condition(6, Hue::kGold)).Bitmap(11055, condition(3, Hue::kCrimson));
+  art.Bitmap(11028, condition(6, Hue::kSteel)).Bitmap(11032, condition(3, Hue::kTeal));
 }
 
 // The object status window's texts: its descriptions and the victory conditions of each
@@ -427,6 +433,7 @@ Canvas FleetMark(bool underway) {
 Canvas CarriedIcon(int32_t kind, int32_t side) {
   constexpr int32_t kShapes[4] = {2, 10, 6, 8};
   Canvas icon = ShapeIcon(12, 10, kShapes[kind], kind == 3 ? Hue::kCrimson : SideHue(side), 26);
+  icon.Set(6, 5, Shade(Hue::kGold, 30));
   icon.Set(0, 0, kKeyIndex);
   return icon;
 }
