@@ -255,7 +255,7 @@ void Canvas::Blit(const Canvas& from, int32_t x, int32_t y) {
   }
 }
 
-std::vector<uint8_t> Canvas::Dib(bool compressed) const {
+BmpSpec Canvas::Spec(bool compressed) const {
   BmpSpec spec;
   spec.width = width_;
   spec.height = -height_;
@@ -266,7 +266,11 @@ std::vector<uint8_t> Canvas::Dib(bool compressed) const {
   } else {
     spec.pixels = pixels_;
   }
-  return PackedDib(spec);
+  return spec;
 }
+
+std::vector<uint8_t> Canvas::Dib(bool compressed) const { return PackedDib(Spec(compressed)); }
+
+std::vector<uint8_t> Canvas::File(bool compressed) const { return BmpFile(Spec(compressed)); }
 
 }  // namespace qor::install

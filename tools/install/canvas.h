@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "install/art_palette.h"
+#include "install/bmp_file_builder.h"
 
 namespace qor::install {
 
@@ -69,8 +70,12 @@ class Canvas {
 
   // The packed DIB over the installation's palette, rows stored from the top; RLE8 when `compressed`.
   std::vector<uint8_t> Dib(bool compressed = false) const;
+  // The same as a whole .bmp file.
+  std::vector<uint8_t> File(bool compressed = false) const;
 
  private:
+  BmpSpec Spec(bool compressed) const;
+
   int32_t width_;
   int32_t height_;
   std::vector<uint8_t> pixels_;

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "install/art_motifs.h"
-#include "install/art_palette.h"
-#include "install/bmp_file_builder.h"
 #include "install/canvas.h"
 #include "install/installation.h"
 #include "install/object_picture_art.h"
@@ -132,7 +130,9 @@ Canvas MarkPicture(bool damaged) {
 Canvas EntryPicture(const Record& record) {
   const Hue hue = record.side != 0 ? SideHue(record.side) : Hue::kTeal;
   Canvas picture(kEntryWidth, kEntryHeight);
-  picture.VerticalRamp(0, 0, kEntryWidth, kEntryHeight, hue, 6, 2);
+  // Flat bands, which the file's run-length coding keeps small.
+  picture.Fill(Shade(hue, 3));
+  picture.FillRect(0, kEntryHeight * 2 / 3, kEntryWidth, kEntryHeight / 3, Shade(hue, 5));
   picture.Frame(0, 0, kEntryWidth, kEntryHeight, Shade(hue, 18), 2);
   picture.Blit(RecordPicture(record, kEntryWidth - 40, kEntryHeight - 30), 20, 15);
   return picture;
@@ -177,13 +177,7 @@ void AddEncyclopediaEntries(Installation& installation, const StartupValues& val
       char file[16];
       std::snprintf(file, sizeof file, "E%04X.BMP", entry);
       for (const uint32_t number : {uint32_t{entry}, uint32_t{entry} + 0x1000u}) names.String(number, file);
-      BmpSpec spec;
-      const Canvas picture = EntryPicture(record);
-      spec.width = picture.width();
-      spec.height = -picture.height();
-      spec.palette = ArtPalette();
-      spec.pixels = picture.pixels();
-      installation.AddFile(folder + "/" + file, BmpFile(spec));
+      installation.AddFile(folder + "/" + file, EntryPicture(record).File(true));
     }
   }
   installation.AddLibrary({values.at("ency-text-dll-name")}, texts);
