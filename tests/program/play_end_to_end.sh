@@ -17,6 +17,12 @@ if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
   cat "$WORK/install.log"
   exit 1
 fi
+# In a window the battle screen draws through the renderer: the software one, as a user may choose in the
+# settings file, draws its pictures the same on every machine.
+# The key goes first, before the file's [registry] section.
+if [ "$DRIVER" = x11 ]; then
+  { echo "renderer=software"; cat "$WORK/install/config.ini"; } >"$WORK/config.ini" && mv "$WORK/config.ini" "$WORK/install/config.ini"
+fi
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
 cd "$WORK" || exit 1
 # QOR_DETERMINISTIC: the same galaxy every run, which the rows' points and days are written for.

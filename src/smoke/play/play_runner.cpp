@@ -15,6 +15,11 @@
 #include "app/game_options_window.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "battle/battle.h"
+#include "battle_ui/battle_screen.h"
+#include "flow/battle_flow.h"
+#include "flow/battle_presentation.h"
+#include "flow/live_battle_session.h"
 #include "minwin/host_events.h"
 #include "minwin/host_window.h"
 #include "minwin/direct_draw.h"
@@ -25,11 +30,15 @@
 #include "minwin/window.h"
 #include "minwin/window_manager.h"
 #include "media/video/smacker_movie.h"
+#include "native/space_battle/battle_presentation_host.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "sim/ui_phases.h"
+#include "smoke/battle/live_outro_check.h"
+#include "ui/dialogs/battle_in_progress_window.h"
+#include "ui/dialogs/battle_window.h"
 #include "ui/dialogs/vote_window.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
@@ -67,6 +76,8 @@ const char* KindOf(ui::QorWindow* window) {
   if (dynamic_cast<map::SystemMissionsWindow*>(window) != nullptr) return "missions";
   if (dynamic_cast<app::GameOptionsWindow*>(window) != nullptr) return "options";
   if (dynamic_cast<dialogs::VoteWindow*>(window) != nullptr) return "vote";
+  if (dynamic_cast<dialogs::BattleInProgressWindow*>(window) != nullptr) return "inprogress";
+  if (dynamic_cast<dialogs::BattleWindow*>(window) != nullptr) return "battle";
   return nullptr;
 }
 
@@ -98,6 +109,11 @@ double PlayMovieClock() {
   PlayClock* clock = g_movie_play_clock.load();
   if (clock == nullptr) return minwin::MovieClockMs();
   return static_cast<double>(clock->Nanoseconds()) / 1e6 + g_movie_clock_offset.load();
+}
+
+native::space_battle::BattlePresentationHost* BattleHost(app::QorvessanApplication& application) {
+  return dynamic_cast<native::space_battle::BattlePresentationHost*>(
+      application.GetCampaign().Find<BattlePresentation>());
 }
 
 uint32_t HostWindowId() {
@@ -136,6 +152,7 @@ void PlayRunner::ReleaseClock() {
   application_.SetClock(nullptr);
   media::SetMovieClock(nullptr);
   g_movie_play_clock = nullptr;
+  if (auto* battle = BattleHost(application_)) battle->SetClock(&native::space_battle::PresentationClock);
   minwin::WindowManager* manager = minwin::CurrentWindowManager();
   if (manager != nullptr && manager->host_clock == &clock_) manager->host_clock = nullptr;
 }
@@ -158,6 +175,10 @@ void PlayRunner::OnPump() {
     g_movie_clock_offset = minwin::MovieClockMs() - static_cast<double>(clock_.Nanoseconds()) / 1e6;
     g_movie_play_clock = &clock_;
     media::SetMovieClock(&PlayMovieClock);
+    // The battle screen's frames take their time from the play clock too, so a battle lasts the same pumps.
+    if (auto* battle = BattleHost(application_)) {
+      battle->SetClock([this] { return static_cast<double>(clock_.Nanoseconds()) / 1e9; });
+    }
   }
   clock_.Pump();
   if (current_ >= steps_.size()) {
@@ -227,6 +248,18 @@ bool PlayRunner::Act(const PlayStep& step, std::string* why) {
     case PlayVerb::kSee: {
       std::error_code ignored;
       if (!output_.empty()) std::filesystem::create_directories(output_, ignored);
+      // The battle screen draws through the renderer, not on the game surface: its last frame is drawn again
+      // offscreen, at the window's size.
+      auto* battle = BattleHost(application_);
+      if (battle != nullptr && battle->IsOpen()) {
+        const std::filesystem::path path = output_ / (step.name + ".png");
+        const ViewportInfo view = battle->CurrentViewMetrics();
+        if (!battle->CaptureDrawListToPng(battle->FrameCanvas(), view.width, view.height, path.string())) {
+          *why = "the battle screen could not be written to " + path.string();
+          return false;
+        }
+        return true;
+      }
       const std::filesystem::path path = output_ / (step.name + ".bmp");
       if (!WriteScreenPicture(path)) {
         *why = "the screen could not be written to " + path.string();
@@ -280,6 +313,17 @@ bool PlayRunner::Holds(const PlayStep& step, std::string* why) {
       *why = "day " + std::to_string(CurrentGameDay()) + " with " + KindsText(kinds) + ", not day " +
              std::to_string(remembered_day_) + " with " + KindsText(remembered_windows_);
       return remembered_day_ >= 0 && CurrentGameDay() == remembered_day_ && kinds == remembered_windows_;
+    }
+    case PlayVerb::kDecided: {
+      BattleFlow* flow = application_.GetBattleFlow();
+      LiveBattleSession* session = flow != nullptr ? flow->GetSession() : nullptr;
+      battle_ui::BattleScreen* screen = session != nullptr ? LiveScreenOf(*session) : nullptr;
+      if (screen == nullptr) {
+        *why = "no battle is on the battle screen";
+        return false;
+      }
+      *why = "the battle stands undecided at tick " + std::to_string(session->GetBattle().CurrentTick());
+      return screen->Snapshot().decided != 0;
     }
     default:
       return true;

@@ -32,7 +32,7 @@ inline constexpr int32_t kPlayScriptRefusedExit = 2;
 
 // The program's time in a play: one frame's worth on every host pump and what the program asks to sleep,
 // never the machine's clock, so a loaded machine plays the same run, only slower. The host's timers,
-// message times and presents and the game's tick gate all read it.
+// message times and presents, the game's tick gate, the movies and the battle screen's frames all read it.
 class PlayClock : public minwin::HostClock {
  public:
   // A sixtieth of a second: the game's quarter-second tick opens every fifteenth pump.
@@ -68,8 +68,8 @@ class PlayRunner {
   bool Finished() const { return finished_; }
   int32_t ExitCode() const { return exit_code_; }
 
-  // The kinds ("sector", "system", "fleet", "forces", "missions", "options", "vote") of the windows open now, by
-  // kind with their counts.
+  // The kinds ("sector", "system", "fleet", "forces", "missions", "options", "vote", "inprogress" the battle in
+  // progress panel, "battle" the battle's result window) of the windows open now, by kind with their counts.
   std::map<std::string, int32_t> OpenWindowKinds() const;
 
  private:

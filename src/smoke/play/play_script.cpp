@@ -13,7 +13,7 @@ struct VerbRow {
   PlayVerb verb;
 };
 
-constexpr std::array<VerbRow, 19> kVerbs = {{{"click", PlayVerb::kClick},
+constexpr std::array<VerbRow, 20> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"rclick", PlayVerb::kRightClick},
                                              {"dclick", PlayVerb::kDoubleClick},
                                              {"drag", PlayVerb::kDrag},
@@ -31,10 +31,12 @@ constexpr std::array<VerbRow, 19> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"nodialog", PlayVerb::kNoDialog},
                                              {"remember", PlayVerb::kRemember},
                                              {"same", PlayVerb::kSame},
+                                             {"decided", PlayVerb::kDecided},
                                              {"see", PlayVerb::kSee}}};
 
 constexpr std::array<std::string_view, 6> kPhaseNames = {"menu", "galaxy", "battle", "saved", "options", "newgame"};
-constexpr std::array<std::string_view, 7> kWindowKinds = {"sector", "system", "fleet", "forces", "missions", "options", "vote"};
+constexpr std::array<std::string_view, 9> kWindowKinds = {"sector",  "system", "fleet",      "forces", "missions",
+                                                          "options", "vote",   "inprogress", "battle"};
 
 template <size_t N>
 bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) {
@@ -136,7 +138,7 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
     case PlayVerb::kWindow:
     case PlayVerb::kNoWindow:
       return one_word([&](std::string_view word) { return OneOf(word, kWindowKinds) && step.name.assign(word).size(); },
-                      "expected sector, system, fleet, forces, missions, options or vote");
+                      "expected sector, system, fleet, forces, missions, options, vote, inprogress or battle");
     case PlayVerb::kSee:
       return one_word(
           [&](std::string_view word) {
@@ -154,6 +156,7 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
     case PlayVerb::kNoDialog:
     case PlayVerb::kRemember:
     case PlayVerb::kSame:
+    case PlayVerb::kDecided:
       if (count != 0) {
         *why = "takes no arguments";
         return false;

@@ -30,7 +30,8 @@ enum class PlayVerb {
   kNoDialog,     // nodialog: none is
   kRemember,     // remember: the day and the kinds of the open windows are kept
   kSame,         // same: the day and the open windows' kinds are the kept ones
-  kSee,          // see NAME: the screen is written as NAME.bmp into the output folder
+  kDecided,      // decided: the battle on the battle screen is decided, its outcome shown
+  kSee,          // see NAME: the screen is written as NAME.bmp into the output folder (the battle screen as NAME.png)
 };
 
 // Where a pointer row aims: a game-surface point, or a place the galaxy screen shows (a sector's label by

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -36,16 +37,35 @@ std::optional<test::ColourPicture> ReadBmp(const std::string& path) {
   return picture;
 }
 
-TEST(PlayScreensTest, DISABLED_TheScreensThePlayLookedAtMatchTheirPictures) {
+// Each named screen of the play's folder (QOR_PLAY_SCREENS) against its committed picture: a "see" row's
+// NAME.bmp of the game surface, or NAME.png of the battle screen.
+void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names) {
   const char* folder = std::getenv("QOR_PLAY_SCREENS");
   ASSERT_NE(folder, nullptr) << "QOR_PLAY_SCREENS names the play test's screens";
-  for (const char* name : {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded"}) {
+  for (const char* name : names) {
     SCOPED_TRACE(name);
-    const std::optional<test::ColourPicture> seen = ReadBmp(std::string(folder) + "/" + name + ".bmp");
-    ASSERT_TRUE(seen.has_value()) << "the play test wrote no " << name << ".bmp in " << folder;
+    const std::string seen_path = std::string(folder) + "/" + name;
+    std::optional<test::ColourPicture> seen = ReadBmp(seen_path + ".bmp");
+    if (!seen.has_value()) seen = test::ReadColourPng(seen_path + ".png");
+    ASSERT_TRUE(seen.has_value()) << "the play test wrote no " << name << ".bmp or .png in " << folder;
     EXPECT_TRUE(test::MatchesColourPicture(*seen, test::SourceFolder("program/play/screens") + "/" + name + ".png",
                                            folder));
   }
+}
+
+TEST(PlayScreensTest, DISABLED_TheScreensThePlayLookedAtMatchTheirPictures) {
+  ExpectScreensMatchTheirPictures({"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded"});
+}
+
+TEST(PlayScreensTest, DISABLED_TheAlliancesBattleScreensMatchTheirPictures) {
+  ExpectScreensMatchTheirPictures({"battle_alliance_vote", "battle_alliance_deployment", "battle_alliance_decided",
+                                   "battle_alliance_result", "battle_alliance_in_progress",
+                                   "battle_alliance_auto_result", "battle_alliance_auto_summary"});
+}
+
+TEST(PlayScreensTest, DISABLED_TheEmpiresBattleScreensMatchTheirPictures) {
+  ExpectScreensMatchTheirPictures(
+      {"battle_empire_vote", "battle_empire_deployment", "battle_empire_decided", "battle_empire_result"});
 }
 
 }  // namespace

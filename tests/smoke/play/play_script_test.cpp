@@ -72,6 +72,7 @@ TEST(PlayScript, ARefusedRowNamesItsLineAndWhy) {
       {"see ../escape\n", "expected a picture name"},
       {"see Menu\n", "expected a picture name"},
       {"remember now\n", "takes no arguments"},
+      {"decided now\n", "line 1: \"decided now\": takes no arguments"},
       {"days 3 within 0\n", "line 1: \"within\" expects 1 to 3600 seconds"},
       {"days 3 within 4000\n", "\"within\" expects"},
   };
@@ -93,6 +94,21 @@ TEST(PlayScript, ZeroIsAPlaceAndACount) {
   EXPECT_EQ((*steps)[0].targets[0].y, 0);
   EXPECT_EQ((*steps)[1].number, 0);
   EXPECT_EQ((*steps)[2].name, "vote");
+}
+
+// A battle's rows: the panel that stands while it is resolved, its result's window, its decision on the
+// battle screen.
+TEST(PlayScript, ABattlesRowsNameItsWindowsAndItsDecision) {
+  std::string error;
+  const auto steps = ParsePlayScript("window inprogress\nnowindow battle\ndecided within 600\n", &error);
+  ASSERT_TRUE(steps.has_value()) << error;
+  ASSERT_EQ(steps->size(), 3u);
+  EXPECT_EQ((*steps)[0].verb, PlayVerb::kWindow);
+  EXPECT_EQ((*steps)[0].name, "inprogress");
+  EXPECT_EQ((*steps)[1].verb, PlayVerb::kNoWindow);
+  EXPECT_EQ((*steps)[1].name, "battle");
+  EXPECT_EQ((*steps)[2].verb, PlayVerb::kDecided);
+  EXPECT_EQ((*steps)[2].within_seconds, 600);
 }
 
 TEST(PlayScript, AnEmptyScriptHasNoSteps) {
