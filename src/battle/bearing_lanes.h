@@ -65,8 +65,16 @@ inline constexpr uint32_t kPiLow = 0x33bbbd2e;
   // The reduction's index as 0 to 3 for the table lookups (lanes of -1 read entry 0 and are blended out).
   const __m256i index = _mm256_sub_epi32(_mm256_setzero_si256(),
                                          _mm256_add_epi32(_mm256_add_epi32(at1, at2), at3));
-  const __m256 hi = _mm256_i32gather_ps(reinterpret_cast<const float*>(kAtanHi), index, 4);
-  const __m256 lo = _mm256_i32gather_ps(reinterpret_cast<const float*>(kAtanLo), index, 4);
+  // The four entries of each table stand in a register's lanes, picked by index: a lane permutation costs a
+  // fraction of a gather from memory.
+  const __m256 hi = _mm256_permutevar8x32_ps(
+      _mm256_castsi256_ps(_mm256_setr_epi32(static_cast<int>(kAtanHi[0]), static_cast<int>(kAtanHi[1]),
+                                            static_cast<int>(kAtanHi[2]), static_cast<int>(kAtanHi[3]), 0, 0, 0, 0)),
+      index);
+  const __m256 lo = _mm256_permutevar8x32_ps(
+      _mm256_castsi256_ps(_mm256_setr_epi32(static_cast<int>(kAtanLo[0]), static_cast<int>(kAtanLo[1]),
+                                            static_cast<int>(kAtanLo[2]), static_cast<int>(kAtanLo[3]), 0, 0, 0, 0)),
+      index);
   const __m256 reduced = _mm256_sub_ps(hi, _mm256_sub_ps(_mm256_sub_ps(p, lo), x));
   return _mm256_blendv_ps(_mm256_sub_ps(x, p), reduced, _mm256_castsi256_ps(at0));
 }
