@@ -194,12 +194,13 @@ struct OpenCraft {
 // near ones, as a walk testing every craft would find it. A craft in range is dropped at once when it lies
 // clearly beyond the arc; the arc tangent settling one too near an edge is asked nearest first, so a
 // squadron within the arc costs at most one. False when this walk cannot stand for that one: a run longer
-// than its table, or a distance that is not a number. When it stands for it, `nearest` takes the distance
-// of the nearest live craft, in range or not, as the walk rounds each (the root of the least square is the
-// least root), infinite for none. Kept inline, as ClearOfArc and InArcAlong are: called out of the
+// than its table, or a distance that is not a number. When it stands for it, `nearestSquared` takes the
+// least square of a live craft's distance, in range or not, as the walk rounds each (its root is the least
+// distance), infinite for none. Kept inline, as ClearOfArc and InArcAlong are: called out of the
 // batteries' candidate walk, each costs more than the call saves.
 [[gnu::always_inline]] inline bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from,
-                                                     Point heading, CraftRun run, int32_t& craft, float& nearest) {
+                                                     Point heading, CraftRun run, int32_t& craft,
+                                                     float& nearestSquared) {
   if (run.end - run.first > kMostCraft) return false;
   // Most craft walked lie out of range: one whose squared distance passes the sight's bound has a square
   // root beyond the range and is passed over without it. InArcAlong's test is made with the arc's axis
@@ -209,7 +210,7 @@ struct OpenCraft {
   // Walked by place in the run, from the run's first craft (an empty run may start past the list).
   const size_t count = run.end - run.first;
   if (!OpenCraftOf(world.fighters, run.first, count, sight, found)) return false;
-  nearest = std::sqrt(found.least);
+  nearestSquared = found.least;
   const std::array<float, kMostCraft>& distances = found.distances;
   uint64_t open = found.open;
   craft = -1;
@@ -287,8 +288,8 @@ class BatteryReach {
 
   // The place of the first of `candidates` (places in `list`; one beyond it is passed over) whose unit Of
   // reaches, the count of candidates for none; `craft` as Of leaves it there. `nearest` holds per candidate
-  // the distance to the nearest live craft of a squadron, below 0 where not yet worked out (see
-  // NearestCraftDistance): the batteries of a ship share it. The world's tables are read once for the
+  // the squared distance to the nearest live craft of a squadron, below 0 where not yet worked out: the
+  // batteries of a ship share it. The world's tables are read once for the
   // walk: a library call on the way (an arc tangent) would have them read again at every candidate.
   size_t FirstReached(std::span<const int32_t> candidates, std::span<const TargetEntry> list, int32_t& craft,
                       float* nearest) const {
@@ -328,7 +329,7 @@ class BatteryReach {
   }
 
   // Kept inline in the candidate walk: called out of it the walk costs more than the call saves. With
-  // `kept`, the squadron's nearest craft distance as FirstReached keeps it.
+  // `kept`, the square of the squadron's nearest craft distance as FirstReached keeps it.
   [[gnu::always_inline]] bool CraftOf(const Squadron& squadron, int32_t& craft, float* kept = nullptr) const {
     const ClassWeapon& weapon = *weapon_;
     const Unit& from = *from_;
@@ -342,12 +343,13 @@ class BatteryReach {
     }
     // A squadron about the ship (its centre near, its craft all round) passes the tests above and may well
     // have every craft out of the battery's range: a walk of its craft for an earlier battery of the ship
-    // measured the nearest, and a battery whose range that passes would find none.
-    if (kept != nullptr && *kept >= 0 && *kept > weapon.range) return false;
+    // measured the nearest, and a battery whose range that passes would find none. The square is kept and
+    // its root taken only here: most squadrons are walked once, by the first battery alone.
+    if (kept != nullptr && *kept >= 0 && std::sqrt(*kept) > weapon.range) return false;
     const CraftRun run = CraftRunOf(world_, squadron);
-    float nearest = -1;
-    if (NearestCraftInArc(world_, weapon, from, heading_, run, craft, nearest)) {
-      if (kept != nullptr) *kept = nearest;
+    float nearestSquared = -1;
+    if (NearestCraftInArc(world_, weapon, from, heading_, run, craft, nearestSquared)) {
+      if (kept != nullptr) *kept = nearestSquared;
       return craft != -1;
     }
     float least = 0;

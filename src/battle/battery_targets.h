@@ -227,9 +227,9 @@ class BatteryTargets {
   std::array<size_t, kMaxClassWeapons> firstReached_{};
   std::array<int32_t, kMaxClassWeapons> firstCraft_{};
   bool reachedWithExtents_ = false;
-  // Per candidate, the distance from the ship to the nearest live craft of a squadron, as the first walk of
-  // its craft since Open measured it (below 0 until then): a battery whose range that passes reaches none
-  // of them. Only grows.
+  // Per candidate, the square of the distance from the ship to the nearest live craft of a squadron, as the
+  // first walk of its craft since Open measured it (below 0 until then): a battery whose range its root
+  // passes reaches none of them. Only grows.
   std::vector<float> nearestCraft_;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
