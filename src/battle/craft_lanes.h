@@ -103,13 +103,22 @@ class CraftLanes {
     const __m256i alive = _mm256_and_si256(words, _mm256_set1_epi32(0xff));
     return _mm256_andnot_si256(_mm256_cmpeq_epi32(alive, _mm256_setzero_si256()), mask);
   }
-  [[gnu::target("avx2")]] __m256 XOf(__m256i places, __m256i mask) const {
-    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), position_, _mm256_add_epi32(places, places),
-                                    _mm256_castsi256_ps(mask), 4);
-  }
-  [[gnu::target("avx2")]] __m256 YOf(__m256i places, __m256i mask) const {
-    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), position_ + 1, _mm256_add_epi32(places, places),
-                                    _mm256_castsi256_ps(mask), 4);
+  // Both coordinates at once: each lane's place is read as its pair of floats, eight pair loads costing
+  // less than two gathers of eight floats. A lane outside `mask` reads the list's first craft (there is
+  // one: a lane of the mask names it), and the mask drops it.
+  [[gnu::target("avx2")]] void PlacesOf(__m256i places, __m256i mask, __m256& x, __m256& y) const {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(places, mask));
+    const auto pairs = [this, &at](int lane) __attribute__((target("avx2"), always_inline)) {
+      const __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(position_ + 2 * at[lane]));
+      return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(position_ + 2 * at[lane + 1]));
+    };
+    // Lanes 0, 1, 4 and 5 in `low`, 2, 3, 6 and 7 in `high`, each as its x then y: the shuffles put the x
+    // and the y of each half's four in lane order.
+    const __m256 low = _mm256_set_m128(pairs(4), pairs(0));
+    const __m256 high = _mm256_set_m128(pairs(6), pairs(2));
+    x = Masked(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), mask);
+    y = Masked(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)), mask);
   }
   [[gnu::target("avx2")]] __m256i HeadingBitsOf(__m256i places, __m256i mask) const {
     return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(heading_), places, mask,

@@ -478,8 +478,7 @@ template <class Fn>
     }
     if (pursuing != 0) {
       const __m256i hunting = _mm256_castps_si256(MaskOf(pursuing));
-      preyX = lanes.XOf(quarry, hunting);
-      preyY = lanes.YOf(quarry, hunting);
+      lanes.PlacesOf(quarry, hunting, preyX, preyY);
       __m256 px;
       __m256 py;
       WaysOf(directions, quarry, _mm256_castsi256_ps(lanes.HeadingBitsOf(quarry, hunting)), pursuing, px, py);
