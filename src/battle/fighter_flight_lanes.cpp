@@ -193,8 +193,9 @@ struct Pairs {
 }
 
 // BearingTurn of each flying lane toward its aim (toX, toY) from its heading, or the limit's turn where the
-// aim lies clearly beyond it.
-[[gnu::target("avx2")]] inline __m256 TurnLanes(__m256 heading, __m256 hx, __m256 hy, __m256 toX, __m256 toY,
+// aim lies clearly beyond it. Inline in each walk: called, it has the walk's live vectors saved and read
+// back around every call, as the calling convention keeps no vector register.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 TurnLanes(__m256 heading, __m256 hx, __m256 hy, __m256 toX, __m256 toY,
                                                 const TurnLimit& limit, uint32_t flying) {
   __m256 turn;
   uint32_t rest = flying & ~BitsOf(BeyondTurnLimitLanes(hx, hy, toX, toY, limit, turn));
