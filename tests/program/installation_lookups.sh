@@ -69,12 +69,10 @@ else
   exit 2
 fi
 
-# What the program may look for and not find, each by design of the installation:
-# - string 19872 of the strategy texts, which the galaxy map asks for only to learn whether its sector
-#   labels put the word before the name (the English texts do not);
-# - the advisor's script file and the executable's texts naming it (1560, 1563, 1564): the installation's
-#   advisor has nothing scripted to say, so a new game starts without an introduction.
-ALLOWED='^string 19872 of .*orbword\.dll$|^RCDATA 156[034] of .*RORUZU\.EXE$|^advisor script '
+# What the program may look for and not find by design of the installation: string 19872 of the strategy
+# texts, which the galaxy map asks for only to learn whether its sector labels put the word before the name
+# (any text there says they do; the English texts do not).
+ALLOWED='^string 19872 of .*orbword\.dll$'
 
 : >"$WORK/misses.txt"
 first=""

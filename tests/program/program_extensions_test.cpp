@@ -20,6 +20,7 @@
 #include "core/base/campaign.h"
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
+#include "install/introduction_art.h"
 #include "install/smacker_encoder.h"
 #include "install/startup_values.h"
 #include "media/video/smacker_movie.h"
@@ -332,6 +333,8 @@ void AddScript(player::SideAdvisor& advisor, int32_t topic, std::vector<player::
 // topic, and days go by with nothing else done to it.
 TEST_F(NewGameStart, WithAnIntroductionThatHasNothingToPlayTheGameRunsOnByItself) {
   using Entry = player::QuillitScript::Entry;
+  // Without the installation's own script file, whose introduction plays.
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(fixture_.install()) / install::AdvisorScriptPath(1)));
   struct Case {
     const char* name;
     std::function<void(player::SideAdvisor&)> prepare;

@@ -8,6 +8,7 @@
 #include "install/art_motifs.h"
 #include "install/canvas.h"
 #include "install/menu_art.h"
+#include "install/sound_art.h"
 
 namespace qor::install {
 
@@ -32,7 +33,21 @@ Canvas AnswerFace(bool yes, bool pressed) {
   return face;
 }
 
+// The notices and questions of the options screen's saves, which its screen reads from the common texts and
+// its message boxes from the dialogs' library.
+void AddSaveNoticeTexts(ResourceLibrary& texts) {
+  const std::pair<uint32_t, const char*> notices[] = {
+      {4631, "The game was saved."},          {4632, "The game was loaded."},
+      {4633, "The game could not be saved."}, {4634, "The game could not be loaded."},
+      {4635, "Load this game?"},              {4636, "The game in progress will be lost."},
+      {4637, "Leave the program?"},           {4638, "Saving here replaces the saved game."},
+      {4639, "Save all the same?"},
+  };
+  for (const auto& [id, text] : notices) texts.String(id, text);
+}
+
 void BuildDialogLibraryArt(ResourceLibrary& art) {
+  AddSaveNoticeTexts(art);
   // The three message boxes' backgrounds: a question, a notice and a wait, each a panel of its own hue.
   art.Bitmap(10621, Panel(412, 176, Hue::kSteel).Dib())
       .Bitmap(10622, Panel(412, 176, Hue::kTeal).Dib())
@@ -82,13 +97,10 @@ void BuildCommonTextArt(ResourceLibrary& art) {
       {4128, "The advisor's voice"},      {4129, "Movies"},                {4130, "The enhanced interface"},
       {4132, "Battle animations"},        {4133, "Music"},                 {4134, "SOUND"},
       {4135, "OPTIONS"},                  {4136, "SAVED GAMES"},           {4145, "On"},
-      {4146, "Off"},                      {4631, "The game was saved."},  {4632, "The game was loaded."},
-      {4633, "The game could not be saved."}, {4634, "The game could not be loaded."},
-      {4635, "Load this game?"},          {4636, "The game in progress will be lost."},
-      {4637, "Leave the program?"},       {4638, "Saving here replaces the saved game."},
-      {4639, "Save all the same?"},
+      {4146, "Off"},
   };
   for (const auto& [id, text] : options) art.String(id, text);
+  AddSaveNoticeTexts(art);
   art.String(4108, "Version ").String(4864, "OK");
   AddGalaxyAccelerators(art);
 }
@@ -263,6 +275,8 @@ void AddOptionsScreenArt(ResourceLibrary& art) {
 
 void BuildCommonPictureArt(ResourceLibrary& art) {
   art.Bitmap(20001, MainMenuBackdrop().Dib(true));
+  // The main menu's buttons' click.
+  art.Wave(8004, SoundWave(SoundKind::kClick, 8004));
   // The lever's five pictures: size 1 (10003), its way to the middle (10015), the middle (10002), its way
   // on (10014) and size 3 (10001).
   art.Bitmap(10003, Lever(0).Dib()).Bitmap(10015, Lever(1).Dib()).Bitmap(10002, Lever(2).Dib());

@@ -3,7 +3,9 @@
 #include "app/saved_game.h"
 #include "core/tables/data_table_file.h"
 #include "install/executable_art.h"
+#include "install/introduction_art.h"
 #include "install/synthetic_release.h"
+#include "ui/player/side_advisor.h"
 
 namespace qor::install {
 
@@ -29,6 +31,13 @@ Bytes InstallationExecutable(const StartupValues& values) {
   builder.Add(PeName::Id(kRcData), PeName::Id(app::kMultiplayerSaveStemText), kEnglish, TextBytes("MPGAME"));
   builder.Add(PeName::Id(kRcData), PeName::Id(kDataFolderStringId), kEnglish,
               TextBytes(SyntheticRelease::kFolderPrefix));
+  // The advisors' script files lie in the data folder too.
+  builder.Add(PeName::Id(kRcData), PeName::Id(player::SideAdvisor::kScriptFolderText), kEnglish,
+              TextBytes(SyntheticRelease::kFolderPrefix));
+  builder.Add(PeName::Id(kRcData), PeName::Id(player::SideAdvisor::kAllianceScriptText), kEnglish,
+              TextBytes(AdvisorScriptName(1)));
+  builder.Add(PeName::Id(kRcData), PeName::Id(player::SideAdvisor::kEmpireScriptText), kEnglish,
+              TextBytes(AdvisorScriptName(2)));
   for (const SyntheticDataFile& file : SyntheticRelease::Files()) {
     builder.Add(PeName::Id(kRcData), PeName::Id(file.name_string_id), kEnglish, TextBytes(file.DosName()));
   }

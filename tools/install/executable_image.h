@@ -8,8 +8,8 @@
 
 namespace qor::install {
 
-// The image: the start-up texts, the RCDATA texts 1552-1554 (the save slots' folder and stems), 1602 and
-// those naming the data files.
+// The image: the start-up texts, the RCDATA texts 1552-1554 (the save slots' folder and stems), 1560, 1563
+// and 1564 (the advisors' script files), 1602 and those naming the data files.
 Bytes InstallationExecutable(const StartupValues& values);
 
 }  // namespace qor::install

@@ -78,6 +78,12 @@ Canvas EmpireSentinel() {
 // A timed step's record: its effect (none), then its picture.
 std::vector<uint8_t> StepRecord(uint16_t picture) { return U16Bytes({0, picture}); }
 
+}  // namespace
+
+Canvas AdvisorFigure(int32_t side) { return side == 1 ? AllianceAdvisor() : EmpireAdvisor(); }
+
+namespace {
+
 void BuildAllianceFigures(ResourceLibrary& sprites) {
   sprites.Bitmap(kAdvisorPicture, AllianceAdvisor().Dib()).Bitmap(kSecondPicture, AllianceProbe().Dib());
   sprites.RcData(kAdvisorRecord, StepRecord(kAdvisorPicture)).RcData(402, StepRecord(kSecondPicture));

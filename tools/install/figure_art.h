@@ -9,6 +9,12 @@
 
 namespace qor::install {
 
+class Canvas;
+
+// Side `side`'s advisor as its stage shows it (1: the Alliance's robot, 67 x 116; 2: the Empire's hooded
+// figure, 107 x 133), which its introduction also talks with.
+Canvas AdvisorFigure(int32_t side);
+
 // Adds side `side`'s figures (1: the Alliance's records 403 and 402, 2: the Empire's 403 and 401).
 void AddFigureArt(ResourceLibrary& sprites, int32_t side);
 

@@ -16,6 +16,7 @@
 #include "install/finder_art.h"
 #include "install/hd_artwork_file.h"
 #include "install/installation.h"
+#include "install/introduction_art.h"
 #include "install/menu_art.h"
 #include "install/message_index_art.h"
 #include "install/object_picture_art.h"
@@ -216,6 +217,7 @@ void AddResourceLibraries(Installation& installation, const LibraryArt& art, con
   AddOrderWindowTexts(texts);
   AddShipNameLists(texts);
   AddStrategyArt(installation, art, strategy, texts);
+  AddAdvisorTips(texts);
   installation.AddLibrary({values.at("orbview-dll-name")}, strategy);
   installation.AddLibrary({values.at("orbword-dll-name")}, texts.Add(NamedLibrary("ORBWORD")));
   ResourceLibrary units;
@@ -225,8 +227,14 @@ void AddResourceLibraries(Installation& installation, const LibraryArt& art, con
   installation.AddLibrary({values.at("dompict-dll-name")}, SpriteLibrary(art.quillit[1], 2));
   if (art.briefings) {
     // The Alliance's briefings also under the folder check's longer name.
-    installation.AddLibrary({values.at("leagtalk-dll-name"), "LEAGTALK.DLL"}, NamedLibrary("LEAGTALK"));
-    installation.AddLibrary({values.at("domtalk-dll-name")}, NamedLibrary("DOMTALK"));
+    ResourceLibrary alliance = NamedLibrary("LEAGTALK");
+    ResourceLibrary empire = NamedLibrary("DOMTALK");
+    AddIntroductionArt(alliance, 1);
+    AddIntroductionArt(empire, 2);
+    installation.AddLibrary({values.at("leagtalk-dll-name"), "LEAGTALK.DLL"}, alliance);
+    installation.AddLibrary({values.at("domtalk-dll-name")}, empire);
+    // The advisors' scripts, which play their introductions from these libraries.
+    AddAdvisorScripts(installation);
   }
   installation.AddLibrary({values.at("ency-bitmap-dll-name")}, NamedLibrary("LOREPICT"));
   installation.AddLibrary({values.at("ency-text-dll-name")}, NamedLibrary("LOREWORD"));

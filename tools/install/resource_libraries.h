@@ -69,7 +69,7 @@ struct LibraryArt {
   bool mission_reports = true;
   // The main menu's cockpit, the common art (slot 8) of common_library_art.h.
   bool cockpit_art = true;
-  // The sides' briefing libraries (slot 13).
+  // The sides' briefing libraries (slot 13) with their introductions, and the advisors' script files.
   bool briefings = true;
   // The eight pieces of the popup menus' frame (10100 to 10107 of the strategy art, 6 x 6 of grey 200).
   bool menu_frame = true;

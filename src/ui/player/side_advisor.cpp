@@ -831,8 +831,8 @@ int32_t SideAdvisor::ChooseMusicTrack() {
 int32_t SideAdvisor::LoadScripts() {
   const std::string folder = ReadDataLocation();
   std::string path = folder.empty() ? std::string() : folder + "\\";
-  path += LoadResourceText(1560);
-  path += LoadResourceText(side_ == 1 ? 1563 : 1564);
+  path += LoadResourceText(kScriptFolderText);
+  path += LoadResourceText(side_ == 1 ? kAllianceScriptText : kEmpireScriptText);
   return LoadAdvisorScriptFile(path, scripts_);
 }
 

@@ -118,6 +118,11 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   static constexpr int32_t kLongLifetime = 40000;
   static constexpr int32_t kIdleChatterGap = 50;
   static constexpr uint32_t kMaxSavedTips = 0xFFFF;
+  // The executable's texts whose concatenation names the script file in the data location: the folder part,
+  // then the Alliance's or the Empire's name.
+  static constexpr uint16_t kScriptFolderText = 1560;
+  static constexpr uint16_t kAllianceScriptText = 1563;
+  static constexpr uint16_t kEmpireScriptText = 1564;
   // The victory word: decided, won, lost.
   static constexpr uint32_t kDecided = 1u << 28;
   static constexpr uint32_t kWon = 1u << 20;

@@ -63,6 +63,24 @@ TEST(DeltaFrameTest, RowsAddTheirRunsModulo256AndEachRowStartsAtItsOwnOffset) {
   EXPECT_EQ(Row(*bitmap, 1), (std::vector<uint8_t>{50, 60, 77, 80}));
 }
 
+// The installation's frames come from two pictures: applied to the first, they give the second, also where
+// a stretch of equal or of changed pixels is longer than a group's byte can count.
+TEST(DeltaFrameTest, TheRowsOfTwoPicturesTurnTheFirstIntoTheSecond) {
+  constexpr int32_t kWidth = 300;
+  std::vector<uint8_t> from(3 * kWidth);
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> to = from;
+  for (int32_t x = 0; x < kWidth; ++x) to[kWidth + x] = static_cast<uint8_t>(from[kWidth + x] + 1 + x);  // all of row 1
+  to[3 * kWidth - 1] = static_cast<uint8_t>(from[3 * kWidth - 1] - 3);                                     // row 2's last
+  DeltaFrame frame;
+  ASSERT_TRUE(frame.Load(DeltaFrameBytes(kWidth, install::DeltaRows(kWidth, from, to))));
+  auto bitmap = test::GreyBitmap(kWidth, 3, from);
+  ASSERT_EQ(frame.ApplyTo(bitmap.get()), 1);
+  for (int32_t y = 0; y < 3; ++y) {
+    EXPECT_EQ(Row(*bitmap, y), std::vector<uint8_t>(to.begin() + y * kWidth, to.begin() + (y + 1) * kWidth)) << y;
+  }
+}
+
 TEST(DeltaFrameTest, ABitmapOfAnotherSizeOrFormatIsLeftAloneAndAMatchingOneLosesItsFinePixels) {
   DeltaFrame frame;
   ASSERT_TRUE(frame.Load(DeltaFrameBytes(2, {{0, 2, 1, 1}, {0, 2, 1, 1}})));
