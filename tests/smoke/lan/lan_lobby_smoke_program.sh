@@ -2,12 +2,15 @@
 # The LAN lobby self-test as the program runs it, on an invented installation and SDL's offscreen driver:
 # three captures of three different lobby states, exit 0. Run inside a private network namespace
 # (run_in_network_namespace.sh): the lobby scans the network.
-# usage: lan_lobby_smoke_program.sh PROGRAM INSTALL_TOOL WORK, INSTALL_TOOL being qor_synthetic_install, which
-# writes the installation.
+# usage: lan_lobby_smoke_program.sh PROGRAM INSTALL_TOOL WORK [PICTURE_CHECK], INSTALL_TOOL being
+# qor_synthetic_install, which writes the installation; with PICTURE_CHECK (the smoke_tests program) the
+# lobby as it opens (host.bmp, which shows no address of this computer) is also compared with its committed
+# picture in smoke/lan/lobby_screens pixel for pixel.
 set -u
 PROGRAM=$1
 INSTALL_TOOL=$2
 WORK=$3
+PICTURE_CHECK=${4:-}
 rm -rf "$WORK"
 mkdir -p "$WORK"
 if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then
@@ -58,4 +61,13 @@ for check in "5 5 7 14 25" "0 62 16 34 49" "24 73 54 213 207" "30 90 19 61 69" "
     exit 1
   fi
 done
+if [ -n "$PICTURE_CHECK" ]; then
+  SOURCE=$(cd "$(dirname "$0")/../../.." && pwd)
+  if ! env "QOR_PLAY_SCREENS=$WORK/captures" "QOR_TEST_SRCDIR=$SOURCE" "$PICTURE_CHECK" --gtest_also_run_disabled_tests \
+      --gtest_filter=PlayScreensTest.DISABLED_TheLanLobbyMatchesItsPicture >"$WORK/pictures.out" 2>&1; then
+    echo "a capture differs from its committed picture:"
+    grep -E "Failure|differ|actual" "$WORK/pictures.out" | head -n 10
+    exit 1
+  fi
+fi
 echo "the program's LAN lobby self-test passed"

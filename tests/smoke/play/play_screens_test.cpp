@@ -1,4 +1,4 @@
-// The screens the play test looked at (its "see" rows' pictures, in the folder QOR_PLAY_SCREENS names) match
+// The screens a play script looked at (its "see" rows' pictures, in the folder QOR_PLAY_SCREENS names) match
 // their committed pictures pixel for pixel; a mismatch writes what was seen and the differing pixels beside
 // them. Run by its own CTest entry after the play test.
 #include <SDL3/SDL_pixels.h>
@@ -37,9 +37,10 @@ std::optional<test::ColourPicture> ReadBmp(const std::string& path) {
   return picture;
 }
 
-// Each named screen of the play's folder (QOR_PLAY_SCREENS) against its committed picture: a "see" row's
-// NAME.bmp of the game surface, or NAME.png of the battle screen.
-void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names) {
+// Each named screen of the play's folder (QOR_PLAY_SCREENS) against its committed picture in `pictures`
+// (under tests/): a "see" row's NAME.bmp of the game surface, or NAME.png of the battle screen.
+void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names,
+                                     const char* pictures = "program/play/screens") {
   const char* folder = std::getenv("QOR_PLAY_SCREENS");
   ASSERT_NE(folder, nullptr) << "QOR_PLAY_SCREENS names the play test's screens";
   for (const char* name : names) {
@@ -48,8 +49,7 @@ void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names) {
     std::optional<test::ColourPicture> seen = ReadBmp(seen_path + ".bmp");
     if (!seen.has_value()) seen = test::ReadColourPng(seen_path + ".png");
     ASSERT_TRUE(seen.has_value()) << "the play test wrote no " << name << ".bmp or .png in " << folder;
-    EXPECT_TRUE(test::MatchesColourPicture(*seen, test::SourceFolder("program/play/screens") + "/" + name + ".png",
-                                           folder));
+    EXPECT_TRUE(test::MatchesColourPicture(*seen, test::SourceFolder(pictures) + "/" + name + ".png", folder));
   }
 }
 
@@ -66,6 +66,18 @@ TEST(PlayScreensTest, DISABLED_TheAlliancesBattleScreensMatchTheirPictures) {
 TEST(PlayScreensTest, DISABLED_TheEmpiresBattleScreensMatchTheirPictures) {
   ExpectScreensMatchTheirPictures(
       {"battle_empire_vote", "battle_empire_deployment", "battle_empire_decided", "battle_empire_result"});
+}
+
+// screens.play: every screen of the installation once.
+TEST(PlayScreensTest, DISABLED_EveryScreenMatchesItsPicture) {
+  ExpectScreensMatchTheirPictures({"menu", "newgame", "galaxy", "sector", "forces", "system", "fleet", "finder",
+                                   "messages", "encyclopedia", "status", "options", "vote"},
+                                  "program/play/screens_play");
+}
+
+// The LAN lobby self-test's capture of the lobby as it opens (its folder is QOR_PLAY_SCREENS too).
+TEST(PlayScreensTest, DISABLED_TheLanLobbyMatchesItsPicture) {
+  ExpectScreensMatchTheirPictures({"host"}, "smoke/lan/lobby_screens");
 }
 
 }  // namespace
