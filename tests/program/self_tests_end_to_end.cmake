@@ -1,7 +1,8 @@
 # The program's self-tests as a user starts them: the real program, QOR_SIM and each self-test's variable,
 # on the invented installation. Alone and one after another in one process: the live-battle,
-# stalemate-routing and LAN replica self-tests on a new game, and they and the switch-sides and interface
-# self-tests on the installation's saved single-player game. -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
+# stalemate-routing and LAN replica self-tests on a new game, and they and the switch-sides, interface and
+# save slots' self-tests on the installation's saved single-player game. -DPROGRAM, -DINSTALL_TOOL and -DWORK
+# are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -80,3 +81,7 @@ run_self_tests(loaded_replica_ui "${loaded},save:${WORK}/loaded_replica_ui" "QOR
 if(NOT errors MATCHES "${replica_passed}")
   message(FATAL_ERROR "loaded_replica_ui: the LAN replica self-test did not pass:\n${errors}")
 endif()
+
+# The save slots' self-test on the installation as it was written, whose empty slots it fills with the
+# saves it needs first; last, as it leaves saves in slots 1, 2 and 6 behind.
+run_self_tests(loaded_slots "${loaded},save:${WORK}/loaded_slots" QOR_SAVE_SLOTS_SMOKE "Save slots checks passed")

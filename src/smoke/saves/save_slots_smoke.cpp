@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_dialog.h"
@@ -85,7 +86,24 @@ class SavedGamesVisit {
   ScreenCapture capture_;
 };
 
+// A fresh installation, whose slots hold nothing of a player's, gets the saves the checks need first: the
+// running game saved into slots 1, 2 and 5 under the names they look for, as the screen's Save writes one.
+// An installation with any save is taken as it is.
+void SaveIntoFreshSlots(app::QorvessanApplication& application) {
+  for (int32_t slot = 1; slot <= kRows; ++slot) {
+    if (Occupied(slot)) return;
+  }
+  const std::pair<int32_t, std::string> saves[] = {
+      {1, "Alfa"}, {2, "Qorvans_plane"}, {5, std::string(kDeletedSaveStem) + " run"}};
+  for (const auto& [slot, name] : saves) {
+    application.SetPendingSave(slot, name);
+    application.ProcessPendingSaveLoad();
+    Check(Occupied(slot), "the fresh installation's slot " + std::to_string(slot) + " takes its save");
+  }
+}
+
 void RunChecks(app::QorvessanApplication& application) {
+  SaveIntoFreshSlots(application);
   app::OverrideEnhancements(true);
   application.SetUiPhase(kPhaseGalaxy);
   application.QuitQorvessan(kPhaseOptions);

@@ -46,13 +46,16 @@ class QueuedAction : public ui::QorWindow {
   std::function<void()> action_;
 };
 
-// The scratch install, its libraries whole: saves in slots 1, 2 and 5, `arrange` then changes it before the self-test runs.
+// The scratch install, its libraries whole: saves in slots 1, 2 and 5 (none when `fresh`), `arrange` then
+// changes it before the self-test runs.
 struct SlotsRun : test::ProbedSimRun {
-  explicit SlotsRun(std::function<void(app::QorvessanApplication&)> arrange = {}) {
-    probe.slots = [this, arrange](app::QorvessanApplication& application, std::string* error) {
-      test::WriteSaveSlotInfo(application, 1, "Alfa", 1, 1);
-      test::WriteSaveSlotInfo(application, 2, "Qorvans_plane", 1, 2);
-      test::WriteSaveSlotInfo(application, 5, std::string(kDeletedSaveStem) + " run", 1, 1);
+  explicit SlotsRun(std::function<void(app::QorvessanApplication&)> arrange = {}, bool fresh = false) {
+    probe.slots = [this, arrange, fresh](app::QorvessanApplication& application, std::string* error) {
+      if (!fresh) {
+        test::WriteSaveSlotInfo(application, 1, "Alfa", 1, 1);
+        test::WriteSaveSlotInfo(application, 2, "Qorvans_plane", 1, 2);
+        test::WriteSaveSlotInfo(application, 5, std::string(kDeletedSaveStem) + " run", 1, 1);
+      }
       if (arrange) arrange(application);
       const bool passed = RunSaveSlotsSmoke(application, *error);
       pending_save = application.PendingSaveSlot();
@@ -101,6 +104,26 @@ TEST(SaveSlotsSmoke, WithoutAReviewFolderItChecksTheSameAndWritesNoPicture) {
   EXPECT_EQ(run.Run(), 0) << run.fixture.error_output;
   EXPECT_TRUE(run.Logged("Save slots checks passed"));
   EXPECT_EQ(app::ReadSavedGameInfoFile(run.slot6).name, "Smoke save");
+}
+
+// A fresh installation, as qor_synthetic_install writes one, gets the saves the checks need from the running
+// game first; one with a save of a player's anywhere gets none, so nothing of theirs is written over.
+TEST(SaveSlotsSmoke, OnAFreshInstallItSavesTheGameIntoTheSlotsItNeedsAndOnAnyOtherItSavesNothing) {
+  SlotsRun fresh({}, true);
+  ASSERT_TRUE(fresh.fixture.ok()) << fresh.fixture.failure();
+  EXPECT_EQ(fresh.Run(), 0) << fresh.fixture.error_output;
+  EXPECT_TRUE(fresh.Logged("Save slots checks passed"));
+  EXPECT_EQ(app::ReadSavedGameInfoFile(fresh.slot_path(1)).name, "Alfa");
+  EXPECT_EQ(app::ReadSavedGameInfoFile(fresh.slot_path(2)).name, "Qorvans_plane");
+  EXPECT_FALSE(std::filesystem::exists(fresh.slot5)) << "the self-test deletes its own slot-5 save";
+  EXPECT_EQ(app::ReadSavedGameInfoFile(fresh.slot6).name, "Smoke save");
+
+  SlotsRun players(
+      [](app::QorvessanApplication& application) { test::WriteSaveSlotInfo(application, 3, "Mine", 1, 1); }, true);
+  ASSERT_TRUE(players.fixture.ok()) << players.fixture.failure();
+  EXPECT_EQ(players.Run(), 9);
+  EXPECT_TRUE(players.Logged("Save slots smoke failed: the scratch install has saves 1-5 only"));
+  for (int32_t slot : {1, 2, 5}) EXPECT_FALSE(std::filesystem::exists(players.slot_path(slot))) << slot;
 }
 
 TEST(SaveSlotsSmoke, AnInstallNotAsTheSelfTestNeedsItFailsWithTheCheckThatSawIt) {
