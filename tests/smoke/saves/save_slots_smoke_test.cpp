@@ -107,7 +107,8 @@ TEST(SaveSlotsSmoke, WithoutAReviewFolderItChecksTheSameAndWritesNoPicture) {
 }
 
 // A fresh installation, as qor_synthetic_install writes one, gets the saves the checks need from the running
-// game first; one with a save of a player's anywhere gets none, so nothing of theirs is written over.
+// game first; one with a save of a player's in any slot (the last here) gets none, so nothing of theirs is
+// written over.
 TEST(SaveSlotsSmoke, OnAFreshInstallItSavesTheGameIntoTheSlotsItNeedsAndOnAnyOtherItSavesNothing) {
   SlotsRun fresh({}, true);
   ASSERT_TRUE(fresh.fixture.ok()) << fresh.fixture.failure();
@@ -119,7 +120,7 @@ TEST(SaveSlotsSmoke, OnAFreshInstallItSavesTheGameIntoTheSlotsItNeedsAndOnAnyOth
   EXPECT_EQ(app::ReadSavedGameInfoFile(fresh.slot6).name, "Smoke save");
 
   SlotsRun players(
-      [](app::QorvessanApplication& application) { test::WriteSaveSlotInfo(application, 3, "Mine", 1, 1); }, true);
+      [](app::QorvessanApplication& application) { test::WriteSaveSlotInfo(application, 6, "Mine", 1, 1); }, true);
   ASSERT_TRUE(players.fixture.ok()) << players.fixture.failure();
   EXPECT_EQ(players.Run(), 9);
   EXPECT_TRUE(players.Logged("Save slots smoke failed: the scratch install has saves 1-5 only"));

@@ -35,8 +35,8 @@
 namespace qor::dialogs {
 namespace {
 
-// The program's human player with its own parts: its advisor, whose introduction the invented install does
-// not have, lets the new game start at once.
+// The program's human player with its own parts: its advisor speaks the invented install's introduction,
+// and the new game starts once it is over.
 class HumanPlayerExtensions : public app::ShellExtensions {
  public:
   std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication&, int32_t side) override {
