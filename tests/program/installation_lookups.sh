@@ -5,7 +5,8 @@
 # Whether a self-test passes is its own entry's concern: this one reads only what it looked up.
 # usage: installation_lookups.sh local|lan PROGRAM INSTALL_TOOL WORK [FILE...]
 #   FILE: a file of the installation taken out before the runs (to see the check name what is gone);
-#   local: the interface, mission-repeat, save-slot, live-battle and switch-sides self-tests;
+#   local: the interface, mission-repeat, save-slot, live-battle and switch-sides self-tests, and the play test
+#          (its campaign played from the main menu, play/campaign.play);
 #   lan: the LAN lobby and the two-process LAN self-test (inside a private network namespace,
 #        run_in_network_namespace.sh).
 set -u
@@ -25,6 +26,7 @@ for file in "$@"; do
   rm -f "$WORK/install/$file"
 done
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
+PLAY_SCRIPT=$(cd "$(dirname "$0")/play" && pwd)/campaign.play
 CONFIG=$WORK/install/config.ini
 SAVE=$WORK/install/SAVE/ui.sav
 
@@ -48,7 +50,8 @@ if [ "$MODE" = local ]; then
   run save-slots "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/save-slots/game" QOR_SAVE_SLOTS_SMOKE=1
   run switch-sides "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/switch-sides/game" QOR_SWITCH_SIDES_SMOKE=1
   run live-battle "QOR_SIM=new:1,ticks:10,save:$WORK/live-battle/game" QOR_LIVE_BATTLE_SMOKE=1
-  runs="interface mission-repeat save-slots switch-sides live-battle"
+  run play "QOR_PLAY=$PLAY_SCRIPT" "QOR_PLAY_OUTPUT=$WORK/play/screens" QOR_MINWIN_SCALE=1
+  runs="interface mission-repeat save-slots switch-sides live-battle play"
 elif [ "$MODE" = lan ]; then
   run lan-lobby "QOR_LAN_LOBBY_SMOKE=$WORK/lan-lobby/captures"
   mkdir -p "$WORK/report"
