@@ -146,7 +146,7 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
   std::string text;
 
   TextTable outcome({"systems", "pairing", "seed", "days", "decided", "how", "by war", "battles", "A force/upr/loy",
-                     "E force/upr/loy", "A held", "E held"});
+                     "E force/upr/loy", "A held", "E held", "A at capital"});
   for (const MatchRecord& match : matches) {
     const Tally& t = match.tally;
     std::vector<std::string> row = MatchCells(match);
@@ -161,6 +161,7 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
                     Number(Get(t, S(side) + "taken.loyalty")));
     }
     for (int32_t side : {1, 2}) row.push_back(Number(Get(t, S(side) + "systems.held")));
+    row.push_back(Number(Get(t, "s1.capital.assaults")) + "/" + Number(Get(t, "s1.capital.bombards")));
     outcome.Add(row);
   }
   int64_t by_war = 0;
@@ -171,7 +172,8 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
     days += (days.empty() ? "" : ", ") + Number(Get(match.tally, "decided.day"));
   }
   text += "Outcome (decided: the day a side won; by war: a capital taken, or the headquarters destroyed by the enemy;"
-          " force/upr/loy: systems taken by troops, in an uprising, by loyalty; held: systems at the end)\n" +
+          " force/upr/loy: systems taken by troops, in an uprising, by loyalty; held: systems at the end; at capital: the"
+          " Alliance's assault/bombardment orders on the Empire's capital)\n" +
           outcome.Text() + "Decided by the war: " + Number(by_war) + " of " + Number(int64_t(matches.size())) +
           (days.empty() ? std::string() : " (days " + days + ")") + "\n\n";
 

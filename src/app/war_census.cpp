@@ -330,6 +330,14 @@ void WarCensus::OrderSent(int32_t side, const AiOrderSource& source, const Order
   const std::string name = OrderName(side, source, order);
   Add(name);
   if (OrderChangesNothing(order)) Add(name + ".nothing");
+  // Blows at the capital: how often the war goes for its decision.
+  if (order.GetTarget() == kCapitalSystemKey) {
+    const int32_t type = order.TypeId();
+    if (type == kOrder234) Add(Side(side) + "capital.assaults");
+    if (type == kOrder220 || type == kOrder221 || type == kOrder222 || type == kOrder223) {
+      Add(Side(side) + "capital.bombards");
+    }
+  }
 }
 
 void WarCensus::OrderDropped(int32_t side, const AiOrderSource& source, const OrderBase& order) {

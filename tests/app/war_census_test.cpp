@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/census_tables.h"
 #include "app/shell_extensions.h"
+#include "ai/ai_order_watch.h"
 #include "core/base/campaign.h"
 #include "core/objects/destruction_watch.h"
 #include "core/objects/game_root.h"
@@ -15,6 +17,7 @@
 #include "core/objects/typed_lookup.h"
 #include "data/rules/victory.h"
 #include "install/campaign_data.h"
+#include "sim/orders/fleet_orders.h"
 #include "support/sim_install_fixture.h"
 #include "world/side.h"
 #include "world/system.h"
@@ -99,6 +102,30 @@ TEST_F(WarCensusTest, OrdersAreCountedByTheirMakerInOneWordAndTheirKind) {
   EXPECT_TRUE(labelled);
   Tally read;
   EXPECT_TRUE(ReadTally(WriteTally(counts()), &read));
+}
+
+TEST(WarCensusOrderTest, AssaultsAndBombardmentsOfTheCapitalAreCountedBySide) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<OrderBase> order;
+    int32_t side;
+    ObjectKey target;
+    const char* counted;  // nullptr: no capital count
+  };
+  Case cases[] = {
+      {"an assault on the capital", std::make_unique<Order234>(), 1, kCapitalSystemKey, "s1.capital.assaults"},
+      {"a bombardment of the capital", std::make_unique<Order220>(), 1, kCapitalSystemKey, "s1.capital.bombards"},
+      {"the battle station's strike on it", std::make_unique<Order223>(), 2, kCapitalSystemKey, "s2.capital.bombards"},
+      {"an assault elsewhere", std::make_unique<Order234>(), 1, ObjectKey(0x90000108u), nullptr},
+  };
+  for (Case& c : cases) {
+    WarCensus census;
+    c.order->SetTarget(c.target);
+    census.OrderSent(c.side, AiOrderSource{8, ""}, *c.order);
+    const Tally& t = census.Counts();
+    EXPECT_EQ(SumOf(t, "s1.capital.") + SumOf(t, "s2.capital."), c.counted != nullptr ? 1 : 0) << c.what;
+    if (c.counted != nullptr) EXPECT_EQ(Count(t, c.counted), 1) << c.what;
+  }
 }
 
 TEST_F(WarCensusTest, AYearsSampleHoldsEachSidesMaintenanceAndTheGalaxysEnergyAndRawMaterialAsTheObjectsHaveThem) {
@@ -239,7 +266,9 @@ TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissi
                  {"s1.orders.task11.201.dropped", 30},
                  {"s2.mission.sent.52", 3},
                  {"s2.mission.won.52", 1},
-                 {"data.mission.52.s1", 1}};
+                 {"data.mission.52.s1", 1},
+                 {"s1.capital.assaults", 7},
+                 {"s1.capital.bombards", 3}};
   const std::string tables = CensusTables({match});
   // The mission kinds' rows: each kind by its code, with the sides the data lets order it.
   const size_t row = tables.find("\n52 ");
@@ -247,7 +276,7 @@ TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissi
   const std::string line = tables.substr(row + 1, tables.find('\n', row + 1) - row - 1);
   EXPECT_NE(line.find(" s1 "), std::string::npos) << line;
   for (const char* part : {"classic/zorrin", "day 1200", "Alliance, capital taken day 1200", "yes", "4/0/0", "9/3",
-                           "21:2 11:1", "40", "2 (5.0%)", "task11.201 30", "zorrin (E) sent/won", "3/1",
+                           "21:2 11:1", "40", "2 (5.0%)", "7/3", "task11.201 30", "zorrin (E) sent/won", "3/1",
                            "Decided by the war: 1 of 1 (days 1200)"}) {
     EXPECT_NE(tables.find(part), std::string::npos) << part << "\n" << tables;
   }
