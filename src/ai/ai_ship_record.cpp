@@ -173,7 +173,9 @@ void AiShipRecord::AddCharacters(const GameObj& ship) {
     if (record == nullptr) continue;
     const uint32_t c = record->GetFlags();
     if ((c & C::kCommandKind3) != 0) flags_ |= 0x20000000;
-    if ((c & C::kOwnHands) == 0) {
+    // The side's own people aboard (no kOtherHands): captives to rescue, or passengers to land; the other
+    // allegiance's leaders aboard are targets.
+    if ((c & C::kOtherHands) == 0) {
       flags_ |= (c & C::kCaptured) != 0 ? 0x80000u : 0x400000u;
       continue;
     }

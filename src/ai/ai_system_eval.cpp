@@ -241,7 +241,9 @@ void AiSystemEval::EvaluateVisitors(const System& system, AiWorldModel* model) {
     const AiCharacterRecord* record = model->CharacterRecords().FindRecord(person->GetKey());
     if (record == nullptr || !record->HasFlags(C::kCharacter)) continue;
     const uint32_t c = record->GetFlags();
-    if ((c & C::kOwnHands) == 0) {
+    // The side's own people (no kOtherHands): one held here is a captive to rescue. The other
+    // allegiance's people below are what abduction, assassination and the raids aim at.
+    if ((c & C::kOtherHands) == 0) {
       if ((c & C::kCaptured) != 0) {
         SetFlag(46);
         ++Column(46);

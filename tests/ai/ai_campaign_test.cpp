@@ -55,11 +55,11 @@ constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0xeab751adu, 399510, 0xc2f052acu, 0x46575c04u, 0xe90b1b43u};
+const CampaignDigest kPinned{101, 0, 0x5d57d5ffu, 401470, 0x55ea6d37u, 0x0eb9b23bu, 0xe9a069b9u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0xd719e8d8u, 632392, 0x5ba09c09u, 0xf2dfcf77u, 0xe62030b6u};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0x51960ab5u, 610096, 0xdcec4865u, 0xfe364ae0u, 0x32dfb13du};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -236,9 +236,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x17b8293cu, 181459, 0xf7c6f5c5u, 0x5ee77792u, 0xc09a7bedu}},
+                              CampaignDigest{201, 0, 0xbbc2c00eu, 192469, 0x01a28b82u, 0x9c575182u, 0xa00f32e8u}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0xa4b4a436u, 188060, 0x109d91e4u, 0xce0eb570u, 0xe9616c5fu}}),
+                              CampaignDigest{201, 0, 0x27e2553cu, 193627, 0xc0ca84efu, 0x9b895f15u, 0xa23fea20u}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/ai_character_record.h"
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_unit_class_catalogue.h"
 #include "ai/ai_world_model.h"
@@ -17,6 +18,7 @@
 #include "support/saved_form.h"
 #include "support/test_notify_context.h"
 #include "world/cap_ship.h"
+#include "world/character.h"
 #include "world/fight_squad.h"
 #include "world/fleet.h"
 #include "world/system.h"
@@ -114,6 +116,54 @@ TEST_F(AiShipRecordTest, ARegimentAboardCountsOnlyWhenCompletedAndStanding) {
     EXPECT_EQ(record.GetCounter(17), 1 + c.counted);
     EXPECT_EQ(record.GetFlags() & 0x18000u, c.flags) << "completed " << c.completed << " moving " << c.moving;
     EXPECT_NE(record.GetFlags() & 0x200, 0u) << "carries regiments";
+  }
+}
+
+// Who is aboard, by whose people they are: the side's own people are passengers to land or captives to
+// rescue; the other side's are prisoners, or targets, its story leaders apart.
+TEST_F(AiShipRecordTest, PeopleAboardAreFlaggedByWhoseTheyAreAndWhetherCaptured) {
+  auto first = [](int32_t side, bool leader) -> Character* {
+    for (Character* person : test::AiGalaxyBuilder::CharactersOf(side)) {
+      const ObjectKey key = person->GetKey();
+      const bool is_leader = key == kMajorChar30Key || key == kImsaKey || key == kTarvoKey || key == kDoskelKey ||
+                             key == kMajorChar34Key;
+      if (is_leader == leader) return person;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* who;
+    Character* person;
+    bool captured;
+    uint32_t flags;  // of 0x40000 0x80000 0x100000 0x200000 0x400000
+  };
+  const Case cases[] = {
+      {"own, free", first(1, false), false, 0x400000},     {"own, captured", first(1, false), true, 0x80000},
+      {"theirs, free", first(2, false), false, 0x100000},  {"theirs, captured", first(2, false), true, 0x200000},
+      {"their leader, free", first(2, true), false, 0x40000},
+  };
+  // The other side's people have records only where the side has seen them.
+  for (const Case& c : cases) {
+    ASSERT_NE(c.person, nullptr) << c.who;
+    ASSERT_NE(galaxy_->MoveCharacter(c.person->GetKey(), system_), nullptr) << c.who;
+  }
+  model_->SetSide(1);
+  RunUntilDone([&] { return model_->Build(); });
+  constexpr uint32_t kPeople = 0x40000 | 0x80000 | 0x100000 | 0x200000 | 0x400000;
+  for (const Case& c : cases) {
+    ASSERT_NE(galaxy_->MoveCharacter(c.person->GetKey(), ship_), nullptr) << c.who;
+    ASSERT_EQ(c.person->SetCaptured(c.captured ? 1 : 0, test::kCtx), 1);
+    test::AiGalaxyBuilder::Show(c.person);
+    AiCharacterRecord* person = model_->CharacterRecords().FindRecord(c.person->GetKey());
+    ASSERT_NE(person, nullptr) << c.who;
+    person->MarkChanged();
+    person->Refresh();
+    AiShipRecord& record = Record();
+    record.MarkChanged();
+    ASSERT_EQ(record.Refresh(), 1);
+    EXPECT_EQ(record.GetFlags() & kPeople, c.flags) << c.who;
+    ASSERT_EQ(c.person->SetCaptured(0, test::kCtx), 1);
+    ASSERT_NE(galaxy_->MoveCharacter(c.person->GetKey(), system_), nullptr) << c.who;
   }
 }
 

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/ai_character_record.h"
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "support/ai_galaxy_builder.h"
 #include "support/saved_form.h"
+#include "support/test_notify_context.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/sector.h"
@@ -268,9 +270,71 @@ TEST_F(AiSystemEvalTest, AForeignCombatFleetAndTheSidesCharactersShowInTheWords)
   EXPECT_EQ(eval.GetColumn(39), fleet->GetCounter(25));
   EXPECT_EQ(eval.GetColumn(40), fleet->GetCounter(26));
   EXPECT_EQ(eval.GetColumn(29), fleet->GetCounter(21));
-  // The side's own character there counts as fixed (c47) or not (c48).
-  EXPECT_EQ(eval.GetColumn(47) + eval.GetColumn(48), 1);
-  EXPECT_EQ(eval.HasFlag(44), eval.GetColumn(47) == 1);
+  // The side's own free character there counts as fixed (c44) or not (c45), and marks nothing the
+  // missions aim at.
+  EXPECT_EQ(eval.GetColumn(44) + eval.GetColumn(45), 1);
+  EXPECT_EQ(eval.GetColumn(47) + eval.GetColumn(48), 0);
+  EXPECT_FALSE(eval.HasFlag(42));
+  EXPECT_FALSE(eval.HasFlag(44));
+}
+
+// Abduction, assassination and the Empire's raids look for the other allegiance's people, rescue for the
+// side's own captives: both marks come from whose people they are, so each is found where it stands alone.
+TEST_F(AiSystemEvalTest, TheOtherSidesPeopleAreMarkedAsQuarryAndTheSidesOwnCaptiveAsOneToRescue) {
+  System* system = Held(1, 1);
+  System* other = Held(3, 1);
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::vector<Character*> own = test::AiGalaxyBuilder::CharactersOf(1);
+  ASSERT_FALSE(own.empty());
+  Character* fixed_enemy = nullptr;
+  Character* plain_enemy = nullptr;
+  for (Character* person : test::AiGalaxyBuilder::CharactersOf(2)) {
+    const bool fixed = person->GetKey().GetTypeCode() <= 0x35;
+    Character*& slot = fixed ? fixed_enemy : plain_enemy;
+    if (slot == nullptr) slot = person;
+  }
+  ASSERT_NE(fixed_enemy, nullptr);
+  ASSERT_NE(plain_enemy, nullptr);
+  // Seen by the side before its records are made: the other side's people only have records where seen.
+  ASSERT_NE(galaxy_->MoveCharacter(plain_enemy->GetKey(), other), nullptr);
+  ASSERT_NE(galaxy_->MoveCharacter(fixed_enemy->GetKey(), system), nullptr);
+  Build(1);
+  const AiCharacterRecord* fixed_record = model_->CharacterRecords().FindRecord(fixed_enemy->GetKey());
+  ASSERT_NE(fixed_record, nullptr);
+  ASSERT_TRUE(fixed_record->HasFlags(AiCharacterRecord::kFixedPerson | AiCharacterRecord::kOtherHands));
+
+  // A leader of the other side alone at the system: an abduction target (F44, c47), present (F42).
+  const AiSystemEval& leader = Evaluate(system);
+  EXPECT_TRUE(leader.HasFlag(42));
+  EXPECT_TRUE(leader.HasFlag(44));
+  EXPECT_EQ(leader.GetColumn(47), 1);
+  EXPECT_EQ(leader.GetColumn(48), 0);
+  EXPECT_EQ(leader.GetColumn(44) + leader.GetColumn(45), 0);
+
+  // Another of theirs adds to c48 only.
+  ASSERT_NE(galaxy_->MoveCharacter(plain_enemy->GetKey(), system), nullptr);
+  const AiSystemEval& both = Evaluate(system);
+  EXPECT_EQ(both.GetColumn(47), 1);
+  EXPECT_EQ(both.GetColumn(48), 1);
+
+  // The side's own character, captured after its record was made, is a captive to rescue (F46), not
+  // an enemy's captive (F58).
+  System* prison = Held(2, 2);
+  ASSERT_NE(prison, nullptr);
+  Character* captive = own.front();
+  ASSERT_NE(galaxy_->MoveCharacter(captive->GetKey(), prison), nullptr);
+  ASSERT_EQ(captive->SetCaptured(1, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(captive);
+  AiCharacterRecord* record = model_->CharacterRecords().FindRecord(captive->GetKey());
+  ASSERT_NE(record, nullptr);
+  record->MarkChanged();
+  record->Refresh();
+  ASSERT_TRUE(record->HasFlags(AiCharacterRecord::kOwnHands | AiCharacterRecord::kCaptured));
+  const AiSystemEval& held = Evaluate(prison);
+  EXPECT_TRUE(held.HasFlag(46));
+  EXPECT_FALSE(held.HasFlag(58));
+  EXPECT_EQ(held.GetColumn(46), 1);
 }
 
 TEST_F(AiSystemEvalTest, TheSetReadsBackWhatItWroteAndStopsAtDamagedInput) {

@@ -60,7 +60,7 @@ bool PlayDays(FlowCampaign& game, int32_t days) {
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 4;
-  const FlowCampaignDigest kPinned{1096, 64, 3807, 39, 1327, 0, 0, 0xbef24c5cu, 0xdbba7926u, 0xd18806dau};
+  const FlowCampaignDigest kPinned{1096, 29, 1613, 23, 752, 0, 0, 0x3134f7e4u, 0x2f7d37ccu, 0x2faf1c00u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -70,17 +70,19 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 3);
-  EXPECT_EQ(game.SystemsChangedHands(), 21);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 2);
+  EXPECT_EQ(game.SystemsChangedHands(), 25);
   EXPECT_EQ(digest, kPinned);
 }
 
 // Until a win: classic against Zorrin on the 100-system galaxy, seeds 1 to 3, each played to a decision or
 // ten simulated years, every battle fought by the engine, under both victory modes (0: the capital, or the
 // headquarters, with the other side's leaders captured; 1: the capital or the headquarters alone). Each
-// game comes to its day and victory word. Under mode 0 no game is decided: the headquarters falls in all
-// three (bit 0), but no side captures the leaders the mode asks for as well. Under mode 1 the Zorrin side
-// wins on the headquarters in every seed, within four and a half years. Six games of up to ten years take
+// game comes to its day and victory word. Under mode 0 the Empire wins seeds 2 and 3 by the war, in under
+// nine years: the headquarters falls and its agents hold both the Alliance's leaders (bits 0, 4 and 5); in
+// seed 1 the headquarters falls but the leaders stay free. Under mode 1 the Empire wins seed 2 on the
+// headquarters within a year; seeds 1 and 3 stay undecided for ten years (in seed 3 it holds Tarvo, bit 4,
+// which this mode does not count). Six games of up to ten years take
 // a minute in the Release build, so the case runs only when asked for (--gtest_also_run_disabled_tests).
 TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGalaxyPlaysToADecisionOrTenYears) {
   constexpr int32_t kSystems = 100;
@@ -91,8 +93,8 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
     int32_t days;
     int32_t victory_word;
   };
-  const Outcome outcomes[] = {{0, 1, kTenYears, 0x1},  {0, 2, kTenYears, 0x1},  {0, 3, kTenYears, 0x1},
-                              {1, 1, 1589, 0x10100001}, {1, 2, 1437, 0x10100001}, {1, 3, 1494, 0x10100001}};
+  const Outcome outcomes[] = {{0, 1, kTenYears, 0x1}, {0, 2, 2832, 0x10100031}, {0, 3, 3069, 0x10100031},
+                              {1, 1, kTenYears, 0x0}, {1, 2, 295, 0x10100001}, {1, 3, kTenYears, 0x10}};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kSystems);
   ASSERT_NE(data, nullptr);
   for (const Outcome& outcome : outcomes) {
@@ -115,12 +117,12 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
 
 // The war decides a game: Quarn's Alliance against the classic Empire on the match's data, victory mode 1,
 // played to the side that wins (at most twenty years), every battle fought by the engine. Seed 6: Quarn's
-// main fleet takes the Empire's capital within its first ten months; the game comes to its pinned day and
+// main fleet takes the Empire's capital within its first five months; the game comes to its pinned day and
 // digest.
 TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
   constexpr uint32_t kSeed = 6;
   constexpr int32_t kMaxDays = 20 * 365;
-  const FlowCampaignDigest kPinned{289, 6, 206, 1, 52, 0, 0x11000100, 0x523666cau, 0x8fda2e21u, 0x0555aa0au};
+  const FlowCampaignDigest kPinned{133, 7, 368, 0, 75, 0, 0x11000100, 0x4bf38adcu, 0x7998884du, 0x91b1a48fu};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);

@@ -24,8 +24,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "qor_war_census: exit ${code}\n${tables}${err}")
 endif()
-# The outcome table's row of the match: systems, pairing, seed, days, the day decided (or -) and how.
-if(NOT tables MATCHES "\n[0-9]+ +classic/classic +1 +730 +[-0-9]+ +[a-z]")
+# The outcome table's row of the match: systems, pairing, seed, days (730, or fewer when a side won), the day
+# decided (or -) and how.
+if(NOT tables MATCHES "\n[0-9]+ +classic/classic +1 +[0-9]+ +(-|day [0-9]+) +[A-Za-z]")
   message(FATAL_ERROR "the tables name no match:\n${tables}")
 endif()
 
@@ -45,7 +46,15 @@ if(NOT DEFINED count_y0.energy OR count_y0.energy LESS_EQUAL 0)
 endif()
 math(EXPR low "${count_y0.energy} / 2")
 math(EXPR high "${count_y0.energy} * 2")
-foreach(year 0 1 2)
+# A year's sample for every year begun: the match may end in a decision before its two years are out.
+if(NOT DEFINED count_days OR count_days LESS 1)
+  message(FATAL_ERROR "the census counted no days played")
+endif()
+math(EXPR last_year "${count_days} / 365")
+if(last_year GREATER 2)
+  set(last_year 2)
+endif()
+foreach(year RANGE 0 ${last_year})
   if(NOT DEFINED count_y${year}.energy)
     message(FATAL_ERROR "no sample of year ${year}")
   endif()

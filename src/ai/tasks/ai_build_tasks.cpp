@@ -287,10 +287,12 @@ int32_t AiTask2::ChooseSite() {
   for (const auto& [key, node] : site_set_.GetItems()) {
     const AiSystemEval* system = model.FindSystemEval(key);
     if (system == nullptr || (FlagsB(*system) & 0x1) == 0 || (FlagsA(*system) & 0x3) != 0) continue;
-    if (system->GetColumn(50) <= 0 || system->GetColumn(5) >= best) continue;
+    // The rule's counters 50 and 5 are the evaluation's columns 51 (energy slots left) and 6 (construction
+    // yards), as in the other tasks' site choices: column 50 counts persons, not room.
+    if (system->GetColumn(51) <= 0 || system->GetColumn(6) >= best) continue;
     site_key_ = key;
-    best = system->GetColumn(5);
-    cap_ = system->GetColumn(50);
+    best = system->GetColumn(6);
+    cap_ = system->GetColumn(51);
   }
   if (site_key_.IsValid()) return 1;
   site_key_ = PickOf(
