@@ -70,10 +70,10 @@ bool BuildInstallation(const InstallationOptions& options, Installation* install
   for (const char* folder : {"GData", "EData", "SAVE"}) installation->AddFolder(folder);
   const StartupValues values = InstallationStartupValues();
   installation->AddFile(kExecutableName, InstallationExecutable(values));
-  AddResourceLibraries(*installation, options.art, values);
+  const CampaignData campaign = AiCampaignData(options.systems);
+  AddResourceLibraries(*installation, options.art, values, campaign.galaxy);
   AddSoundAndMovies(*installation);
   AddBattleSoundLibraries(*installation);
-  const CampaignData campaign = AiCampaignData(options.systems);
   AddNameTexts(*installation, values.at("baseword-dll-name"), campaign);
   if (!AddDataTables(*installation, campaign, failure)) return false;
   // The records' names the campaign's texts leave out, and the records' pictures.

@@ -208,7 +208,8 @@ ResourceLibrary SpriteLibrary(const QuillitArt& quillit, int32_t side) {
 
 }  // namespace
 
-void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values) {
+void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values,
+                          const CampaignGalaxy& galaxy) {
   installation.AddLibrary({values.at("qordlog-dll-name")}, DialogLibraryArt());
   installation.AddLibrary({values.at("baseword-dll-name")}, CommonTextArt());
   if (art.cockpit_art) installation.AddLibrary({values.at("basepict-dll-name")}, CommonPictureArt());
@@ -218,6 +219,7 @@ void AddResourceLibraries(Installation& installation, const LibraryArt& art, con
   AddShipNameLists(texts);
   AddStrategyArt(installation, art, strategy, texts);
   AddAdvisorTips(texts);
+  AddGalaxyMapArt(strategy, galaxy);
   installation.AddLibrary({values.at("orbview-dll-name")}, strategy);
   installation.AddLibrary({values.at("orbword-dll-name")}, texts.Add(NamedLibrary("ORBWORD")));
   ResourceLibrary units;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "install/campaign_data.h"
 #include "install/startup_values.h"
 
 namespace qor::install {
@@ -83,7 +84,8 @@ struct LibraryArt {
 // The folder of the HD companions in the installation.
 inline constexpr const char* kHdFolder = "hd";
 
-// Adds every library, under the names the values give them.
-void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values);
+// Adds every library, under the names the values give them; the galaxy pictures show `galaxy`.
+void AddResourceLibraries(Installation& installation, const LibraryArt& art, const StartupValues& values,
+                          const CampaignGalaxy& galaxy);
 
 }  // namespace qor::install

@@ -1,12 +1,15 @@
 #include "install/strategy_screen_art.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "install/art_motifs.h"
 #include "install/canvas.h"
+#include "install/galaxy_layout.h"
 #include "install/sound_art.h"
+#include "ui/map/galaxy_background.h"
 
 namespace qor::install {
 namespace {
@@ -87,6 +90,25 @@ Canvas Galaxy(bool bright) {
     }
   }
   return galaxy;
+}
+
+// A system's star on the galaxy picture: a bright middle in a cross of its hue and a faint halo, which the
+// map's icon (17 x 17, its middle on the star) covers under a view. The core's systems gold, the rim's teal.
+// One picture serves every galaxy size, so the systems a smaller galaxy leaves out are fainter: those of
+// galaxy size 2 a dimmer star without the halo, those of size 3 a dim point.
+void PaintSystemStar(Canvas& galaxy, int32_t x, int32_t y, uint32_t type_code, int32_t galaxy_size, bool bright) {
+  const Hue hue = type_code == 0x90 ? Hue::kGold : Hue::kTeal;
+  const int32_t lift = bright ? 4 : 0;
+  const int32_t fade = 6 * (std::clamp(galaxy_size, 1, 3) - 1);
+  const int32_t halo = galaxy_size <= 1 ? 5 : galaxy_size == 2 ? 1 : 0;
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const int32_t reach = dx * dx + dy * dy;
+      if (reach == 0 || reach > halo) continue;
+      galaxy.Set(x + dx, y + dy, Shade(hue, (reach == 1 ? 20 : 9) + lift - fade));
+    }
+  }
+  galaxy.Set(x, y, Shade(hue, kTopLevel - fade));
 }
 
 // The map icons (17 x 17, keyed): a world of its side's hue that grows with the level, the contested
@@ -221,6 +243,24 @@ void AddGalaxyButtonTips(ResourceLibrary& texts) {
 }
 
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildStrategyScreenArt>(art, texts); }
+
+void AddGalaxyMapArt(ResourceLibrary& art, const CampaignGalaxy& galaxy) {
+  const GalaxyLayout layout = LayOutGalaxy(galaxy);
+  std::map<uint32_t, int32_t> sector_size;
+  for (const CampaignSector& sector : galaxy.sectors) sector_size.emplace(sector.id, sector.minimum_galaxy_size);
+  for (bool bright : {false, true}) {
+    Canvas picture = Galaxy(bright);
+    for (size_t i = 0; i < galaxy.systems.size(); ++i) {
+      const CampaignSystem& system = galaxy.systems[i];
+      const map::MapPoint at = map::GalaxyPicturePoint(PackedPosition(layout.systems[i]));
+      const int32_t middle = map::kSystemIconSize / 2;
+      const auto size = sector_size.find(system.sector_id);
+      PaintSystemStar(picture, at.x + middle, at.y + middle, system.type_code,
+                      size != sector_size.end() ? size->second : 1, bright);
+    }
+    art.Bitmap(bright ? 903 : 902, picture.Dib());
+  }
+}
 
 uint8_t StrategyIconLevel(uint16_t id) {
   static const ResourceLibrary icons = [] {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "install/campaign_data.h"
 #include "install/resource_library.h"
 
 namespace qor::install {
@@ -18,6 +19,10 @@ inline constexpr FrameMapWindow kFrameMapWindow[2] = {{75, 40, 530, 390}, {120, 
 
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts);
+// The galaxy pictures 902 (dim) and 903 (bright, under a view) over those AddStrategyScreenArt gives, with
+// each of the galaxy's systems a star where its map icon's middle falls, so the map shows the galaxy before
+// a view is chosen.
+void AddGalaxyMapArt(ResourceLibrary& art, const CampaignGalaxy& galaxy);
 // The tooltips of the galaxy screen's view buttons (5376 to 5382) and legend button (5948), which the
 // strategy texts hold and the executable too, where the screen's buttons load them from.
 void AddGalaxyButtonTips(ResourceLibrary& texts);

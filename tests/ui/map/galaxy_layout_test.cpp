@@ -1,6 +1,7 @@
 // The invented galaxy as the galaxy and sector windows place it: every system's icon inside the map both
 // sides' frames leave open, no sector's patch of the map over another's, the galaxy spread over the map,
-// and in the sector window every system's picture and name whole and apart from its neighbours'.
+// in the sector window every system's picture and name whole and apart from its neighbours', and the galaxy
+// pictures showing each system where its icon's middle falls.
 #include "install/galaxy_layout.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "install/campaign_data.h"
+#include "install/resource_library.h"
 #include "install/strategy_screen_art.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/map/galaxy_window.h"
@@ -49,6 +52,19 @@ constexpr int32_t kNameHalfWidth = 50;
 constexpr int32_t kNameBottom = kPictureHeight + 11 + 12;
 constexpr int32_t kIndicatorReach = 11;
 constexpr int32_t kTitleBottom = 22;
+
+// The colour index at (x, y) of a packed 8-bit DIB, stored top down or bottom up.
+uint8_t DibIndex(const std::vector<uint8_t>& dib, int32_t x, int32_t y) {
+  const auto word = [&dib](size_t at) {
+    return static_cast<int32_t>(uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
+                                uint32_t{dib[at + 3]} << 24);
+  };
+  const int32_t width = word(4);
+  const int32_t height = word(8);
+  const int32_t colours = word(32) != 0 ? word(32) : 256;
+  const int32_t row = height < 0 ? y : height - 1 - y;
+  return dib[static_cast<size_t>(word(0) + 4 * colours + row * ((width + 3) / 4 * 4) + x)];
+}
 
 TEST(GalaxyLayout, EverySystemIconLiesInsideTheMapBothFramesLeaveOpenAndNoSectorsPatchMeetsAnother) {
   for (const NamedGalaxy& named : Galaxies()) {
@@ -114,6 +130,46 @@ TEST(GalaxyLayout, TheSectorWindowShowsEverySystemsPictureAndWholeNameApartFromI
         EXPECT_FALSE(name.Meets(other)) << named.name << ", system " << system.id << " at " << x << ", " << y;
       }
       names[system.sector_id].push_back(name);
+    }
+  }
+}
+
+TEST(GalaxyLayout, TheGalaxyPicturesShowEverySystemWhereItsIconsMiddleFallsInBothBrightnesses) {
+  for (const int32_t systems : {2, 60, 200}) {
+    const install::CampaignGalaxy galaxy = install::InstallationGalaxy(systems);
+    const install::GalaxyLayout layout = install::LayOutGalaxy(galaxy);
+    install::ResourceLibrary plain;
+    install::ResourceLibrary texts;
+    install::AddStrategyScreenArt(plain, texts);
+    install::ResourceLibrary painted = plain;
+    install::AddGalaxyMapArt(painted, galaxy);
+    for (uint16_t id : {902, 903}) {
+      const std::vector<uint8_t>& before = *plain.Bitmaps().at(id);
+      const std::vector<uint8_t>& after = *painted.Bitmaps().at(id);
+      ASSERT_EQ(before.size(), after.size()) << id;
+      // Every star's middle has its kind's colour (the core's systems one, the rim's another, each fainter for
+      // a system only a larger galaxy has), where the picture without the stars mostly shows something else.
+      std::map<uint32_t, int32_t> sector_size;
+      for (const install::CampaignSector& sector : galaxy.sectors) {
+        sector_size.emplace(sector.id, sector.minimum_galaxy_size);
+      }
+      std::map<std::pair<uint32_t, int32_t>, uint8_t> colour_of_kind;
+      size_t changed = 0;
+      for (size_t i = 0; i < galaxy.systems.size(); ++i) {
+        const MapPoint icon = GalaxyPicturePoint(install::PackedPosition(layout.systems[i]));
+        const int32_t x = icon.x + kSystemIconSize / 2;
+        const int32_t y = icon.y + kSystemIconSize / 2;
+        const uint8_t middle = DibIndex(after, x, y);
+        const std::pair<uint32_t, int32_t> kind{galaxy.systems[i].type_code, sector_size[galaxy.systems[i].sector_id]};
+        const uint8_t colour = colour_of_kind.emplace(kind, middle).first->second;
+        EXPECT_EQ(middle, colour) << systems << " systems, picture " << id << ", system " << galaxy.systems[i].id;
+        changed += DibIndex(before, x, y) != middle ? 1 : 0;
+      }
+      std::set<uint8_t> colours;
+      for (const auto& [kind, colour] : colour_of_kind) colours.insert(colour);
+      EXPECT_EQ(colours.size(), colour_of_kind.size()) << systems << " systems, picture " << id;
+      EXPECT_EQ(colour_of_kind.size(), systems < 20 ? 2u : 6u) << systems << " systems, picture " << id;
+      EXPECT_GE(changed * 10, galaxy.systems.size() * 9) << systems << " systems, picture " << id;
     }
   }
 }
