@@ -170,7 +170,9 @@ void GalaxyWindow::BuildSectorItems() {
   const bool word_first = !LoadTextRef((2u << 16) | 19872).empty();
   for (Sector* sector = FirstSectorView(side_); sector != nullptr;
        sector = NextObjectInTypeRange<Sector>(sector, lookup_range::kSector, 1)) {
-    const std::string name = LoadTextRef(static_cast<TextRef>(sector->GetNameTextId()));
+    // The sector's own name: its name text's id alone names no library, and read as a reference loaded
+    // nothing, so the label read only the word.
+    const std::string name = sector->GetNameRef();
     std::string label;
     if (app::UsesBuiltInTexts() != 0) {
       label = name + word;
