@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/tasks/ai_naming_task.h"
 #include "app/game_folder_check.h"
 #include "install/config_file.h"
+#include "install/resource_library.h"
 #include "install/startup_values.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -200,6 +202,24 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
       indices.insert(row, row + picture.width);
     }
     EXPECT_GE(indices.size(), 3u) << "a picture of " << indices.size() << " colours";
+  }
+}
+
+TEST(Installation, TheCommonTextsGiveTheVersionWordAndEachSizePicturesTipTheirOwnIds) {
+  const StartupValues values = InstallationStartupValues();
+  Installation whole;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const ResourceLibrary* texts = whole.Library(values.at("baseword-dll-name"));
+  ASSERT_NE(texts, nullptr);
+  // The options screen's version label starts with 4108; the main menu's size pictures for galaxy sizes 3,
+  // 2 and 1 show 4109, 4110 and 4111.
+  const std::pair<uint32_t, const char*> cases[] = {
+      {4107, "Watch"}, {4108, "Version "}, {4109, "Large galaxy"}, {4110, "Medium galaxy"}, {4111, "Small galaxy"}};
+  for (const auto& [id, text] : cases) {
+    const auto found = texts->resources().strings.find(id);
+    ASSERT_NE(found, texts->resources().strings.end()) << id;
+    EXPECT_EQ(found->second, text) << id;
   }
 }
 

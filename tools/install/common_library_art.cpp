@@ -83,11 +83,14 @@ namespace {
 
 void BuildCommonTextArt(ResourceLibrary& art) {
   art.String(4096, "Kelvorath: Qorvessan");
+  // The main menu's tooltips: its buttons' (4097 to 4107) and its size pictures' (4109 to 4111, the largest
+  // galaxy first); 4108 between them is the options screen's version word.
   const char* tooltips[] = {"Galaxy size", "Play the Alliance", "Play the Empire", "Two players", "Saved games",
                             "Quit",        "Easy",              "Medium",          "Hard",        "Victory rule",
-                            "Watch",       "Large",             "Medium galaxy",   "Small"};
-  for (uint32_t i = 0; i < 14; ++i) art.String(4097 + i, tooltips[i]);
-  art.String(4111, "Small galaxy").String(4192, "Standard victory").String(4193, "Capital victory");
+                            "Watch"};
+  for (uint32_t i = 0; i < 11; ++i) art.String(4097 + i, tooltips[i]);
+  art.String(4109, "Large galaxy").String(4110, "Medium galaxy").String(4111, "Small galaxy");
+  art.String(4192, "Standard victory").String(4193, "Capital victory");
   // The options screen's texts, each its number.
   // The options screen's tooltips, headings and labels, and the notices and questions of its saves.
   const std::pair<uint32_t, const char*> options[] = {
