@@ -908,10 +908,10 @@ TEST_F(StrategicScreenTest, TheNoticeWaitStepsTheGameOnceForEachRoundAWindowStil
 TEST_F(StrategicScreenTest, EachSectorsHoverLabelNamesTheSectorOverTheWordSector) {
   map::GalaxyWindow* screen = Screen();
   ASSERT_FALSE(screen->SectorItems().empty());
-  // The installation's sector names and its text 5947, which the label puts on the next line.
+  // The installation's sector names, and its text 5947, which goes on the next line.
   for (const auto& [id, item] : screen->SectorItems()) {
     const std::string& label = item->name;
-    EXPECT_TRUE(label.ends_with("Sector")) << "sector " << id << ": " << label;
+    EXPECT_TRUE(label.ends_with("\nSector")) << "sector " << id << ": " << label;
     EXPECT_TRUE(label.starts_with("Core reach ") || label.starts_with("Outer reach ")) << "sector " << id << ": " << label;
   }
 }

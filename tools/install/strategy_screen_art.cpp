@@ -217,7 +217,10 @@ void BuildStrategyScreenArt(ResourceLibrary& art, ResourceLibrary& texts) {
   art.Bitmap(10168, ButtonFace(30, 30, "KEY", Hue::kGold, Look::kUp).Dib());
   // The counters' and the day's tooltips, and the view buttons' and the legend button's.
   texts.String(5392, "Raw materials").String(5393, "Refined materials").String(5394, "Maintenance: available/total");
-  texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector").String(4866, "Overflow");
+  // The sector word of a sector's hover label: these texts are of version 1.00, under which the label is the
+  // sector's name directly followed by the word, so the word brings its own line break (on one line the
+  // label ran past the part of the screen its hover repaints).
+  texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "\nSector").String(4866, "Overflow");
   AddGalaxyButtonTips(texts);
   // The speed pictures beside the day: levels 0 to 3 and 4 of each side (11580 .. 11583 and 11588 for the
   // Alliance, 11584 .. 11587 and 11589 for the Empire).
