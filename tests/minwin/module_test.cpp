@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "install/pe_image_builder.h"
 #include "support/temp_dir.h"
 
@@ -175,6 +177,40 @@ TEST(ResourceDirectory, NamesMatchIgnoringAsciiCaseOnly) {
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].name, "Intro");
   EXPECT_EQ(names[1].name, "caf?");
+}
+
+// The installation's art libraries store equal resources once: each entry still reads back its bytes and its
+// own code page, and the image holds one copy of the repeated bytes.
+TEST(ResourceDirectory, EqualResourcesShareOneStoredCopyAndEachReadsBackAsItself) {
+  const Bytes repeated(4096, 0x5A);
+  Bytes other = repeated;
+  other.back() = 0x5B;
+  PeImageBuilder once;
+  once.Add(PeName::Id(kModuleRcData), PeName::Id(1), 0, repeated, 1252);
+  once.Add(PeName::Id(kModuleRcData), PeName::Id(3), 0, other);
+  PeImageBuilder twice;
+  twice.Add(PeName::Id(kModuleRcData), PeName::Id(1), 0, repeated, 1252);
+  twice.Add(PeName::Id(kModuleRcData), PeName::Id(2), 0, repeated, 1250);
+  twice.Add(PeName::Id(kModuleRcData), PeName::Id(3), 0, other);
+  const Bytes bytes = twice.Build();
+  EXPECT_LT(bytes.size(), once.Build().size() + repeated.size()) << "the repeat is stored once";
+  const auto module = Open(bytes);
+  ASSERT_NE(module, nullptr);
+  const struct {
+    uint16_t id;
+    const Bytes* bytes;
+    uint32_t code_page;
+  } cases[] = {{1, &repeated, 1252}, {2, &repeated, 1250}, {3, &other, 0}};
+  const uint8_t* first = nullptr;
+  for (const auto& c : cases) {
+    ResourceData data;
+    ASSERT_TRUE(module->FindResourceData(ResourceKey::Id(kModuleRcData), ResourceKey::Id(c.id), &data, 0)) << c.id;
+    ASSERT_EQ(data.size, c.bytes->size()) << c.id;
+    EXPECT_TRUE(std::equal(c.bytes->begin(), c.bytes->end(), data.data)) << c.id;
+    EXPECT_EQ(data.code_page, c.code_page) << c.id;
+    if (c.id == 1) first = data.data;
+    if (c.id == 2) EXPECT_EQ(data.data, first);
+  }
 }
 
 TEST(ResourceDirectory, ChoosesTheLanguageAskedForElseTheFirstStored) {

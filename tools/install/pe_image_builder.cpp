@@ -2,6 +2,8 @@
 #include "install/pe_image_builder.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <utility>
 
 namespace qor::install {
@@ -193,10 +195,30 @@ Bytes PeImageBuilder::BuildResourceSection() const {
       }
     }
   }
+  // Resources of equal bytes (a button's faces, the pictures several records share) point at one copy of
+  // them, which the resource reader finds by address alone: a third of the art libraries' bytes were repeats.
+  // By size and hash: the data and its offset.
+  std::map<std::pair<size_t, uint64_t>, std::vector<std::pair<const Bytes*, uint32_t>>> written;
   for (const PendingData& data : pending) {
-    Pad4(out);
-    const auto at = static_cast<uint32_t>(out.size());
-    out.insert(out.end(), data.language->data.begin(), data.language->data.end());
+    const Bytes& bytes = data.language->data;
+    uint64_t hash = 14695981039346656037u;
+    for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211u;
+    std::vector<std::pair<const Bytes*, uint32_t>>& same_size = written[{bytes.size(), hash}];
+    uint32_t at = 0;
+    bool found = false;
+    for (const auto& [earlier, offset] : same_size) {
+      if (*earlier == bytes) {
+        at = offset;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      Pad4(out);
+      at = static_cast<uint32_t>(out.size());
+      out.insert(out.end(), bytes.begin(), bytes.end());
+      same_size.emplace_back(&bytes, at);
+    }
     PutU32(out, data.entry, rva + at);
     PutU32(out, data.entry + 4, static_cast<uint32_t>(data.language->data.size()));
     PutU32(out, data.entry + 8, data.language->code_page);
