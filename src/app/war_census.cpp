@@ -309,7 +309,7 @@ void WarCensus::Finished(QorvessanApplication&, int32_t winner) {
   counts_["days"] = days;
   // A sample day's sample was taken as its first tick began; the run that ends on that day counts the state
   // its last tick left.
-  if (days > 0 && days % kSampleDays == 0) NoteSample(days);
+  if (days % kSampleDays == 0) NoteSample(days);
   counts_["winner"] = winner;
   if (winner != 0) Once("decided.day", days);
   for (const auto& [key, holding] : systems_) {
