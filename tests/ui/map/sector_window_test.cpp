@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -465,6 +466,25 @@ TEST(SystemPictureBitmapIdTest, PictureNumbersMapToTheirBitmapsAndOthersToNone) 
   const std::pair<int32_t, uint16_t> cases[] = {{1, 10212}, {23, 10234}, {24, 10239}, {25, 10237},
                                                 {26, 10238}, {0, 0},       {27, 0},     {-1, 0}};
   for (const auto& [picture, id] : cases) EXPECT_EQ(SystemPictureBitmapId(picture), id) << picture;
+}
+
+// 1024 map units from the sector's corner are 13 window widths across and 10 heights down, truncated toward
+// zero; a result past the int32 range is INT32_MIN.
+TEST(SectorWindowOffsetTest, MapUnitsFromTheCornerScaleByTheWindowsExtentAndTruncateTowardZero) {
+  const struct {
+    int32_t extent;
+    int16_t system, sector;
+    double scale;
+    int32_t offset;
+  } cases[] = {{kSectorWindowWidth, 1124, 100, kSectorWindowScaleX, 3055},
+               {kSectorWindowWidth, 115, 100, kSectorWindowScaleX, 44},
+               {kSectorWindowHeight, 188, 100, kSectorWindowScaleY, 309},
+               {kSectorWindowWidth, 90, 100, kSectorWindowScaleX, -29},
+               {kSectorWindowWidth, 100, 100, kSectorWindowScaleX, 0},
+               {1 << 30, 32767, -32768, 13, std::numeric_limits<int32_t>::min()}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SectorWindowOffset(c.extent, c.system, c.sector, c.scale), c.offset) << c.system << " from " << c.sector;
+  }
 }
 
 TEST_F(SectorWindowTest, TheWindowOverAFixedMapDrawsAsItsPicture) {
