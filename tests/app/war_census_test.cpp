@@ -150,6 +150,13 @@ TEST_F(WarCensusTest, AYearsSampleHoldsEachSidesMaintenanceAndTheGalaxysEnergyAn
     EXPECT_EQ(Count(t, year + "capacity"), object->GetMaintState().capacity) << side;
     EXPECT_EQ(Count(t, year + "allocated"), object->GetMaintState().allocated) << side;
     EXPECT_EQ(Count(t, year + "required"), object->GetMaintRequired()) << side;
+    int64_t held = 0;
+    ForEachMasterInTypeRange(type_range::kSystems, [&](const GameObj& system_object) {
+      const auto& system = static_cast<const System&>(system_object);
+      held += system.GetDestroyed() == 0 && system.GetControlKind() == side ? 1 : 0;
+    });
+    EXPECT_GT(held, 0) << side;
+    EXPECT_EQ(Count(t, year + "systems"), held) << side;
     EXPECT_GT(Count(t, "s" + std::to_string(side) + ".y0.allocated"), 0) << side;
   }
 }
