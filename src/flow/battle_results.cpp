@@ -90,6 +90,8 @@ int32_t BattleResults::ApplyHull(CapShip& ship, float result_hull) {
 }
 
 int32_t BattleResults::ApplySquadronSize(FightSquad& squadron) {
+  // A unit that sat out a battle too large to list them all has no index: it stays as it was.
+  if (BattleIndexOf(squadron) == 0) return 1;
   const SquadronResult result = engine_->GetSquadronResult(BattleIndexOf(squadron));
   const int64_t current = int64_t{squadron.GetSquadSize()} - squadron.GetSquadSizeDamage();
   const int64_t change = int64_t{result.size} - current;
@@ -99,6 +101,7 @@ int32_t BattleResults::ApplySquadronSize(FightSquad& squadron) {
 }
 
 int32_t BattleResults::PlaceSquadron(FightSquad& squadron) {
+  if (BattleIndexOf(squadron) == 0) return 1;
   const SquadronResult result = engine_->GetSquadronResult(BattleIndexOf(squadron));
   ObjectKey parent;
   if (!squadron.GetParentKey(&parent)) return 1;
@@ -115,6 +118,7 @@ int32_t BattleResults::PlaceSquadron(FightSquad& squadron) {
 }
 
 int32_t BattleResults::ApplyShip(CapShip& ship) {
+  if (BattleIndexOf(ship) == 0) return 1;
   const ShipResult result = engine_->GetShipResult(BattleIndexOf(ship));
   const std::optional<HyperdriveSplit> drives =
       SplitHyperdrive(result.critHyperdriveTotal, ship.HasPrimaryHyperdrive(), ship.HasBackupHyperdrive());
@@ -131,6 +135,7 @@ int32_t BattleResults::ApplyShip(CapShip& ship) {
 }
 
 int32_t BattleResults::ApplyStation(CapShip& station) {
+  if (BattleIndexOf(station) == 0) return 1;
   const StationResult result = engine_->GetStationResult(BattleIndexOf(station));
   if (!ApplyHull(station, result.hull)) return 0;
   if (result.alive == 0 && station.GetExisting()) return station.Destroy(kDestroyedInBattle, ctx_);

@@ -1,5 +1,6 @@
 #include "flow/battle_setup.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -208,10 +209,63 @@ int32_t BattleSetup::Gather() {
   for (size_t i = 0; i < indices.size() && i < objects_.size(); ++i) {
     if (indices[i] != 0) objects_[i]->SetBattleIndex(indices[i]);
   }
+  // What sits the battle out keeps no index of an earlier one, so the results pass it by.
+  for (GameObj* object : left_out_) object->SetBattleIndex(0);
   return 1;
 }
 
 void BattleSetup::GatherUnits() {
+  room_ = Room{};
+  tiers_.clear();
+  left_out_.clear();
+  CollectUnits();
+  int64_t craft = 0;
+  for (const battle::BattleUnitSetup& unit : setup_.units) {
+    if (const battle::SquadronSetup* squadron = unit.Squadron()) craft += std::max(squadron->squadSize, 0);
+  }
+  if (setup_.units.size() <= battle::kMaxBattleUnits && craft <= battle::kMaxBattleCraft) return;
+  // More than one battle can list: it is fought by as many as it holds, the rest of both sides sitting it
+  // out, rather than not at all.
+  BoundRoom();
+  setup_.units.clear();
+  objects_.clear();
+  tiers_.clear();
+  CollectUnits();
+}
+
+void BattleSetup::BoundRoom() {
+  size_t counts[2][kTierCount] = {};
+  for (size_t i = 0; i < objects_.size(); ++i) ++counts[objects_[i]->GetControlKind() == 1 ? 0 : 1][tiers_[i]];
+  room_.bounded = true;
+  size_t left = battle::kMaxBattleUnits;
+  for (int32_t tier = kShipTier; tier < kTierCount; ++tier) {
+    const size_t first = counts[0][tier];
+    const size_t second = counts[1][tier];
+    if (first + second <= left) {
+      room_.units[0][tier] = first;
+      room_.units[1][tier] = second;
+      left -= first + second;
+      continue;
+    }
+    // Half each, and what one side does not use to the other.
+    const size_t half_first = std::min(first, left / 2);
+    const size_t half_second = std::min(second, left - half_first);
+    room_.units[0][tier] = std::min(first, left - half_second);
+    room_.units[1][tier] = half_second;
+    left = 0;
+  }
+}
+
+bool BattleSetup::Admit(const GameObj& object, Tier tier, int64_t craft) {
+  if (!room_.bounded) return true;
+  size_t& room = room_.units[object.GetControlKind() == 1 ? 0 : 1][tier];
+  if (room == 0 || room_.craft + craft > battle::kMaxBattleCraft) return false;
+  --room;
+  room_.craft += craft;
+  return true;
+}
+
+void BattleSetup::CollectUnits() {
   bool first_fleet = true;
   for (GameObj* fleet : FleetIterator::Existing(system_)) {
     for (GameObj* ship : CapitalShipIterator::Usable(fleet)) AddShip(ship);
@@ -248,6 +302,18 @@ void BattleSetup::GatherKnowledge(int32_t side) {
 }
 
 void BattleSetup::Append(GameObj* object, bool has_class, battle::UnitSetupPayload body) {
+  const Tier tier = std::holds_alternative<battle::ShipSetup>(body) || std::holds_alternative<battle::StationSetup>(body)
+                        ? kShipTier
+                    : std::holds_alternative<battle::SquadronSetup>(body)  ? kSquadronTier
+                    : std::holds_alternative<battle::CharacterSetup>(body) ? kCharacterTier
+                                                                           : kPassengerTier;
+  const auto* squadron = std::get_if<battle::SquadronSetup>(&body);
+  const int64_t craft = squadron != nullptr ? std::max(squadron->squadSize, 0) : 0;
+  if (!Admit(*object, tier, craft)) {
+    left_out_.push_back(object);
+    return;
+  }
+  tiers_.push_back(tier);
   battle::BattleUnitSetup unit;
   FillIdentity(unit, *object, has_class);
   unit.payload = std::move(body);

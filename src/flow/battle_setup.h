@@ -49,7 +49,24 @@ class BattleSetup {
   ObjectKey GetCommanderKey(int32_t side) const { return side == 2 ? commander_keys_[1] : commander_keys_[0]; }
 
  private:
+  // What one battle takes first when a system holds more units than it can list: the ships and stations,
+  // then the squadrons, then the characters aboard, then the troops and special forces aboard.
+  enum Tier { kShipTier, kSquadronTier, kCharacterTier, kPassengerTier, kTierCount };
+  // The units of each side and tier the gathering may take, and the squadrons' craft; unbounded until a
+  // system holds more than one battle can list.
+  struct Room {
+    bool bounded = false;
+    size_t units[2][kTierCount] = {};
+    int64_t craft = 0;
+  };
+
   void GatherUnits();
+  // Walks the system's units in record order, appending each the room lets in.
+  void CollectUnits();
+  // Shares out the battle's units by tier, each side taking half of a tier that does not fit whole.
+  void BoundRoom();
+  // Whether the room lets the object in; taking it when it does.
+  bool Admit(const GameObj& object, Tier tier, int64_t craft);
   void GatherDefenses();
   void GatherKnowledge(int32_t side);
   void AddShip(GameObj* ship);
@@ -71,6 +88,10 @@ class BattleSetup {
   BattleEngine* engine_ = nullptr;
   battle::BattleSetup setup_;
   std::vector<GameObj*> objects_;
+  // The tier of each unit record, and the objects the room kept out of the battle.
+  std::vector<Tier> tiers_;
+  std::vector<GameObj*> left_out_;
+  Room room_;
 };
 
 }  // namespace qor

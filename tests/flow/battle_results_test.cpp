@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -374,6 +375,33 @@ TEST_F(BattleResultsTest, ABattleStationNotAliveIsLostInBattleAndOneStillStandin
   engine_.stations[IndexOf(station_)].alive = 0;
   EXPECT_EQ(Apply(), 1);
   ExpectLostInBattle(station_);
+}
+
+// A ship, a station and squadrons that sat out a battle too large to list them (no battle index) are left as
+// they were, though the outcome knows nothing of them; one numbered but unknown to it still gets the all-zero
+// result.
+TEST_F(BattleResultsTest, UnitsThatSatTheBattleOutKeepWhatTheyHad) {
+  CapShip* waiting = galaxy_.AddShip(alliance_, 1);
+  CapShip* waiting_station = galaxy_.AddShip(empire_, 2, kStationType);
+  FightSquad* aboard = galaxy_.AddSquadron(waiting, 1);
+  FightSquad* outside = galaxy_.AddSquadron(system_, 2);
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_NE(waiting_station, nullptr);
+  ASSERT_NE(aboard, nullptr);
+  ASSERT_NE(outside, nullptr);
+  FightSquad* unknown = Squadron(system_, 1);
+  engine_.squadrons.erase(IndexOf(unknown));
+  engine_.sides = {0, 1, 0, 1};
+  EXPECT_EQ(Apply(), 1);
+  for (const GameObj* object : std::initializer_list<const GameObj*>{waiting, waiting_station, aboard, outside}) {
+    EXPECT_EQ(object->GetDestroyed(), 0);
+  }
+  EXPECT_EQ(waiting->GetHullValueDamage(), 0);
+  EXPECT_EQ(waiting_station->GetHullValueDamage(), 0);
+  EXPECT_EQ(aboard->GetSquadSizeDamage(), 0);
+  EXPECT_EQ(ParentOf(aboard), waiting->GetKey());
+  EXPECT_EQ(ParentOf(outside), system_->GetKey());
+  ExpectLostInBattle(unknown);
 }
 
 // A battle gathered by hand from campaign objects, each with its side and starting hull (ships and

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,48 @@ TEST_F(BattleSetupTest, UnitsComeFleetByFleetWithTheStationUnderConstructionOnce
     EXPECT_EQ(index, static_cast<int32_t>(i) + 1) << i;
   }
   ASSERT_NE(engine_->GetBattle(), nullptr);
+}
+
+// A system holding more units than one battle lists still has its battle: the ships and stations all fight,
+// the squadrons share what room is left half and half between the sides, and what does not fit (here the
+// squadrons over that and the character aboard) sits it out with no battle index, which the results pass by.
+TEST_F(BattleSetupTest, MoreUnitsThanOneBattleListsFightAsManyAsItHoldsBothSidesAlike) {
+  std::vector<FightSquad*> squadrons;
+  for (int32_t i = 0; i < 300; ++i) {
+    for (const int32_t side : {1, 2}) squadrons.push_back(galaxy_.AddSquadron(system_, side));
+  }
+  // Left out, the character would otherwise keep the index an earlier battle gave it.
+  enemy_character_->SetBattleIndex(7);
+  ASSERT_EQ(Gather(), 1);
+  ASSERT_NE(engine_->GetBattle(), nullptr);
+  ASSERT_EQ(Gathered().units.size(), battle::kMaxBattleUnits);
+  for (const GameObj* ship : std::initializer_list<const GameObj*>{cruiser_, building_, destroyer_, station_}) {
+    EXPECT_GE(PositionIn(*setup_, ship), 0);
+  }
+  // Four ships and stations leave 508 places: 254 squadrons of each side.
+  int32_t fighting[2] = {0, 0};
+  for (const battle::BattleUnitSetup& unit : Gathered().units) {
+    if (unit.Squadron() != nullptr) ++fighting[unit.side];
+  }
+  EXPECT_EQ(fighting[0], 254);
+  EXPECT_EQ(fighting[1], 254);
+  EXPECT_EQ(PositionIn(*setup_, enemy_character_), -1);
+  int32_t index = -1;
+  ASSERT_EQ(enemy_character_->GetBattleIndex(&index), 1);
+  EXPECT_EQ(index, 0);
+  int32_t sitting_out = 0;
+  for (FightSquad* squadron : squadrons) {
+    ASSERT_EQ(squadron->GetBattleIndex(&index), 1);
+    if (PositionIn(*setup_, squadron) < 0) {
+      EXPECT_EQ(index, 0);
+      ++sitting_out;
+    } else {
+      EXPECT_EQ(index, PositionIn(*setup_, squadron) + 1);
+    }
+  }
+  // The two sides' 603 squadrons (300 each at the system, two of the Alliance's and one of the Empire's
+  // besides) less the 508 that fight; the three besides are among the list's first.
+  EXPECT_EQ(sitting_out, 603 - 508);
 }
 
 TEST_F(BattleSetupTest, TheStationUnderConstructionComesAfterTheFirstFleetsOwnStations) {
