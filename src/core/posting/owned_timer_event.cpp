@@ -27,12 +27,13 @@ GameObj* OwnedTimerEvent::FindOwner() {
 }
 
 int32_t OwnedTimerEvent::Execute() {
-  CheckResult valid;
-  if (!ValidateForExecution(&valid) || valid.IsRefused()) return 0;
+  // FindOwner runs the execution check first, so a refused event answers 0 as before.
+  GameObj* owner = FindOwner();
+  if (owner == nullptr) return 0;
   // A setting changed since this event was made has scheduled its own event already.
-  const TimerSpec* live = TimerSpecOf();
+  const TimerSpec* live = SpecOf(*owner);
   if (live == nullptr || live->GetChangeCount() != GetSpecCopy().GetChangeCount()) return 0;
-  Fire();
+  FireOn(*owner);
   const int64_t next_due = static_cast<int64_t>(GetDueDay()) + DelayOf();
   // A due day beyond the calendar ends the timer rather than wrap into the past.
   if (next_due > INT32_MAX) return 0;

@@ -38,6 +38,10 @@ class OwnedTimerEvent : public TimerEvent {
 
   // The owner master after both checks; null when either refuses.
   GameObj* FindOwner();
+  // TimerSpecOf and Fire for an owner already found: Execute looks the owner up once for both, since
+  // nothing between the setting's check and the step changes which object the key names.
+  virtual const TimerSpec* SpecOf(GameObj& owner) = 0;
+  virtual int32_t FireOn(GameObj& owner) = 0;
 };
 
 namespace timer_events_detail {
@@ -58,14 +62,21 @@ class TimerEventOf final : public OwnedTimerEvent {
   int32_t TypeId() const override { return kCode; }
   TypeCodeRange TargetTypeRange() const override { return kOwners; }
   const TimerSpec* TimerSpecOf() override {
-    Owner* owner = static_cast<Owner*>(FindOwner());
-    return owner != nullptr ? timer_events_detail::SpecPointer(std::invoke(kSpecOf, *owner)) : nullptr;
+    GameObj* owner = FindOwner();
+    return owner != nullptr ? SpecOf(*owner) : nullptr;
   }
   int32_t Fire() override {
-    Owner* owner = static_cast<Owner*>(FindOwner());
-    if (owner == nullptr) return 0;
+    GameObj* owner = FindOwner();
+    return owner != nullptr ? FireOn(*owner) : 0;
+  }
+
+ protected:
+  const TimerSpec* SpecOf(GameObj& owner) override {
+    return timer_events_detail::SpecPointer(std::invoke(kSpecOf, static_cast<Owner&>(owner)));
+  }
+  int32_t FireOn(GameObj& owner) override {
     const NotifyContext ctx = GetContext();
-    return std::invoke(kStep, *owner, ctx);
+    return std::invoke(kStep, static_cast<Owner&>(owner), ctx);
   }
 };
 
