@@ -47,7 +47,14 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
     if constexpr (kIndexed) {
       // Only a key's first entry is indexed: that is the one Find answers.
       const auto at = std::lower_bound(by_key_.begin(), by_key_.end(), key, KeyBelow);
-      if (at == by_key_.end() || at->key != key) by_key_.insert(at, {key, factory});
+      if (at == by_key_.end() || at->key != key) {
+        by_key_.insert(at, {key, factory});
+        if (IsDirect(key)) {
+          const auto slot = static_cast<size_t>(key);
+          if (direct_.size() <= slot) direct_.resize(slot + 1, nullptr);
+          direct_[slot] = factory;
+        }
+      }
     }
     return true;
   }
@@ -69,6 +76,10 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
   // The factory of the first entry with the key; null when none.
   Factory Find(const Key& key) const {
     if constexpr (kIndexed) {
+      if (IsDirect(key)) {
+        const auto slot = static_cast<size_t>(key);
+        return slot < direct_.size() ? direct_[slot] : nullptr;
+      }
       const auto at = std::lower_bound(by_key_.begin(), by_key_.end(), key, KeyBelow);
       return at != by_key_.end() && at->key == key ? at->factory : nullptr;
     }
@@ -103,9 +114,23 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
   // looked up by its type code, which a walk in registration order finds only after half the table.
   static constexpr bool kIndexed = std::is_integral_v<Key>;
   static bool KeyBelow(const Entry& entry, const Key& key) { return entry.key < key; }
+  // Small number keys (the event codes, made for every event a game step posts) are also answered from a
+  // table by key, without the search.
+  static constexpr uint64_t kDirectKeys = 4096;
+  static bool IsDirect(const Key& key) {
+    if constexpr (!kIndexed) {
+      return false;
+    } else {
+      if constexpr (std::is_signed_v<Key>) {
+        if (key < 0) return false;
+      }
+      return static_cast<uint64_t>(key) < kDirectKeys;
+    }
+  }
 
   std::vector<Entry> entries_;
   std::vector<Entry> by_key_;
+  std::vector<Factory> direct_;
 };
 
 }  // namespace qor

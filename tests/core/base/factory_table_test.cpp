@@ -92,6 +92,21 @@ TEST(FactoryTableTest, UnknownCodesAndNullFactoriesCreateNothing) {
   }
 }
 
+// Small keys are answered from a table by key, the others by the sorted search: both find the first
+// registration, and a key between registered ones finds nothing.
+TEST(FactoryTableTest, KeysNearAndFarFindTheirFirstFactory) {
+  using FarTable = FactoryTable<ShapeFactory, 8, ShapeKeys>;
+  FarTable table;
+  const auto square = &MakeFactoryProduct<Square, Shape>;
+  const auto triangle = &MakeFactoryProduct<Triangle, Shape>;
+  for (int32_t code : {0, 4095, 4096, 0x7fffffff, -1, -0x7fffffff}) {
+    EXPECT_TRUE(table.Register(code, square)) << code;
+    EXPECT_FALSE(table.Register(code, triangle)) << code;
+    EXPECT_EQ(table.Find(code), square) << code;
+  }
+  for (int32_t code : {1, 4094, 4097, 0x7ffffffe, -2}) EXPECT_EQ(table.Find(code), nullptr) << code;
+}
+
 TEST(FactoryTableTest, AClassOfSeveralKeysFillsOneEntryPerKeyUpToTheCapacity) {
   ShapeTable table;
   table.RegisterEach<Square, Triangle, Polygon>();
