@@ -59,6 +59,11 @@ void Campaign::CheckThread(const char* what) const {
   if (owner != std::thread::id() && owner != std::this_thread::get_id()) StopOnMisuse(what, "");
 }
 
+size_t Campaign::NextFoundSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) % kFoundSlots;
+}
+
 CampaignPart* Campaign::FindPart(PartKeyType key) const {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
   FoundPart& found = found_[FoundSlot(key)];

@@ -127,15 +127,20 @@ class Campaign {
 
  private:
   friend class CampaignScope;
-  using PartKeyType = const void*;
+  // One tag per part type, the same in every source. Its slot among the found parts is handed out when the
+  // type is first asked for, so part types never share a slot while there are fewer of them than slots
+  // (a slot picked from the tag's address left that to where the linker put it).
+  struct PartTag {
+    size_t slot;
+  };
+  using PartKeyType = const PartTag*;
   template <class T>
   static PartKeyType PartKey() {
     static_assert(std::is_base_of_v<CampaignPart, T>);
-    return &kPartKey<T>;
+    static const PartTag tag{NextFoundSlot()};
+    return &tag;
   }
-  // One address per part type, the same in every source.
-  template <class T>
-  static constexpr char kPartKey = 0;
+  static size_t NextFoundSlot();
   struct PartEntry {
     PartKeyType key;
     CampaignPart* part;
@@ -157,11 +162,8 @@ class Campaign {
     PartKeyType key = nullptr;
     CampaignPart* part = nullptr;
   };
-  static constexpr size_t kFoundSlots = 16;
-  static size_t FoundSlot(PartKeyType key) {
-    const auto bits = reinterpret_cast<uintptr_t>(key);
-    return (bits ^ (bits >> 4) ^ (bits >> 8)) % kFoundSlots;
-  }
+  static constexpr size_t kFoundSlots = 32;
+  static size_t FoundSlot(PartKeyType key) { return key->slot; }
   mutable std::array<FoundPart, kFoundSlots> found_{};
   std::unique_ptr<ObjectKeySet> deleted_keys_;
   RandomGenerator* rules_generator_ = nullptr;
