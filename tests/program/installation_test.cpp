@@ -223,5 +223,69 @@ TEST(Installation, TheCommonTextsGiveTheVersionWordAndEachSizePicturesTipTheirOw
   }
 }
 
+// The message templates the notices expand, by what each notice passes: a template names each object its
+// notice passes and no other (a number past them reads nothing), it says something of its own rather than
+// the range's plain news, and one that a notice appends to another starts apart from it. A template's bytes:
+// text, and a field of six bytes for each name (the escape marker, the object's number, its name form).
+TEST(Installation, EachMessageTemplateNamesTheObjectsItsNoticePassesAndNoOther) {
+  struct Case {
+    uint16_t id;
+    int32_t passed;  // the objects the notice passes, in order
+    bool appended;
+  };
+  const Case cases[] = {
+      // The battle result: W the notice's side, L the other side, S the system, R where W withdrew to.
+      {28673, 1, false}, {28674, 1, false}, {28675, 1, false}, {28676, 1, false}, {28677, 2, false},
+      {28678, 2, false}, {28679, 2, false}, {28680, 2, false}, {28681, 2, false}, {28682, 2, false},
+      {28693, 2, false}, {28694, 2, false}, {28683, 1, true},  {28684, 1, true},  {28685, 2, true},
+      {28686, 2, false}, {28687, 2, true},  {28688, 2, false}, {28689, 3, false}, {28690, 2, false},
+      {28691, 0, false}, {28692, 0, false},
+      // The battle question.
+      {28704, 1, false}, {28705, 3, false}, {28706, 3, false}, {28707, 3, false}, {28708, 3, false},
+      {28709, 3, false},
+      // The orders waiting for confirmation and their objects' lines.
+      {28752, 0, false}, {28753, 0, false}, {28754, 0, false}, {28755, 0, false}, {28756, 1, true},
+      {28757, 1, true},  {28758, 0, false}, {28759, 0, false},
+      // The assault and bombardment reports.
+      {28816, 1, false}, {28817, 3, false}, {28818, 3, false}, {28819, 2, false}, {28820, 2, false},
+      {28824, 1, false}, {28825, 3, false}, {28826, 2, false},
+      // The sabotage report's closing sentences follow its first.
+      {28900, 0, true},  {28901, 0, true},  {28902, 0, true},
+  };
+  const StartupValues values = InstallationStartupValues();
+  Installation whole;
+  std::string why;
+  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
+  ASSERT_NE(texts, nullptr);
+  const auto& rcdata = texts->resources().rcdata;
+  const uint8_t end = rcdata.at(3001)->at(0);
+  const uint8_t escape = rcdata.at(3000)->at(0);
+  const std::vector<uint8_t>& plain = *rcdata.at(29215);
+  for (const Case& c : cases) {
+    const auto found = rcdata.find(c.id);
+    ASSERT_NE(found, rcdata.end()) << c.id;
+    const std::vector<uint8_t>& bytes = *found->second;
+    EXPECT_NE(bytes, plain) << c.id << " is the plain news";
+    std::set<int32_t> named;
+    std::string words;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != end;) {
+      if (bytes[i] == escape) {
+        ASSERT_LE(i + 6, bytes.size()) << c.id;
+        named.insert(bytes[i + 1]);
+        words += '#';
+        i += 6;
+      } else {
+        words += static_cast<char>(bytes[i++]);
+      }
+    }
+    std::set<int32_t> passed;
+    for (int32_t n = 1; n <= c.passed; ++n) passed.insert(n);
+    EXPECT_EQ(named, passed) << c.id << ": \"" << words << "\"";
+    ASSERT_FALSE(words.empty()) << c.id;
+    EXPECT_EQ(words[0] == ' ' || words[0] == '\n', c.appended) << c.id << ": \"" << words << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace qor::install

@@ -55,9 +55,13 @@ constexpr uint8_t kCharacterGrey = 150;
 // The texts of the order windows (slot 2) that every game reads back.
 void AddOrderWindowTexts(ResourceLibrary& texts) { texts.String(14357, " days").String(14358, "None"); }
 
-// The template markers (end 0x01, escape 0x02) and the message templates: the sabotage report (28896 to
-// 28902), the arrival of a mission's character (28864 to 28869) and the battles' messages, each object's
-// name where its number stands in braces; then a plain one for every other id of the range the notices use.
+// The template markers (end 0x01, escape 0x02) and the message templates, each object's name where its
+// number stands in braces, in the order the notice that expands the template passes its objects: the
+// sabotage report (28896 to 28902), the arrival of a mission's character (28864 to 28869), the battle result
+// (28673 to 28694: W the notice's side, L the other, S the system, R where W withdrew to), the battle
+// question (28704 to 28709), the orders that wait for confirmation (28752 to 28759) and the bombardment and
+// assault reports (28816 to 28826); then a plain one for every other id of the range the notices use. A
+// template that a notice appends after another starts with its own space or line break.
 void AddReportTemplates(ResourceLibrary& texts) {
   texts.RcData(3001, {0x01}).RcData(3000, {0x02});
   const std::pair<uint16_t, std::string_view> templates[] = {
@@ -66,14 +70,41 @@ void AddReportTemplates(ResourceLibrary& texts) {
       {28902, " The team is on its way home."},  {28864, "Agent returns"},  {28865, "Agent returns"},
       {28866, ""},                  {28867, "An agent is back."},  {28868, "Agents are back."},
       {28869, "An agent is back."},
-      {28673, "Battle at {1}"},     {28674, "{1} wins"},           {28676, "Battle at {1}"},
-      {28683, "{1} withdrew."},     {28684, "{1} was destroyed."}, {28685, "{1} pursued the enemy to {2}."},
-      {28686, "{1} and {2} fought; neither won."},                 {28687, "{1} defeated {2}."},
-      {28688, "{1} holds {2}."},    {28689, "{1} holds {2}; the enemy fell back to {3}."},
-      {28691, "Battle report"},     {28692, "The battle is over."}, {28704, "Battle at {1}"},
-      {28705, "{1} lost at {2} to {3}."},                          {28706, "{1} won at {2} against {3}."},
-      {28707, "{1} held {2} against {3}."},                        {28708, "{1} fled from {2} at {3}."},
-      {28709, "{1} and {2} fought to a standstill at {3}."},
+      // The result: its title (S), the headlines of W's win (W), W's defeat (W) and a battle nobody won (S).
+      {28673, "Battle at {1}"},     {28674, "{1} wins"},           {28675, "{1} is defeated"},
+      {28676, "No victor at {1}"},
+      // W won: W held its own S against L (S, L); W broke into L's S (S, W); L was driven from a neutral S (S, L).
+      {28677, "{1} was held against {2}."},  {28678, "{2} broke the defence of {1}."},
+      {28679, "{2} was driven from {1}."},
+      // L won: L broke into W's S (S, L); W's attack on L's S failed (S, W); L won a neutral S (S, L).
+      {28680, "{2} broke the defence of {1}."}, {28681, "The attack of {2} on {1} was beaten back."},
+      {28682, "{2} won the battle at {1}."},
+      // The side that held S came last: it lost to the side already there (S, winner), or won (S, winner).
+      {28693, "{2} beat back the forces sent to {1}."}, {28694, "{2} came to {1} in force and won."},
+      // What became of a side's forces, appended to the body.
+      {28683, " The forces of {1} were destroyed."}, {28684, " {1} withdrew."}, {28685, " {1} withdrew to {2}."},
+      {28686, "{1} and {2} fought; neither won."},   {28687, " Neither {1} nor {2} withdrew."},
+      // The summaries: W did not win at S (W, S); W fell back from S to R (W, S, R); W holds S (W, S).
+      {28688, "{1} did not win at {2}."}, {28689, "{1} fell back from {2} to {3}."},
+      {28690, "{1} holds the field at {2}."},
+      {28691, "The surviving forces await orders."}, {28692, "The battle is over."},
+      // The question before a battle: its title (S), then by who holds S and who came last.
+      {28704, "Battle at {1}"},
+      {28705, "{1} attacks {2}, held by {3}."},             // L came to W's S (L, S, W)
+      {28706, "{1} brings its forces to {2} against {3}."},  // W came to its own S where L waits (W, S, L)
+      {28707, "{1} attacks {2}, held by {3}."},             // W came to L's S (W, S, L)
+      {28708, "{1} brings its forces against {2} at {3}."}, // L came to its own S where W waits (L, W, S)
+      {28709, "{1} and {2} meet in battle at {3}."},         // a neutral S (W, L, S)
+      // The orders waiting for confirmation, each followed by its objects' lines.
+      {28752, "Scrap these?"},      {28753, "Give these their new duties?"}, {28754, "Send this mission?"},
+      {28755, "Cancel this production?"}, {28756, "\n{1}"},  {28757, "\n{1}"},
+      {28758, "Leave the blockaded system? Days to arrive:"}, {28759, "Move these? Days to arrive:"},
+      // An assault: its title (S); with a defender the attacker took S from it or failed (A, D, S); without
+      // one, the same (A, S). A bombardment: its title (S), then with a defender (A, D, S) or without (A, S).
+      {28816, "Assault on {1}"},    {28817, "{1} took {3} from {2}."},   {28818, "{2} held {3} against {1}."},
+      {28819, "{1} took {2}."},     {28820, "{1} failed to take {2}."},
+      {28824, "Bombardment of {1}"}, {28825, "{1} bombarded the forces of {2} at {3}."},
+      {28826, "{1} bombarded {2}."},
   };
   for (const auto& [id, text] : templates) texts.RcData(id, TemplateBytes(text));
   const std::vector<uint8_t> plain = TemplateBytes("News of {1} {2} {3}");
