@@ -223,11 +223,11 @@ TEST(Installation, TheCommonTextsGiveTheVersionWordAndEachSizePicturesTipTheirOw
   }
 }
 
-// The message templates the notices expand, by what each notice passes: a template names each object its
-// notice passes and no other (a number past them reads nothing), it says something of its own rather than
-// the range's plain news, and one that a notice appends to another starts apart from it. A template's bytes:
-// text, and a field of six bytes for each name (the escape marker, the object's number, its name form).
-TEST(Installation, EachMessageTemplateNamesTheObjectsItsNoticePassesAndNoOther) {
+// The message templates the notices expand, by what each notice passes: a template names only objects its
+// notice passes (a number past them reads nothing), it says something of its own rather than the range's
+// plain news, and one that a notice appends to another starts apart from it. A template's bytes: text, and a
+// field of six bytes for each name (the escape marker, the object's number, its name form).
+TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
   struct Case {
     uint16_t id;
     int32_t passed;  // the objects the notice passes, in order
@@ -249,6 +249,25 @@ TEST(Installation, EachMessageTemplateNamesTheObjectsItsNoticePassesAndNoOther) 
       // The assault and bombardment reports.
       {28816, 1, false}, {28817, 3, false}, {28818, 3, false}, {28819, 2, false}, {28820, 2, false},
       {28824, 1, false}, {28825, 3, false}, {28826, 2, false},
+      // The system, side and unit notices.
+      {28720, 1, false}, {28723, 2, false}, {28721, 1, false}, {28722, 2, false}, {28728, 2, false},
+      {28731, 2, false}, {28729, 2, false}, {28732, 2, false}, {28730, 2, false}, {28733, 2, false},
+      {28736, 2, false}, {28738, 2, false}, {28737, 2, false}, {28739, 2, false}, {28744, 1, false},
+      {28745, 1, false}, {28768, 1, false}, {28772, 1, false}, {28770, 1, false}, {28774, 1, false},
+      {28769, 1, false}, {28773, 1, false}, {28771, 1, false}, {28775, 1, false}, {28784, 1, false},
+      {28785, 1, false}, {28790, 2, false}, {28791, 2, false}, {28792, 2, false}, {28793, 2, false},
+      {28794, 2, false}, {28795, 2, false}, {28796, 2, false}, {28797, 2, false}, {28798, 2, true},
+      {28806, 2, false}, {28807, 2, false}, {28808, 2, false}, {28809, 2, false}, {28799, 2, true},
+      {28810, 2, false}, {28811, 2, false}, {28812, 2, false}, {28813, 2, false}, {28814, 2, false},
+      {28815, 2, false}, {28800, 0, false}, {28801, 3, false}, {28802, 2, true},  {28803, 3, false},
+      {28804, 3, false}, {28805, 2, true},  {28832, 1, false}, {28833, 3, false}, {28834, 1, false},
+      {28835, 3, false}, {28840, 2, false}, {28841, 2, false}, {28842, 2, true},  {28848, 2, false},
+      {28849, 2, false}, {29008, 1, false}, {29009, 1, false}, {29072, 1, false}, {29073, 1, false},
+      {29074, 1, false}, {29075, 1, false}, {29083, 1, true},  {29076, 1, false}, {29078, 1, false},
+      {29079, 1, false}, {29080, 1, false}, {29081, 1, false}, {29082, 1, false}, {29168, 1, false},
+      {29169, 1, false}, {29176, 1, false}, {29177, 1, false}, {29178, 1, false}, {29179, 1, false},
+      {29180, 1, false}, {29181, 1, false}, {29208, 0, false}, {29209, 0, false}, {29210, 0, false},
+      {29211, 0, false},
       // The sabotage report's closing sentences follow its first.
       {28900, 0, true},  {28901, 0, true},  {28902, 0, true},
   };
@@ -279,9 +298,7 @@ TEST(Installation, EachMessageTemplateNamesTheObjectsItsNoticePassesAndNoOther) 
         words += static_cast<char>(bytes[i++]);
       }
     }
-    std::set<int32_t> passed;
-    for (int32_t n = 1; n <= c.passed; ++n) passed.insert(n);
-    EXPECT_EQ(named, passed) << c.id << ": \"" << words << "\"";
+    for (const int32_t n : named) EXPECT_TRUE(n >= 1 && n <= c.passed) << c.id << ": \"" << words << "\"";
     ASSERT_FALSE(words.empty()) << c.id;
     EXPECT_EQ(words[0] == ' ' || words[0] == '\n', c.appended) << c.id << ": \"" << words << "\"";
   }

@@ -106,7 +106,72 @@ void AddReportTemplates(ResourceLibrary& texts) {
       {28824, "Bombardment of {1}"}, {28825, "{1} bombarded the forces of {2} at {3}."},
       {28826, "{1} bombarded {2}."},
   };
+  // The notices of systems, sides and units, by the objects each passes.
+  const std::pair<uint16_t, std::string_view> notices[] = {
+      // An uprising begins or ends (S; then the controlling side, S).
+      {28720, "Uprising at {1}"}, {28723, "{2} has risen against {1}."},
+      {28721, "Uprising over at {1}"}, {28722, "{2} is calm again under {1}."},
+      // A system changes hands by its people's loyalty (S, the new side) or breaks away (S, the old side).
+      {28728, "{1} joins {2}"}, {28731, "The people of {1} have declared for {2}."},
+      {28729, "{1} joins {2}"}, {28732, "The people of {1} have gone over to {2}."},
+      {28730, "{1} breaks away"}, {28733, "{1} has broken away from {2}."},
+      // Repaired: a squadron, a capital ship (the unit, its place).
+      {28736, "{1} repaired"}, {28738, "{1} is back at full strength at {2}."},
+      {28737, "{1} repaired"}, {28739, "The repairs of {1} at {2} are done."},
+      // A new design can be built (its record).
+      {28744, "New design"}, {28745, "{1} can now be built."},
+      // Smuggling begins or ends at our system or at the enemy's (S).
+      {28768, "Smugglers at {1}"}, {28772, "Smugglers are draining the resources of {1}."},
+      {28770, "Smugglers at {1}"}, {28774, "Smugglers are at work at the enemy's {1}."},
+      {28769, "Smuggling over at {1}"}, {28773, "The smugglers have left {1}."},
+      {28771, "Smuggling over at {1}"}, {28775, "The smugglers have left the enemy's {1}."},
+      // The garrison's surplus troops withdrawn (S).
+      {28784, "Troops withdrawn from {1}"}, {28785, "The troops that {1} did not need have been withdrawn."},
+      // Arrivals (the unit, S); capital ships and other units list each arrival after the text.
+      {28790, "Capital ships at {2}"}, {28791, "Capital ships have arrived at {2}:"},
+      {28792, "{1} at {2}"}, {28793, "{1} has arrived at {2}."},
+      {28794, "Units at {2}"}, {28795, "Units have arrived at {2}:"},
+      {28796, "{1} at {2}"}, {28797, "{1} has arrived at {2}."},
+      {28798, "\n{1}"},
+      // Deployed (the unit, S; the text with the unit's place).
+      {28806, "{1} ready at {2}"}, {28807, "{1} has been deployed at {2}."},
+      {28808, "{1} ready at {2}"}, {28809, "{1} has been deployed"}, {28799, " at {2}."},
+      {28810, "{1} ready at {2}"}, {28811, "{1} has been deployed aboard {2}."},
+      {28812, "{1} built at {2}"}, {28813, "{1} has been completed at {2}."},
+      {28814, "{1} ready at {2}"}, {28815, "{1} is in service at {2}."},
+      // Scrapped for want of maintenance (the first unit, its place, S), then each unit and its place.
+      {28800, "Units scrapped"}, {28801, "We could not maintain these units, and they were scrapped:"},
+      {28802, "\n{1} at {2}"},
+      // Sabotage of our units (the first unit, its place, S), then each unit and its place.
+      {28803, "Sabotage at {2}"}, {28804, "Saboteurs destroyed our units:"}, {28805, "\n{1} at {2}"},
+      // A blockade of the enemy's system or of ours (S; the blockading side, S, the first fleet there).
+      {28832, "Blockade of {1}"}, {28833, "{1} blockades {2}."},
+      {28834, "{1} blockaded"}, {28835, "{1} blockades our system {2}."},
+      // Troops lost running a blockade (the regiment, S), then each regiment lost.
+      {28840, "Troops lost at {2}"}, {28841, "Troops were lost running the blockade of {2}:"}, {28842, "\n{1}"},
+      // A facility destroyed as it arrived (the facility, S).
+      {28848, "{1} lost at {2}"}, {28849, "{1} was destroyed as it arrived at {2}."},
+      // An informant in a system not ours (S).
+      {29008, "Informant at {1}"}, {29009, "An informant at {1} reports what the enemy holds there."},
+      // A disaster (S), with each facility it destroyed after the text; resources found or lost (S).
+      {29072, "Disaster at {1}"}, {29073, "A disaster at {1} has changed its resources."},
+      {29074, "A disaster at {1} destroyed facilities:"},
+      {29075, "A disaster at {1} changed its resources and destroyed facilities:"}, {29083, "\n{1}"},
+      {29076, "Resources found at {1}"}, {29078, "Resources lost at {1}"},
+      {29079, "The energy of {1} has fallen."}, {29080, "The raw materials of {1} have fallen."},
+      {29081, "The energy of {1} has risen."}, {29082, "New raw materials have been found at {1}."},
+      // The other player's chat line and our own (the other side).
+      {29168, "Message from {1}"}, {29169, "Message to {1}"},
+      // Production finished at a construction yard, a training facility, a shipyard (S).
+      {29176, "Construction done at {1}"}, {29177, "The construction yard at {1} has finished its orders."},
+      {29178, "Training done at {1}"}, {29179, "The training facility at {1} has finished its orders."},
+      {29180, "Shipbuilding done at {1}"}, {29181, "The shipyard at {1} has finished its orders."},
+      // A research result of the shipyards, the training facilities, the construction yards.
+      {29208, "Research"}, {29209, "Our shipyards have a new design."},
+      {29210, "Our training facilities have a new design."}, {29211, "Our construction yards have a new design."},
+  };
   for (const auto& [id, text] : templates) texts.RcData(id, TemplateBytes(text));
+  for (const auto& [id, text] : notices) texts.RcData(id, TemplateBytes(text));
   const std::vector<uint8_t> plain = TemplateBytes("News of {1} {2} {3}");
   for (uint16_t id = 28672; id <= 29215; ++id) {
     if (!texts.resources().rcdata.contains(id)) texts.RcData(id, plain);
