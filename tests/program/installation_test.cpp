@@ -268,8 +268,29 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
       {29169, 1, false}, {29176, 1, false}, {29177, 1, false}, {29178, 1, false}, {29179, 1, false},
       {29180, 1, false}, {29181, 1, false}, {29208, 0, false}, {29209, 0, false}, {29210, 0, false},
       {29211, 0, false},
-      // The sabotage report's closing sentences follow its first.
-      {28900, 0, true},  {28901, 0, true},  {28902, 0, true},
+      // How missions ended, story leaders' and others', and the enemy's.
+      {28880, 2, false}, {28881, 2, false}, {28882, 2, false}, {28883, 2, false}, {28884, 2, false},
+      {28885, 1, false}, {28886, 1, false}, {28887, 1, false}, {28888, 0, true},  {28889, 0, true},
+      {28890, 0, true},  {28891, 0, true},  {28936, 2, false}, {28937, 2, false}, {28938, 2, false},
+      {28939, 1, false}, {28940, 1, false}, {28941, 1, false}, {28942, 0, true},  {28943, 1, true},
+      {28960, 3, false}, {28961, 3, false}, {28962, 3, false}, {28963, 3, false}, {28964, 2, false},
+      {28965, 2, false}, {28966, 2, false}, {28967, 2, false}, {28904, 0, false}, {28905, 1, false},
+      {28906, 1, false}, {28955, 3, false}, {28953, 3, false}, {28952, 2, false}, {28954, 2, false},
+      {28928, 2, false}, {28929, 2, false}, {28930, 2, false}, {28935, 2, false}, {28931, 1, false},
+      {28932, 1, false}, {28933, 1, false}, {28934, 1, false}, {28944, 2, false}, {28945, 2, false},
+      {28946, 2, false}, {28947, 1, false}, {28948, 1, false}, {28949, 1, false}, {29120, 3, false},
+      {29121, 3, false}, {29122, 3, false}, {29123, 2, false}, {29124, 2, false}, {29125, 2, false},
+      {28976, 3, false}, {28977, 3, false}, {28978, 3, false}, {28979, 2, false}, {28980, 2, false},
+      {28981, 2, false}, {28912, 3, false}, {28913, 3, false}, {28918, 3, false}, {28914, 3, false},
+      {28915, 2, false}, {28916, 2, false}, {28919, 2, false}, {28917, 2, false}, {28920, 3, false},
+      {28921, 3, false}, {28922, 3, false}, {28927, 3, false}, {28923, 2, false}, {28924, 2, false},
+      {28926, 2, false}, {28925, 2, false}, {28896, 2, false}, {28897, 1, false}, {28898, 2, false},
+      {28899, 3, false}, {29000, 2, false}, {29001, 3, false}, {29002, 2, false}, {29003, 3, false},
+      {28984, 2, false}, {28985, 3, false}, {28986, 2, false}, {28987, 3, false}, {28988, 3, false},
+      {28989, 3, false}, {28992, 2, false}, {28993, 4, false}, {28994, 2, false}, {28995, 4, false},
+      {28996, 3, false}, {28997, 3, false}, {28990, 1, false}, {28991, 2, false},
+      // The closing sentences that follow a mission report's first.
+      {28900, 1, true},  {28901, 1, true},  {28902, 1, true},  {28903, 0, true},
   };
   const StartupValues values = InstallationStartupValues();
   Installation whole;

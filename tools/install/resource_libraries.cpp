@@ -170,8 +170,69 @@ void AddReportTemplates(ResourceLibrary& texts) {
       {29208, "Research"}, {29209, "Our shipyards have a new design."},
       {29210, "Our training facilities have a new design."}, {29211, "Our construction yards have a new design."},
   };
+  // How a mission ended: L its leader, S its target system, M the mission, X its target, N the recruit, T the
+  // teacher; a story leader's report names the leader, another's speaks of the team. Success reads first.
+  const std::pair<uint16_t, std::string_view> missions[] = {
+      {28880, "{1} at {2}"}, {28881, "{1} has won the people of {2} over."},
+      {28882, "{1} could not sway the people of {2}."}, {28883, "{1} made no headway with the people of {2}."},
+      {28884, "Diplomacy at {2}"}, {28885, "Our diplomats have won the people of {1} over."},
+      {28886, "Our diplomats could not sway the people of {1}."},
+      {28887, "Our diplomats made no headway with the people of {1}."},
+      {28888, " The people lean to the Empire."}, {28889, " The people lean to the Alliance."},
+      {28890, " The people lean to neither side."}, {28891, " Send the mission again?"},
+      {28936, "{1} spies on {2}"}, {28937, "{1} has brought back word of {2}."},
+      {28938, "{1} learned nothing at {2}."}, {28939, "Espionage at {1}"},
+      {28940, "Our spies have brought back word of {1}."}, {28941, "Our spies learned nothing at {1}."},
+      {28942, " They also saw:"}, {28943, "\n{1}"},
+      {28960, "{1} researches at {2}"}, {28961, "{1} has finished the work of {3} at {2}."},
+      {28962, "{1} has finished the work of {3} at {2}; new designs follow."},
+      {28963, "The work of {3} at {2} came to nothing."}, {28964, "Research at {1}"},
+      {28965, "Our researchers have finished the work of {2} at {1}."},
+      {28966, "Our researchers have finished the work of {2} at {1}; new designs follow."},
+      {28967, "The work of {2} at {1} came to nothing."},
+      {28904, "Reconnaissance"}, {28905, "Our scouts have mapped {1}."}, {28906, "Our scouts could not reach {1}."},
+      {28952, "{1} at {2}"}, {28953, "{1} has won {3} over to our side at {2}."}, {28954, "{1} found no one at {2} to join us."},
+      {28955, "{3} joins us"},
+      {28928, "{1} stirs up {2}"}, {28929, "{1} has roused the people of {2} to rise."},
+      {28930, "{1} could not rouse the people of {2}."}, {28935, "{1} could not make the uprising at {2} grow."},
+      {28931, "Incitement at {1}"}, {28932, "Our agents have roused the people of {1} to rise."},
+      {28933, "Our agents could not rouse the people of {1}."},
+      {28934, "Our agents could not make the uprising at {1} grow."},
+      {28944, "{1} calms {2}"}, {28945, "{1} has put down the uprising at {2}."},
+      {28946, "{1} could not put down the uprising at {2}."}, {28947, "Uprising at {1}"},
+      {28948, "Our team has put down the uprising at {1}."},
+      {28949, "Our team could not put down the uprising at {1}."},
+      {29120, "{1} trains with {3}"}, {29121, "{1} has finished training with {3} at {2}."},
+      {29122, "{1} could not finish training with {3} at {2}."}, {29123, "Training with {2}"},
+      {29124, "The training with {2} at {1} is finished."}, {29125, "The training with {2} at {1} failed."},
+      {28976, "{1} rescues {3}"}, {28977, "{1} has freed {3} at {2}."}, {28978, "{1} could not free {3} at {2}."},
+      {28979, "Rescue at {1}"}, {28980, "Our team has freed {2} at {1}."}, {28981, "Our team could not free {2} at {1}."},
+      {28912, "{1} goes after {3}"}, {28913, "{1} has captured {3} at {2}."},
+      {28918, "{1} found {3} dead at {2}."}, {28914, "{1} could not capture {3} at {2}."},
+      {28915, "Abduction at {1}"}, {28916, "Our team has captured {2} at {1}."},
+      {28919, "Our team found {2} dead at {1}."}, {28917, "Our team could not capture {2} at {1}."},
+      {28920, "{1} hunts {3}"}, {28921, "{1} has killed {3} at {2}."}, {28922, "{1} could not reach {3} at {2}."},
+      {28927, "{1} wounded {3} at {2}, who escaped."}, {28923, "Assassination at {1}"},
+      {28924, "Our team has killed {2} at {1}."}, {28926, "Our team struck at {2} at {1}, who lived."},
+      {28925, "Our team could not reach {2} at {1}."},
+      {28903, " The team's whereabouts are unknown."},
+      // A mission called off (L, M, S): the team found out or gone; its objective no longer fitting; the
+      // objective now held by a side the mission does not allow (W that side), or contested; research stopped.
+      {29000, "{1} calls off {2}"}, {29001, "{1} has called off {2} at {3}: the team was found out or gone."},
+      {29002, "{2} called off"}, {29003, "{2} at {3} is called off: the team was found out or gone."},
+      {28984, "{1} calls off {2}"}, {28985, "{1} has called off {2} at {3}: its objective is beyond reach."},
+      {28986, "{2} called off"}, {28987, "{2} at {3} is called off: its objective is beyond reach."},
+      {28988, "{1} has stopped {2} at {3}: the work cannot go on."},
+      {28989, "{2} at {3} has stopped: the work cannot go on."},
+      {28992, "{1} calls off {2}"}, {28993, "{1} has called off {2}: {3} now answers to {4}."},
+      {28994, "{2} called off"}, {28995, "{2} is called off: {3} now answers to {4}."},
+      {28996, "{1} has called off {2}: {3} is contested."}, {28997, "{2} is called off: {3} is contested."},
+      // The enemy's mission (M, S).
+      {28990, "Enemy mission"}, {28991, "The enemy's {1} at {2} has ended."},
+  };
   for (const auto& [id, text] : templates) texts.RcData(id, TemplateBytes(text));
   for (const auto& [id, text] : notices) texts.RcData(id, TemplateBytes(text));
+  for (const auto& [id, text] : missions) texts.RcData(id, TemplateBytes(text));
   const std::vector<uint8_t> plain = TemplateBytes("News of {1} {2} {3}");
   for (uint16_t id = 28672; id <= 29215; ++id) {
     if (!texts.resources().rcdata.contains(id)) texts.RcData(id, plain);
