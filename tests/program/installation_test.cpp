@@ -289,6 +289,22 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
       {28984, 2, false}, {28985, 3, false}, {28986, 2, false}, {28987, 3, false}, {28988, 3, false},
       {28989, 3, false}, {28992, 2, false}, {28993, 4, false}, {28994, 2, false}, {28995, 4, false},
       {28996, 3, false}, {28997, 3, false}, {28990, 1, false}, {28991, 2, false},
+      // The characters' and the story's notices.
+      {28872, 2, false}, {28873, 3, false}, {28874, 2, false}, {29020, 3, false}, {29021, 3, false},
+      {29022, 3, false}, {29023, 3, false}, {29016, 3, false}, {29017, 3, false}, {29018, 3, false},
+      {29019, 3, false}, {29014, 1, false}, {29015, 1, false}, {29024, 1, false}, {29025, 1, false},
+      {29026, 1, false}, {29027, 1, false}, {29028, 1, false}, {29541, 1, false}, {29032, 0, false},
+      {29033, 0, false}, {29036, 0, false}, {29037, 0, false}, {29034, 1, false}, {29035, 1, false},
+      {29048, 2, false}, {29049, 2, false}, {29050, 2, false}, {29144, 0, false}, {29145, 0, false},
+      {29056, 1, false}, {29057, 1, false}, {29040, 0, false}, {29041, 0, false}, {29064, 0, false},
+      {29065, 0, false}, {29117, 0, false}, {29118, 1, false}, {29152, 0, false}, {29153, 0, false},
+      {29154, 0, false}, {29096, 2, false}, {29097, 2, false}, {29098, 1, true},  {29099, 1, true},
+      {29100, 1, true},  {29101, 1, true},  {29102, 0, true},  {29088, 0, false}, {29089, 0, false},
+      {29090, 0, true},  {29091, 0, true},  {29092, 0, true},  {29093, 0, true},  {29094, 0, true},
+      {29095, 0, true},  {29104, 2, false}, {29105, 2, false}, {29112, 0, false}, {29113, 0, false},
+      {29114, 0, false}, {29115, 0, false}, {29128, 0, false}, {29129, 0, false}, {29160, 2, false},
+      {29161, 3, false}, {29162, 1, false}, {29163, 1, false}, {29184, 0, false}, {29185, 0, false},
+      {29192, 3, false}, {29193, 3, false}, {29200, 0, false}, {29201, 0, false},
       // The closing sentences that follow a mission report's first.
       {28900, 1, true},  {28901, 1, true},  {28902, 1, true},  {28903, 0, true},
   };

@@ -230,9 +230,57 @@ void AddReportTemplates(ResourceLibrary& texts) {
       // The enemy's mission (M, S).
       {28990, "Enemy mission"}, {28991, "The enemy's {1} at {2} has ended."},
   };
+  // The characters' and the story's notices.
+  const std::pair<uint16_t, std::string_view> story[] = {
+      // A battle station destroyed a system (the station, S; with the bombarding side first).
+      {28872, "{2} destroyed"}, {28873, "{2} of {1} has destroyed {3}."}, {28874, "{1} has destroyed {2}."},
+      // A character taken or freed (the character, where it was, the other side), or released.
+      {29020, "{1} captured"}, {29021, "{1} has been captured by {3} at {2}."},
+      {29022, "{1} captured"}, {29023, "We hold {1} of {3}, taken at {2}."},
+      {29016, "{1} free"}, {29017, "{1} is free again at {2}."},
+      {29018, "{1} free"}, {29019, "{1} of {3} has escaped us at {2}."},
+      {29014, "{1} released"}, {29015, "{1} has been released."},
+      // Injured, recovered, killed (the character).
+      {29024, "{1} injured"}, {29025, "{1} has been injured."}, {29026, "{1} recovered"},
+      {29027, "{1} has recovered from injury."}, {29028, "{1} killed"}, {29541, "{1} has been killed."},
+      // The bounty hunters: against our man, who they hold, or at a system (S).
+      {29032, "Bounty hunters"}, {29033, "Bounty hunters have struck at one of ours."},
+      {29036, "Taken by bounty hunters"}, {29037, "Bounty hunters hold one of ours."},
+      {29034, "Bounty hunters at {1}"}, {29035, "Bounty hunters have struck at {1}."},
+      // A gift found (the one found, the finder) and a power that grows (the character).
+      {29048, "{1} discovered"}, {29049, "{2} has found a mystic gift in {1}."},
+      {29050, "{2} has found a gift of command in {1}."},
+      {29144, "A gift discovered"}, {29145, "One of great mystic power has been found."},
+      {29056, "{1} grows stronger"}, {29057, "The mystic power of {1} has grown."},
+      {29040, "Capital taken"}, {29041, "The Empire's capital has fallen to the Alliance."},
+      {29064, "Victory"}, {29065, "The war is won."},
+      {29117, "Battle station destroyed"}, {29118, "Saboteurs destroyed the battle station at {1}."},
+      {29152, "The final battle"}, {29153, "The final battle has begun."},
+      {29154, "The final battle has begun with our hero a prisoner."},
+      // A duel (our hero, theirs), then what became of each.
+      {29096, "{1} faces {2}"}, {29097, "{1} and {2} have met in a duel."},
+      {29098, " {1} was taken prisoner."}, {29099, " {1} was wounded."},
+      {29100, " {1} was taken prisoner."}, {29101, " {1} was wounded."}, {29102, " Neither was harmed."},
+      // The hero learns his heritage, and how he and the one who told him fare.
+      {29088, "Heritage"}, {29089, "The hero has learned the truth of his heritage."},
+      {29090, " The Emperor waits where he is held."}, {29091, " He learned it as a prisoner."},
+      {29092, " He learned it while wounded."}, {29093, " He learned it a free man."},
+      {29094, " The one who told him is a prisoner."}, {29095, " The one who told him is wounded."},
+      {29104, "{1} meets {2}"}, {29105, "{1} and {2} have met."},
+      {29112, "The hidden world"}, {29113, "The hero has reached his teacher's world."},
+      {29114, "Training complete"}, {29115, "The hero's training is complete."},
+      {29128, "Seat of power"}, {29129, "The Emperor has returned to his seat of power."},
+      // A traitor found (the finder, the traitor, the side the traitor serves).
+      {29160, "{2} is a traitor"}, {29161, "{1} has found that {2} works for {3}."},
+      {29162, "{1} departs"}, {29163, "{1} has set out for the palace."},
+      {29184, "Pickup under way"}, {29185, "A ship is on its way to bring them out."},
+      {29192, "{1} assassinated"}, {29193, "{1} was assassinated at {2}."},
+      {29200, "Recruitment done"}, {29201, "No one is left to recruit."},
+  };
   for (const auto& [id, text] : templates) texts.RcData(id, TemplateBytes(text));
   for (const auto& [id, text] : notices) texts.RcData(id, TemplateBytes(text));
   for (const auto& [id, text] : missions) texts.RcData(id, TemplateBytes(text));
+  for (const auto& [id, text] : story) texts.RcData(id, TemplateBytes(text));
   const std::vector<uint8_t> plain = TemplateBytes("News of {1} {2} {3}");
   for (uint16_t id = 28672; id <= 29215; ++id) {
     if (!texts.resources().rcdata.contains(id)) texts.RcData(id, plain);
@@ -320,11 +368,6 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
         .Bitmap(10336, SideFrame(art.report_frame_width, art.report_frame_height, 2, 12).Dib());
   } else {
     strategy.RemoveBitmap(10335).RemoveBitmap(10336);
-  }
-  // The templates of the story message about the hero's training: its title and its body.
-  for (const auto& [id, text] : {std::pair<uint16_t, std::string_view>{29184, "The hero trains"},
-                                 std::pair<uint16_t, std::string_view>{29185, "He has gone to learn the old ways."}}) {
-    texts.RcData(id, std::vector<uint8_t>(text.begin(), text.end()));
   }
   texts.String(5654, "Custom title");
   if (art.pending_title) texts.String(5655, "Pending title");
