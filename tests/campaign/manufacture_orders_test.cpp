@@ -201,6 +201,27 @@ TEST_F(ManufactureOrdersTest, TheProductRuleRefusesWhatTheLineCannotBuild) {
   }
 }
 
+// The order menu offers "Build here" by an order whose window has yet to choose what and how many: that
+// order passes, and only a completed one can be carried out.
+TEST_F(ManufactureOrdersTest, AnOrderWithoutItsProductYetIsOfferedButNotCarriedOut) {
+  world_.AddFacilities(world_.Home(), bq::kTrainingFacility, 1);
+  world_.SetFreeMaintenance(1, 100);
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(0x212);
+  auto* order = dynamic_cast<ManufactureOrderBase*>(message.get());
+  ASSERT_NE(order, nullptr);
+  order->SetSide(1);
+  ASSERT_EQ(order->Objects().InsertValue(Training(world_.Home())->GetKey(), 0), 1);
+  CheckResult result;
+  EXPECT_EQ(order->Validate(&result), 1);
+  EXPECT_EQ(result, kManufactureOrdersAccepted);
+  order->ValidateForExecution(&result);
+  EXPECT_EQ(result, GeneralManufactureOrders(kReasonNothingToOrder));
+  // Another side's queue is refused before the product is looked at.
+  order->SetSide(2);
+  EXPECT_EQ(order->Validate(&result), 0);
+  EXPECT_EQ(result, GeneralManufactureOrders(kReasonMixedAllegiance));
+}
+
 TEST_F(ManufactureOrdersTest, TroopsAreNotDeliveredToAnotherSidesPlace) {
   ManuMgr* manager = Training(world_.Home());
   world_.AddFacilities(world_.Home(), bq::kTrainingFacility, 1);

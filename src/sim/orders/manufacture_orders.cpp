@@ -112,6 +112,9 @@ int32_t ManufactureOrderBase::Validate(CheckResult* result) {
   if (RefuseForeignSide(*this, result)) return 0;
   OrderBase::Validate(result);
   if (result->IsRefused()) return 0;
+  // The order menu asks about an order whose window has not chosen its product yet: that order is the
+  // base's to judge, so "Build here" can be chosen; it still cannot be carried out (CheckState).
+  if (product_type_ == TypeKey() && count_ == 0) return result->IsAccepted() ? 1 : 0;
   if (CheckProduct(result) == 0) return CheckFailed(result);
   return result->IsAccepted() ? 1 : 0;
 }
