@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -20,6 +21,9 @@
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
 #include "flow/live_battle_session.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/typed_lookup.h"
+#include "minwin/hit_test.h"
 #include "minwin/host_events.h"
 #include "minwin/host_window.h"
 #include "minwin/direct_draw.h"
@@ -39,6 +43,11 @@
 #include "smoke/battle/live_outro_check.h"
 #include "ui/dialogs/battle_in_progress_window.h"
 #include "ui/dialogs/battle_window.h"
+#include "world/manu_mgr.h"
+#include "world/role.h"
+#include "ui/dialogs/manufacture_order_window.h"
+#include "ui/dialogs/mission_selection_window.h"
+#include "ui/dialogs/report_window.h"
 #include "ui/dialogs/vote_window.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
@@ -46,6 +55,8 @@
 #include "ui/map/system_forces_window.h"
 #include "ui/map/system_missions_window.h"
 #include "ui/map/system_window.h"
+#include "ui/toolkit/popup_menu_window.h"
+#include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_window.h"
 
 namespace qor::smoke {
@@ -78,6 +89,10 @@ const char* KindOf(ui::QorWindow* window) {
   if (dynamic_cast<dialogs::VoteWindow*>(window) != nullptr) return "vote";
   if (dynamic_cast<dialogs::BattleInProgressWindow*>(window) != nullptr) return "inprogress";
   if (dynamic_cast<dialogs::BattleWindow*>(window) != nullptr) return "battle";
+  if (dynamic_cast<dialogs::ManufactureOrderWindow*>(window) != nullptr) return "build";
+  if (dynamic_cast<dialogs::MissionSelectionWindow*>(window) != nullptr) return "mission";
+  if (dynamic_cast<ui::PopupMenuWindow*>(window) != nullptr) return "menu";
+  if (dynamic_cast<dialogs::ReportWindow*>(window) != nullptr) return "report";
   return nullptr;
 }
 
@@ -88,6 +103,45 @@ void CountKinds(minwin::HWND window, std::map<std::string, int32_t>& kinds) {
     if (const char* kind = KindOf(ui::QorWindow::FromHandle(child))) ++kinds[kind];
     CountKinds(child, kinds);
   }
+}
+
+// The first visible window of the kind in a walk from the top of the z-order down.
+ui::QorWindow* TopWindowOfKind(minwin::HWND window, const std::string& kind) {
+  for (minwin::HWND child = minwin::GetWindow(window, minwin::GW_CHILD); child != 0;
+       child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
+    if (minwin::IsWindowVisible(child) == 0) continue;
+    ui::QorWindow* own = ui::QorWindow::FromHandle(child);
+    const char* own_kind = KindOf(own);
+    if (own_kind != nullptr && kind == own_kind) return own;
+    if (ui::QorWindow* found = TopWindowOfKind(child, kind)) return found;
+  }
+  return nullptr;
+}
+
+uint32_t IndicatorBits(const std::string& name) {
+  if (name == "facilities") return map::kFacilitiesIndicator;
+  if (name == "forces") return map::kForcesIndicator;
+  if (name == "fleets") return map::kFleetsIndicator;
+  return map::kMissionsIndicator;
+}
+
+// The centre of the entry with the command in the open popup menu, or in a cascade open from it.
+bool MenuEntryPlace(const IdMap& entries, ui::QorWindow& popup, int32_t command, minwin::POINT* point) {
+  for (const auto& [id, node] : entries.GetItems()) {
+    const auto& entry = static_cast<const ui::MenuItem&>(*node);
+    if (entry.Command() == command && !entry.HasSubmenu()) {
+      const ui::RECT& rect = entry.Rect();
+      *point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+      minwin::ClientToScreen(popup.Handle(), point);
+      return true;
+    }
+    ui::MenuWindowBase* cascade = entry.Submenu();
+    if (cascade != nullptr && cascade->Handle() != 0 && minwin::IsWindowVisible(cascade->Handle()) != 0 &&
+        MenuEntryPlace(cascade->Entries(), *cascade, command, point)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string KindsText(const std::map<std::string, int32_t>& kinds) {
@@ -119,6 +173,93 @@ native::space_battle::BattlePresentationHost* BattleHost(app::QorvessanApplicati
 uint32_t HostWindowId() {
   const minwin::HostWindow* host = minwin::CurrentHostWindow();
   return host != nullptr && host->window != nullptr ? SDL_GetWindowID(host->window) : 0;
+}
+
+// The item of the rank (from 1) in the screen's key order; null past the end.
+template <class Item>
+const Item* RankedItem(const std::map<int32_t, std::unique_ptr<Item>>& items, int32_t rank) {
+  for (const auto& [key, item] : items) {
+    if (--rank == 0) return item.get();
+  }
+  return nullptr;
+}
+
+// The game's system (the master's) of the rank (from 1) among the systems in the order of their ids, which
+// is the galaxy screen's order of its system icons; null past them.
+const GameObj* SystemOfRank(int32_t rank) {
+  std::map<int32_t, GameObj*> systems;
+  for (GameObj* system = FirstMasterInTypeRange(lookup_range::kSystem); system != nullptr;
+       system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
+    systems[system->GetId()] = system;
+  }
+  for (const auto& [id, system] : systems) {
+    if (--rank == 0) return system;
+  }
+  return nullptr;
+}
+
+// What a count row counts at a system of the game (the master's objects), for the side.
+int32_t CountAt(PlayVerb verb, const GameObj& system, int32_t side) {
+  int32_t count = 0;
+  switch (verb) {
+    case PlayVerb::kFleets:
+      return FleetIterator::Usable(&system).Controlled(side).Count();
+    case PlayVerb::kQueue:
+      for (ManuMgr* queue : ManuMgrIterator::Existing(&system).As<ManuMgr>()) count += queue->GetRemainingGameObjCount();
+      return count;
+    case PlayVerb::kUnits:
+      for (GameObj* unit : UnitIterator::Usable(&system)) count += unit->GetControlKind() == side ? 1 : 0;
+      for (GameObj* fleet : FleetIterator::Usable(&system).Controlled(side)) {
+        for (GameObj* unit : UnitIterator::Usable(fleet)) count += unit->GetControlKind() == side ? 1 : 0;
+      }
+      return count;
+    default: {
+      // Missions are counted as the missions window shows them: by the side's characters there on one.
+      std::set<uint32_t> missions;
+      for (Role* role : RoleIterator::Existing(&system).As<Role>()) {
+        if (role->GetControlKind() == side && role->GetMissionKey().IsValid()) missions.insert(role->GetMissionKey().Value());
+      }
+      return static_cast<int32_t>(missions.size());
+    }
+  }
+}
+
+// The place of a system's picture or indicator in its sector window, in the window's client area; false
+// with the reason when the window cannot be pointed there.
+bool SectorWindowPlace(const map::SectorWindow& sector, ObjectKey key, const PlayTarget& target, minwin::POINT* point,
+                       std::string* why) {
+  const std::string system = "system " + std::to_string(target.x);
+  const map::SectorIndicatorItem* indicator = nullptr;
+  if (target.kind == PlayTarget::Kind::kPicture) {
+    const auto* picture = static_cast<const map::SectorSystemItem*>(
+        sector.SystemItems().FindById(static_cast<int32_t>(key.GetInstance())));
+    if (picture == nullptr) {
+      *why = "the sector window has no picture of " + system;
+      return false;
+    }
+    *point = {(picture->rect.left + picture->rect.right) / 2, (picture->rect.top + picture->rect.bottom) / 2};
+  } else {
+    indicator = sector.Indicator(key, IndicatorBits(target.name));
+    if (indicator == nullptr || !indicator->IsVisible()) {
+      *why = system + " shows no " + target.name + " indicator";
+      return false;
+    }
+    *point = {(indicator->rect.left + indicator->rect.right) / 2, (indicator->rect.top + indicator->rect.bottom) / 2};
+  }
+  const std::string what = system + "'s " + (indicator == nullptr ? std::string("picture") : target.name);
+  ui::RECT inside{};
+  minwin::GetClientRect(sector.Handle(), &inside);
+  if (point->x < inside.left || point->x >= inside.right || point->y < inside.top || point->y >= inside.bottom) {
+    *why = what + " lies outside its sector window (at " + std::to_string(point->x) + ", " + std::to_string(point->y) +
+           " of its " + std::to_string(inside.right) + " x " + std::to_string(inside.bottom) + ")";
+    return false;
+  }
+  // The window takes the first indicator in its order that holds the point.
+  if (indicator != nullptr && map::FindIndicatorItemAt(sector.IndicatorItems(), point->x, point->y) != indicator) {
+    *why = what + " indicator lies under another";
+    return false;
+  }
+  return true;
 }
 
 // The screen as it shows now, one pixel of the game surface each, 0x00RRGGBB.
@@ -305,8 +446,26 @@ bool PlayRunner::Holds(const PlayStep& step, std::string* why) {
     case PlayVerb::kDialog:
     case PlayVerb::kNoDialog: {
       const app::AppDialog* dialog = app::CurrentAppDialog();
-      *why = dialog != nullptr ? "\"" + dialog->TitleText() + "\" is open" : std::string("none is open");
+      *why = dialog != nullptr ? "\"" + dialog->TitleText() + "\" (\"" + dialog->BodyText() + "\") is open"
+                               : std::string("none is open");
+      if (dialog != nullptr && !step.name.empty()) {
+        return dialog->TitleText().find(step.name) != std::string::npos ||
+               dialog->BodyText().find(step.name) != std::string::npos;
+      }
       return (dialog != nullptr) == (step.verb == PlayVerb::kDialog);
+    }
+    case PlayVerb::kFleets:
+    case PlayVerb::kQueue:
+    case PlayVerb::kUnits:
+    case PlayVerb::kMissions: {
+      const GameObj* system = SystemOfRank(step.targets.front().x);
+      if (system == nullptr) {
+        *why = "the galaxy screen shows no system " + std::to_string(step.targets.front().x);
+        return false;
+      }
+      const int32_t count = CountAt(step.verb, *system, application_.GetPlayerSide());
+      *why = "the count is " + std::to_string(count);
+      return count == step.number;
     }
     case PlayVerb::kSame: {
       const std::map<std::string, int32_t> kinds = OpenWindowKinds();
@@ -336,34 +495,83 @@ bool PlayRunner::PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::
     *y = target.y;
     return true;
   }
-  auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application_.GalaxyScreen());
-  if (galaxy == nullptr || galaxy->Handle() == 0) {
-    *why = "no galaxy screen to aim at";
-    return false;
-  }
   minwin::POINT point{};
-  int32_t rank = 0;
-  bool found = false;
-  if (target.kind == PlayTarget::Kind::kSector) {
-    for (const auto& [key, item] : galaxy->SectorItems()) {
-      if (++rank != target.x) continue;
+  if (target.kind == PlayTarget::Kind::kMenuEntry) {
+    ui::PopupMenuWindow* popup = ui::PopupMenus().open;
+    if (popup == nullptr || popup->Handle() == 0) {
+      *why = "no popup menu is open";
+      return false;
+    }
+    if (!MenuEntryPlace(popup->Entries(), *popup, target.x, &point)) {
+      std::string commands;
+      for (const auto& [id, node] : popup->Entries().GetItems()) {
+        commands += (commands.empty() ? "" : ", ") + std::to_string(static_cast<const ui::MenuItem&>(*node).Command());
+      }
+      *why = "the open popup menu has no entry of command " + std::to_string(target.x) + " (its entries are " +
+             commands + ")";
+      return false;
+    }
+  } else if (target.kind == PlayTarget::Kind::kWindowPoint) {
+    ui::QorWindow* window = application_.Handle() != 0 ? TopWindowOfKind(application_.Handle(), target.name) : nullptr;
+    if (window == nullptr) {
+      *why = "no " + target.name + " window is open";
+      return false;
+    }
+    point = {target.x, target.y};
+    minwin::ClientToScreen(window->Handle(), &point);
+    // Where windows overlap, the point must be on this one (or on one of its controls).
+    const minwin::HWND under = minwin::WindowFromPoint(point);
+    if (under != window->Handle() && minwin::IsChild(window->Handle(), under) == 0) {
+      *why = "the place aimed at lies under another window";
+      return false;
+    }
+  } else {
+    auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application_.GalaxyScreen());
+    if (galaxy == nullptr || galaxy->Handle() == 0) {
+      *why = "no galaxy screen to aim at";
+      return false;
+    }
+    minwin::HWND client = galaxy->Handle();
+    if (target.kind == PlayTarget::Kind::kSector) {
+      const map::SectorItem* item = RankedItem(galaxy->SectorItems(), target.x);
+      if (item == nullptr) {
+        *why = "the galaxy screen shows " + std::to_string(galaxy->SectorItems().size()) + " sectors";
+        return false;
+      }
       const bool boxed = item->rect.right > item->rect.left && item->rect.bottom > item->rect.top;
       point = boxed ? minwin::POINT{(item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2}
                     : minwin::POINT{item->x, item->y};
-      found = true;
+    } else {
+      const GameObj* system = SystemOfRank(target.x);
+      if (system == nullptr) {
+        *why = "the game has no system " + std::to_string(target.x);
+        return false;
+      }
+      const ObjectKey key = system->GetKey();
+      if (target.kind == PlayTarget::Kind::kSystem) {
+        const map::SystemItem* item = galaxy->FindSystemItem(key.GetInstance());
+        if (item == nullptr) {
+          *why = "the galaxy screen shows no icon of system " + std::to_string(target.x);
+          return false;
+        }
+        point = {item->x + map::kSystemIconSize / 2, item->y + map::kSystemIconSize / 2};
+      } else {
+        map::SectorWindow* sector = map::SectorWindowOfSystem(*galaxy, key);
+        if (sector == nullptr || sector->Handle() == 0) {
+          *why = "no sector window shows system " + std::to_string(target.x);
+          return false;
+        }
+        client = sector->Handle();
+        if (!SectorWindowPlace(*sector, key, target, &point, why)) return false;
+      }
     }
-  } else {
-    for (const auto& [key, item] : galaxy->SystemItems()) {
-      if (++rank != target.x) continue;
-      point = {item->x + map::kSystemIconSize / 2, item->y + map::kSystemIconSize / 2};
-      found = true;
+    minwin::ClientToScreen(client, &point);
+    // What the screen or its sector window draws itself: no other window, nor a control, may lie over it.
+    if (minwin::WindowFromPoint(point) != client) {
+      *why = "the place aimed at lies under another window";
+      return false;
     }
   }
-  if (!found) {
-    *why = "the galaxy screen shows " + std::to_string(rank) + (target.kind == PlayTarget::Kind::kSector ? " sectors" : " systems");
-    return false;
-  }
-  minwin::ClientToScreen(galaxy->Handle(), &point);
   *x = point.x;
   *y = point.y;
   return true;
@@ -407,6 +615,7 @@ bool PlayRunner::QueuePointer(const PlayStep& step, std::string* why) {
     events_.push_back(press);
   };
   const auto [x, y] = places.front();
+  std::printf("QOR_PLAY: line %d aims at %d, %d\n", step.line, x, y);
   motion(x, y, false);
   switch (step.verb) {
     case PlayVerb::kRightClick:

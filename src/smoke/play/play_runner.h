@@ -68,8 +68,8 @@ class PlayRunner {
   bool Finished() const { return finished_; }
   int32_t ExitCode() const { return exit_code_; }
 
-  // The kinds ("sector", "system", "fleet", "forces", "missions", "options", "vote", "inprogress" the battle in
-  // progress panel, "battle" the battle's result window) of the windows open now, by kind with their counts.
+  // The kinds (kPlayWindowKinds; "inprogress" the battle in progress panel, "battle" the battle's result
+  // window) of the windows open now, by kind with their counts.
   std::map<std::string, int32_t> OpenWindowKinds() const;
 
  private:

@@ -13,7 +13,7 @@ struct VerbRow {
   PlayVerb verb;
 };
 
-constexpr std::array<VerbRow, 20> kVerbs = {{{"click", PlayVerb::kClick},
+constexpr std::array<VerbRow, 24> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"rclick", PlayVerb::kRightClick},
                                              {"dclick", PlayVerb::kDoubleClick},
                                              {"drag", PlayVerb::kDrag},
@@ -32,14 +32,17 @@ constexpr std::array<VerbRow, 20> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"remember", PlayVerb::kRemember},
                                              {"same", PlayVerb::kSame},
                                              {"decided", PlayVerb::kDecided},
-                                             {"see", PlayVerb::kSee}}};
+                                             {"see", PlayVerb::kSee},
+                                             {"fleets", PlayVerb::kFleets},
+                                             {"queue", PlayVerb::kQueue},
+                                             {"units", PlayVerb::kUnits},
+                                             {"missions", PlayVerb::kMissions}}};
 
 constexpr std::array<std::string_view, 6> kPhaseNames = {"menu", "galaxy", "battle", "saved", "options", "newgame"};
-constexpr std::array<std::string_view, 9> kWindowKinds = {"sector",  "system", "fleet",      "forces", "missions",
-                                                          "options", "vote",   "inprogress", "battle"};
+constexpr std::array<std::string_view, 4> kIndicatorNames = {"facilities", "forces", "fleets", "missions"};
 
-template <size_t N>
-bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+template <class Words>
+bool OneOf(std::string_view word, const Words& words) {
   for (std::string_view known : words) {
     if (known == word) return true;
   }
@@ -68,20 +71,61 @@ bool ReadNumber(std::string_view word, int32_t limit, int32_t* value) {
   return true;
 }
 
-// Screen points stay on the 640 x 480 surface's widest form; ranks stay small.
+// Screen points stay on the 640 x 480 surface's widest form; ranks and commands in 16 bits.
 constexpr int32_t kMaxCoordinate = 4096;
-constexpr int32_t kMaxRank = 4096;
+constexpr int32_t kMaxRank = 0xFFFF;  // a menu's command too
 constexpr int32_t kMaxCount = 1000000;
 
-// "sector:N" or "system:N", or the two words X Y; answers how many words it took (0: none fits).
+// One word of the form PREFIX:NUMBER (the number within 1..limit); false when it is not.
+bool ReadNamedNumber(std::string_view word, std::string_view* prefix, int32_t* number, int32_t limit) {
+  const size_t colon = word.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  *prefix = word.substr(0, colon);
+  return ReadNumber(word.substr(colon + 1), limit, number) && *number >= 1;
+}
+
+// KIND@X,Y: a point of an open window of a kind the rows name.
+bool ReadWindowPoint(std::string_view word, PlayTarget* target) {
+  const size_t at = word.find('@');
+  const size_t comma = word.find(',', at == std::string_view::npos ? 0 : at);
+  if (at == std::string_view::npos || comma == std::string_view::npos) return false;
+  if (!OneOf(word.substr(0, at), kPlayWindowKinds)) return false;
+  target->kind = PlayTarget::Kind::kWindowPoint;
+  target->name.assign(word.substr(0, at));
+  // Above or left of the client area (a negative number) is the window's title and frame.
+  auto coordinate = [](std::string_view text, int32_t* value) {
+    const bool above = !text.empty() && text[0] == '-';
+    if (!ReadNumber(above ? text.substr(1) : text, kMaxCoordinate, value)) return false;
+    if (above) *value = -*value;
+    return true;
+  };
+  return coordinate(word.substr(at + 1, comma - at - 1), &target->x) && coordinate(word.substr(comma + 1), &target->y);
+}
+
+// A place of one word (PlayTarget's forms), or the two words X Y; answers how many words it took (0: none
+// fits).
 size_t ReadTarget(const std::vector<std::string_view>& words, size_t at, PlayTarget* target) {
   if (at >= words.size()) return 0;
   const std::string_view word = words[at];
-  for (const auto& [prefix, kind] : {std::pair{std::string_view("sector:"), PlayTarget::Kind::kSector},
-                                     std::pair{std::string_view("system:"), PlayTarget::Kind::kSystem}}) {
-    if (word.substr(0, prefix.size()) != prefix) continue;
-    target->kind = kind;
-    return ReadNumber(word.substr(prefix.size()), kMaxRank, &target->x) && target->x >= 1 ? 1 : 0;
+  if (word.find('@') != std::string_view::npos) return ReadWindowPoint(word, target) ? 1 : 0;
+  if (word.find(':') != std::string_view::npos) {
+    std::string_view prefix;
+    if (!ReadNamedNumber(word, &prefix, &target->x, kMaxRank)) return 0;
+    if (prefix == "sector") {
+      target->kind = PlayTarget::Kind::kSector;
+    } else if (prefix == "system") {
+      target->kind = PlayTarget::Kind::kSystem;
+    } else if (prefix == "picture") {
+      target->kind = PlayTarget::Kind::kPicture;
+    } else if (prefix == "menu") {
+      target->kind = PlayTarget::Kind::kMenuEntry;
+    } else if (OneOf(prefix, kIndicatorNames)) {
+      target->kind = PlayTarget::Kind::kIndicator;
+      target->name.assign(prefix);
+    } else {
+      return 0;
+    }
+    return 1;
   }
   if (at + 1 >= words.size()) return 0;
   target->kind = PlayTarget::Kind::kPoint;
@@ -113,7 +157,8 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
         at += used;
       }
       if (step.targets.size() != wanted || at != words.size()) {
-        *why = wanted == 2 ? "expected two places (X Y, sector:N or system:N)" : "expected a place (X Y, sector:N or system:N)";
+        *why = wanted == 2 ? "expected two places (X Y, or a place the program shows: sector:N, KIND@X,Y ...)"
+                           : "expected a place (X Y, or a place the program shows: sector:N, KIND@X,Y ...)";
         return false;
       }
       return true;
@@ -137,8 +182,21 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
                       "expected menu, galaxy, battle, saved, options or newgame");
     case PlayVerb::kWindow:
     case PlayVerb::kNoWindow:
-      return one_word([&](std::string_view word) { return OneOf(word, kWindowKinds) && step.name.assign(word).size(); },
-                      "expected sector, system, fleet, forces, missions, options, vote, inprogress or battle");
+      return one_word([&](std::string_view word) { return OneOf(word, kPlayWindowKinds) && step.name.assign(word).size(); },
+                      "expected sector, system, fleet, forces, missions, options, vote, inprogress, battle, build, mission, menu or report");
+    case PlayVerb::kFleets:
+    case PlayVerb::kQueue:
+    case PlayVerb::kUnits:
+    case PlayVerb::kMissions: {
+      PlayTarget system;
+      if (count != 2 || ReadTarget(words, 1, &system) != 1 || system.kind != PlayTarget::Kind::kSystem ||
+          !ReadNumber(words[2], kMaxCount, &step.number)) {
+        *why = "expected system:N and a count";
+        return false;
+      }
+      step.targets.push_back(system);
+      return true;
+    }
     case PlayVerb::kSee:
       return one_word(
           [&](std::string_view word) {
@@ -153,6 +211,9 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
           },
           "expected a picture name of a-z, 0-9, '_', '-' and '.'");
     case PlayVerb::kDialog:
+      // The words its title or text shows, when any are given.
+      for (size_t i = 1; i < words.size(); ++i) step.name += std::string(i > 1 ? " " : "") + std::string(words[i]);
+      return true;
     case PlayVerb::kNoDialog:
     case PlayVerb::kRemember:
     case PlayVerb::kSame:

@@ -26,33 +26,50 @@ enum class PlayVerb {
   kSpeed,        // speed N: the local human plays at speed level N (1 slowest .. 4 fastest)
   kWindow,       // window KIND: a window of that kind is open on the galaxy screen
   kNoWindow,     // nowindow KIND: none is
-  kDialog,       // dialog: a question or notice of the application is open
+  kDialog,       // dialog [WORDS]: a question or notice of the application is open (that shows the words)
   kNoDialog,     // nodialog: none is
   kRemember,     // remember: the day and the kinds of the open windows are kept
   kSame,         // same: the day and the open windows' kinds are the kept ones
   kDecided,      // decided: the battle on the battle screen is decided, its outcome shown
   kSee,          // see NAME: the screen is written as NAME.bmp into the output folder (the battle screen as NAME.png)
+  kFleets,       // fleets system:N COUNT: the local side has COUNT fleets ready (not en route) at that system
+  kQueue,        // queue system:N COUNT: that system's build queues hold COUNT items still to make
+  kUnits,        // units system:N COUNT: the local side has COUNT units ready there (ships, troops, characters)
+  kMissions,     // missions system:N COUNT: the local side has COUNT missions under way at that system
 };
 
-// Where a pointer row aims: a game-surface point, or a place the galaxy screen shows (a sector's label by
-// its rank among the screen's sectors, or a system's icon by its rank among the screen's systems).
+// Where a pointer row aims: a game-surface point, or a place the program shows, found through the windows
+// open when the row starts, so that the rows follow the galaxy's data wherever it puts things:
+//   sector:N     a sector's label on the galaxy screen, by its rank among the screen's sectors;
+//   system:N     a system's icon on the galaxy screen, by its rank among the screen's systems;
+//   picture:N    that system's picture in the open sector window showing it;
+//   facilities:N, forces:N, fleets:N, missions:N   that system's indicator there;
+//   menu:ID      the entry of the open popup menu (or of a cascade open from it) whose command is ID;
+//   KIND@X,Y     the point X, Y of the open window of that kind (of its client area, the topmost of several;
+//                a negative Y is on its title above).
 struct PlayTarget {
-  enum class Kind { kPoint, kSector, kSystem };
+  enum class Kind { kPoint, kSector, kSystem, kPicture, kIndicator, kMenuEntry, kWindowPoint };
   Kind kind = Kind::kPoint;
-  int32_t x = 0;  // the point, or the rank (from 1)
+  int32_t x = 0;  // the point, the rank (from 1) or the command
   int32_t y = 0;
+  std::string name;  // kIndicator: which indicator ("fleets"); kWindowPoint: the window's kind
 };
 
 struct PlayStep {
   int32_t line = 0;
   std::string text;  // the row as written, without its comment: how a failure names the step
   PlayVerb verb = PlayVerb::kFrames;
-  std::vector<PlayTarget> targets;
+  std::vector<PlayTarget> targets;  // the pointer rows' places; the count rows' system
   int32_t number = 0;
   std::string name;
   // How long a waiting row may take before it fails ("within S" at the row's end), in seconds.
   int32_t within_seconds = 0;
 };
+
+// The kinds of window the rows name, as `window` and KIND@X,Y take them.
+inline constexpr std::string_view kPlayWindowKinds[] = {"sector",     "system", "fleet", "forces",  "missions",
+                                                        "options",    "vote",   "inprogress", "battle", "build",
+                                                        "mission",    "menu",   "report"};
 
 // The default limit of a waiting row: generous, as the sanitized build plays slowly.
 inline constexpr int32_t kDefaultPlayWaitSeconds = 120;

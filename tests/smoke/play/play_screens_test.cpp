@@ -54,7 +54,8 @@ void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names,
 }
 
 TEST(PlayScreensTest, DISABLED_TheScreensThePlayLookedAtMatchTheirPictures) {
-  ExpectScreensMatchTheirPictures({"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded"});
+  ExpectScreensMatchTheirPictures(
+      {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded", "alliance_windows"});
 }
 
 TEST(PlayScreensTest, DISABLED_TheAlliancesBattleScreensMatchTheirPictures) {

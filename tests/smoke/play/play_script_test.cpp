@@ -75,6 +75,19 @@ TEST(PlayScript, ARefusedRowNamesItsLineAndWhy) {
       {"decided now\n", "line 1: \"decided now\": takes no arguments"},
       {"days 3 within 0\n", "line 1: \"within\" expects 1 to 3600 seconds"},
       {"days 3 within 4000\n", "\"within\" expects"},
+      {"click moon:3\n", "expected a place"},
+      {"click picture:0\n", "expected a place"},
+      {"click menu:70000\n", "expected a place"},
+      {"click planet@3,4\n", "expected a place"},
+      {"click build@3\n", "expected a place"},
+      {"click build@3,4,5\n", "expected a place"},
+      {"click build@--3,4\n", "expected a place"},
+      {"click build@3,-\n", "expected a place"},
+      {"fleets 4 1\n", "expected system:N and a count"},
+      {"fleets sector:4 1\n", "expected system:N and a count"},
+      {"queue system:4\n", "expected system:N and a count"},
+      {"units system:4 few\n", "expected system:N and a count"},
+      {"window planet\n", "expected sector, system, fleet, forces, missions, options, vote, inprogress, battle, build, mission, menu or report"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -109,6 +122,73 @@ TEST(PlayScript, ABattlesRowsNameItsWindowsAndItsDecision) {
   EXPECT_EQ((*steps)[1].name, "battle");
   EXPECT_EQ((*steps)[2].verb, PlayVerb::kDecided);
   EXPECT_EQ((*steps)[2].within_seconds, 600);
+}
+
+// The places the program shows are found when the row plays; the script names them by what they are.
+TEST(PlayScript, PlacesTheProgramShowsAreNamedByWhatTheyAre) {
+  struct Case {
+    const char* row;
+    PlayTarget::Kind kind;
+    int32_t x;
+    int32_t y;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"click picture:4", PlayTarget::Kind::kPicture, 4, 0, ""},
+      {"dclick facilities:6", PlayTarget::Kind::kIndicator, 6, 0, "facilities"},
+      {"rclick forces:8", PlayTarget::Kind::kIndicator, 8, 0, "forces"},
+      {"click missions:2", PlayTarget::Kind::kIndicator, 2, 0, "missions"},
+      {"click menu:529", PlayTarget::Kind::kMenuEntry, 529, 0, ""},
+      {"click menu:62208", PlayTarget::Kind::kMenuEntry, 62208, 0, ""},
+      {"rclick system@138,96", PlayTarget::Kind::kWindowPoint, 138, 96, "system"},
+      {"click build@0,0", PlayTarget::Kind::kWindowPoint, 0, 0, "build"},
+      {"click fleet@40,-9", PlayTarget::Kind::kWindowPoint, 40, -9, "fleet"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto steps = ParsePlayScript(c.row, &error);
+    ASSERT_TRUE(steps.has_value()) << c.row << ": " << error;
+    ASSERT_EQ((*steps)[0].targets.size(), 1u) << c.row;
+    const PlayTarget& target = (*steps)[0].targets[0];
+    EXPECT_EQ(target.kind, c.kind) << c.row;
+    EXPECT_EQ(target.x, c.x) << c.row;
+    EXPECT_EQ(target.y, c.y) << c.row;
+    EXPECT_EQ(target.name, c.name) << c.row;
+  }
+  // A drag mixes the forms: from an indicator to a point, from a window's title to a picture.
+  std::string error;
+  const auto drags = ParsePlayScript("drag fleets:6 picture:4\ndrag system@60,6 420 260\ndrag 1 2 fleet@3,4\n", &error);
+  ASSERT_TRUE(drags.has_value()) << error;
+  ASSERT_EQ((*drags)[1].targets.size(), 2u);
+  EXPECT_EQ((*drags)[1].targets[0].kind, PlayTarget::Kind::kWindowPoint);
+  EXPECT_EQ((*drags)[1].targets[1].kind, PlayTarget::Kind::kPoint);
+  EXPECT_EQ((*drags)[1].targets[1].x, 420);
+  EXPECT_EQ((*drags)[2].targets[1].name, "fleet");
+}
+
+// A question is named by the words it shows.
+TEST(PlayScript, ADialogRowKeepsTheWordsItsQuestionShows) {
+  std::string error;
+  const auto steps = ParsePlayScript("dialog\ndialog Saving here will replace   # slot 1\n", &error);
+  ASSERT_TRUE(steps.has_value()) << error;
+  EXPECT_EQ((*steps)[0].name, "");
+  EXPECT_EQ((*steps)[1].name, "Saving here will replace");
+}
+
+// The count rows read a system and a count from the game.
+TEST(PlayScript, CountRowsNameASystemAndACount) {
+  std::string error;
+  const auto steps = ParsePlayScript("fleets system:4 1\nqueue system:6 0\nunits system:6 12\nmissions system:5 1\n", &error);
+  ASSERT_TRUE(steps.has_value()) << error;
+  ASSERT_EQ(steps->size(), 4u);
+  const PlayVerb verbs[] = {PlayVerb::kFleets, PlayVerb::kQueue, PlayVerb::kUnits, PlayVerb::kMissions};
+  for (size_t i = 0; i < steps->size(); ++i) {
+    EXPECT_EQ((*steps)[i].verb, verbs[i]);
+    ASSERT_EQ((*steps)[i].targets.size(), 1u);
+    EXPECT_EQ((*steps)[i].targets[0].kind, PlayTarget::Kind::kSystem);
+  }
+  EXPECT_EQ((*steps)[0].targets[0].x, 4);
+  EXPECT_EQ((*steps)[2].number, 12);
 }
 
 TEST(PlayScript, AnEmptyScriptHasNoSteps) {
