@@ -4,6 +4,8 @@
 # the first row that does not happen, naming it, and leaves the screens the script looked at in WORK/screens.
 # usage: play_end_to_end.sh PROGRAM INSTALL_TOOL WORK SCRIPT [x11], INSTALL_TOOL being qor_synthetic_install;
 # with x11 the program runs in a window of the X server in DISPLAY (xvfb-run), else on SDL's offscreen driver.
+# With QOR_PLAY_STOPS_AT=N in the environment the script must fail at its line N: the program ends with the
+# self-test code 9 and names that row as not having happened.
 set -u
 PROGRAM=$1
 INSTALL_TOOL=$2
@@ -31,6 +33,15 @@ env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER="$DRIVER" SDL_VIDEODRIVER="$DRIVER" SDL
   "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPPRESSIONS}" "QORVESSAN_CONFIG=$WORK/install/config.ini" \
   "QOR_PLAY=$SCRIPT" "QOR_PLAY_OUTPUT=$WORK/screens" "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err"
 code=$?
+if [ -n "${QOR_PLAY_STOPS_AT:-}" ]; then
+  if [ "$code" -eq 9 ] && grep -q "^QOR_PLAY: line $QOR_PLAY_STOPS_AT: .* did not happen" "$WORK/program.out"; then
+    grep "did not happen" "$WORK/program.out" | tail -n 1
+    exit 0
+  fi
+  echo "the play did not stop at line $QOR_PLAY_STOPS_AT (exit $code):"
+  tail -n 3 "$WORK/program.out"
+  exit 1
+fi
 if [ "$code" -ne 0 ]; then
   echo "the program exited $code:"
   grep -v '^minwin: mouse' "$WORK/program.err" | tail -n 10
