@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "install/art_motifs.h"
+#include "install/art_palette.h"
 #include "install/canvas.h"
 #include "install/pe_image_builder.h"
 
@@ -57,6 +59,60 @@ Canvas CheckMark() {
   return mark;
 }
 
+// The display-mode menu's pictures: an icon of each view in each side's hue, the same shape in both.
+struct ViewIcon {
+  uint16_t side1;
+  uint16_t side2;
+  int32_t shape;
+};
+constexpr ViewIcon kViewIcons[] = {
+    {10110, 10119, 5}, {10111, 10120, 3}, {10112, 10121, 0}, {10113, 10122, 2}, {10114, 10123, 1},
+    {10115, 10124, 4}, {10140, 10127, 6}, {10141, 10126, 7}, {10138, 0, 8},     {11608, 11609, 9},
+    {11613, 11614, 10},
+};
+// The views whose icon is the same in both sides' menus, in the grey of neither.
+constexpr std::pair<uint16_t, int32_t> kSharedViewIcons[] = {
+    {10131, 1}, {10132, 2}, {10133, 3}, {10134, 0}, {10135, 11}, {10136, 4}, {10137, 5},
+    {10142, 6}, {10143, 7}, {11610, 8},
+};
+constexpr int32_t kViewIconWidth = 20;
+constexpr int32_t kViewIconHeight = 18;
+
+// The menu's words, by text id; the cascades' texts are the map's titles of the views they choose. The
+// loyalty view's 5653 and the fleet view's 5655 are the strategy screen's own.
+constexpr std::pair<uint16_t, const char*> kViewWords[] = {
+    {5632, "Loyalty"},           {5633, "Fleets"},           {5634, "Personnel"},
+    {5637, "Resources"},         {5642, "Manufacturing"},    {5647, "Defences"},
+    {5652, "No view"},           {5654, "Uprisings"},        {5656, "Fleets en route"},
+    {5638, "Energy"},            {5639, "Raw materials"},    {5640, "Mines"},
+    {5641, "Refineries"},        {5644, "Shipyards"},        {5645, "Training facilities"},
+    {5646, "Construction yards"}, {5658, "Idle construction yards"}, {5659, "Idle training facilities"},
+    {5660, "Idle shipyards"},    {5648, "Troops"},           {5649, "Squadrons"},
+    {5650, "Shields"},           {5651, "Batteries"},        {5657, "Defence posts"},
+    {5661, "Personnel ready"},   {5662, "Personnel on duty"},
+};
+
+// The arrow a cascading entry shows at its left, where its cascade opens.
+Canvas CascadeArrow(Hue hue, int32_t level) {
+  Canvas arrow(6, 18);
+  const uint8_t ink = Shade(hue, level);
+  for (int32_t i = 0; i < 4; ++i) arrow.Line(1 + i, 9 - i, 1 + i, 9 + i, ink);
+  return arrow;
+}
+
+void BuildViewMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
+  for (const ViewIcon& icon : kViewIcons) {
+    art.Bitmap(icon.side1, ShapeIcon(kViewIconWidth, kViewIconHeight, icon.shape, SideHue(1)).Dib());
+    if (icon.side2 != 0) art.Bitmap(icon.side2, ShapeIcon(kViewIconWidth, kViewIconHeight, icon.shape, SideHue(2)).Dib());
+  }
+  for (const auto& [id, shape] : kSharedViewIcons) {
+    art.Bitmap(id, ShapeIcon(kViewIconWidth, kViewIconHeight, shape, Hue::kGrey, 26).Dib());
+  }
+  art.Bitmap(10117, CascadeArrow(SideHue(1), 30).Dib()).Bitmap(10118, CascadeArrow(SideHue(1), 20).Dib());
+  art.Bitmap(10128, CascadeArrow(SideHue(2), 30).Dib()).Bitmap(10129, CascadeArrow(SideHue(2), 20).Dib());
+  for (const auto& [id, word] : kViewWords) texts.String(id, word);
+}
+
 void BuildMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
   for (const MenuEntry& entry : kEntries) {
     const uint16_t text = static_cast<uint16_t>(kMenuTextBase + entry.command);
@@ -66,6 +122,7 @@ void BuildMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
     texts.String(text, entry.text);
   }
   art.Bitmap(kCheckMark, CheckMark().Dib());
+  BuildViewMenuArt(art, texts);
 }
 
 }  // namespace

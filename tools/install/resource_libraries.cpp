@@ -369,8 +369,7 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
   } else {
     strategy.RemoveBitmap(10335).RemoveBitmap(10336);
   }
-  texts.String(5654, "Custom title");
-  if (art.pending_title) texts.String(5655, "Pending title");
+  if (art.pending_title) texts.String(5655, "Fleets");
   if (art.backdrop_hd_scale != 0) {
     // The same under-way mark the object mark art files: its two top rows, its first pixel keyed.
     std::vector<uint8_t> mark(static_cast<size_t>(kObjectPictureWidth * kObjectPictureHeight), 0);

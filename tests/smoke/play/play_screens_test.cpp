@@ -72,7 +72,8 @@ TEST(PlayScreensTest, DISABLED_TheEmpiresBattleScreensMatchTheirPictures) {
 // screens.play: every screen of the installation once.
 TEST(PlayScreensTest, DISABLED_EveryScreenMatchesItsPicture) {
   ExpectScreensMatchTheirPictures({"menu", "newgame", "galaxy", "sector", "forces", "system", "fleet", "finder",
-                                   "messages", "encyclopedia", "status", "options", "vote"},
+                                   "messages", "encyclopedia", "status", "viewmenu", "viewcascade", "loyalty",
+                                   "options", "vote"},
                                   "program/play/screens_play");
 }
 
