@@ -103,7 +103,8 @@ Canvas CascadeArrow(Hue hue, int32_t level) {
 void BuildViewMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
   for (const ViewIcon& icon : kViewIcons) {
     art.Bitmap(icon.side1, ShapeIcon(kViewIconWidth, kViewIconHeight, icon.shape, SideHue(1)).Dib());
-    if (icon.side2 != 0) art.Bitmap(icon.side2, ShapeIcon(kViewIconWidth, kViewIconHeight, icon.shape, SideHue(2)).Dib());
+    if (icon.side2 == 0) continue;
+    art.Bitmap(icon.side2, ShapeIcon(kViewIconWidth, kViewIconHeight, icon.shape, SideHue(2)).Dib());
   }
   for (const auto& [id, shape] : kSharedViewIcons) {
     art.Bitmap(id, ShapeIcon(kViewIconWidth, kViewIconHeight, shape, Hue::kGrey, 26).Dib());
