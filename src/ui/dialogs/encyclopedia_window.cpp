@@ -214,7 +214,7 @@ EncyclopediaWindow::~EncyclopediaWindow() {
 int32_t EncyclopediaWindow::Side() const { return galaxy_ != nullptr && galaxy_->Side() == 2 ? 2 : 1; }
 
 ui::QorListItemList* EncyclopediaWindow::Entries() const {
-  return galaxy_ != nullptr ? galaxy_->TopicList() : nullptr;
+  return galaxy_ != nullptr ? galaxy_->EncyclopediaTopics() : nullptr;
 }
 
 ui::QorListItem* EncyclopediaWindow::EntryOfRecordOf(const GameObj* object) const {

@@ -321,8 +321,13 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OpenControllerMenu();
   // The encyclopedia's topics, sorted by name; null before the first panel refresh.
   const ui::QorListItemList* TopicList() const { return topic_list_.get(); }
-  // The encyclopedia shows the list itself and selects in it.
   ui::QorListItemList* TopicList() { return topic_list_.get(); }
+  // The list the encyclopedia shows itself and selects in. Opened before the first panel refresh (F7 while a
+  // new game still sets up), it has the list made then: the index it took empty stayed empty.
+  ui::QorListItemList* EncyclopediaTopics() {
+    if (topic_list_ == nullptr) BuildTopicList();
+    return topic_list_.get();
+  }
 
  private:
   void BuildTopicList();

@@ -256,6 +256,23 @@ TEST_F(EncyclopediaTest, EnterInTheSearchFieldOpensTheArticleOfTheBestMatchWithI
   EXPECT_TRUE(window.Picture()->IsLoaded()) << "sabotage.bmp";
 }
 
+// F7 on a screen whose game is still being set up (no panel refresh yet) opened an index that stayed empty.
+TEST_F(EncyclopediaTest, F7BeforeThePanelsFirstRefreshListsEveryTopicAndTheRefreshKeepsThatList) {
+  f_.ReopenScreen(1);
+  ASSERT_EQ(f_.screen().TopicList(), nullptr) << "a new screen before the game's set-up refreshed its panel";
+  f_.Post(f_.screen(), minwin::WM_KEYDOWN, 0x76, 1);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->GetMode(), EncyclopediaWindow::kIndexView);
+  const ui::QorListItemList* topics = f_.screen().TopicList();
+  ASSERT_NE(topics, nullptr);
+  const std::vector<std::string> listed = Listed(*Window());
+  EXPECT_FALSE(listed.empty());
+  EXPECT_EQ(listed.size(), topics->Count());
+  f_.screen().RefreshStatusPanel();
+  EXPECT_EQ(f_.screen().TopicList(), topics) << "the open index's list is not replaced under it";
+  EXPECT_EQ(Listed(*Window()), listed);
+}
+
 TEST_F(EncyclopediaTest, ClosingRestoresTheSpeedAndTheMessageIndexStillFindsItsPictures) {
   InstallLibraries();
   player::HumanPlayer* human = game_.Human();
