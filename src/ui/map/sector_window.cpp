@@ -45,6 +45,33 @@ namespace qor::map {
 
 namespace {
 
+// A system's status bar only shows: the presses on it belong to the window under it. A system picture
+// smaller than its indicators lays the bars over the lower half of its forces and missions indicators,
+// where a double click otherwise reached the bar alone and opened nothing.
+class SectorStatusBar final : public ui::BitmapStatusBar {
+ public:
+  using ui::BitmapStatusBar::BitmapStatusBar;
+
+  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+    switch (message) {
+      case minwin::WM_LBUTTONDOWN:
+      case minwin::WM_LBUTTONUP:
+      case minwin::WM_LBUTTONDBLCLK:
+      case minwin::WM_RBUTTONDOWN:
+      case minwin::WM_RBUTTONUP:
+        if (Parent() != nullptr && Parent()->Handle() != 0) {
+          minwin::POINT at{minwin::LowSigned(lParam), minwin::HighSigned(lParam)};
+          minwin::MapWindowPoints(Handle(), Parent()->Handle(), &at, 1);
+          return minwin::SendMessageA(Parent()->Handle(), message, wParam, ui::PackPoint(at.x, at.y));
+        }
+        break;
+      default:
+        break;
+    }
+    return ui::BitmapStatusBar::WindowProc(message, wParam, lParam);
+  }
+};
+
 constexpr int32_t kSectorKind = 1;
 constexpr uint16_t kPictureSizeBitmap = 10212;
 constexpr uint16_t kCellSizeBitmap = 10771;
@@ -398,7 +425,7 @@ void SectorWindow::AddSystem(System& system, int32_t picture_width, int32_t pict
                            {2, kRawFill, kRawBack, kRawTip},
                            {3, own_colour, other_colour, kLoyaltyTip}};
   for (const BarSpec& spec : bars) {
-    auto* bar = new ui::BitmapStatusBar(item->rect.left, item->rect.bottom + 2 + 4 * (spec.which - 1), picture_width,
+    auto* bar = new SectorStatusBar(item->rect.left, item->rect.bottom + 2 + 4 * (spec.which - 1), picture_width,
                                         3, this, spec.fill, spec.back, nullptr, ui::BitmapStatusBar::kHorizontal,
                                         ui::BitmapStatusBar::kFromStart);
     bar->SetId(ObjectWindowId(key, spec.which));

@@ -462,6 +462,33 @@ TEST_F(SectorWindowTest, TheScreenOpensRealSectorWindowsRoutesTheBarsToThemAndOp
   EXPECT_EQ(window->OpenIndicatorWindowForKey(Key100(), 7), nullptr);
 }
 
+// A picture smaller than its indicators lays the status bars over the lower half of the forces and missions
+// indicators: a double click there, as the window layer delivers it, reached the bar and opened nothing.
+TEST_F(SectorWindowTest, ADoubleClickOnAnIndicatorUnderAStatusBarOpensTheIndicatorsWindow) {
+  world_.Object(0x10, 1, 0x100);
+  System100()->SetExplored(1, kCtx);
+  SectorWindow& window = Open();
+  screen_->SectorSystemStatus(Key100(), 2, 6);
+  Pump();
+  const SectorIndicatorItem* forces = window.Indicator(Key100(), kForcesIndicator);
+  ASSERT_NE(forces, nullptr);
+  ASSERT_TRUE(forces->IsVisible());
+  const ui::BitmapStatusBar* bar = window.Bar(Key100(), 1);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(minwin::IsWindowVisible(bar->Handle()), 0);
+  minwin::POINT at{bar->X() + 2, bar->Y() + 1};
+  ASSERT_TRUE(at.x >= forces->rect.left && at.x < forces->rect.right && at.y >= forces->rect.top &&
+              at.y < forces->rect.bottom)
+      << "the point lies on the forces indicator and on the bar";
+  minwin::ClientToScreen(window.Handle(), &at);
+  for (const uint32_t time : {1000u, 1100u}) {
+    minwin::PostPointerButton(1, true, time, at.x, at.y);
+    minwin::PostPointerButton(1, false, time + 40, at.x, at.y);
+  }
+  Pump();
+  EXPECT_NE(screen_->Children().Find(ObjectWindowId(Key100(), 10)), nullptr) << "the system's forces window";
+}
+
 TEST(SystemPictureBitmapIdTest, PictureNumbersMapToTheirBitmapsAndOthersToNone) {
   const std::pair<int32_t, uint16_t> cases[] = {{1, 10212}, {23, 10234}, {24, 10239}, {25, 10237},
                                                 {26, 10238}, {0, 0},       {27, 0},     {-1, 0}};
