@@ -22,6 +22,17 @@
 namespace qor::install {
 namespace {
 
+// The default installation, built once for the cases that only read it.
+const Installation& DefaultInstallation() {
+  static const Installation whole = [] {
+    Installation built;
+    std::string why;
+    if (!BuildInstallation(InstallationOptions(), &built, &why)) ADD_FAILURE() << why;
+    return built;
+  }();
+  return whole;
+}
+
 TEST(Installation, TheWrittenFolderHoldsEverythingTheFolderCheckAsksForAndItsSettingsNameIt) {
   test::TempDir dir;
   const std::string folder = (dir.path() / "install").string();
@@ -110,9 +121,7 @@ TEST(Installation, TheLibrariesHoldTheirArtUnderTheExecutablesNamesAndTheSelfTes
 // of every list is there, and no name serves twice, within a side or across the two.
 TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
   const StartupValues values = InstallationStartupValues();
-  Installation whole;
-  std::string why;
-  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const Installation& whole = DefaultInstallation();
   const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
   ASSERT_NE(texts, nullptr);
   std::set<std::string> seen;
@@ -135,9 +144,7 @@ TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
 // character's entry on the Empire's side).
 TEST(Installation, EveryEncyclopediaEntryHasItsWordsAndAPictureFileThere) {
   const StartupValues values = InstallationStartupValues();
-  Installation whole;
-  std::string why;
-  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const Installation& whole = DefaultInstallation();
   const ResourceLibrary* words = whole.Library(values.at("ency-text-dll-name"));
   const ResourceLibrary* pictures = whole.Library(values.at("ency-bitmap-dll-name"));
   ASSERT_NE(words, nullptr);
@@ -175,9 +182,7 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
       {11125, 424, 331}, {10926, 51, 35},   {10764, 169, 96},  {10769, 380, 200},                      // others
   };
   const StartupValues values = InstallationStartupValues();
-  Installation whole;
-  std::string why;
-  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const Installation& whole = DefaultInstallation();
   const ResourceLibrary* art = whole.Library(values.at("orbview-dll-name"));
   ASSERT_NE(art, nullptr);
   const auto word = [](const std::vector<uint8_t>& dib, size_t at) {
@@ -207,9 +212,7 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
 
 TEST(Installation, TheCommonTextsGiveTheVersionWordAndEachSizePicturesTipTheirOwnIds) {
   const StartupValues values = InstallationStartupValues();
-  Installation whole;
-  std::string why;
-  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const Installation& whole = DefaultInstallation();
   const ResourceLibrary* texts = whole.Library(values.at("baseword-dll-name"));
   ASSERT_NE(texts, nullptr);
   // The options screen's version label starts with 4108; the main menu's size pictures for galaxy sizes 3,
@@ -309,9 +312,7 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
       {28900, 1, true},  {28901, 1, true},  {28902, 1, true},  {28903, 0, true},
   };
   const StartupValues values = InstallationStartupValues();
-  Installation whole;
-  std::string why;
-  ASSERT_TRUE(BuildInstallation(InstallationOptions(), &whole, &why)) << why;
+  const Installation& whole = DefaultInstallation();
   const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
   ASSERT_NE(texts, nullptr);
   const auto& rcdata = texts->resources().rcdata;
