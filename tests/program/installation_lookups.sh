@@ -6,7 +6,8 @@
 # usage: installation_lookups.sh local|lan PROGRAM INSTALL_TOOL WORK [FILE...]
 #   FILE: a file of the installation taken out before the runs (to see the check name what is gone);
 #   local: the interface, mission-repeat, save-slot, live-battle and switch-sides self-tests, and the play test
-#          (its campaign played from the main menu, play/campaign.play);
+#          (its campaign played from the main menu, play/campaign.play, and every screen opened from it,
+#          play/screens.play);
 #   lan: the LAN lobby and the two-process LAN self-test (inside a private network namespace,
 #        run_in_network_namespace.sh).
 set -u
@@ -26,7 +27,7 @@ for file in "$@"; do
   rm -f "$WORK/install/$file"
 done
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
-PLAY_SCRIPT=$(cd "$(dirname "$0")/play" && pwd)/campaign.play
+PLAYS=$(cd "$(dirname "$0")/play" && pwd)
 CONFIG=$WORK/install/config.ini
 SAVE=$WORK/install/SAVE/ui.sav
 
@@ -50,8 +51,9 @@ if [ "$MODE" = local ]; then
   run save-slots "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/save-slots/game" QOR_SAVE_SLOTS_SMOKE=1
   run switch-sides "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/switch-sides/game" QOR_SWITCH_SIDES_SMOKE=1
   run live-battle "QOR_SIM=new:1,ticks:10,save:$WORK/live-battle/game" QOR_LIVE_BATTLE_SMOKE=1
-  run play "QOR_PLAY=$PLAY_SCRIPT" "QOR_PLAY_OUTPUT=$WORK/play/screens" QOR_MINWIN_SCALE=1
-  runs="interface mission-repeat save-slots switch-sides live-battle play"
+  run play "QOR_PLAY=$PLAYS/campaign.play" "QOR_PLAY_OUTPUT=$WORK/play/screens" QOR_MINWIN_SCALE=1
+  run screens "QOR_PLAY=$PLAYS/screens.play" "QOR_PLAY_OUTPUT=$WORK/screens/screens" QOR_MINWIN_SCALE=1
+  runs="interface mission-repeat save-slots switch-sides live-battle play screens"
 elif [ "$MODE" = lan ]; then
   run lan-lobby "QOR_LAN_LOBBY_SMOKE=$WORK/lan-lobby/captures"
   mkdir -p "$WORK/report"

@@ -6,6 +6,7 @@
 
 #include "install/art_palette.h"
 #include "install/canvas.h"
+#include "install/message_index_art.h"
 #include "install/resource_library.h"
 #include "install/strategy_screen_art.h"
 
@@ -116,6 +117,7 @@ void AddExecutableArt(PeImageBuilder& builder) {
               GroupResource(true, {{kSize, 2 * kSize, 1, 3}}));
   ResourceLibrary texts;
   AddGalaxyButtonTips(texts);
+  AddEncyclopediaProgramTexts(texts);
   AddStringTables(builder, texts.resources().strings, kEnglish);
 }
 

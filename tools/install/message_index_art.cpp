@@ -180,7 +180,7 @@ void BuildEncyclopediaArt(ResourceLibrary& art, ResourceLibrary& texts) {
     art.Bitmap(static_cast<uint16_t>(first + 2), ArrowFace(21, 17, right, Hue::kTeal, Look::kDim).Dib());
   }
   for (const auto& [id, text] : std::initializer_list<std::pair<uint32_t, const char*>>{
-           {6211, "Find an entry"}, {6224, "All entries"}, {6225, "Missions"}, {6226, "Facilities"},
+           {6210, "Encyclopedia"}, {6224, "All entries"}, {6225, "Missions"}, {6226, "Facilities"},
            {6227, "Characters"}, {6228, "Capital ships"}, {6229, "Systems"}, {6230, "Troops"},
            {6231, "Next entry"}, {6232, "Previous entry"}, {6233, "The index"}, {6240, "The entry"}}) {
     texts.String(id, text);
@@ -192,5 +192,7 @@ void BuildEncyclopediaArt(ResourceLibrary& art, ResourceLibrary& texts) {
 void AddEncyclopediaArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildEncyclopediaArt>(art, texts); }
 
 void AddMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildMessageIndexArt>(art, texts); }
+
+void AddEncyclopediaProgramTexts(ResourceLibrary& texts) { texts.String(6211, "Find an entry").String(6484, "Close"); }
 
 }  // namespace qor::install

@@ -182,8 +182,9 @@ void BuildSystemWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
   for (const auto& [id, text] : rows) texts.String(id, text);
 }
 
-// The scroll bars: one look for all four records (the object status and production lists, the message
-// index, encyclopedia and finders, the fleet window, the missions window and the vote), 14 pixels wide.
+// The scroll bars: one look for all five records (the object status and production lists, the message
+// index, encyclopedia and finders, the fleet window, the system forces window's list, the missions window
+// and the vote), 14 pixels wide.
 constexpr int32_t kBarWidth = 14;
 constexpr uint16_t kTrack = 12010;
 constexpr uint16_t kUp = 12011;
@@ -219,7 +220,7 @@ void BuildScrollBarArt(ResourceLibrary& art) {
   art.Bitmap(kThumbBottom, bottom.Dib());
   art.Bitmap(kUp, Arrow(true, false).Dib()).Bitmap(kUpPressed, Arrow(true, true).Dib());
   art.Bitmap(kDown, Arrow(false, false).Dib()).Bitmap(kDownPressed, Arrow(false, true).Dib());
-  for (const uint16_t record : {10650, 10653, 10699, 10748}) {
+  for (const uint16_t record : {10650, 10653, 10699, 10700, 10748}) {
     art.RcData(record, U16Bytes({kBarWidth, kTrack, kUp, kUpPressed, kDown, kDownPressed, kThumbTop, kThumbMiddle,
                                  kThumbBottom}));
   }
