@@ -288,7 +288,8 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
       {28915, 2, false}, {28916, 2, false}, {28919, 2, false}, {28917, 2, false}, {28920, 3, false},
       {28921, 3, false}, {28922, 3, false}, {28927, 3, false}, {28923, 2, false}, {28924, 2, false},
       {28926, 2, false}, {28925, 2, false}, {28896, 2, false}, {28897, 1, false}, {28898, 2, false},
-      {28899, 3, false}, {29000, 2, false}, {29001, 3, false}, {29002, 2, false}, {29003, 3, false},
+      {28899, 3, false}, {28864, 2, false}, {28867, 2, false}, {28866, 2, true},  {28865, 2, false},
+      {28868, 2, false}, {28869, 2, false}, {29000, 2, false}, {29001, 3, false}, {29002, 2, false}, {29003, 3, false},
       {28984, 2, false}, {28985, 3, false}, {28986, 2, false}, {28987, 3, false}, {28988, 3, false},
       {28989, 3, false}, {28992, 2, false}, {28993, 4, false}, {28994, 2, false}, {28995, 4, false},
       {28996, 3, false}, {28997, 3, false}, {28990, 1, false}, {28991, 2, false},
@@ -339,6 +340,52 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
     for (const int32_t n : named) EXPECT_TRUE(n >= 1 && n <= c.passed) << c.id << ": \"" << words << "\"";
     ASSERT_FALSE(words.empty()) << c.id;
     EXPECT_EQ(words[0] == ' ' || words[0] == '\n', c.appended) << c.id << ": \"" << words << "\"";
+  }
+}
+
+// Each side's tips as the advisor collects them (a count, then a record of kind and key every three ids) and
+// posts them: a tip notice expands the title and text templates its tip value names, (index + 1) x 3 from
+// 26625 (Alliance 2048 before), which hold words of their own; the advisor's highlight captions are there too.
+TEST(Installation, EveryTipTheAdvisorCollectsHasTheTitleAndTextItsNoticeExpands) {
+  const StartupValues values = InstallationStartupValues();
+  const Installation& whole = DefaultInstallation();
+  const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
+  ASSERT_NE(texts, nullptr);
+  const auto& rcdata = texts->resources().rcdata;
+  const uint8_t end = rcdata.at(3001)->at(0);
+  const auto words = [&](uint32_t id) {
+    const auto found = rcdata.find(static_cast<uint16_t>(id));
+    if (found == rcdata.end()) return std::string();
+    std::string text;
+    for (const uint8_t byte : *found->second) {
+      if (byte == end) break;
+      text += static_cast<char>(byte);
+    }
+    return text;
+  };
+  for (const int32_t side : {1, 2}) {
+    SCOPED_TRACE(side);
+    const uint16_t base = side == 1 ? 0x6000 : 0x6800;
+    ASSERT_TRUE(rcdata.contains(base));
+    const std::vector<uint8_t>& count = *rcdata.at(base);
+    ASSERT_GE(count.size(), 2u);
+    const int32_t tips = count[0] | count[1] << 8;
+    EXPECT_GE(tips, 1);
+    std::set<std::string> titles;
+    for (int32_t i = 0; i < tips; ++i) {
+      const std::vector<uint8_t>& record = *rcdata.at(static_cast<uint16_t>(base + 3 + 3 * i));
+      ASSERT_GE(record.size(), 4u) << i;
+      const int32_t tip = ((i + 1) << 4) | (record[0] & 0x0F);
+      const int32_t title = (tip >> 4) * 3 - (side == 1 ? 2048 : 0) + 26625;
+      EXPECT_GE(words(static_cast<uint32_t>(title)).size(), 5u) << "tip " << i << " title " << title;
+      EXPECT_GE(words(static_cast<uint32_t>(title + 1)).size(), 20u) << "tip " << i << " text " << title + 1;
+      EXPECT_TRUE(titles.insert(words(static_cast<uint32_t>(title))).second) << "tip " << i << " repeats a title";
+    }
+  }
+  for (uint32_t caption = 5666; caption <= 5672; ++caption) {
+    const auto found = texts->resources().strings.find(caption);
+    ASSERT_NE(found, texts->resources().strings.end()) << caption;
+    EXPECT_FALSE(found->second.empty()) << caption;
   }
 }
 

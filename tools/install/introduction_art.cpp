@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "core/base/id_map.h"
 #include "core/base/save_stream.h"
@@ -123,11 +124,24 @@ constexpr uint16_t kPostedAtOnce = 7;
 constexpr uint16_t kReleasedInTurn = 1;
 constexpr Tip kTips[2][3] = {
     {{"Welcome, Commander", "Press F2 to find every system we know of; F6 keeps our messages."},
-     {"Mines and refineries", "A refinery needs a mine at its system; together they keep our fleets in repair."},
+     {"Mines and refineries",
+      "Our mines dig raw material and our refineries refine it: what we can maintain is the lesser of the two. "
+      "Build both, or units we cannot maintain are scrapped."},
      {"Our agents", "Characters at a system can be sent on missions from its missions window."}},
     {{"Your Empire awaits", "Press F2 to find every system we rule; F6 keeps the reports of our servants."},
-     {"Mines and refineries", "Each refinery needs a mine at its system; together they pay for the fleet."},
+     {"Mines and refineries",
+      "Mines dig raw material and refineries refine it: the Empire maintains no more than the lesser of the two "
+      "allows. Build both, or units it cannot maintain are scrapped."},
      {"Our agents", "Characters at a system can be sent on missions from its missions window."}},
+};
+
+// The captions of the advisor's highlights (strategy texts 5666 to 5672): the galaxy map's title while it
+// marks the systems they name. Haven is side 1's home and headquarters, Ambrisse the capital; the four
+// characters are the Alliance's Commander and Heir and the Empire's Regent and Warlord.
+constexpr std::pair<uint32_t, const char*> kHighlightCaptions[] = {
+    {5666, "Haven, home of the Alliance"}, {5667, "Our headquarters"}, {5668, "Ambrisse, the Empire's capital"},
+    {5669, "Where our Commander is"},      {5670, "Where the Heir is"}, {5671, "Where the Regent is"},
+    {5672, "Where the Warlord is"},
 };
 
 }  // namespace
@@ -177,6 +191,7 @@ void AddAdvisorTips(ResourceLibrary& texts) {
       texts.RcData(static_cast<uint16_t>(at + 2), TemplateBytes(kTips[side][i].text));
     }
   }
+  for (const auto& [id, text] : kHighlightCaptions) texts.String(id, text);
 }
 
 void AddAdvisorScripts(Installation& installation) {

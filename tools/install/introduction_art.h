@@ -29,7 +29,7 @@ std::vector<uint8_t> AdvisorScriptFile(int32_t side);
 void AddIntroductionArt(ResourceLibrary& briefings, int32_t side);
 
 // Both sides' tips, which the advisor collects at its first release of one: their lists, titles and texts in
-// the strategy texts (slot 2).
+// the strategy texts (slot 2); and the captions of the systems the advisor highlights on the galaxy map.
 void AddAdvisorTips(ResourceLibrary& texts);
 
 // Both sides' script files, in the data folder under the names the executable gives them.

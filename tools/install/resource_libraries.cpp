@@ -57,7 +57,7 @@ void AddOrderWindowTexts(ResourceLibrary& texts) { texts.String(14357, " days").
 
 // The template markers (end 0x01, escape 0x02) and the message templates, each object's name where its
 // number stands in braces, in the order the notice that expands the template passes its objects: the
-// sabotage report (28896 to 28902), the arrival of a mission's character (28864 to 28869), the battle result
+// sabotage report (28896 to 28902), the arrival of a mission's team (28864 to 28869), the battle result
 // (28673 to 28694: W the notice's side, L the other, S the system, R where W withdrew to), the battle
 // question (28704 to 28709), the orders that wait for confirmation (28752 to 28759) and the bombardment and
 // assault reports (28816 to 28826); then a plain one for every other id of the range the notices use. A
@@ -67,9 +67,13 @@ void AddReportTemplates(ResourceLibrary& texts) {
   const std::pair<uint16_t, std::string_view> templates[] = {
       {28896, "Sabotage report"},   {28897, "Sabotage report"},    {28898, "Our agents reached the target."},
       {28899, "Our agents reached the target."}, {28900, " The sabotage succeeded."}, {28901, " The sabotage failed."},
-      {28902, " The team is on its way home."},  {28864, "Agent returns"},  {28865, "Agent returns"},
-      {28866, ""},                  {28867, "An agent is back."},  {28868, "Agents are back."},
-      {28869, "An agent is back."},
+      {28902, " The team is on its way home."},
+      // A mission's team reached its target system (the member, S): an ordinary leader's title and text, then
+      // every member that is not a story leader on a line of its own; a story leader's title, and its text
+      // with others of the team (listed after it) or alone.
+      {28864, "Mission team at {2}"}, {28867, "Our mission team has reached {2}:"}, {28866, "\n{1}"},
+      {28865, "{1} at {2}"},          {28868, "{1} has reached {2} with the team:"},
+      {28869, "{1} has reached {2}."},
       // The result: its title (S), the headlines of W's win (W), W's defeat (W) and a battle nobody won (S).
       {28673, "Battle at {1}"},     {28674, "{1} wins"},           {28675, "{1} is defeated"},
       {28676, "No victor at {1}"},
