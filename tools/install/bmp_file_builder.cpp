@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace qor::install {
@@ -24,6 +25,51 @@ void Store16(uint8_t* at, uint16_t value) {
 
 void Store32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t Load32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+// Pixels equal to line[x] from x on, at most 255 (one coded run).
+size_t RunAt(const uint8_t* line, size_t width, size_t x) {
+  size_t run = 1;
+  while (x + run < width && run < 255 && line[x + run] == line[x]) ++run;
+  return run;
+}
+
+// One row: runs of three or more as (count, index); the pixels between them as one absolute stretch (0,
+// count, the indices, padded to an even length) where there are three or more, else as runs of their own.
+void CodeRow(const uint8_t* line, size_t width, std::vector<uint8_t>& out) {
+  size_t x = 0;
+  while (x < width) {
+    const size_t run = RunAt(line, width, x);
+    if (run >= 3) {
+      out.insert(out.end(), {static_cast<uint8_t>(run), line[x]});
+      x += run;
+      continue;
+    }
+    size_t end = x;
+    while (end < width) {
+      const size_t next = RunAt(line, width, end);
+      if (next >= 3 || end + next - x > 255) break;
+      end += next;
+    }
+    const size_t stretch = end - x;
+    if (stretch >= 3) {
+      out.insert(out.end(), {0, static_cast<uint8_t>(stretch)});
+      out.insert(out.end(), line + x, line + end);
+      if (stretch % 2 != 0) out.push_back(0);
+    } else {
+      for (size_t at = x; at < end;) {
+        const size_t short_run = RunAt(line, end, at);
+        out.insert(out.end(), {static_cast<uint8_t>(short_run), line[at]});
+        at += short_run;
+      }
+    }
+    x = end;
+  }
 }
 
 size_t RowCount(const BmpSpec& spec) {
@@ -106,6 +152,33 @@ std::vector<uint8_t> BmpFile(const BmpSpec& spec) {
   out.insert(out.end(), spec.gap, 0xEE);
   AppendStoredRows(spec, out);
   return out;
+}
+
+std::optional<std::vector<uint8_t>> Rle8Dib(const std::vector<uint8_t>& packed_dib) {
+  constexpr size_t kHeader = 40;
+  if (packed_dib.size() < kHeader || Load32(packed_dib, 0) != kHeader) return std::nullopt;
+  const auto width = static_cast<int32_t>(Load32(packed_dib, 4));
+  const auto height = static_cast<int32_t>(Load32(packed_dib, 8));
+  const uint32_t bits = uint32_t{packed_dib[14]} | uint32_t{packed_dib[15]} << 8;
+  const uint32_t used = Load32(packed_dib, 32);
+  const uint32_t colours = used == 0 ? 256 : used;
+  if (bits != 8 || Load32(packed_dib, 16) != 0 || width <= 0 || height == 0 || height == INT32_MIN ||
+      colours > 256) {
+    return std::nullopt;
+  }
+  const size_t rows = static_cast<size_t>(height < 0 ? -int64_t{height} : height);
+  const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+  const size_t offset = kHeader + 4 * size_t{colours};
+  if (packed_dib.size() < offset + stride * rows) return std::nullopt;
+  std::vector<uint8_t> coded(packed_dib.begin(), packed_dib.begin() + static_cast<std::ptrdiff_t>(offset));
+  for (size_t row = 0; row < rows; ++row) {
+    CodeRow(packed_dib.data() + offset + row * stride, static_cast<size_t>(width), coded);
+    // A row's end, and after the last the bitmap's.
+    coded.insert(coded.end(), {0, static_cast<uint8_t>(row + 1 < rows ? 0 : 1)});
+  }
+  Store32(coded.data() + 16, 1);
+  Store32(coded.data() + 20, static_cast<uint32_t>(coded.size() - offset));
+  return coded;
 }
 
 std::vector<uint32_t> GreyPalette(int32_t count) {

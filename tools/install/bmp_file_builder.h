@@ -31,6 +31,10 @@ struct BmpSpec {
 std::vector<uint8_t> PackedDib(const BmpSpec& spec);
 // A whole .bmp file: the 14-byte file header and the packed DIB (with its gap).
 std::vector<uint8_t> BmpFile(const BmpSpec& spec);
+// The packed DIB with its pixel rows run-length coded (RLE8), each row in the order the DIB stores it, as
+// a bitmap resource may hold it: compression 1 and the coded size in the image-size field. Nothing for a
+// DIB that is not an uncoded 8-bit one with a 40-byte header, or whose rows are cut short.
+std::optional<std::vector<uint8_t>> Rle8Dib(const std::vector<uint8_t>& packed_dib);
 // A grey ramp palette: entry i is (i, i, i), for `count` entries.
 std::vector<uint32_t> GreyPalette(int32_t count = 256);
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/base/fnv1a64.h"
+#include "install/resource_library.h"
 
 namespace qor::install {
 
@@ -58,7 +59,8 @@ std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& dib, bool own_k
   const size_t offset = header + 4 * size_t{colours};
   if (dib.size() < offset + stride * static_cast<size_t>(rows)) return {};
   const uint8_t key = dib[offset];
-  QhdSpec spec{own_key, static_cast<uint32_t>(width), static_cast<uint32_t>(rows), 4, ResourceHash(dib), {}};
+  QhdSpec spec{own_key, static_cast<uint32_t>(width), static_cast<uint32_t>(rows), 4, ResourceHash(StoredBitmap(dib)),
+               {}};
   // Row by row, not pixel by pixel: each source row becomes four equal rows, the last with its marks.
   const size_t wide = 4 * static_cast<size_t>(width);
   spec.pixels.resize(4 * wide * static_cast<size_t>(rows));
@@ -86,7 +88,7 @@ bool WriteDetailCompanion(const std::string& folder, const std::vector<uint8_t>&
   const std::vector<uint8_t> companion = DetailCompanion(dib);
   if (companion.empty()) return false;
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.qhd", static_cast<unsigned long long>(ResourceHash(dib)));
+  std::snprintf(name, sizeof name, "%016llx.qhd", static_cast<unsigned long long>(ResourceHash(StoredBitmap(dib))));
   std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(companion.data()), static_cast<std::streamsize>(companion.size()));
   return static_cast<bool>(out);

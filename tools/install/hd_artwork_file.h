@@ -27,7 +27,8 @@ uint64_t ResourceHash(const std::vector<uint8_t>& resource);
 // A scale-4 companion of an 8-bit packed DIB (uncompressed, at most 256 colours) with detail of its own:
 // its plain enlargement with the bottom-right sub-pixel of every opaque pixel one index lighter (darker at
 // the last index), the transparent index (the first pixel's) kept wherever it was; empty for any other
-// bitmap. `own_key` writes a "QORHD02" file.
+// bitmap. `own_key` writes a "QORHD02" file. It is keyed by the hash of the DIB as a library's image stores it
+// (`StoredBitmap`).
 std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& packed_dib, bool own_key = false);
 // Writes the companion of each such bitmap whose id lies in [first, last] into the folder, under the name
 // the loader looks it up by; answers how many it wrote.

@@ -319,7 +319,7 @@ void AddHdCompanion(Installation& installation, const std::vector<uint8_t>& dib,
   spec.width = static_cast<uint32_t>(width);
   spec.height = static_cast<uint32_t>(height);
   spec.scale = static_cast<uint32_t>(scale);
-  spec.hash = ResourceHash(dib);
+  spec.hash = ResourceHash(StoredBitmap(dib));
   spec.pixels = pixels;
   installation.AddFile(std::string(kHdFolder) + "/" + ui::HdArtworkFileName(spec.hash), QhdFile(spec));
 }

@@ -1,9 +1,11 @@
 #include "install/resource_library.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "install/bmp_file_builder.h"
 #include "install/pe_image_builder.h"
 
 namespace qor::install {
@@ -90,9 +92,11 @@ bool ResourceLibrary::empty() const {
 
 std::vector<uint8_t> ResourceLibrary::Image() const {
   PeImageBuilder builder;
-  for (const auto& [id, dib] : resources_.bitmaps) builder.Add(PeName::Id(kBitmapType), PeName::Id(id), kEnglish, *dib);
+  for (const auto& [id, dib] : resources_.bitmaps) {
+    builder.Add(PeName::Id(kBitmapType), PeName::Id(id), kEnglish, StoredBitmap(*dib));
+  }
   for (const auto& [name, dib] : resources_.named_bitmaps) {
-    builder.Add(PeName::Id(kBitmapType), PeName::Text(name), kEnglish, *dib);
+    builder.Add(PeName::Id(kBitmapType), PeName::Text(name), kEnglish, StoredBitmap(*dib));
   }
   for (const auto& [id, bytes] : resources_.rcdata) builder.Add(PeName::Id(kRcDataType), PeName::Id(id), kEnglish, *bytes);
   for (const auto& [id, bytes] : resources_.waves) builder.Add(PeName::Text("WAVE"), PeName::Id(id), kEnglish, *bytes);
@@ -106,6 +110,14 @@ std::vector<uint8_t> ResourceLibrary::Image() const {
 }  // namespace qor::install
 
 namespace qor::install {
+
+std::vector<uint8_t> StoredBitmap(const std::vector<uint8_t>& packed_dib) {
+  constexpr size_t kInfoAndTable = 40 + 4 * 256;
+  if (packed_dib.size() < kInfoAndTable + kRunLengthCodedFrom) return packed_dib;
+  std::optional<std::vector<uint8_t>> coded = Rle8Dib(packed_dib);
+  if (!coded || coded->size() >= packed_dib.size()) return packed_dib;
+  return *std::move(coded);
+}
 
 ResourceLibrary NamedLibrary(const std::string& stem) {
   constexpr uint16_t kVersionType = 16;

@@ -2,6 +2,7 @@
 // resources put into a PE DLL (pe_image_builder).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +52,13 @@ class ResourceLibrary {
  private:
   Resources resources_;
 };
+
+// Bitmaps of at least this many bytes of pixels are stored run-length coded where that makes them smaller.
+inline constexpr size_t kRunLengthCodedFrom = 1024;
+// A bitmap as a library's image stores it: a big 8-bit one run-length coded (RLE8), which the program expands
+// as it loads it, when that is smaller; any other as it is. The program finds a bitmap's HD companion by the
+// hash of these bytes, not of the uncoded DIB the library keeps.
+std::vector<uint8_t> StoredBitmap(const std::vector<uint8_t>& packed_dib);
 
 // A library of nothing but its version block (English, version 1.00.000) naming it: the first resource of
 // every library the installation writes, and all of one the program never opens.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,67 @@ TEST(DibBitmapRle8, DataWithoutItsEndCodeOrPastTheImageIsRefused) {
   EXPECT_EQ(output, (std::vector<uint8_t>{7, 7, 7, 7}));
   EXPECT_FALSE(DecodeRle8(std::vector<uint8_t>{0, 2, 5, 0}.data(), 4, 4, 1, true, output));
   EXPECT_TRUE(output.empty());
+}
+
+// The installation's coder: rows of long runs (past 255), of stretches that differ pixel by pixel (past 255
+// too), of single and paired pixels, on an odd width in both row orders, load as the pixels they code.
+TEST(DibBitmapRle8, TheInstallationsCodedBitmapsLoadAsTheirUncodedPixels) {
+  constexpr int32_t kWidth = 601;
+  constexpr int32_t kRows = 6;
+  std::vector<uint8_t> pixels;
+  for (int32_t y = 0; y < kRows; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      switch (y) {
+        case 0: pixels.push_back(x < 400 ? 7 : 9); break;                                 // runs over 255
+        case 1: pixels.push_back(static_cast<uint8_t>(x % 251)); break;                   // no run at all
+        case 2: pixels.push_back(static_cast<uint8_t>((x / 2) % 3 + 10)); break;          // pairs
+        case 3: pixels.push_back(static_cast<uint8_t>(x % 7 < 4 ? 20 : 20 + x % 7)); break;  // runs, then singles
+        case 4: pixels.push_back(static_cast<uint8_t>(x % 5 == 0 ? 30 : 31)); break;      // one, four, one, ...
+        default: pixels.push_back(static_cast<uint8_t>(x < 3 ? 40 + x : 50)); break;     // a short stretch first
+      }
+    }
+  }
+  for (const int32_t height : {kRows, -kRows}) {
+    SCOPED_TRACE(height);
+    BmpSpec spec;
+    spec.width = kWidth;
+    spec.height = height;
+    spec.palette = install::GreyPalette();
+    // BmpSpec rows are given from the top; a bottom-up DIB stores them the other way round.
+    spec.pixels = pixels;
+    const std::vector<uint8_t> plain = install::PackedDib(spec);
+    const std::optional<std::vector<uint8_t>> coded = install::Rle8Dib(plain);
+    ASSERT_TRUE(coded.has_value());
+    EXPECT_LT(coded->size(), plain.size());
+    // As a file: its header, then the coded DIB.
+    std::vector<uint8_t> file = {'B', 'M'};
+    const auto put32 = [&file](uint32_t value) {
+      for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    put32(static_cast<uint32_t>(14 + coded->size()));
+    put32(0);
+    put32(14 + 40 + 4 * 256);
+    file.insert(file.end(), coded->begin(), coded->end());
+    DibBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
+    EXPECT_EQ(bitmap.Compression(), 0u);
+    EXPECT_EQ(bitmap.Height(), height);
+    for (int32_t y = 0; y < kRows; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        ASSERT_EQ(bitmap.PixelAt(x, y), pixels[static_cast<size_t>(y * kWidth + x)]) << x << ", " << y;
+      }
+    }
+  }
+  // Only an uncoded 8-bit DIB is coded.
+  BmpSpec colour;
+  colour.width = 2;
+  colour.height = 1;
+  colour.bit_count = 24;
+  colour.pixels.assign(6, 0);
+  EXPECT_FALSE(install::Rle8Dib(install::PackedDib(colour)).has_value());
+  const std::optional<std::vector<uint8_t>> once = install::Rle8Dib(install::SolidGreyDib(8, 8, 3));
+  ASSERT_TRUE(once.has_value());
+  EXPECT_FALSE(install::Rle8Dib(*once).has_value());
 }
 
 TEST(DibBitmapResources, ResourcesLoadByIdAndNameInBothKinds) {
