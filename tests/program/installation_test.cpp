@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "ai/tasks/ai_naming_task.h"
 #include "app/game_folder_check.h"
+#include "install/bmp_file_builder.h"
 #include "install/config_file.h"
 #include "install/resource_library.h"
 #include "install/startup_values.h"
@@ -341,6 +343,27 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
     ASSERT_FALSE(words.empty()) << c.id;
     EXPECT_EQ(words[0] == ' ' || words[0] == '\n', c.appended) << c.id << ": \"" << words << "\"";
   }
+}
+
+// A library stores a bitmap of a kilobyte of pixels or more run-length coded where that is smaller; a smaller
+// one, and one that coding would make bigger, as they are.
+TEST(Installation, ABigBitmapIsStoredCodedWhereThatIsSmallerAndAnyOtherPlain) {
+  const auto compression = [](const std::vector<uint8_t>& dib) { return dib[16]; };
+  const std::vector<uint8_t> big = SolidGreyDib(64, 64, 9);
+  const std::vector<uint8_t> stored = StoredBitmap(big);
+  EXPECT_EQ(compression(stored), 1);
+  EXPECT_LT(stored.size(), big.size() / 3);
+  const std::vector<uint8_t> small = SolidGreyDib(30, 30, 9);  // 960 bytes of pixels
+  EXPECT_EQ(StoredBitmap(small), small);
+  std::vector<uint8_t> noise(64 * 64);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7 + i / 64);
+  const std::vector<uint8_t> busy = GreyDib(64, 64, noise);
+  EXPECT_EQ(StoredBitmap(busy), busy);
+  // The library's image holds the stored form.
+  ResourceLibrary library;
+  library.Bitmap(7, big);
+  const std::vector<uint8_t> image = library.Image();
+  EXPECT_NE(std::search(image.begin(), image.end(), stored.begin(), stored.end()), image.end());
 }
 
 // Each side's tips as the advisor collects them (a count, then a record of kind and key every three ids) and

@@ -18,6 +18,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "install/hd_artwork_file.h"
+#include "install/resource_library.h"
 #include "support/file_bytes.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
@@ -187,7 +188,7 @@ TEST_F(ForcesTabReviewTest, AFleetTabWhoseDimImageHasNoHdPixelsFailsItsDimCheck)
   // The dim image of side 1's fighters tab (103), the first fleet tab that has one.
   const std::vector<uint8_t>& dim = *fixture_.strategy_art().Bitmaps().at(10413);
   ASSERT_TRUE(
-      std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(install::ResourceHash(dim))));
+      std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(install::ResourceHash(install::StoredBitmap(dim)))));
   test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
   ASSERT_TRUE(fixture_.StartGame(1));
   test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());

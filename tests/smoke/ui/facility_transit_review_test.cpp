@@ -15,6 +15,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
 #include "install/hd_artwork_file.h"
+#include "install/resource_library.h"
 #include "minwin/little_endian.h"
 #include "support/art_library.h"
 #include "support/file_bytes.h"
@@ -236,7 +237,7 @@ TEST_F(FacilityTransitHdGroup, AnEnRouteFacilityPictureWithoutHdDetailFailsThoug
   for (const uint16_t base : {9001, 9006, 9010, 9014, 9018, 9022, 9026, 9030}) {
     const auto id = static_cast<uint16_t>(base + 3);
     ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) /
-                                        ui::HdArtworkFileName(install::ResourceHash(*strategy.at(id)))))
+                                        ui::HdArtworkFileName(install::ResourceHash(install::StoredBitmap(*strategy.at(id))))))
         << id;
   }
   test::ArtLibrary art;
