@@ -30,6 +30,10 @@ SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
 PLAYS=$(cd "$(dirname "$0")/play" && pwd)
 CONFIG=$WORK/install/config.ini
 SAVE=$WORK/install/SAVE/ui.sav
+# The mission-repeat self-test's own saved game, played by the Empire, where the installation writes one;
+# else the interface's.
+REPEAT_SAVE=$WORK/install/SAVE/repeat.sav
+[ -f "$REPEAT_SAVE" ] || REPEAT_SAVE=$SAVE
 
 # run NAME NAME=VALUE...: the program with the trace on, in WORK/NAME, its standard error in NAME.err.
 run() {
@@ -47,7 +51,7 @@ run() {
 
 if [ "$MODE" = local ]; then
   run interface "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/interface/game" QOR_UI_SMOKE=1
-  run mission-repeat "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/mission-repeat/game" QOR_MISSION_REPEAT_SMOKE=1
+  run mission-repeat "QOR_SIM=load:$REPEAT_SAVE,ticks:0,save:$WORK/mission-repeat/game" QOR_MISSION_REPEAT_SMOKE=1
   run save-slots "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/save-slots/game" QOR_SAVE_SLOTS_SMOKE=1
   run switch-sides "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/switch-sides/game" QOR_SWITCH_SIDES_SMOKE=1
   run live-battle "QOR_SIM=new:1,ticks:10,save:$WORK/live-battle/game" QOR_LIVE_BATTLE_SMOKE=1
