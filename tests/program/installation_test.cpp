@@ -35,6 +35,11 @@ const Installation& DefaultInstallation() {
   return whole;
 }
 
+// Its strategy texts (slot 2), which hold the message templates and the advisor's tips.
+const ResourceLibrary* DefaultStrategyTexts() {
+  return DefaultInstallation().Library(InstallationStartupValues().at("orbword-dll-name"));
+}
+
 TEST(Installation, TheWrittenFolderHoldsEverythingTheFolderCheckAsksForAndItsSettingsNameIt) {
   test::TempDir dir;
   const std::string folder = (dir.path() / "install").string();
@@ -314,9 +319,7 @@ TEST(Installation, EachMessageTemplateNamesOnlyTheObjectsItsNoticePasses) {
       // The closing sentences that follow a mission report's first.
       {28900, 1, true},  {28901, 1, true},  {28902, 1, true},  {28903, 0, true},
   };
-  const StartupValues values = InstallationStartupValues();
-  const Installation& whole = DefaultInstallation();
-  const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
+  const ResourceLibrary* texts = DefaultStrategyTexts();
   ASSERT_NE(texts, nullptr);
   const auto& rcdata = texts->resources().rcdata;
   const uint8_t end = rcdata.at(3001)->at(0);
@@ -370,9 +373,7 @@ TEST(Installation, ABigBitmapIsStoredCodedWhereThatIsSmallerAndAnyOtherPlain) {
 // posts them: a tip notice expands the title and text templates its tip value names, (index + 1) x 3 from
 // 26625 (Alliance 2048 before), which hold words of their own; the advisor's highlight captions are there too.
 TEST(Installation, EveryTipTheAdvisorCollectsHasTheTitleAndTextItsNoticeExpands) {
-  const StartupValues values = InstallationStartupValues();
-  const Installation& whole = DefaultInstallation();
-  const ResourceLibrary* texts = whole.Library(values.at("orbword-dll-name"));
+  const ResourceLibrary* texts = DefaultStrategyTexts();
   ASSERT_NE(texts, nullptr);
   const auto& rcdata = texts->resources().rcdata;
   const uint8_t end = rcdata.at(3001)->at(0);
