@@ -228,12 +228,14 @@ TEST(DibBitmapRle8, TheInstallationsCodedBitmapsLoadAsTheirUncodedPixels) {
     spec.width = kWidth;
     spec.height = height;
     spec.palette = install::GreyPalette();
-    // BmpSpec rows are given from the top; a bottom-up DIB stores them the other way round.
     spec.pixels = pixels;
     const std::vector<uint8_t> plain = install::PackedDib(spec);
     const std::optional<std::vector<uint8_t>> coded = install::Rle8Dib(plain);
     ASSERT_TRUE(coded.has_value());
     EXPECT_LT(coded->size(), plain.size());
+    // A coded DIB's image-size field holds the coded bytes' count.
+    const uint32_t image_size = (*coded)[20] | (*coded)[21] << 8 | (*coded)[22] << 16 | uint32_t{(*coded)[23]} << 24;
+    EXPECT_EQ(image_size, coded->size() - (40 + 4 * 256));
     // As a file: its header, then the coded DIB.
     std::vector<uint8_t> file = {'B', 'M'};
     const auto put32 = [&file](uint32_t value) {
