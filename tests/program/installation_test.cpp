@@ -186,6 +186,9 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
       {10770, 235, 304}, {10407, 138, 275}, {10409, 31, 28},   {10401, 91, 70},   {10404, 12, 10},   // fleet
       {11554, 379, 272}, {11590, 50, 40},   {11612, 32, 31},   {11013, 20, 16},                      // status
       {10710, 470, 331}, {10712, 400, 280}, {10722, 134, 27},  {10728, 41, 41},   {10744, 44, 45},   // vote
+      {10800, 210, 261}, {10801, 206, 16},  {10594, 64, 33},   {10606, 65, 18},   {10610, 16, 9},    // build
+      {11100, 259, 355}, {11101, 259, 355}, {11103, 116, 33},  {11121, 108, 26},  {11117, 16, 16},   // mission
+      {10771, 27, 18},   {10786, 27, 18},                                                            // sector
       {11125, 424, 331}, {10926, 51, 35},   {10764, 169, 96},  {10769, 380, 200},                      // others
   };
   const StartupValues values = InstallationStartupValues();
@@ -215,6 +218,42 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
     }
     EXPECT_GE(indices.size(), 3u) << "a picture of " << indices.size() << " colours";
   }
+}
+
+// The bottom edge of the frame the popup menus and sector windows lay over their edges (10106) is keyed
+// above its line: the display-mode menu, 160 high, puts its last entry ("No view") at 142, where a frame
+// solid to its inner edge covered the lower half of the words.
+TEST(Installation, TheMenuFramesBottomEdgeIsKeyedAboveItsLineSoTheLastEntryShowsWhole) {
+  const StartupValues values = InstallationStartupValues();
+  const Installation& whole = DefaultInstallation();
+  const ResourceLibrary* art = whole.Library(values.at("orbview-dll-name"));
+  ASSERT_NE(art, nullptr);
+  const auto word = [](const std::vector<uint8_t>& dib, size_t at) {
+    return static_cast<int32_t>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | uint32_t{dib[at + 3]} << 24);
+  };
+  const auto found = art->Bitmaps().find(10106);
+  ASSERT_NE(found, art->Bitmaps().end());
+  const std::vector<uint8_t>& dib = *found->second;
+  const int32_t width = word(dib, 4);
+  const int32_t height = word(dib, 8);
+  ASSERT_LT(height, 0) << "stored from the top";
+  const int32_t colours = word(dib, 32) != 0 ? word(dib, 32) : 256;
+  const size_t pixels = 40 + 4 * static_cast<size_t>(colours);
+  const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+  const auto at = [&](int32_t x, int32_t y) {
+    return dib[pixels + stride * static_cast<size_t>(y) + static_cast<size_t>(x)];
+  };
+  const uint8_t key = at(0, 0);
+  // The entry's words reach about 14 pixels down, to 156 of 160: only the frame's last three rows are drawn.
+  int32_t drawn = 0;
+  for (int32_t y = 0; y < -height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      if (at(x, y) == key) continue;
+      ++drawn;
+      EXPECT_GE(y, -height - 3) << "at " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(drawn, 0);
 }
 
 TEST(Installation, TheCommonTextsGiveTheVersionWordAndEachSizePicturesTipTheirOwnIds) {

@@ -114,6 +114,22 @@ void BuildViewMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
   for (const auto& [id, word] : kViewWords) texts.String(id, word);
 }
 
+// A frame piece, 6 x 6: the line along the sides it lies on (its top, bottom, left, right), two pixels wide
+// one pixel in from that edge; a corner piece lies on two. Its first pixel stays keyed, as the frame's key.
+Canvas FramePiece(bool top, bool bottom, bool left, bool right) {
+  Canvas piece(6, 6);
+  const uint8_t ink = Shade(Hue::kSteel, 24);
+  const int32_t from_x = left ? 1 : 0;
+  const int32_t to_x = right ? 5 : 6;
+  const int32_t from_y = top ? 1 : 0;
+  const int32_t to_y = bottom ? 5 : 6;
+  if (top) piece.FillRect(from_x, 1, to_x - from_x, 2, ink);
+  if (bottom) piece.FillRect(from_x, 3, to_x - from_x, 2, ink);
+  if (left) piece.FillRect(1, from_y, 2, to_y - from_y, ink);
+  if (right) piece.FillRect(3, from_y, 2, to_y - from_y, ink);
+  return piece;
+}
+
 void BuildMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
   for (const MenuEntry& entry : kEntries) {
     const uint16_t text = static_cast<uint16_t>(kMenuTextBase + entry.command);
@@ -129,6 +145,13 @@ void BuildMenuArt(ResourceLibrary& art, ResourceLibrary& texts) {
 }  // namespace
 
 void AddMenuArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildMenuArt>(art, texts); }
+
+void AddMenuFrameArt(ResourceLibrary& art) {
+  art.Bitmap(10100, FramePiece(true, false, false, true).Dib()).Bitmap(10101, FramePiece(true, false, true, false).Dib());
+  art.Bitmap(10102, FramePiece(false, true, false, true).Dib()).Bitmap(10103, FramePiece(false, true, true, false).Dib());
+  art.Bitmap(10104, FramePiece(false, false, false, true).Dib()).Bitmap(10105, FramePiece(true, false, false, false).Dib());
+  art.Bitmap(10106, FramePiece(false, true, false, false).Dib()).Bitmap(10107, FramePiece(false, false, true, false).Dib());
+}
 
 void AddGalaxyAccelerators(ResourceLibrary& common_texts) {
   constexpr uint8_t kVirtual = 0x01;

@@ -17,6 +17,10 @@ inline constexpr uint32_t kMenuTextBase = 30000;
 // Fills the strategy-screens library (`art`) and the strategy texts (`texts`): every entry but the two a
 // LibraryArt option controls (the mission entry 576 and the destination entry 532).
 void AddMenuArt(ResourceLibrary& art, ResourceLibrary& texts);
+// Adds the eight pieces of the frame round the popup menus and the sector windows (10100 to 10107): a
+// line two pixels wide one pixel in from the edge, keyed elsewhere, so an entry that reaches the frame (the
+// display-mode menu's last, 142 down a menu 160 high) still shows its words above it.
+void AddMenuFrameArt(ResourceLibrary& art);
 // Adds accelerator table 11 to the common texts.
 void AddGalaxyAccelerators(ResourceLibrary& common_texts);
 

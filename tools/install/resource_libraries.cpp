@@ -18,6 +18,7 @@
 #include "install/installation.h"
 #include "install/introduction_art.h"
 #include "install/menu_art.h"
+#include "install/order_window_art.h"
 #include "install/message_index_art.h"
 #include "install/object_picture_art.h"
 #include "install/object_window_art.h"
@@ -352,13 +353,15 @@ void AddStrategyArt(Installation& installation, const LibraryArt& art, ResourceL
     strategy.RcData(532, U16Bytes({0, 0, 30, 0, 0, kDestinationText, 0, 0, 0, 0, 0, 2, 7}));
     texts.String(kDestinationText, "Destination");
   }
-  if (art.strategy_template) strategy.Bitmap(11101, SolidGreyDib(4, 4, 0));
+  AddOrderWindowArt(strategy, texts);
+  // The mission window's team page is the UI self-test's template bitmap too.
+  if (!art.strategy_template) strategy.RemoveBitmap(11101);
   if (art.forces_art) AddForcesAndMissionsArt(strategy, texts);
   AddFinderArt(strategy, texts);
   AddDialogArt(strategy, texts);
   AddEncyclopediaArt(strategy, texts);
   if (art.mission_reports) AddReportTemplates(texts);
-  for (uint16_t id = 10100; art.menu_frame && id <= 10107; ++id) strategy.Bitmap(id, SolidGreyDib(6, 6, 200));
+  if (art.menu_frame) AddMenuFrameArt(strategy);
   for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
     std::vector<uint8_t> icon(20 * 16, 0);
     for (int32_t y = 4; y < 12; ++y) {

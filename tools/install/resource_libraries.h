@@ -54,7 +54,7 @@ struct LibraryArt {
   bool portrait_detail = false;
   // The .qhd companion of the characters' under-way mark (11501 of the strategy art) at this scale (0: none).
   int32_t backdrop_hd_scale = 4;
-  // The strategy template bitmap 11101, a grey 4 x 4 over the 256-colour ramp.
+  // The strategy template bitmap 11101 (the mission window's team page); false: none.
   bool strategy_template = true;
   // The system forces and missions panels' art (finder_art.h).
   bool forces_art = true;
@@ -72,7 +72,7 @@ struct LibraryArt {
   bool cockpit_art = true;
   // The sides' briefing libraries (slot 13) with their introductions, and the advisors' script files.
   bool briefings = true;
-  // The eight pieces of the popup menus' frame (10100 to 10107 of the strategy art, 6 x 6 of grey 200).
+  // The eight pieces of the popup menus' frame (10100 to 10107 of the strategy art, menu_art.h).
   bool menu_frame = true;
   // The data's records' pictures in the unit picture library (record_art.h); the characters' list pictures
   // are there either way.

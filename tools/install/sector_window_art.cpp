@@ -1,10 +1,13 @@
 #include "install/sector_window_art.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "install/art_palette.h"
 #include "install/bmp_file_builder.h"
 #include "install/canvas.h"
+#include "ui/map/sector_indicator_icons.h"
 
 namespace qor::install {
 
@@ -46,6 +49,39 @@ Canvas SystemPicture(int32_t n) {
   return picture;
 }
 
+// The indicator icons' size, one of the two the window draws them anew at four times.
+constexpr int32_t kIndicatorWidth = 27;
+constexpr int32_t kIndicatorHeight = 18;
+
+// An indicator icon, 27 x 18: the shape the window draws it by at four times the size, here as the pixels
+// whose middles it covers, lit from a band across it as the larger one is; a selected icon (an even id)
+// has a pale outline round the shape.
+Canvas IndicatorIcon(uint16_t id) {
+  const int32_t shape = ((id - 3) / 2) % 4;
+  const bool alternate = id >= 10779 && id <= 10786;
+  const bool selected = id % 2 == 0;
+  const Hue hue = id <= 10778 ? Hue::kCrimson : id <= 10786 ? Hue::kGreen : Hue::kTeal;
+  const double light_middle = shape < 2 ? 4.8 : 10.0;
+  const auto inside = [&](int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < kIndicatorWidth && y < kIndicatorHeight &&
+           map::IndicatorShapeContains(shape, alternate, x + 0.5, y + 0.5);
+  };
+  Canvas icon(kIndicatorWidth, kIndicatorHeight);
+  for (int32_t y = 0; y < kIndicatorHeight; ++y) {
+    for (int32_t x = 0; x < kIndicatorWidth; ++x) {
+      if (inside(x, y)) {
+        const double lit = std::cos((y + 0.5 - light_middle) * 1.1) * 0.4 + 0.6;
+        icon.Set(x, y, Shade(hue, 12 + static_cast<int32_t>(lit * 18.0)));
+      } else if (selected && (inside(x - 1, y) || inside(x + 1, y) || inside(x, y - 1) || inside(x, y + 1))) {
+        icon.Set(x, y, Shade(Hue::kGrey, 30));
+      }
+    }
+  }
+  // The key is the first pixel, which no shape reaches.
+  icon.Set(0, 0, kKeyIndex);
+  return icon;
+}
+
 void BuildSectorWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
   // Pictures 1 .. 23 are 10212 .. 10234; 24, 25 and 26 are 10239, 10237 and 10238.
   for (int32_t n = 1; n <= 26; ++n) {
@@ -53,8 +89,8 @@ void BuildSectorWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
     art.Bitmap(static_cast<uint16_t>(id), SystemPicture(n).Dib());
   }
   art.Bitmap(10240, KeyedFace(20, 16, 60));
-  for (uint16_t id = 10771; id <= 10790; ++id) {
-    art.Bitmap(id, KeyedFace(27, 18, static_cast<uint8_t>(130 + (id - 10771) * 3)));
+  for (uint16_t id = map::kFirstIndicatorIcon; id <= map::kLastIndicatorIcon; ++id) {
+    art.Bitmap(id, IndicatorIcon(id).Dib());
   }
   art.Bitmap(904, CornerMark(250)).Bitmap(905, CornerMark(205)).Bitmap(906, CornerMark(215));
   art.Bitmap(10108, KeyedFace(14, 14, 190)).Bitmap(10109, KeyedFace(14, 14, 195));

@@ -1,6 +1,6 @@
-// Invented art and texts for the sector window: system pictures 10212-10216 (20 x 16, one grey each), the
-// destroyed picture, the twenty indicator pictures (27 x 18), the marker and uprising overlays, the close
-// and column buttons, and the bar tooltips' texts.
+// Invented art and texts for the sector window: the system pictures (20 x 16), the destroyed picture, the
+// twenty indicator icons (27 x 18, the shapes the window draws them by at four times the size), the marker
+// and uprising overlays, the close and column buttons, and the bar tooltips' texts.
 #pragma once
 
 #include "install/resource_library.h"

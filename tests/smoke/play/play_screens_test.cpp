@@ -55,7 +55,7 @@ void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names,
 
 TEST(PlayScreensTest, DISABLED_TheScreensThePlayLookedAtMatchTheirPictures) {
   ExpectScreensMatchTheirPictures(
-      {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded", "alliance_windows"});
+      {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded", "alliance_windows", "empire_missions"});
 }
 
 TEST(PlayScreensTest, DISABLED_TheAlliancesBattleScreensMatchTheirPictures) {
@@ -71,7 +71,8 @@ TEST(PlayScreensTest, DISABLED_TheEmpiresBattleScreensMatchTheirPictures) {
 
 // screens.play: every screen of the installation once.
 TEST(PlayScreensTest, DISABLED_EveryScreenMatchesItsPicture) {
-  ExpectScreensMatchTheirPictures({"menu", "newgame", "galaxy", "sector", "forces", "system", "fleet", "finder",
+  ExpectScreensMatchTheirPictures({"menu", "newgame", "galaxy", "sector", "forces", "system", "fleet", "mission",
+                                   "missionteam", "missions", "build", "finder",
                                    "messages", "encyclopedia", "status", "viewmenu", "viewcascade", "loyalty",
                                    "options", "vote"},
                                   "program/play/screens_play");
