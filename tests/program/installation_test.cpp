@@ -40,6 +40,16 @@ const ResourceLibrary* DefaultStrategyTexts() {
   return DefaultInstallation().Library(InstallationStartupValues().at("orbword-dll-name"));
 }
 
+// The default installation's strategy-screens library (slot 7), null when it has none.
+const ResourceLibrary* StrategyArt() {
+  return DefaultInstallation().Library(InstallationStartupValues().at("orbview-dll-name"));
+}
+
+// The little-endian 32-bit word at the byte offset of a packed DIB.
+int32_t DibWord(const std::vector<uint8_t>& dib, size_t at) {
+  return static_cast<int32_t>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | uint32_t{dib[at + 3]} << 24);
+}
+
 TEST(Installation, TheWrittenFolderHoldsEverythingTheFolderCheckAsksForAndItsSettingsNameIt) {
   test::TempDir dir;
   const std::string folder = (dir.path() / "install").string();
@@ -191,23 +201,18 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
       {10771, 27, 18},   {10786, 27, 18},                                                            // sector
       {11125, 424, 331}, {10926, 51, 35},   {10764, 169, 96},  {10769, 380, 200},                      // others
   };
-  const StartupValues values = InstallationStartupValues();
-  const Installation& whole = DefaultInstallation();
-  const ResourceLibrary* art = whole.Library(values.at("orbview-dll-name"));
+  const ResourceLibrary* art = StrategyArt();
   ASSERT_NE(art, nullptr);
-  const auto word = [](const std::vector<uint8_t>& dib, size_t at) {
-    return static_cast<int32_t>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | uint32_t{dib[at + 3]} << 24);
-  };
   for (const Picture& picture : pictures) {
     SCOPED_TRACE(picture.id);
     const auto found = art->Bitmaps().find(picture.id);
     ASSERT_NE(found, art->Bitmaps().end());
     const std::vector<uint8_t>& dib = *found->second;
     ASSERT_GE(dib.size(), 40u);
-    EXPECT_EQ(word(dib, 4), picture.width);
-    EXPECT_EQ(std::abs(word(dib, 8)), picture.height);
-    ASSERT_EQ(word(dib, 16), 0) << "stored plain";
-    const int32_t colours = word(dib, 32) != 0 ? word(dib, 32) : 256;
+    EXPECT_EQ(DibWord(dib, 4), picture.width);
+    EXPECT_EQ(std::abs(DibWord(dib, 8)), picture.height);
+    ASSERT_EQ(DibWord(dib, 16), 0) << "stored plain";
+    const int32_t colours = DibWord(dib, 32) != 0 ? DibWord(dib, 32) : 256;
     const size_t pixels = 40 + 4 * static_cast<size_t>(colours);
     const size_t stride = (static_cast<size_t>(picture.width) + 3) / 4 * 4;
     ASSERT_EQ(dib.size(), pixels + stride * static_cast<size_t>(picture.height));
@@ -224,20 +229,15 @@ TEST(Installation, TheWindowsPicturesArePaintedAtTheirSizes) {
 // above its line: the display-mode menu, 160 high, puts its last entry ("No view") at 142, where a frame
 // solid to its inner edge covered the lower half of the words.
 TEST(Installation, TheMenuFramesBottomEdgeIsKeyedAboveItsLineSoTheLastEntryShowsWhole) {
-  const StartupValues values = InstallationStartupValues();
-  const Installation& whole = DefaultInstallation();
-  const ResourceLibrary* art = whole.Library(values.at("orbview-dll-name"));
+  const ResourceLibrary* art = StrategyArt();
   ASSERT_NE(art, nullptr);
-  const auto word = [](const std::vector<uint8_t>& dib, size_t at) {
-    return static_cast<int32_t>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | uint32_t{dib[at + 3]} << 24);
-  };
   const auto found = art->Bitmaps().find(10106);
   ASSERT_NE(found, art->Bitmaps().end());
   const std::vector<uint8_t>& dib = *found->second;
-  const int32_t width = word(dib, 4);
-  const int32_t height = word(dib, 8);
+  const int32_t width = DibWord(dib, 4);
+  const int32_t height = DibWord(dib, 8);
   ASSERT_LT(height, 0) << "stored from the top";
-  const int32_t colours = word(dib, 32) != 0 ? word(dib, 32) : 256;
+  const int32_t colours = DibWord(dib, 32) != 0 ? DibWord(dib, 32) : 256;
   const size_t pixels = 40 + 4 * static_cast<size_t>(colours);
   const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
   const auto at = [&](int32_t x, int32_t y) {
