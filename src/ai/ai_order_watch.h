@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/base/campaign.h"
+#include "core/base/check_result.h"
 
 namespace qor {
 
@@ -23,6 +24,10 @@ class AiOrderWatch : public CampaignPart {
   virtual void OrderSent(int32_t side, const AiOrderSource& source, const OrderBase& order) = 0;
   // The side's order, accepted but dropped unsent because it would change nothing.
   virtual void OrderDropped(int32_t side, const AiOrderSource& source, const OrderBase& order) = 0;
+  // The side's order, refused before it was sent: by the player's own filter (a verdict of no objection)
+  // or by the game's check, whose verdict this is.
+  virtual void OrderRefused(int32_t /*side*/, const AiOrderSource& /*source*/, const OrderBase& /*order*/,
+                            const CheckResult& /*verdict*/) {}
 };
 
 }  // namespace qor

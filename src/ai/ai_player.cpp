@@ -116,6 +116,9 @@ int32_t AiPlayer::StepOrders() {
     if (accepted) {
       produced = SendOrder(std::move(order), AiOrderSource{task.GetId(), ""});
     } else {
+      if (AiOrderWatch* watch = CurrentCampaign().Find<AiOrderWatch>(); watch != nullptr) {
+        watch->OrderRefused(GetSide(), AiOrderSource{task.GetId(), ""}, *order, result);
+      }
       task.OnOrderRefused(&code, std::move(order));
     }
   }

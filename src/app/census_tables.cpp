@@ -231,7 +231,7 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
           economy.Text() + "\n";
 
   TextTable orders({"systems", "pairing", "seed", "side", "orders", "changed nothing", "moves", "moves nothing",
-                    "destinations", "dest. nothing", "dropped unsent", "most dropped"});
+                    "destinations", "dest. nothing", "dropped unsent", "most dropped", "refused"});
   for (const MatchRecord& match : matches) {
     const Tally& t = match.tally;
     for (int32_t side : {1, 2}) {
@@ -260,12 +260,13 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
         }
       }
       row.push_back(worst);
+      row.push_back(Number(SumOf(t, S(side) + "refused.")));
       orders.Add(row);
     }
   }
   text += "Orders sent (kinds in hex: 201 move, 214 destination, 211 shipyard build, 220-223 bombard, 234 assault, 270"
           " carrier move; a maker is a classic task or the admiral's step; dropped: made, but unsent as it would"
-          " change nothing)\n" + orders.Text() + "\n";
+          " change nothing; refused: made, but refused by the game's check)\n" + orders.Text() + "\n";
 
   // Missions by kind over every match: the kinds the data lets either side order, and what each AI did.
   std::set<std::string> kinds;

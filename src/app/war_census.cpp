@@ -344,6 +344,15 @@ void WarCensus::OrderDropped(int32_t side, const AiOrderSource& source, const Or
   if (IsPlayingSide(side)) Add(OrderName(side, source, order) + ".dropped");
 }
 
+void WarCensus::OrderRefused(int32_t side, const AiOrderSource& source, const OrderBase& order,
+                             const CheckResult& verdict) {
+  if (!IsPlayingSide(side)) return;
+  // Kept apart from the orders sent: a refused order is never sent, and what refused it says why.
+  const std::string maker = source.task != 0 ? "task" + std::to_string(source.task) : Word(source.label);
+  Add(Side(side) + "refused." + maker + "." + Hex(uint32_t(order.TypeId())) + "." + Hex(uint32_t(verdict.domain)) +
+      "-" + std::to_string(verdict.reason));
+}
+
 std::string WriteTally(const Tally& tally) {
   std::string text;
   char line[32];

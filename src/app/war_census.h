@@ -48,6 +48,8 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   void Finished(QorvessanApplication& application, int32_t winner) override;
   void OrderSent(int32_t side, const AiOrderSource& source, const OrderBase& order) override;
   void OrderDropped(int32_t side, const AiOrderSource& source, const OrderBase& order) override;
+  void OrderRefused(int32_t side, const AiOrderSource& source, const OrderBase& order,
+                    const CheckResult& verdict) override;
   void Destroyed(const GameObj& master, int32_t reason) override;
 
   const Tally& Counts() const { return counts_; }
