@@ -114,7 +114,10 @@ int32_t AiSystemEval::Recompute() {
   SetFlag(59);
   Column(1) = system->GetSystemEnergy();
   Column(15) = system->GetSystemEnergy() - system->GetSystemEnergyAllocated();
-  Column(14) = system->GetSystemRawMaterial() - system->GetSystemRawMaterialAllocated();
+  // Free raw material as an order for a mine finds it: the game's room check counts every mine and refinery
+  // on the system's raw material, while its allocation holds only what the mines use.
+  const int32_t on_raw_material = ChildIterator::Existing(system, type_range::kMinesAndRefineries).Count();
+  Column(14) = std::max(0, system->GetSystemRawMaterial() - on_raw_material);
   if (system->GetBlockade() != 0) {
     SetFlag(1);
     if ((role_ & (kRoleNeutral | kRoleOther)) != 0) report_day_ = CurrentGameDay();

@@ -29,6 +29,6 @@ bool RunRule(Rule&& rule) {
 inline constexpr TypeCodeRange kShips{0x14, 0x1C};
 inline constexpr TypeCodeRange kDefences{0x22, 0x28};
 inline constexpr TypeCodeRange kProcessing{0x28, 0x30};
-inline constexpr TypeCodeRange kMinesAndRefineries{0x2C, 0x2E};
+using type_range::kMinesAndRefineries;
 
 }  // namespace qor::system_rules

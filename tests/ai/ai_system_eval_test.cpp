@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "ai/ai_character_record.h"
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_world_model.h"
+#include "core/base/check_result.h"
+#include "core/objects/child_iterator.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "support/ai_galaxy_builder.h"
@@ -245,6 +248,47 @@ TEST_F(AiSystemEvalTest, AnIdleShipyardCountsOnlyWhereWorkCouldStartNotInAnUpris
     EXPECT_TRUE(eval.HasFlag(12)) << "a usable manufacturing facility";
     EXPECT_EQ(eval.HasFlag(9), uprising == 0) << "uprising " << uprising;
     EXPECT_EQ(eval.HasFlag(26), uprising == 0) << "uprising " << uprising;
+  }
+}
+
+// The free raw material is what an order for a mine finds: the game's room check counts every mine and
+// refinery on the system's raw material, though its allocation holds only the mines' use. Raw material 3 with
+// a mine and two refineries leaves none (the allocation alone would say 2), and the column agrees with the
+// game's free capacity for a mine, never below 0.
+TEST_F(AiSystemEvalTest, FreeRawMaterialCountsTheRefineriesAsTheGamesRoomCheckDoes) {
+  Build(1);
+  System* system = Held(2, 1);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(galaxy_->SetEnergy(system, 8), 1);
+  const struct {
+    int32_t raw;
+    int32_t mines;
+    int32_t refineries;
+    int32_t free_raw;
+  } cases[] = {{3, 1, 2, 0}, {4, 1, 2, 1}, {3, 1, 0, 2}, {2, 1, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw << " raw, " << c.mines << " mines, " << c.refineries << " refineries");
+    for (GameObj* facility : ChildIterator::Existing(system, type_range::kMinesAndRefineries).LookAhead<GameObj>()) {
+      ASSERT_EQ(facility->Destroy(20, test::kCtx), 1);
+    }
+    ASSERT_EQ(galaxy_->SetRawMaterial(system, 8), 1);
+    for (int32_t i = 0; i < c.mines; ++i) ASSERT_NE(galaxy_->AddFacility(system, test::ai_galaxy::kMine, 1), nullptr);
+    for (int32_t i = 0; i < c.refineries; ++i) {
+      ASSERT_NE(galaxy_->AddFacility(system, test::ai_galaxy::kRefinery, 1), nullptr);
+    }
+    ASSERT_EQ(galaxy_->SetRawMaterial(system, c.raw), 1);
+    ASSERT_EQ(system->GetSystemRawMaterialAllocated(), std::min(c.mines, c.raw));
+    const AiSystemEval& eval = Evaluate(system);
+    EXPECT_EQ(eval.GetColumn(14), c.free_raw);
+    int32_t applies = 0;
+    int32_t unlimited = 0;
+    int32_t free_count = 0;
+    CheckResult verdict;
+    ASSERT_EQ(system->GetFreeCapacity(TypeCodeRange{0x2C, 0x2D}, kFilterExisting, &applies, &unlimited, &free_count,
+                                      &verdict),
+              1);
+    EXPECT_EQ(eval.GetColumn(14), std::max(free_count, 0));
+    EXPECT_EQ(eval.HasFlag(6), c.free_raw > 0);
   }
 }
 

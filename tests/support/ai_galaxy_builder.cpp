@@ -129,6 +129,10 @@ int32_t AiGalaxyBuilder::SetEnergy(System* system, int32_t energy) {
   return ChangeSystem(system, [energy](System& s) { return s.SetSystemEnergy(energy, kCtx); });
 }
 
+int32_t AiGalaxyBuilder::SetRawMaterial(System* system, int32_t raw_material) {
+  return ChangeSystem(system, [raw_material](System& s) { return s.SetSystemRawMaterial(raw_material, kCtx); });
+}
+
 int32_t AiGalaxyBuilder::SetUprising(System* system, int32_t on) {
   return ChangeSystem(system, [on](System& s) { return s.SetUprising(on, kCtx); });
 }

@@ -87,6 +87,7 @@ class AiGalaxyBuilder {
   // its control side, whatever the rules would make of the new loyalty.
   int32_t SetLoyalty(System* system, int32_t side, int32_t loyalty);
   int32_t SetEnergy(System* system, int32_t energy);
+  int32_t SetRawMaterial(System* system, int32_t raw_material);
   int32_t SetUprising(System* system, int32_t on);
   int32_t SetBlockade(System* system, int32_t on);
   int32_t SetExplored(System* system, int32_t on);

@@ -170,6 +170,8 @@ inline constexpr TypeCodeRange kBattleStations{0x18, 0x1C};
 inline constexpr TypeCodeRange kShipsAndStations{0x14, 0x1C};
 inline constexpr TypeCodeRange kSquadrons{0x1C, 0x20};
 inline constexpr TypeCodeRange kFacilities{0x20, 0x30};
+// The production facilities: each stands on one of its system's raw-material slots.
+inline constexpr TypeCodeRange kMinesAndRefineries{0x2C, 0x2E};
 inline constexpr TypeCodeRange kCharacters{0x30, 0x40};
 // The characters proper, without the special forces.
 inline constexpr TypeCodeRange kPersons{0x30, 0x3C};
