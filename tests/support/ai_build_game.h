@@ -43,6 +43,9 @@ class AiBuildGame : public AiGalaxyGame {
     return *eval;
   }
 
+  // Sets a system counter of the tasks' rules: counter n is the evaluation's column n + 1.
+  static void SetCounter(AiSystemEval& eval, int32_t counter, int32_t value) { eval.SetColumn(counter + 1, value); }
+
   // Files the order in the side's controller queue and lets the game carry it out.
   void Carry(std::unique_ptr<OrderBase> order) {
     PlayerController* controller = galaxy_->game().driver().GetSession()->GetController(1);

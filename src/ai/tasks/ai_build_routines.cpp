@@ -14,6 +14,7 @@
 #include "sim/orders/manufacture_orders.h"
 #include "sim/orders/object_orders.h"
 #include "world/manu_mgr.h"
+#include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
 
@@ -81,6 +82,20 @@ uint32_t FlagsB(const AiSystemEval& system) { return system.GetOpportunity(); }
 void SetFlagsA(AiSystemEval& system, uint32_t word) { system.SetCondition(word); }
 uint32_t RoleWord(const AiSystemEval& system) { return system.GetRole(); }
 void SetRoleWord(AiSystemEval& system, uint32_t word) { system.SetRole(word); }
+int32_t SystemCounter(const AiSystemEval& system, int32_t counter) { return system.GetColumn(counter + 1); }
+
+int32_t UpkeepCapacityOf(const GameObj& facility) {
+  const auto* production = dynamic_cast<const ProductionFacility*>(&facility);
+  int32_t capacity = 0;
+  int32_t allocated = 0;
+  if (production == nullptr || production->GetAllocation(&capacity, &allocated) == 0) return 0;
+  return std::max(capacity, 0);
+}
+
+bool CarriesUpkeep(const AiWorldModel& model, int32_t given_up, int32_t cost) {
+  const int64_t spare = int64_t{model.GetSummary(0)} - given_up - model.GetSummary(1);
+  return spare >= cost;
+}
 
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type) {
   const AiClassRecordBase* record = const_cast<AiWorldModel&>(model).Catalogue().FindClass(TypeKey(type.Value()));
@@ -169,9 +184,19 @@ int32_t AiBuildContext::CheckQuota(const AiBuildProfile& profile) {
     const AiSystemEval* site = model->FindSystemEval(*site_key);
     if (site == nullptr) return 0;
     *count = std::min({*count, *cap, site->GetColumn(15)});
-    return profile.StageIfAffordable();
+    // A site without room or cap would get a manufacture order of no units, which the game always refuses.
+    return *count > 0 ? profile.StageIfAffordable() : 0;
   }
   return a == 0 ? 0 : profile.StageIfOverspent();
+}
+
+bool AiBuildContext::AffordsOneAtSite(const AiBuildProfile& profile, int32_t given_up) {
+  const int32_t a = SiteAllowance(profile);
+  if (a <= 0 || *limit < 1 || *cap < 1) return false;
+  const int32_t cost =
+      model->PickBuildableClass(product_key, kConstructionFamily, profile.ClassMask(), kCostRanking, 2);
+  if (cost <= 0 || product_key->Value() <= 0xffffff || a / cost < 1) return false;
+  return ai_build::CarriesUpkeep(*model, given_up, cost);
 }
 
 // ---- sites and builders ----
@@ -245,14 +270,20 @@ std::unique_ptr<OrderBase> AiBuildContext::MakeRoomAtSite(const AiBuildProfile& 
   AddAllType25(*view, &objects);
   if (objects.Empty() && site->GetColumn(15) == 0) {
     const bool short_of_refined = model->GetSummary(19) < model->GetSummary(20);
-    int32_t found = 0;
+    GameObj* facility = nullptr;
     if (short_of_refined || site->GetColumn(2) == 0) {
       ProductionFacilityType2DIterator refineries = ProductionFacilityType2DIterator::Usable(view);
-      found = AddFirstOf(refineries, &objects);
+      facility = refineries.First()->GetCurrent();
     }
-    if (found == 0 && !(short_of_refined && site->GetColumn(3) != 0)) {
+    if (facility == nullptr && !(short_of_refined && site->GetColumn(3) != 0)) {
       ProductionFacilityType2CIterator mines = ProductionFacilityType2CIterator::Usable(view);
-      AddFirstOf(mines, &objects);
+      facility = mines.First()->GetCurrent();
+    }
+    // A mine or refinery gives up its slot only for a facility the task can pay for and the side's upkeep
+    // can carry without it: else the slot stays empty, or the next build puts a mine or refinery back in
+    // it, and the side has only lost upkeep.
+    if (facility != nullptr && AffordsOneAtSite(profile, ai_build::UpkeepCapacityOf(*facility))) {
+      objects.InsertValue(facility->GetKey(), 0);
     }
   }
   return objects.Empty() ? nullptr : MakeAiOrder(ScrapOrder::kTypeId, side, objects);

@@ -81,6 +81,15 @@ uint32_t FlagsA(const AiSystemEval& system);
 uint32_t FlagsB(const AiSystemEval& system);
 void SetFlagsA(AiSystemEval& system, uint32_t word);
 uint32_t RoleWord(const AiSystemEval& system);
+// A system counter of the tasks' rules: the evaluation's columns counted from its column 1, so counter n
+// is column n + 1 (counter 3 the shipyards, 5 the construction yards, 14 the free energy, 37 the
+// squadrons over the reserve). The build routines' own ranking and room columns are columns.
+int32_t SystemCounter(const AiSystemEval& system, int32_t counter);
+// The maintenance capacity a production facility gives its side (its part of the side's pair); 0 for any
+// other facility.
+int32_t UpkeepCapacityOf(const GameObj& facility);
+// Whether the side's maintenance capacity, less `given_up`, still covers what it requires and `cost` more.
+bool CarriesUpkeep(const AiWorldModel& model, int32_t given_up, int32_t cost);
 void SetRoleWord(AiSystemEval& system, uint32_t word);
 // The catalogue cost of a class; 0 for an unknown type key.
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
@@ -130,13 +139,19 @@ struct AiBuildContext {
   // Sizes the count to the site allowance and the bounds: the profile's stage if affordable, its stage if
   // overspent when the allowance is negative, else 0.
   int32_t CheckQuota(const AiBuildProfile& profile);
+  // Whether the quota would order a facility at the site once a slot is free there, and the side could keep
+  // it: the allowance buys one of the profile's class, neither the builder's limit nor the site's cap is 0,
+  // and the side's maintenance without the `given_up` capacity still covers its upkeep. Writes the product
+  // key, as the quota does.
+  bool AffordsOneAtSite(const AiBuildProfile& profile, int32_t given_up);
   // The planned site with the least room, else the best system of the best sector (then planned and
   // marked); 1 when a site was chosen.
   int32_t ChooseSite(const AiBuildProfile& profile);
   // The construction yard nearest the site; 1 when the builder key names it.
   int32_t ChooseBuilder(const AiBuildProfile& profile);
   // A scrap order of what stands in the way at the site (families whose guard bits are clear there, the
-  // type-0x25 defences, else one production facility); null when nothing is collected.
+  // type-0x25 defences, else one production facility, only when the task can afford to build in its slot);
+  // null when nothing is collected.
   std::unique_ptr<OrderBase> MakeRoomAtSite(const AiBuildProfile& profile);
   // Drops the full planned sites and takes the first manufacturing site with room; a scrap order of its
   // first facility of the family, or null.

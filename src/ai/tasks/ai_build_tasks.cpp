@@ -119,12 +119,12 @@ std::unique_ptr<OrderBase> AiBuildTaskBase::MakeManufactureOrder(int32_t order_t
 void AiBuildTaskBase::PlanNextSite() { Context().PlanNextSite(*profile_); }
 void AiBuildTaskBase::MarkCurrentSite() { Context().MarkCurrentSite(*profile_); }
 
-ObjectKey AiBuildTaskBase::FindPlannedBuilder(uint32_t mask, uint32_t value, int32_t column, int32_t found_target,
+ObjectKey AiBuildTaskBase::FindPlannedBuilder(uint32_t mask, uint32_t value, int32_t counter, int32_t found_target,
                                               std::initializer_list<int32_t> fallbacks) {
   AiWorldModel& model = *Model();
   const uint32_t mark = profile_->SiteMark();
   auto passes = [&](const AiSystemEval& system) {
-    return (FlagsA(system) & mask) == value && system.GetColumn(column) > 0;
+    return (FlagsA(system) & mask) == value && SystemCounter(system, counter) > 0;
   };
   ObjectKey found;
   const auto& items = site_set_.GetItems();
@@ -287,12 +287,10 @@ int32_t AiTask2::ChooseSite() {
   for (const auto& [key, node] : site_set_.GetItems()) {
     const AiSystemEval* system = model.FindSystemEval(key);
     if (system == nullptr || (FlagsB(*system) & 0x1) == 0 || (FlagsA(*system) & 0x3) != 0) continue;
-    // The rule's counters 50 and 5 are the evaluation's columns 51 (energy slots left) and 6 (construction
-    // yards), as in the other tasks' site choices: column 50 counts persons, not room.
-    if (system->GetColumn(51) <= 0 || system->GetColumn(6) >= best) continue;
+    if (SystemCounter(*system, 50) <= 0 || SystemCounter(*system, 5) >= best) continue;
     site_key_ = key;
-    best = system->GetColumn(6);
-    cap_ = system->GetColumn(51);
+    best = SystemCounter(*system, 5);
+    cap_ = SystemCounter(*system, 50);
   }
   if (site_key_.IsValid()) return 1;
   site_key_ = PickOf(
@@ -416,14 +414,14 @@ std::unique_ptr<OrderBase> AiTask6::RunMoveQuery(const MoveQuery& query) {
         PickOf(selector_, model.RankSectorSystems(destination_, Flags(query.system_flags, 0x1, 2), 21, 2));
     if (!IsSystemKey(destination_)) return nullptr;
     const AiSystemEval* system = model.FindSystemEval(destination_);
-    n = system != nullptr ? system->GetColumn(20) : 0;
+    n = system != nullptr ? SystemCounter(*system, 20) : 0;
     SourcePick(query);
   }
   const AiSystemEval* source = IsSystemKey(builder_key_) ? model.FindSystemEval(builder_key_) : nullptr;
   const GameObj* view = source != nullptr ? FindSystemView<GameObj>(GetSide(), builder_key_) : nullptr;
   if (view == nullptr) return nullptr;
   // The source keeps what it needs itself.
-  n = std::min(n, source->GetColumn(18));
+  n = std::min(n, SystemCounter(*source, 18));
   ObjectKeyValueSet regiments;
   for (; n > 0; --n) {
     const GameObj* regiment = WeakestRegiment(*view, regiments, query.class_bits, 1000000);
@@ -458,18 +456,18 @@ int32_t AiTask6::RunFinder(int32_t finder) {
     case 1:
       by_distance(0x800000, 0x2000, 0x4000003);
       if (system == nullptr) SetFlagWord(GetFlagWord() | 0x1);
-      else take(system->GetColumn(20), 0x2000, 0x2000, 1);
+      else take(SystemCounter(*system, 20), 0x2000, 0x2000, 1);
       break;
     case 2:
       by_distance(0x400000, 0x20000, 0x3);
       if (system == nullptr) SetFlagWord(GetFlagWord() | 0x8);
-      else if ((FlagsA(*system) & 0x83e00000u) != 0) take(system->GetColumn(20), 0x2000, 0x2000, 1);
-      else take(system->GetColumn(20), 0x2000, 1, 2);
+      else if ((FlagsA(*system) & 0x83e00000u) != 0) take(SystemCounter(*system, 20), 0x2000, 0x2000, 1);
+      else take(SystemCounter(*system, 20), 0x2000, 1, 2);
       break;
     case 3:
       by_distance(0x40000, 0x2000, 0x3);
       if (!IsSystemKey(destination_)) SetFlagWord(GetFlagWord() | 0x4);
-      else take(system != nullptr ? system->GetColumn(20) : 0, 0x2000, 1, 2);
+      else take(system != nullptr ? SystemCounter(*system, 20) : 0, 0x2000, 1, 2);
       break;
     case 4: {
       const AiSystemEval* holding = model.HoldingSystemEval(builder_key_);
@@ -482,7 +480,7 @@ int32_t AiTask6::RunFinder(int32_t finder) {
       destination_ = PickOf(selector_, model.RankSectorSystems(destination_, Flags(0x2000, 0x1, 0x3), 21, 2));
       system = IsSystemKey(destination_) ? model.FindSystemEval(destination_) : nullptr;
       if (system == nullptr) SetFlagWord(GetFlagWord() | 0x2);
-      else take(system->GetColumn(20), 0x2000, 0x2000, 1);
+      else take(SystemCounter(*system, 20), 0x2000, 0x2000, 1);
       break;
     default: break;
   }
@@ -529,7 +527,7 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       const ObjectKey site = FindPlannedBuilder(0x403, 0x400, 4, 0, {1});
       const ObjectKey manager = ManagerAt(site, 2);
       if (manager.IsValid()) {
-        limit_ = model.FindSystemEval(site)->GetColumn(4);
+        limit_ = SystemCounter(*model.FindSystemEval(site), 4);
         builder_key_ = manager;
         SetStage(6);
       } else {

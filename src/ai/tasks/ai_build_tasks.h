@@ -60,11 +60,11 @@ class AiBuildTaskBase : public AiStagedTask, public AiBuildSteps {
     SetStage(0);
   }
   // A planned site that can build becomes the builder, as its manager of the kind; sites that lost their
-  // mark (or flag word B bit 0) are dropped. `mask` and `value` test flag word A, `column` the room to
-  // build. Without such a site, the model's target keys in `fallbacks` (-1 ends) are tried with the same
+  // mark (or flag word B bit 0) are dropped. `mask` and `value` test flag word A, `counter` (a system
+  // counter) the room to build. Without such a site, the model's target keys in `fallbacks` (-1 ends) are tried with the same
   // test; the first site or target that passes is written to target key `found_target` (-1: none). The
   // passing system, or null.
-  ObjectKey FindPlannedBuilder(uint32_t mask, uint32_t value, int32_t column, int32_t found_target,
+  ObjectKey FindPlannedBuilder(uint32_t mask, uint32_t value, int32_t counter, int32_t found_target,
                                std::initializer_list<int32_t> fallbacks);
   // The system's build-queue manager of the kind (0 shipyard, 1 construction yard, 2 training facility) in
   // the side's view; null when none.

@@ -25,9 +25,9 @@ namespace {
 
 // How far a system's column `over` stands above its column `under`, worked in 64 bits and kept at the edge
 // of the int range.
-int32_t ColumnSurplus(const AiSystemEval& system, int32_t over, int32_t under) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{system.GetColumn(over)} - system.GetColumn(under), INT32_MIN, INT32_MAX));
+int32_t CounterSurplus(const AiSystemEval& system, int32_t over, int32_t under) {
+  return static_cast<int32_t>(std::clamp<int64_t>(
+      int64_t{ai_build::SystemCounter(system, over)} - ai_build::SystemCounter(system, under), INT32_MIN, INT32_MAX));
 }
 
 constexpr int32_t kBuildActivity = 1004;
@@ -43,6 +43,8 @@ const GameObj* SystemView(int32_t side, ObjectKey key) {
 }
 
 // Adds up to n of the iterator's objects, in its order; answers how many.
+GameObj* FirstOf(ChildIterator&& iterator) { return iterator.First()->GetCurrent(); }
+
 int32_t AddUpTo(ChildIterator&& iterator, int32_t n, ObjectKeyValueSet* out) {
   int32_t added = 0;
   for (GameObj* object : iterator) {
@@ -122,7 +124,7 @@ std::unique_ptr<OrderBase> AiTask3::SurplusDefences() {
       working_system_ =
           ai_build::PickOf(selector_, model->RankSectorSystems(working_system_, AiEvalFilter{0, 1}, 37, 1));
       const AiSystemEval* system = SystemEval(*model, working_system_);
-      if (system != nullptr && system->GetColumn(36) > 0) {
+      if (system != nullptr && ai_build::SystemCounter(*system, 36) > 0) {
         SetStage(2);
       } else {
         SetActivity(kFacilities);
@@ -133,8 +135,8 @@ std::unique_ptr<OrderBase> AiTask3::SurplusDefences() {
     case 2: {
       const AiSystemEval* system = SystemEval(*model, working_system_);
       // In 64 bits, kept at the edge of the int range: a saved evaluation's columns may be any int.
-      const int32_t surplus = system != nullptr ? ColumnSurplus(*system, 6, 8) : 0;
-      const int32_t surplus_22 = system != nullptr ? ColumnSurplus(*system, 10, 12) : 0;
+      const int32_t surplus = system != nullptr ? CounterSurplus(*system, 6, 8) : 0;
+      const int32_t surplus_22 = system != nullptr ? CounterSurplus(*system, 10, 12) : 0;
       ObjectKeyValueSet scrap;
       if (const GameObj* view = SystemView(GetSide(), working_system_); view != nullptr) {
         AddUpTo(DefenseFacility24Iterator::Usable(view), surplus, &scrap);
@@ -179,11 +181,8 @@ std::unique_ptr<OrderBase> AiTask3::Facilities() {
         return nullptr;
       }
       const AiSystemEval* system = SystemEval(*model, working_system_);
-      if (system != nullptr && system->GetColumn(14) > 0) {
-        const uint32_t flags = ai_build::FlagsA(*system);
-        const uint32_t filter = (flags & 0x40000000u) != 0 ? 0x40000u : (flags & 0x8000u) != 0 ? 0x20000u : 0x80000u;
-        const uint32_t selector = (flags & 0x40008000u) != 0 ? 0x10000u : 0x40000u;
-        const int32_t cost = model->PickBuildableClass(&product_key_, 42, filter, selector, 1);
+      if (system != nullptr && ai_build::SystemCounter(*system, 14) > 0) {
+        const int32_t cost = DefenceCost(*system, &product_key_);
         if (cost != 0 && cost <= allowance && product_key_.Value() > 0xffffff) count_ = 1;
       }
       SetStage(count_ > 0 ? 11 : 9);
@@ -239,7 +238,7 @@ bool AiTask3::ChooseWorkingSystem() {
   const AiSystemEval* capital = model.FindSystemEval(fixed);
   if (!usable(capital)) {
     working_system_.SetNull();
-  } else if ((ai_build::FlagsA(*capital) & 0x40000000u) != 0 || capital->GetColumn(6) < model.GetSummary(122)) {
+  } else if ((ai_build::FlagsA(*capital) & 0x40000000u) != 0 || ai_build::SystemCounter(*capital, 6) < model.GetSummary(122)) {
     return true;
   }
   working_system_ = ai_build::PickOf(
@@ -250,7 +249,7 @@ bool AiTask3::ChooseWorkingSystem() {
   bool fallback = false;
   if (!ai_build::IsSystemKey(working_system_)) {
     working_system_ = fixed;
-    fallback = usable(capital) && capital->GetColumn(36) < 0;
+    fallback = usable(capital) && ai_build::SystemCounter(*capital, 36) < 0;
     if (!fallback) working_system_.SetNull();
   }
   if (!ai_build::IsSystemKey(working_system_)) {
@@ -267,7 +266,7 @@ bool AiTask3::ChooseWorkingSystem() {
   }
   const AiSystemEval* system = model.FindSystemEval(working_system_);
   if (system == nullptr) return fallback;
-  return fallback || system->GetColumn(36) < 0;
+  return fallback || ai_build::SystemCounter(*system, 36) < 0;
 }
 
 bool AiTask3::ChooseProductionSite(uint64_t sector_flags, const AiEvalFilter& systems) {
@@ -279,7 +278,14 @@ bool AiTask3::ChooseProductionSite(uint64_t sector_flags, const AiEvalFilter& sy
   return ai_build::IsSystemKey(working_system_);
 }
 
-std::unique_ptr<OrderBase> AiTask3::ClearingScrap() const {
+int32_t AiTask3::DefenceCost(const AiSystemEval& system, ObjectKey* product) const {
+  const uint32_t flags = ai_build::FlagsA(system);
+  const uint32_t filter = (flags & 0x40000000u) != 0 ? 0x40000u : (flags & 0x8000u) != 0 ? 0x20000u : 0x80000u;
+  const uint32_t selector = (flags & 0x40008000u) != 0 ? 0x10000u : 0x40000u;
+  return Model()->PickBuildableClass(product, 42, filter, selector, 1);
+}
+
+std::unique_ptr<OrderBase> AiTask3::ClearingScrap() {
   const AiWorldModel& model = *Model();
   const AiSystemEval* system = SystemEval(model, working_system_);
   const GameObj* view = SystemView(GetSide(), working_system_);
@@ -289,18 +295,28 @@ std::unique_ptr<OrderBase> AiTask3::ClearingScrap() const {
   if ((flags & 0x200000u) == 0) AddAll(ManufacturingFacility28Iterator::Usable(view), &scrap);
   if ((flags & 0x400000u) == 0) AddAll(ManufacturingFacility29Iterator::Usable(view), &scrap);
   if ((flags & 0x3800000u) == 0) AddAll(ManufacturingFacility2AIterator::Usable(view), &scrap);
-  if (scrap.Empty() && system->GetColumn(14) == 0) {
+  if (scrap.Empty() && ai_build::SystemCounter(*system, 14) == 0) {
     const bool refineries_first = model.GetSummary(19) < model.GetSummary(20);
-    bool found = false;
-    if (refineries_first || system->GetColumn(1) == 0) {
-      found = AddUpTo(ProductionFacilityType2DIterator::Usable(view), 1, &scrap) > 0;
+    GameObj* facility = nullptr;
+    if (refineries_first || ai_build::SystemCounter(*system, 1) == 0) {
+      facility = FirstOf(ProductionFacilityType2DIterator::Usable(view));
     }
-    if (!found && !(refineries_first && system->GetColumn(2) != 0)) {
-      found = AddUpTo(ProductionFacilityType2CIterator::Usable(view), 1, &scrap) > 0;
+    if (facility == nullptr && !(refineries_first && ai_build::SystemCounter(*system, 2) != 0)) {
+      facility = FirstOf(ProductionFacilityType2CIterator::Usable(view));
     }
-    if (!found) found = AddUpTo(ManufacturingFacility28Iterator::Usable(view), 1, &scrap) > 0;
-    if (!found) found = AddUpTo(ManufacturingFacility29Iterator::Usable(view), 1, &scrap) > 0;
-    if (!found) AddUpTo(ManufacturingFacility2AIterator::Usable(view), 1, &scrap);
+    if (facility == nullptr) facility = FirstOf(ManufacturingFacility28Iterator::Usable(view));
+    if (facility == nullptr) facility = FirstOf(ManufacturingFacility29Iterator::Usable(view));
+    if (facility == nullptr) facility = FirstOf(ManufacturingFacility2AIterator::Usable(view));
+    // A facility gives up its slot only for a defence the size step can pay for and the side's upkeep can
+    // carry without it: else the slot stays empty, or the next step puts a mine or refinery back in it, and
+    // the side has only lost upkeep.
+    ObjectKey product;
+    const int32_t allowance = Context().WorldAllowance(Profile());
+    const int32_t cost = facility != nullptr && allowance > 0 ? DefenceCost(*system, &product) : 0;
+    if (cost > 0 && cost <= allowance && product.Value() > 0xffffff &&
+        ai_build::CarriesUpkeep(model, ai_build::UpkeepCapacityOf(*facility), cost)) {
+      scrap.InsertValue(facility->GetKey(), 0);
+    }
   }
   return ScrapOf(GetSide(), scrap);
 }
@@ -388,7 +404,7 @@ std::unique_ptr<OrderBase> AiTask7::PlaceSquadrons() {
       builder_key_ = ai_build::PickOf(
           selector_, model->RankSectorSystems(builder_key_, AiEvalFilter{0, 1, 2, 0x40000}, 53, 1));
       const AiSystemEval* system = SystemEval(*model, builder_key_);
-      if (system != nullptr && system->GetColumn(52) > 0) {
+      if (system != nullptr && ai_build::SystemCounter(*system, 52) > 0) {
         SetStage(2);
       } else {
         SetActivity(kBuildSquadrons);
@@ -403,10 +419,10 @@ std::unique_ptr<OrderBase> AiTask7::PlaceSquadrons() {
         const AiFleetEval* fleet = model->FindFleetEval(working_system_);
         room = fleet != nullptr ? fleet->GetCounter(29) : 0;
       } else if (const AiSystemEval* destination = SystemEval(*model, working_system_); destination != nullptr) {
-        room = -destination->GetColumn(37);
+        room = -ai_build::SystemCounter(*destination, 37);
       }
       const AiSystemEval* source = SystemEval(*model, builder_key_);
-      const int32_t stationed = source != nullptr ? source->GetColumn(52) : 0;
+      const int32_t stationed = source != nullptr ? ai_build::SystemCounter(*source, 52) : 0;
       ObjectKeyValueSet squadrons;
       ai_force::CollectWeakestSquadrons(GetSide(), builder_key_, std::min(room, stationed), &squadrons);
       if (!squadrons.Empty()) {
@@ -419,7 +435,7 @@ std::unique_ptr<OrderBase> AiTask7::PlaceSquadrons() {
       const AiSystemEval* source = SystemEval(*model, builder_key_);
       ObjectKeyValueSet squadrons;
       if (source != nullptr) {
-        ai_force::CollectWeakestSquadrons(GetSide(), builder_key_, source->GetColumn(37), &squadrons);
+        ai_force::CollectWeakestSquadrons(GetSide(), builder_key_, ai_build::SystemCounter(*source, 37), &squadrons);
       }
       return Leave(kBuildSquadrons, ScrapOf(GetSide(), squadrons));
     }
@@ -438,7 +454,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       model->SetTargetKey(2, ObjectKey());
       const ObjectKey shipyard = FindPlannedBuilder(0x203, 0x200, 3, 2, {3, 4});
       if (const AiSystemEval* system = SystemEval(*model, shipyard); system != nullptr) {
-        limit_ = system->GetColumn(3);
+        limit_ = ai_build::SystemCounter(*system, 3);
       }
       builder_key_ = ManagerAt(shipyard, 0);
       SetStage(builder_key_.IsValid() ? 2 : 10);
@@ -459,7 +475,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       }
       if (ai_build::IsSystemKey(working_system_)) {
         const AiSystemEval* system = model->FindSystemEval(working_system_);
-        SetStage(system != nullptr && system->GetColumn(37) < 0 ? 6 : 10);
+        SetStage(system != nullptr && ai_build::SystemCounter(*system, 37) < 0 ? 6 : 10);
         return nullptr;
       }
       if (context.WorldAllowance(profile) > 0) {
@@ -477,7 +493,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       }
       const AiSystemEval* system = SystemEval(*model, working_system_);
       if (allowance > 0 && system != nullptr) {
-        count_ = -system->GetColumn(37);
+        count_ = -ai_build::SystemCounter(*system, 37);
         const int32_t plain = (ai_build::FlagsA(*system) & 0x83e00000u) == 0 ? 1 : 0;
         const int32_t cost =
             model->PickBuildableClass(&product_key_, 40, 0x200000, plain == 1 ? 1 : 1024, plain + 1);

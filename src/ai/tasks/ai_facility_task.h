@@ -56,7 +56,9 @@ class AiTask3 : public AiFacilityTaskBase {
   // The site of a mine or refinery near the builder: the nearest sector with the flags, then its system nearest the
   // builder that passes the filter. True when that is a system.
   bool ChooseProductionSite(uint64_t sector_flags, const AiEvalFilter& systems);
-  std::unique_ptr<OrderBase> ClearingScrap() const;
+  // The cost of the defence class the size step buys at the system, written to `product`; 0 for none.
+  int32_t DefenceCost(const AiSystemEval& system, ObjectKey* product) const;
+  std::unique_ptr<OrderBase> ClearingScrap();
   std::unique_ptr<OrderBase> DefenceScrap();
 };
 

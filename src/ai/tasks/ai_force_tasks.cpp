@@ -246,7 +246,7 @@ int32_t AiTask5::ChooseBuilder() {
   const AiSystemEval* system = ai_build::IsSystemKey(builder_key_) ? model->FindSystemEval(builder_key_) : nullptr;
   const ObjectKey yard = system != nullptr ? ManagerAt(builder_key_, 1) : ObjectKey();
   if (!yard.IsValid()) return 0;
-  const int32_t room = system->GetColumn(5);
+  const int32_t room = ai_build::SystemCounter(*system, 5);
   limit_ = room > 1 ? room - 1 : room;
   builder_key_ = yard;
   return 1;

@@ -107,34 +107,39 @@ TEST_F(AiBuildRoutinesTest, TheSiteAllowanceTakesOffWhatThePlannedSitesCommitted
 
 // The quota counts what the site allowance buys of the cheapest construction-yard class, bounded by the
 // builder's limit, the site's cap and its free energy; below the cost it buys nothing and the activity
-// ends; a negative allowance goes to the overspent stage.
+// ends, as it does when a bound leaves no unit to order (the game refuses a manufacture order of none); a
+// negative allowance goes to the overspent stage.
 TEST_F(AiBuildRoutinesTest, TheQuotaCountsWhatTheSiteAllowanceBuys) {
   ObjectKey type;
   const int32_t cost = model_->PickBuildableClass(&type, 42, kAiTask2Profile.ClassMask(), 0x4000, 2);
   ASSERT_GT(cost, 0) << "the side can build no construction-yard class " << std::hex << type.Value();
   AiSystemEval& site = Eval(site_);
-  site.SetColumn(15, 100);
   struct Case {
     const char* what;
     int32_t capacity;
     int32_t committed;
     int32_t limit;
     int32_t cap;
+    int32_t free_energy;
     int32_t stage;
     int32_t count;
   };
   // Share 100 of the production facility profile's 100 percent: the allowance is capacity less committed.
   const Case cases[] = {
-      {"affordable", 5 * cost, 0, 9, 9, kAiTask2Profile.StageIfAffordable(), 5},
-      {"bounded by the limit", 5 * cost, 0, 2, 9, kAiTask2Profile.StageIfAffordable(), 2},
-      {"bounded by the cap", 5 * cost, 0, 9, 3, kAiTask2Profile.StageIfAffordable(), 3},
-      {"a positive allowance below the cost", cost - 1, 0, 9, 9, 0, 0},
-      {"nothing left", cost, cost, 9, 9, 0, 0},
-      {"overspent", cost, cost + 1, 9, 9, kAiTask2Profile.StageIfOverspent(), 0},
+      {"affordable", 5 * cost, 0, 9, 9, 100, kAiTask2Profile.StageIfAffordable(), 5},
+      {"bounded by the limit", 5 * cost, 0, 2, 9, 100, kAiTask2Profile.StageIfAffordable(), 2},
+      {"bounded by the cap", 5 * cost, 0, 9, 3, 100, kAiTask2Profile.StageIfAffordable(), 3},
+      {"bounded by the free energy", 5 * cost, 0, 9, 9, 1, kAiTask2Profile.StageIfAffordable(), 1},
+      {"no free energy at the site", 5 * cost, 0, 9, 9, 0, 0, 0},
+      {"a site without cap", 5 * cost, 0, 9, 0, 100, 0, 0},
+      {"a positive allowance below the cost", cost - 1, 0, 9, 9, 100, 0, 0},
+      {"nothing left", cost, cost, 9, 9, 100, 0, 0},
+      {"overspent", cost, cost + 1, 9, 9, 100, kAiTask2Profile.StageIfOverspent(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Means(c.capacity, 0);
+    site.SetColumn(15, c.free_energy);
     site.SetColumn(kAiTask2Profile.CommittedColumn(), c.committed);
     fields_.sites.Clear();
     fields_.sites.InsertKey(site_->GetKey());
@@ -286,6 +291,64 @@ TEST_F(AiBuildRoutinesTest, MakingRoomLeavesGuardedFamiliesUntouched) {
   Carry(fields_.Context(model_.get(), 3).MakeRoomAtSite(profile));
   EXPECT_EQ(ChildIterator::Usable(site_, TypeCodeRange{0x28, 0x29}).Count(), 1);
   EXPECT_EQ(ChildIterator::Usable(site_, TypeCodeRange{0x29, 0x2a}).Count(), 0);
+}
+
+// With nothing else in the way and no free energy, a site gives up one mine for the task's facility only when
+// the site allowance buys one, the builder's limit and the site's cap leave room for it, and the side's
+// maintenance without the mine's capacity still carries the facility's upkeep: otherwise the mine stays, and
+// the task's turn cannot scrap it and then put a mine back in the empty slot.
+TEST_F(AiBuildRoutinesTest, MakingRoomGivesUpAMineOnlyForAFacilityTheSideCanPayForAndKeep) {
+  const AiBuildProfile& profile = kAiTask2Profile;
+  ObjectKey type;
+  const int32_t cost = model_->PickBuildableClass(&type, 42, profile.ClassMask(), 0x4000, 2);
+  ASSERT_GT(cost, 0);
+  GameObj* mine = galaxy_->AddFacility(site_, ai_galaxy::kMine, 1);
+  ASSERT_NE(mine, nullptr);
+  test::AiGalaxyBuilder::Show(site_);
+  const GameObj* seen = FindGameObjView(1, mine->GetKey());
+  ASSERT_NE(seen, nullptr);
+  const int32_t upkeep = ai_build::UpkeepCapacityOf(*seen);
+  ASSERT_GT(upkeep, 0) << "a mine gives its side maintenance capacity";
+  AiSystemEval& site = Eval(site_);
+  site.SetCondition(0x600000);  // the manufacturing families are another task's
+  site.SetColumn(15, 0);
+  site.SetColumn(2, 1);
+  model_->SetSummary(19, 5);
+  model_->SetSummary(20, 5);
+  struct Case {
+    const char* what;
+    int32_t capacity;
+    int32_t committed;
+    int32_t limit;
+    int32_t cap;
+    bool scrapped;
+  };
+  // Share 100 of the profile's 100 percent: the allowance is the capacity less what is committed.
+  const Case cases[] = {
+      {"affordable and carried", cost + upkeep, 0, 9, 9, true},
+      {"the allowance buys none", cost - 1, 0, 9, 9, false},
+      {"the upkeep falls short without the mine", cost + upkeep - 1, upkeep - 1, 9, 9, false},
+      {"no room under the builder's limit", cost + upkeep, 0, 0, 9, false},
+      {"no room under the site's cap", cost + upkeep, 0, 9, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Means(c.capacity, 0);
+    site.SetColumn(profile.CommittedColumn(), c.committed);
+    fields_.sites.Clear();
+    fields_.sites.InsertKey(site_->GetKey());
+    fields_.site = site_->GetKey();
+    fields_.limit = c.limit;
+    fields_.cap = c.cap;
+    std::unique_ptr<OrderBase> scrap = fields_.Context(model_.get(), 100).MakeRoomAtSite(profile);
+    if (!c.scrapped) {
+      EXPECT_EQ(scrap, nullptr);
+      continue;
+    }
+    ASSERT_NE(scrap, nullptr);
+    ASSERT_EQ(KeysOf(*scrap).size(), 1u);
+    EXPECT_EQ(ObjectKey(*KeysOf(*scrap).begin()).GetTypeCode(), 0x2Cu);
+  }
 }
 
 // The builder's orders: a destination order to a system from a construction yard, the manufacture order

@@ -107,7 +107,7 @@ TEST_F(AiBuildTasksTest, TheProductionFacilityTaskOrdersARefineryOrAMine) {
   SectorEval(2, {yard_site, slot}).SetFlagWord(256 | 512);
   AiSystemEval& planned = Eval(yard_site);
   planned.SetFlagWord(uint64_t(0x1) << 32 | 0x1000000 | 0x800);
-  planned.SetColumn(5, 1);
+  SetCounter(planned, 5, 1);
   Eval(slot).SetFlagWord(128 | 256);
   model_->SetSummary(0, 50);
   model_->SetSummary(1, 10);
@@ -259,8 +259,8 @@ TEST_F(AiBuildTasksTest, TheTroopTaskMovesNoMoreRegimentsThanTheSourceSpares) {
   };
   for (const Case& c : {Case{5, 2, 2}, Case{1, 5, 1}, Case{standing + 2, standing + 4, standing}, Case{3, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "need " << c.need << ", spare " << c.spare);
-    needs.SetColumn(20, c.need);
-    spares.SetColumn(18, c.spare);
+    SetCounter(needs, 20, c.need);
+    SetCounter(spares, 18, c.spare);
     AiTask6 task(1);
     Ready(task, AiTask6::kMoveTroops, 3);
     std::unique_ptr<OrderBase> order = task.NextOrder();
@@ -288,7 +288,7 @@ TEST_F(AiBuildTasksTest, TheTroopTaskTrainsAtItsOwnIdleTrainingSite) {
   ASSERT_NE(training, nullptr);
   AiSystemEval& planned = Eval(site);
   planned.SetFlagWord(uint64_t(0x1) << 32 | 0x400000 | 0x400);
-  planned.SetColumn(4, 3);
+  SetCounter(planned, 4, 3);
   model_->SetSummary(0, 1000);
   AiTask6 task(1);
   task.SiteSet().InsertKey(site->GetKey());

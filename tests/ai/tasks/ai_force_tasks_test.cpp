@@ -74,8 +74,8 @@ TEST_F(AiForceTasksTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
     System* source = galaxy_->SystemAt(2, 2 + at);
     ASSERT_EQ(galaxy_->SetControl(source, 1), 1);
     for (int32_t i = 0; i < c.squadrons; ++i) ASSERT_NE(galaxy_->AddSquadron(source, 1), nullptr);
-    Eval(source).SetColumn(52, c.stationed);
-    Eval(Destination()).SetColumn(37, -c.room);
+    SetCounter(Eval(source), 52, c.stationed);
+    SetCounter(Eval(Destination()), 37, -c.room);
     AiTask7 task(1);
     Ready(task, AiTask7::kPlaceSquadrons, 3);
     task.SetBuilderKey(source->GetKey());
@@ -124,9 +124,9 @@ TEST_F(AiForceTasksTest, TheWeakestSquadronIsTakenFirst) {
 // three squadrons and a surplus of five scrap the three, and the game destroys them.
 TEST_F(AiForceTasksTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
   for (int32_t i = 0; i < 3; ++i) ASSERT_NE(galaxy_->AddSquadron(Source(), 1), nullptr);
-  Eval(Source()).SetColumn(52, 3);
-  Eval(Source()).SetColumn(37, 5);
-  Eval(Destination()).SetColumn(37, 0);
+  SetCounter(Eval(Source()), 52, 3);
+  SetCounter(Eval(Source()), 37, 5);
+  SetCounter(Eval(Destination()), 37, 0);
   AiTask7 task(1);
   Ready(task, AiTask7::kPlaceSquadrons, 3);
   task.SetBuilderKey(Source()->GetKey());
@@ -332,7 +332,7 @@ TEST_F(AiForceTasksTest, TheSpecialForcesClassCursorMovesOnAcrossPasses) {
 }
 
 // The capital is the system to work on whenever it is the side's and not blockaded and it is either flagged (flag word
-// A bit 30) or short of defences (column 6 below summary[122]).
+// A bit 30) or short of shield facilities (counter 6, its type-0x24 facilities, below summary[122]).
 TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortOfDefences) {
   struct Case {
     uint32_t flags_a;
@@ -348,8 +348,8 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortO
     AiSystemEval* eval = model_->SystemEvals().AddEval(capital);
     ASSERT_NE(eval, nullptr);
     eval->SetFlagWord(uint64_t(c.flags_b) << 32 | c.flags_a);
-    eval->SetColumn(6, c.defences);
-    eval->SetColumn(36, 0);
+    SetCounter(*eval, 6, c.defences);
+    SetCounter(*eval, 36, 0);
     AiTask3 task(1);
     Ready(task, AiTask3::kFacilities, 1);
     EXPECT_EQ(task.ChooseWorkingSystem(), c.taken);
@@ -361,9 +361,9 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortO
   }
 }
 
-// The surplus defences are scrapped by kind: up to column 6 less column 8 of type 0x24, and up to column 10 less column
-// 12 of type 0x22, the rest from type 0x23; without a surplus there is no order, and the task goes on to its facilities
-// either way.
+// The surplus defences are scrapped by kind: up to counter 6 less counter 8 (the type-0x24 facilities over their
+// target) of type 0x24, and up to counter 10 less counter 12 of type 0x22, the rest from type 0x23; without a surplus
+// there is no order, and the task goes on to its facilities either way.
 TEST_F(AiForceTasksTest, TheSystemFacilityTaskScrapsTheSurplusDefencesByKind) {
   struct Case {
     int32_t surplus_24;
@@ -379,10 +379,10 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskScrapsTheSurplusDefencesByKind) {
   for (const Case& c : {Case{1, 0, 1}, Case{5, 0, 2}, Case{0, 3, 3}, Case{2, 5, 6}, Case{0, -1, 0}}) {
     SCOPED_TRACE(testing::Message() << c.surplus_24 << " " << c.surplus_22);
     AiSystemEval& eval = Eval(system);
-    eval.SetColumn(6, 4 + c.surplus_24);
-    eval.SetColumn(8, 4);
-    eval.SetColumn(10, 1 + c.surplus_22);
-    eval.SetColumn(12, 1);
+    SetCounter(eval, 6, 4 + c.surplus_24);
+    SetCounter(eval, 8, 4);
+    SetCounter(eval, 10, 1 + c.surplus_22);
+    SetCounter(eval, 12, 1);
     AiTask3 task(1);
     Ready(task, AiTask3::kSurplusDefences, 2);
     task.SetWorkingSystem(system->GetKey());
