@@ -211,7 +211,13 @@ std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
     }
     case 2: SetStage(3); return Counted(ClearingScrap());
     case 3:
-      if (!ChooseWorkingSite()) return Leave(0, nullptr);
+      // Without a free slot for the facility the task goes on to building construction yards, as when no
+      // planned site can build: there it takes its build turn and passes the focus on. Ending here, it held
+      // the focus for as long as its planned site qualified, and no building task had its turn.
+      if (!ChooseWorkingSite()) {
+        GoTo(AiBuildActivity::kCode);
+        return nullptr;
+      }
       SetStage(4);
       return nullptr;
     case 4: SetStage(8); return Counted(ClearWorkingSite());

@@ -181,9 +181,18 @@ std::unique_ptr<OrderBase> AiTask3::Facilities() {
         return nullptr;
       }
       const AiSystemEval* system = SystemEval(*model, working_system_);
-      if (system != nullptr && ai_build::SystemCounter(*system, 14) > 0) {
+      if (system != nullptr) {
         const int32_t cost = DefenceCost(*system, &product_key_);
-        if (cost != 0 && cost <= allowance && product_key_.Value() > 0xffffff) count_ = 1;
+        const bool affordable = cost != 0 && cost <= allowance && product_key_.Value() > 0xffffff;
+        if (affordable && ai_build::SystemCounter(*system, 14) > 0) {
+          count_ = 1;
+        } else if (affordable) {
+          // The clearing scrap is freeing a slot for this defence: a mine or refinery put in it now would
+          // only be scrapped again. The next turn builds the defence there.
+          SetActivity(kBuildActivity);
+          SetStage(0);
+          return nullptr;
+        }
       }
       SetStage(count_ > 0 ? 11 : 9);
       return nullptr;

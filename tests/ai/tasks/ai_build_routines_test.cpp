@@ -45,6 +45,15 @@ struct TaskFields {
   }
 };
 
+// A side of the capacity that requires nothing, the site its task's only planned site and choice with what
+// it committed, the builder's limit and the site's cap.
+struct SitePlan {
+  int32_t capacity;
+  int32_t committed;
+  int32_t limit;
+  int32_t cap;
+};
+
 class AiBuildRoutinesTest : public test::AiBuildGame {
  protected:
   void SetUp() override {
@@ -55,6 +64,15 @@ class AiBuildRoutinesTest : public test::AiBuildGame {
   void Means(int32_t capacity, int32_t required) {
     model_->SetSummary(0, capacity);
     model_->SetSummary(1, required);
+  }
+  void PlanAlone(const AiBuildProfile& profile, const SitePlan& plan) {
+    Means(plan.capacity, 0);
+    Eval(site_).SetColumn(profile.CommittedColumn(), plan.committed);
+    fields_.sites.Clear();
+    fields_.sites.InsertKey(site_->GetKey());
+    fields_.site = site_->GetKey();
+    fields_.limit = plan.limit;
+    fields_.cap = plan.cap;
   }
 
   System* site_ = nullptr;
@@ -116,36 +134,27 @@ TEST_F(AiBuildRoutinesTest, TheQuotaCountsWhatTheSiteAllowanceBuys) {
   AiSystemEval& site = Eval(site_);
   struct Case {
     const char* what;
-    int32_t capacity;
-    int32_t committed;
-    int32_t limit;
-    int32_t cap;
+    SitePlan plan;
     int32_t free_energy;
     int32_t stage;
     int32_t count;
   };
   // Share 100 of the production facility profile's 100 percent: the allowance is capacity less committed.
   const Case cases[] = {
-      {"affordable", 5 * cost, 0, 9, 9, 100, kAiTask2Profile.StageIfAffordable(), 5},
-      {"bounded by the limit", 5 * cost, 0, 2, 9, 100, kAiTask2Profile.StageIfAffordable(), 2},
-      {"bounded by the cap", 5 * cost, 0, 9, 3, 100, kAiTask2Profile.StageIfAffordable(), 3},
-      {"bounded by the free energy", 5 * cost, 0, 9, 9, 1, kAiTask2Profile.StageIfAffordable(), 1},
-      {"no free energy at the site", 5 * cost, 0, 9, 9, 0, 0, 0},
-      {"a site without cap", 5 * cost, 0, 9, 0, 100, 0, 0},
-      {"a positive allowance below the cost", cost - 1, 0, 9, 9, 100, 0, 0},
-      {"nothing left", cost, cost, 9, 9, 100, 0, 0},
-      {"overspent", cost, cost + 1, 9, 9, 100, kAiTask2Profile.StageIfOverspent(), 0},
+      {"affordable", {5 * cost, 0, 9, 9}, 100, kAiTask2Profile.StageIfAffordable(), 5},
+      {"bounded by the limit", {5 * cost, 0, 2, 9}, 100, kAiTask2Profile.StageIfAffordable(), 2},
+      {"bounded by the cap", {5 * cost, 0, 9, 3}, 100, kAiTask2Profile.StageIfAffordable(), 3},
+      {"bounded by the free energy", {5 * cost, 0, 9, 9}, 1, kAiTask2Profile.StageIfAffordable(), 1},
+      {"no free energy at the site", {5 * cost, 0, 9, 9}, 0, 0, 0},
+      {"a site without cap", {5 * cost, 0, 9, 0}, 100, 0, 0},
+      {"a positive allowance below the cost", {cost - 1, 0, 9, 9}, 100, 0, 0},
+      {"nothing left", {cost, cost, 9, 9}, 100, 0, 0},
+      {"overspent", {cost, cost + 1, 9, 9}, 100, kAiTask2Profile.StageIfOverspent(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Means(c.capacity, 0);
+    PlanAlone(kAiTask2Profile, c.plan);
     site.SetColumn(15, c.free_energy);
-    site.SetColumn(kAiTask2Profile.CommittedColumn(), c.committed);
-    fields_.sites.Clear();
-    fields_.sites.InsertKey(site_->GetKey());
-    fields_.site = site_->GetKey();
-    fields_.limit = c.limit;
-    fields_.cap = c.cap;
     fields_.count = 7;
     AiBuildContext context = fields_.Context(model_.get(), 100);
     EXPECT_EQ(context.CheckQuota(kAiTask2Profile), c.stage);
@@ -317,29 +326,20 @@ TEST_F(AiBuildRoutinesTest, MakingRoomGivesUpAMineOnlyForAFacilityTheSideCanPayF
   model_->SetSummary(20, 5);
   struct Case {
     const char* what;
-    int32_t capacity;
-    int32_t committed;
-    int32_t limit;
-    int32_t cap;
+    SitePlan plan;
     bool scrapped;
   };
   // Share 100 of the profile's 100 percent: the allowance is the capacity less what is committed.
   const Case cases[] = {
-      {"affordable and carried", cost + upkeep, 0, 9, 9, true},
-      {"the allowance buys none", cost - 1, 0, 9, 9, false},
-      {"the upkeep falls short without the mine", cost + upkeep - 1, upkeep - 1, 9, 9, false},
-      {"no room under the builder's limit", cost + upkeep, 0, 0, 9, false},
-      {"no room under the site's cap", cost + upkeep, 0, 9, 0, false},
+      {"affordable and carried", {cost + upkeep, 0, 9, 9}, true},
+      {"the allowance buys none", {cost - 1, 0, 9, 9}, false},
+      {"the upkeep falls short without the mine", {cost + upkeep - 1, upkeep - 1, 9, 9}, false},
+      {"no room under the builder's limit", {cost + upkeep, 0, 0, 9}, false},
+      {"no room under the site's cap", {cost + upkeep, 0, 9, 0}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Means(c.capacity, 0);
-    site.SetColumn(profile.CommittedColumn(), c.committed);
-    fields_.sites.Clear();
-    fields_.sites.InsertKey(site_->GetKey());
-    fields_.site = site_->GetKey();
-    fields_.limit = c.limit;
-    fields_.cap = c.cap;
+    PlanAlone(profile, c.plan);
     std::unique_ptr<OrderBase> scrap = fields_.Context(model_.get(), 100).MakeRoomAtSite(profile);
     if (!c.scrapped) {
       EXPECT_EQ(scrap, nullptr);

@@ -14,6 +14,7 @@
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_world_model.h"
+#include "ai/tasks/ai_build_tasks.h"
 #include "ai/tasks/ai_facility_task.h"
 #include "ai/tasks/ai_production_site_task.h"
 #include "ai/tasks/ai_task_set.h"
@@ -240,6 +241,9 @@ TEST_F(AiForceTasksTest, TheSideMeansChooseTheNextStage) {
       {10, AiTask10::kSupplyFighters, 8, kOverspent, AiTask10::kSupplyFighters, 5, 0},
       {10, AiTask10::kSupplyFighters, 4, kNone, AiBuildActivity::kCode, 0, 1},
       {10, AiTask10::kSupplyFighters, 4, kOverspent, AiTask10::kSupplyFighters, 5, 0},
+      // The production facility task without a slot for its mine: on to building construction yards, where
+      // it takes its build turn.
+      {2, AiTask2::kBuildMine, 3, kAmple, AiBuildActivity::kCode, 0, 0},
       // The system facility task: 0 goes to a production facility, less to the defence scrap.
       {3, AiTask3::kFacilities, 5, kNone, AiTask3::kFacilities, 9, 0},
       {3, AiTask3::kFacilities, 5, kOverspent, AiTask3::kFacilities, 7, 0},
@@ -267,6 +271,37 @@ TEST_F(AiForceTasksTest, TheSideMeansChooseTheNextStage) {
     EXPECT_EQ(task.GetActivity(), c.next_activity);
     EXPECT_EQ(task.GetStage(), c.next_stage);
     EXPECT_EQ(task.IsDone(), c.done);
+  }
+}
+
+// The system facility task buys a defence for its working system when the side can pay for one and the system has free
+// energy (counter 14); without free energy the clearing scrap before it is freeing a slot for that defence, so the task
+// goes back to the build activity instead of putting a mine or refinery into the slot.
+TEST_F(AiForceTasksTest, TheSystemFacilityTaskKeepsTheSlotItClearsForItsDefence) {
+  SetMeans(10000, 0);
+  for (int32_t entry : {22, 23, 52, 80}) model_->SetSummary(entry, 0);
+  ObjectKey defence;
+  ASSERT_GT(model_->PickBuildableClass(&defence, 42, 0x80000, 0x40000, 1), 0) << "no defence class to buy";
+  struct Case {
+    const char* what;
+    int32_t free_energy;
+    int32_t next_activity;
+    int32_t next_stage;
+  };
+  const Case cases[] = {
+      {"free energy", 2, AiTask3::kFacilities, 11},
+      {"the slot still being cleared", 0, AiBuildActivity::kCode, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiSystemEval& eval = Eval(Source());
+    SetCounter(eval, 14, c.free_energy);
+    AiTask3 task(1);
+    Ready(task, AiTask3::kFacilities, 5);
+    task.SetWorkingSystem(Source()->GetKey());
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetActivity(), c.next_activity);
+    EXPECT_EQ(task.GetStage(), c.next_stage);
   }
 }
 
