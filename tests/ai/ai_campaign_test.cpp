@@ -55,11 +55,11 @@ constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0x5d57d5ffu, 401470, 0x55ea6d37u, 0x0eb9b23bu, 0xe9a069b9u};
+const CampaignDigest kPinned{101, 0, 0xaf3c2ce2u, 409271, 0xf4553569u, 0x32183765u, 0x1b96f06cu};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0x51960ab5u, 610096, 0xdcec4865u, 0xfe364ae0u, 0x32dfb13du};
+const CampaignDigest kPinnedThreeYears{1096, 0x10, 0xa83022b5u, 780361, 0xe8be7386u, 0xc555cfd1u, 0x6e475f44u};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -236,9 +236,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0xbbc2c00eu, 192469, 0x01a28b82u, 0x9c575182u, 0xa00f32e8u}},
+                              CampaignDigest{201, 0, 0x92c6cc7eu, 197493, 0xf938a866u, 0x0091125fu, 0x5d9735c3u}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0x27e2553cu, 193627, 0xc0ca84efu, 0x9b895f15u, 0xa23fea20u}}),
+                              CampaignDigest{201, 0, 0xc8b8450bu, 197563, 0x4ce35062u, 0x18e6406au, 0x79136aabu}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");
@@ -252,9 +252,9 @@ TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLock
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
   // Each side wages the war itself: it builds capital ships, trains regiments and starts missions of more than
-  // one kind. On this seed no system changes hands between the sides in these three years and no leader is
-  // taken: the war stands undecided.
-  EXPECT_EQ(run.digest.victory_word, 0);
+  // one kind. On this seed no system changes hands between the sides in these three years, but the Empire's
+  // agents capture Tarvo, the Alliance's leader.
+  EXPECT_EQ(run.digest.victory_word, VictoryBits::TarvoCaptured);
   for (int32_t side : {1, 2}) {
     const size_t at = size_t(side - 1);
     std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken\n", side,

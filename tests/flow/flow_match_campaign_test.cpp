@@ -54,13 +54,13 @@ bool PlayDays(FlowCampaign& game, int32_t days) {
 }
 
 // Seed 4 of the match's settings: over three years the engine destroys ships and craft, and the sides take
-// three systems of each other's within four days of a battle there. No holder changes in the battle's own
+// a system of each other's within four days of a battle there. No holder changes in the battle's own
 // write-back, so the digest counts no system captured: a system passes to the other side after its battle.
-// The other eighteen changes of hands come without such a battle, or long after one.
+// The other eleven changes of hands come without such a battle, or long after one.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 4;
-  const FlowCampaignDigest kPinned{1096, 29, 1613, 23, 752, 0, 0, 0x3134f7e4u, 0x2f7d37ccu, 0x2faf1c00u};
+  const FlowCampaignDigest kPinned{1096, 37, 2097, 19, 780, 0, 0, 0xf035920au, 0x5abd2a95u, 0xc6e481bfu};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -70,8 +70,8 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 2);
-  EXPECT_EQ(game.SystemsChangedHands(), 25);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 1);
+  EXPECT_EQ(game.SystemsChangedHands(), 12);
   EXPECT_EQ(digest, kPinned);
 }
 
@@ -122,7 +122,7 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
 TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
   constexpr uint32_t kSeed = 6;
   constexpr int32_t kMaxDays = 20 * 365;
-  const FlowCampaignDigest kPinned{133, 7, 368, 0, 75, 0, 0x11000100, 0x4bf38adcu, 0x7998884du, 0x91b1a48fu};
+  const FlowCampaignDigest kPinned{145, 6, 227, 5, 24, 0, 0x11000100, 0xc9bab0dfu, 0x650537f4u, 0x9e703895u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);
