@@ -247,10 +247,20 @@ std::unique_ptr<OrderBase> AiTask13::MakeRoomAtNewSite() {
   const GameObj* view = FindSystemView<GameObj>(GetSide(), new_site_);
   if (site == nullptr || view == nullptr || site->GetColumn(15) != 0) return nullptr;
   ObjectKeyValueSet objects;
+  // A refinery or mine gives up its slot to the headquarters only while the side's upkeep is still carried
+  // without it: a shortfall scraps the side's units at random, and the other facility types can make the
+  // room instead.
+  auto add_producer = [&](uint32_t type) {
+    ChildIterator facilities = ChildIterator::Usable(view, TypeCodeRange{type, type + 1});
+    facilities.First();
+    const GameObj* facility = facilities.GetCurrent();
+    if (facility == nullptr || !ai_build::CarriesUpkeep(*model, ai_build::UpkeepCapacityOf(*facility), 0)) return 0;
+    return objects.InsertValue(facility->GetKey(), 0);
+  };
   const bool short_of_refined = model->GetSummary(19) < model->GetSummary(20);
   int32_t found = 0;
-  if (short_of_refined || site->GetColumn(2) == 0) found = AddFirstOfType(*view, 0x2d, &objects);
-  if (found == 0 && !(short_of_refined && site->GetColumn(3) != 0)) found = AddFirstOfType(*view, 0x2c, &objects);
+  if (short_of_refined || site->GetColumn(2) == 0) found = add_producer(0x2d);
+  if (found == 0 && !(short_of_refined && site->GetColumn(3) != 0)) found = add_producer(0x2c);
   for (uint32_t type : kRoomTypes) {
     if (found != 0) break;
     found = AddFirstOfType(*view, type, &objects);

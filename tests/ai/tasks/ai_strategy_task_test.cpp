@@ -13,6 +13,7 @@
 #include "ai/ai_system_eval.h"
 #include "ai/ai_system_record.h"
 #include "ai/ai_world_model.h"
+#include "ai/tasks/ai_build_routines.h"
 #include "core/base/save_stream.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
@@ -291,6 +292,16 @@ class AiHeadquartersMoveTest : public test::AiGalaxyGame {
     task_->AttachModel(model_.get());
   }
 
+  // The new site without a free slot, holding a mine, and the side not short of raw materials; its move
+  // day come.
+  void MakeNewSiteFull() {
+    new_site_->SetColumn(15, 0);
+    new_site_->SetColumn(2, 1);
+    model_->SetSummary(19, 0);
+    model_->SetSummary(20, 0);
+    task_->SetNextMoveDay(0);
+  }
+
   ObjectKey home_system_;
   AiSectorEval* home_sector_ = nullptr;
   AiSystemEval* new_site_ = nullptr;
@@ -346,11 +357,7 @@ TEST_F(AiHeadquartersMoveTest, TheMoveOrderTakesTheHeadquartersToTheNewSiteAndSe
 }
 
 TEST_F(AiHeadquartersMoveTest, AFullSiteScrapsOneFacilityAndNoneWhenNoListedTypeStandsThere) {
-  new_site_->SetColumn(15, 0);
-  new_site_->SetColumn(2, 1);
-  model_->SetSummary(19, 0);
-  model_->SetSummary(20, 0);
-  task_->SetNextMoveDay(0);
+  MakeNewSiteFull();
   ASSERT_TRUE(task_->ChooseNewSite());
   EXPECT_EQ(task_->MakeRoomAtNewSite(), nullptr);
 
@@ -368,16 +375,48 @@ TEST_F(AiHeadquartersMoveTest, AFullSiteScrapsOneFacilityAndNoneWhenNoListedType
   EXPECT_NE(scrap->Objects().Find(mine->GetKey()), nullptr);
 }
 
-TEST_F(AiHeadquartersMoveTest, AFullSitesTurnMakesRoomFirstAndMovesTheHeadquartersAfter) {
-  new_site_->SetColumn(15, 0);
-  new_site_->SetColumn(2, 1);
-  model_->SetSummary(19, 0);
-  model_->SetSummary(20, 0);
+TEST_F(AiHeadquartersMoveTest, AMineGivesUpItsSlotOnlyWhileTheSidesUpkeepIsCarriedWithoutIt) {
+  MakeNewSiteFull();
+  ASSERT_TRUE(task_->ChooseNewSite());
   auto* site = dynamic_cast<System*>(FindObject(new_site_->GetKey()));
   ASSERT_NE(site, nullptr);
   GameObj* mine = galaxy_->AddFacility(site, test::ai_galaxy::kMine, 1);
   ASSERT_NE(mine, nullptr);
-  task_->SetNextMoveDay(0);
+  const int32_t carried = ai_build::UpkeepCapacityOf(*mine);
+  ASSERT_GT(carried, 0);
+  auto spare = [&](int32_t figure) {
+    model_->SetSummary(1, 400);
+    model_->SetSummary(0, 400 + figure);
+  };
+  // A side that the mine's loss would leave short keeps it: with nothing else there, the full site scraps
+  // nothing and the move still follows.
+  spare(carried - 1);
+  EXPECT_EQ(task_->MakeRoomAtNewSite(), nullptr);
+
+  GameObj* battery = galaxy_->AddFacility(site, test::ai_galaxy::kPlanetBattery, 1);
+  ASSERT_NE(battery, nullptr);
+  struct Case {
+    int32_t spare;
+    const GameObj* scrapped;
+  };
+  // With exactly the mine's capacity spare the upkeep is still carried without it; with less, or a side
+  // already short, the battery makes the room.
+  for (const Case& c : {Case{carried, mine}, Case{carried - 1, battery}, Case{-1, battery}}) {
+    SCOPED_TRACE(c.spare);
+    spare(c.spare);
+    std::unique_ptr<OrderBase> scrap = task_->MakeRoomAtNewSite();
+    ASSERT_NE(scrap, nullptr);
+    EXPECT_EQ(scrap->Objects().Size(), 1u);
+    EXPECT_NE(scrap->Objects().Find(c.scrapped->GetKey()), nullptr);
+  }
+}
+
+TEST_F(AiHeadquartersMoveTest, AFullSitesTurnMakesRoomFirstAndMovesTheHeadquartersAfter) {
+  MakeNewSiteFull();
+  auto* site = dynamic_cast<System*>(FindObject(new_site_->GetKey()));
+  ASSERT_NE(site, nullptr);
+  GameObj* mine = galaxy_->AddFacility(site, test::ai_galaxy::kMine, 1);
+  ASSERT_NE(mine, nullptr);
   task_->SetState(AiTaskBase::kReady);
   task_->SetActivity(AiTask13::kHeadquartersActivity);
   task_->SetStage(3);
