@@ -396,6 +396,33 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortO
   }
 }
 
+// Without the capital to work on, a system of a sector with defence work (flag 0x4000) is worked on only while
+// its defences fall short of their targets (counter 36, the defence balance, below 0).
+TEST_F(AiForceTasksTest, ASystemFoundByItsSectorIsWorkedOnOnlyWhileItsDefencesFallShort) {
+  AiSectorEval* sector = model_->SectorEvals().AddEval(galaxy_->SectorAt(1)->GetKey());
+  ASSERT_NE(sector, nullptr);
+  sector->SetFlagWord(0x4000);
+  sector->SetColumn(28, 1);
+  System* at = galaxy_->SystemAt(1, 0);
+  ASSERT_NE(at->GetKey(), ObjectKey(AiTask3::kFixedSystem));
+  AiSystemEval& eval = Eval(at);
+  eval.SetRole(0x1);
+  ai_build::SetFlagsA(eval, 0x4000);
+  sector->AddSystem(&eval);
+  struct Case {
+    int32_t balance;
+    bool taken;
+  };
+  for (const Case& c : {Case{-1, true}, Case{0, false}, Case{2, false}}) {
+    SCOPED_TRACE(c.balance);
+    SetCounter(eval, 36, c.balance);
+    AiTask3 task(1);
+    Ready(task, AiTask3::kFacilities, 1);
+    EXPECT_EQ(task.ChooseWorkingSystem(), c.taken);
+    EXPECT_EQ(task.GetWorkingSystem(), at->GetKey());
+  }
+}
+
 // The surplus defences are scrapped by kind: up to counter 6 less counter 8 (the type-0x24 facilities over their
 // target) of type 0x24, and up to counter 10 less counter 12 of type 0x22, the rest from type 0x23; without a surplus
 // there is no order, and the task goes on to its facilities either way.
