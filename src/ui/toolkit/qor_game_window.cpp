@@ -149,7 +149,7 @@ LRESULT QorGameWindow::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam
       OnCommand(wParam, lParam);
       return 0;
     case minwin::WM_LBUTTONDOWN:
-      if (dragging_ == 0 && (dialog_flags_ & kDialogMovable) != 0 && minwin::GetCapture() == 0) {
+      if (dragging_ == 0 && (dialog_flags_ & kDialogMovable) != 0 && !CaptureHeldElsewhere()) {
         grab_x_ = minwin::LowSigned(lParam);
         grab_y_ = minwin::HighSigned(lParam);
         dragging_ = 1;
@@ -406,8 +406,15 @@ void QorGameWindow::SetDragStyle(int32_t style) {
   drag_style_ = (drag_style_ & ~3) | mode;
 }
 
+// A window that took the capture on its own press (a system window does, before its base sees the press)
+// may still be moved: only another window's capture refuses the drag.
+bool QorGameWindow::CaptureHeldElsewhere() const {
+  const HWND holder = minwin::GetCapture();
+  return holder != 0 && holder != Handle();
+}
+
 bool QorGameWindow::BeginDrag(int32_t x, int32_t y) {
-  if ((dialog_flags_ & kDialogMovable) == 0 || minwin::GetCapture() != 0) return false;
+  if ((dialog_flags_ & kDialogMovable) == 0 || CaptureHeldElsewhere()) return false;
   grab_x_ = x;
   grab_y_ = y;
   dragging_ = 1;

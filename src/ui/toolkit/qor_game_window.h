@@ -117,6 +117,7 @@ class QorGameWindow : public QorWindow {
   const IdMap& BackgroundMap() const { return background_map_; }
 
  private:
+  bool CaptureHeldElsewhere() const;
   int32_t RegisterBackground(std::unique_ptr<DibBitmap> bitmap, int32_t id);
   HMODULE BitmapModule() const;
   LRESULT RealizeOwnPalette();

@@ -730,6 +730,33 @@ TEST_F(SystemWindowTest, ItsTrayButtonMinimisesItAndItsSectorButtonOpensTheSecto
   EXPECT_NE(dynamic_cast<SectorWindow*>(screen_->Children().Find(ObjectWindowId(sector, 1))), nullptr);
 }
 
+// The window takes the capture on its own press before its base sees it: a press on its title still moves it,
+// through the window layer as a person's pointer goes.
+TEST_F(SystemWindowTest, APressOnItsTitleDragsTheWindowAsFarAsThePointerGoes) {
+  SystemWindow& window = Open();
+  ui::RECT before{};
+  minwin::GetWindowRect(window.Handle(), &before);
+  minwin::POINT grab{80, 8};
+  minwin::ClientToScreen(window.Handle(), &grab);
+  minwin::PostPointerMove(grab.x, grab.y);
+  minwin::PostPointerButton(1, true, 1000, grab.x, grab.y);
+  Pump();
+  EXPECT_TRUE(window.QorGameWindow::Dragging());
+  for (int32_t step = 1; step <= 4; ++step) {
+    minwin::PostPointerMove(grab.x - 20 * step, grab.y + 5 * step);
+    Pump();
+  }
+  minwin::PostPointerButton(1, false, 1100, grab.x - 80, grab.y + 20);
+  Pump();
+  ui::RECT after{};
+  minwin::GetWindowRect(window.Handle(), &after);
+  EXPECT_EQ(after.left - before.left, -80);
+  EXPECT_EQ(after.top - before.top, 20);
+  EXPECT_FALSE(window.QorGameWindow::Dragging());
+  EXPECT_EQ(minwin::GetCapture(), ui::HWND{0});
+  EXPECT_EQ(Drops(window), 0) << "a window moved is no drop";
+}
+
 TEST_F(SystemWindowTest, ADropFromTheFacilityListGoesToTheScreenOnlyWhenLetGoOutsideTheWindow) {
   SystemWindow& window = Open();
   const ui::WPARAM drop = (ui::WPARAM{0x29A} << 16) | 2;
