@@ -10,6 +10,8 @@
 #include "minwin/palette.h"
 #include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
+#include "ui/toolkit/popup_menu_window.h"
+#include "ui/toolkit/toolkit_state.h"
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
 #include "ui/toolkit/qor_app.h"
@@ -30,6 +32,12 @@ GameWindowObject::GameWindowObject(HMODULE module, int32_t x, int32_t y, int32_t
       background_(std::move(background)) {}
 
 GameWindowObject::~GameWindowObject() {
+  // A popup menu this window opened goes with it: it names this window as its owner, and nothing else would
+  // delete it (a run ended by a signal with the order menu open left it behind).
+  if (const PopupMenuState* menus = Toolkit().popup_menus.get();
+      menus != nullptr && menus->open != nullptr && menus->open->Parent() == this) {
+    ClosePopupMenu();
+  }
   background_.reset();
   base_.reset();
 }

@@ -138,7 +138,7 @@ class MenuTest : public ::testing::Test {
     PopupMenus().player_side = nullptr;
     for (auto& menu : menus_) menu->DestroyHandle();
     menus_.clear();
-    screen_->DestroyHandle();
+    if (screen_ != nullptr) screen_->DestroyHandle();
   }
 
   void Resources() {
@@ -558,6 +558,23 @@ TEST_F(MenuTest, AClickOnAnotherWindowClosesThePopupButOneInItsCascadeDoesNot) {
     EXPECT_EQ(PopupMenus().open, nullptr);
     EXPECT_EQ(PopupMenus().hook, 0u);
   }
+}
+
+// A run that ends with a menu open (a signal while the order menu shows) takes the menu and its cascade
+// down with the window that opened it.
+TEST_F(MenuTest, APopupStillOpenWhenItsOwnerGoesIsClosedWithIt) {
+  Add(2001);
+  Add(2011);
+  Add(2012);
+  PopupMenuWindow* popup = Open(100, 100);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(Visible(OpenCascade(*popup, 40)));
+  const HWND handle = popup->Handle();
+  screen_->DestroyHandle();
+  screen_.reset();
+  EXPECT_EQ(PopupMenus().open, nullptr);
+  EXPECT_EQ(PopupMenus().hook, 0u);
+  EXPECT_FALSE(minwin::IsWindow(handle));
 }
 
 TEST_F(MenuTest, EscapeInACascadeHidesOnlyItAndInTheTopPopupClosesAll) {
