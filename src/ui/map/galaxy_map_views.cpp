@@ -199,25 +199,29 @@ void GalaxyWindow::BuildSectorItems() {
   }
 }
 
+void GalaxyWindow::HoverSectorAt(int32_t x, int32_t y) {
+  for (auto& [id, item] : sector_items_) {
+    const bool inside = x >= item->rect.left && x < item->rect.right && y >= item->rect.top && y < item->rect.bottom;
+    ui::RECT widened = item->rect;
+    widened.right += 60;
+    if (item->hovered && !inside) {
+      item->hovered = false;
+      minwin::InvalidateRect(Handle(), &widened, 0);
+      hovered_sector_ = nullptr;
+      continue;
+    }
+    if (inside && item.get() != hovered_sector_) {
+      item->hovered = true;
+      hovered_sector_ = item.get();
+      minwin::InvalidateRect(Handle(), &widened, 0);
+      break;
+    }
+  }
+}
+
 void GalaxyWindow::OnMouseMove(ui::WPARAM keys, int32_t x, int32_t y) {
   if (mouse_mode_ == 1 || (keys & minwin::MK_SHIFT) != 0) {
-    for (auto& [id, item] : sector_items_) {
-      const bool inside = x >= item->rect.left && x < item->rect.right && y >= item->rect.top && y < item->rect.bottom;
-      ui::RECT widened = item->rect;
-      widened.right += 60;
-      if (item->hovered && !inside) {
-        item->hovered = false;
-        minwin::InvalidateRect(Handle(), &widened, 0);
-        hovered_sector_ = nullptr;
-        continue;
-      }
-      if (inside && item.get() != hovered_sector_) {
-        item->hovered = true;
-        hovered_sector_ = item.get();
-        minwin::InvalidateRect(Handle(), &widened, 0);
-        break;
-      }
-    }
+    HoverSectorAt(x, y);
     minwin::SetCursor(arrow_cursor_);
   } else {
     minwin::SetCursor(current_cursor_);

@@ -79,6 +79,10 @@ void GalaxyWindow::OnLeftButtonUp(ui::WPARAM wParam, ui::LPARAM lParam) {
     return;
   }
   if (mouse_mode_ != kNormalMode) return;
+  // The sector under the release is the one opened. The last move this screen heard may have been elsewhere:
+  // the moves over a menu or a dialog went to them, and a screen shown under a still pointer heard none.
+  const minwin::POINT point = PointOf(lParam);
+  HoverSectorAt(point.x, point.y);
   if (view_menu_ != nullptr && minwin::IsWindowVisible(view_menu_->Handle()) != 0) {
     PlayScreenSound(601);
     HideViewMenu();
@@ -92,7 +96,6 @@ void GalaxyWindow::OnLeftButtonUp(ui::WPARAM wParam, ui::LPARAM lParam) {
     OpenObjectWindow(hovered_sector_->key);
     return;
   }
-  const minwin::POINT point = PointOf(lParam);
   if (second_stage_ != nullptr && second_stage_->HitTest(point.x, point.y) != 0) OpenMessageIndex(1, 121);
 }
 

@@ -339,6 +339,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OnPaint();
   void OnShowWindow(bool shown);
   void OnMouseMove(ui::WPARAM keys, int32_t x, int32_t y);
+  // The hover walk of a move: the sector under (x, y) becomes the hovered one, a sector left loses it.
+  void HoverSectorAt(int32_t x, int32_t y);
   void ComputeMapRect();
   void ComputeIconSlots();
   void CreateLabels();

@@ -380,6 +380,49 @@ TEST_F(GalaxyTargetingTest, AClickOnASectorOpensItsWindowAndClosesTheDisplayMode
   EXPECT_EQ(maker_.sectors_made, 1) << "nothing before the game's second tick";
 }
 
+// The moves over a menu or a dialog go to them, and a screen shown under a still pointer hears none: a release
+// on the map opens the sector under it, and none where the pointer last left a sector.
+TEST_F(GalaxyTargetingTest, AReleaseOpensTheSectorUnderItWhateverMoveTheScreenHeardLast) {
+  GalaxyWindow& window = Open(1, 640);
+  const SectorItem& first = *window.SectorItems().at(SectorId(0));
+  const SectorItem& second = *window.SectorItems().at(SectorId(1));
+  auto opened = [&](int32_t index) {
+    return window.Children().Find(static_cast<int32_t>((SectorKey(index).Value() * 64 + 1) & 0xffff)) != nullptr;
+  };
+  auto press_without_a_move = [&](int32_t x, int32_t y) {
+    const minwin::POINT point = ScreenPoint(window, x, y);
+    time_ += 1000;
+    minwin::PostPointerButton(1, true, time_, point.x, point.y);
+    minwin::PostPointerButton(1, false, time_, point.x, point.y);
+    fixture_.Pump();
+  };
+  Move(window, first.rect.left + 2, first.rect.top + 2);
+  ASSERT_TRUE(first.hovered);
+  minwin::POINT empty{-1, -1};
+  for (int32_t y = 40; y < 400 && empty.x < 0; y += 7) {
+    for (int32_t x = 80; x < 520; x += 7) {
+      bool inside = false;
+      for (const auto& [id, item] : window.SectorItems()) {
+        inside = inside || (x >= item->rect.left && x < item->rect.right && y >= item->rect.top && y < item->rect.bottom);
+      }
+      if (!inside) {
+        empty = {x, y};
+        break;
+      }
+    }
+  }
+  ASSERT_GE(empty.x, 0);
+  press_without_a_move(empty.x, empty.y);
+  EXPECT_FALSE(opened(0)) << "the pointer left the first sector";
+  EXPECT_FALSE(first.hovered);
+  EXPECT_EQ(maker_.sectors_made, 0);
+
+  press_without_a_move(second.rect.left + 2, second.rect.top + 2);
+  EXPECT_TRUE(opened(1));
+  EXPECT_FALSE(opened(0));
+  EXPECT_EQ(maker_.sectors_made, 1);
+}
+
 TEST_F(GalaxyTargetingTest, FindersOpenOnceAndJoinTheOpenDialogsTheEncyclopediaAndMessageIndexDoNot) {
   GalaxyWindow& window = Open(2, 640);
   window.OpenSystemFinder();
