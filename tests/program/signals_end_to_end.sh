@@ -2,7 +2,7 @@
 # The program is a console program: SIGINT (Ctrl+C in its terminal) and SIGTERM (the system, `timeout`) end
 # it promptly through its own teardown, with the exit code 128 + the signal. Sent to the real process on an
 # invented installation: a headless AI match, which writes its ending to its log, and the program in its
-# window (SDL's offscreen driver), which says so on standard error.
+# window (SDL's offscreen driver), which says so on standard error, also while a popup menu is open.
 # usage: signals_end_to_end.sh PROGRAM INSTALL_TOOL WORK
 set -u
 PROGRAM=$1
@@ -61,4 +61,27 @@ run_and_signal TERM 'sleep 3; true'
 [ "$code" -eq 143 ] || { echo "SIGTERM: exit $code, expected 143"; tail -n 20 "$WORK/program.err"; exit 1; }
 grep -q "^minwin: signal 15 received, ending the program$" "$WORK/program.err" ||
   { echo "the windowed program did not say why it ended:"; tail -n 20 "$WORK/program.err"; exit 1; }
+# A game whose order menu is open when the signal comes (the rows of a play script open it as a person
+# does): the menu goes with the screen that opened it, and the leak check finds nothing left behind.
+cat >"$WORK/order_menu.play" <<'ROWS'
+phase menu within 300
+click 467 334               # New Game: Alliance
+phase galaxy within 300
+key Escape                  # the opening briefing
+ticks 2
+click sector:1              # Core reach 1
+window sector
+rclick fleets:8             # Belkor's fleet: its order menu
+window menu
+frames 1000000
+ROWS
+SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
+run_and_signal TERM 'grep -q "^QOR_PLAY: line 9: " "$WORK/program.out" 2>/dev/null' QOR_DETERMINISTIC=1 \
+  QOR_MINWIN_SCALE=1 ASAN_OPTIONS=detect_leaks=1 "LSAN_OPTIONS=suppressions=$SUPPRESSIONS:print_suppressions=0" \
+  "QOR_PLAY=$WORK/order_menu.play"
+if [ "$code" -ne 143 ] || grep -q "LeakSanitizer" "$WORK/program.err"; then
+  echo "SIGTERM with the order menu open: exit $code, expected 143 and nothing left behind"
+  grep -v '^minwin: mouse' "$WORK/program.err" | head -n 20
+  exit 1
+fi
 echo "SIGINT and SIGTERM end the program"
