@@ -4,7 +4,8 @@
 # server and SDL's X11 driver as a person's do, not put into SDL's queue. The play script (QOR_PLAY) only
 # waits and looks: the main menu's New Game (Alliance) clicked, the galaxy screen, then a hover and a click
 # on the middle of sector 1 (Core reach 1) open its sector window. Fails naming the first row that did not
-# happen; exits 77 (skipped) without xdotool.
+# happen; exits 77 (skipped) without xdotool. The rows that wait for xdotool wait long: the play clock runs
+# a sixtieth of a second a pump, far faster than the shell's real seconds.
 # usage: x_pointer_end_to_end.sh PROGRAM INSTALL_TOOL WORK
 set -u
 PROGRAM=$1
@@ -17,10 +18,10 @@ mkdir -p "$WORK"
 cat >"$WORK/pointer.play" <<'ROWS'
 phase menu within 300
 frames 30
-phase galaxy within 600     # xdotool: New Game, Alliance
+phase galaxy within 3600    # xdotool: New Game, Alliance
 ticks 2 within 600
 frames 30
-window sector within 120    # xdotool: a move onto sector 1, a move inside it and a click
+window sector within 3600   # xdotool: a move onto sector 1, a move inside it and a click
 ROWS
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
 cd "$WORK" || exit 1
