@@ -398,6 +398,8 @@ TEST_F(GalaxyTargetingTest, AReleaseOpensTheSectorUnderItWhateverMoveTheScreenHe
   };
   Move(window, first.rect.left + 2, first.rect.top + 2);
   ASSERT_TRUE(first.hovered);
+  Move(window, first.rect.left + 4, first.rect.top + 3);
+  EXPECT_TRUE(first.hovered) << "a move inside the hovered sector keeps its hover";
   minwin::POINT empty{-1, -1};
   for (int32_t y = 40; y < 400 && empty.x < 0; y += 7) {
     for (int32_t x = 80; x < 520; x += 7) {
