@@ -103,8 +103,9 @@ int32_t GameObj::SetParent(GameObj* new_parent, const NotifyContext& ctx) {
   return moved;
 }
 
+// The context's side first: it answers no for a master at once, and the services are asked only after.
 int32_t GameObj::ShouldNotifyView(const NotifyContext& ctx) const {
-  return (NotificationsEnabled() && ctx.NotifiesSide(GetViewIndex())) ? 1 : 0;
+  return (ctx.NotifiesSide(GetViewIndex()) && NotificationsEnabled()) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
