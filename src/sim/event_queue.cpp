@@ -13,23 +13,24 @@
 
 namespace qor {
 
-EventQueue::EventQueue() : tree_(Order{this}) {}
+EventQueue::EventQueue() = default;
 
 EventQueue::~EventQueue() { Clear(); }
 
 int32_t EventQueue::Insert(std::unique_ptr<EventBase>& event) {
   if (event == nullptr || busy_ || !CanHold(*event) || index_.count(event.get()) != 0) return 0;
   EventBase* raw = event.get();
+  const Filed filed{FilingKey(*raw), raw};
   // A multiset inserts at the end of the range of equal keys, a node as a value: equal events keep their
   // filing order.
   Tree::iterator placed;
   if (spare_.empty()) {
-    placed = tree_.insert(raw);
+    placed = tree_.insert(filed);
     index_.emplace(raw, placed);
   } else {
     Slot slot = std::move(spare_.back());
     spare_.pop_back();
-    slot.place.value() = raw;
+    slot.place.value() = filed;
     placed = tree_.insert(std::move(slot.place));
     slot.entry.key() = raw;
     slot.entry.mapped() = placed;
@@ -58,7 +59,7 @@ void EventQueue::KeepSpare(Slot slot) {
 std::unique_ptr<EventBase> EventQueue::Unlink(const EventBase* event) {
   Slot slot = TakeSlot(event);
   if (slot.place.empty()) return nullptr;
-  std::unique_ptr<EventBase> taken(slot.place.value());
+  std::unique_ptr<EventBase> taken(slot.place.value().event);
   KeepSpare(std::move(slot));
   return taken;
 }
@@ -66,7 +67,7 @@ std::unique_ptr<EventBase> EventQueue::Unlink(const EventBase* event) {
 int32_t EventQueue::PopIfDue() {
   const EventBase* due = PeekDue();
   if (due == nullptr || tree_.empty()) return 0;
-  std::unique_ptr<EventBase> event = Unlink(*tree_.begin());
+  std::unique_ptr<EventBase> event = Unlink(tree_.begin()->event);
   if (ExecuteEvent(*event) != 0) Insert(event);
   // Whatever was not filed again is deleted here.
   return 1;
@@ -77,9 +78,9 @@ void EventQueue::Clear() {
   busy_ = true;
   index_.clear();
   spare_.clear();
-  Tree old(Order{this});
+  Tree old;
   old.swap(tree_);
-  for (EventBase* event : old) delete event;
+  for (const Filed& filed : old) delete filed.event;
   old.clear();
   busy_ = false;
 }
@@ -135,16 +136,16 @@ int32_t EventQueue::Load(io::istream& in, std::string* why) {
 
 int32_t EventQueue::Save(io::ostream& out) const {
   if (WriteCount(out, tree_.size()) == 0) return 0;
-  for (const EventBase* event : tree_) {
-    WriteInt32(out, event->TypeId());
-    event->Save(out);
+  for (const Filed& filed : tree_) {
+    WriteInt32(out, filed.event->TypeId());
+    filed.event->Save(out);
   }
   return io::IsStreamGood(out);
 }
 
 int32_t EventQueue::Checksum(Crc32& crc) const {
   crc.AddUInt32(static_cast<uint32_t>(tree_.size()));
-  for (const EventBase* event : tree_) event->Checksum(crc);
+  for (const Filed& filed : tree_) filed.event->Checksum(crc);
   return 1;
 }
 
@@ -156,23 +157,17 @@ EventBase* TimerQueue::PeekDue() const {
   return first->GetDueDay() <= GetGameDay() ? first : nullptr;
 }
 
-bool TimerQueue::Less(const EventBase* filed, const EventBase* held) const {
-  if (filed == nullptr || held == nullptr) return true;
-  // Only timed events are ever held (CanHold).
-  return static_cast<const TimedEvent*>(filed)->GetDueDay() < static_cast<const TimedEvent*>(held)->GetDueDay();
-}
+// Only timed events are ever filed (CanHold).
+int32_t TimerQueue::FilingKey(const EventBase& event) const { return static_cast<const TimedEvent&>(event).GetDueDay(); }
 
 bool TimerQueue::CanHold(const EventBase& event) const { return event.AsTimed() != nullptr; }
 
-bool CommandQueue::Less(const EventBase*, const EventBase*) const { return false; }
+int32_t CommandQueue::FilingKey(const EventBase&) const { return 0; }
 
 bool CommandQueue::CanHold(const EventBase& event) const { return dynamic_cast<const Command*>(&event) != nullptr; }
 
-bool TypeQueue::Less(const EventBase* filed, const EventBase* held) const {
-  if (filed == nullptr || held == nullptr) return true;
-  // Only plain events are ever held (CanHold).
-  return static_cast<const PlainEvent*>(filed)->Priority() < static_cast<const PlainEvent*>(held)->Priority();
-}
+// Only plain events are ever filed (CanHold).
+int32_t TypeQueue::FilingKey(const EventBase& event) const { return static_cast<const PlainEvent&>(event).Priority(); }
 
 bool TypeQueue::CanHold(const EventBase& event) const { return event.AsPlain() != nullptr; }
 

@@ -46,8 +46,10 @@ class EventQueue {
   // The event the queue would run now; null when it has none due. The first event, unless the kind
   // says otherwise.
   virtual EventBase* PeekDue() const { return First(); }
-  // The ordering: whether `filed` goes before `held`. True when either is null.
-  virtual bool Less(const EventBase* filed, const EventBase* held) const = 0;
+  // The ordering: events go by this key, lower first. It is taken once, when the event is filed (a held
+  // event's key never changes), and compared as a number from then on: a filing compares it with a
+  // dozen held events' keys, where asking each of them again (a virtual call) was a quarter of its cost.
+  virtual int32_t FilingKey(const EventBase& event) const = 0;
 
   // Files the event and takes it. 0 (the event stays with the caller) for a null event, an event the
   // queue cannot order, one it already holds, or while the queue is being cleared.
@@ -66,11 +68,11 @@ class EventQueue {
   size_t Size() const { return tree_.size(); }
   bool Empty() const { return tree_.empty(); }
   // The first event in queue order, whether due or not; null when empty.
-  EventBase* First() const { return tree_.empty() ? nullptr : *tree_.begin(); }
+  EventBase* First() const { return tree_.empty() ? nullptr : tree_.begin()->event; }
   // Calls `visit` with every event in queue order.
   template <class Visit>
   void ForEach(Visit visit) const {
-    for (const EventBase* event : tree_) visit(*event);
+    for (const Filed& filed : tree_) visit(*filed.event);
   }
 
  protected:
@@ -82,11 +84,15 @@ class EventQueue {
   virtual const char* KindName() const = 0;
 
  private:
-  struct Order {
-    const EventQueue* queue;
-    bool operator()(const EventBase* a, const EventBase* b) const { return queue->Less(a, b); }
+  // A held event with the key it was filed under.
+  struct Filed {
+    int32_t key;
+    EventBase* event;
   };
-  using Tree = std::multiset<EventBase*, Order>;
+  struct ByKey {
+    bool operator()(const Filed& a, const Filed& b) const { return a.key < b.key; }
+  };
+  using Tree = std::multiset<Filed, ByKey>;
   using Index = std::unordered_map<const EventBase*, Tree::iterator>;
   // A held event's two nodes, kept once it leaves for the next event filed: most events are filed, run
   // and let go within a step (and a timer filed again at once), and the nodes cost an allocation each.
@@ -114,7 +120,7 @@ class TimerQueue : public EventQueue {
  public:
   TimerQueue() = default;
   EventBase* PeekDue() const override;
-  bool Less(const EventBase* filed, const EventBase* held) const override;
+  int32_t FilingKey(const EventBase& event) const override;
 
  protected:
   bool CanHold(const EventBase& event) const override;
@@ -126,8 +132,8 @@ class TimerQueue : public EventQueue {
 class CommandQueue : public EventQueue {
  public:
   CommandQueue() = default;
-  // Never less: every command goes last.
-  bool Less(const EventBase* filed, const EventBase* held) const override;
+  // One key for all: every command goes last.
+  int32_t FilingKey(const EventBase& event) const override;
 
  protected:
   bool CanHold(const EventBase& event) const override;
@@ -138,7 +144,7 @@ class CommandQueue : public EventQueue {
 class TypeQueue : public EventQueue {
  public:
   TypeQueue() = default;
-  bool Less(const EventBase* filed, const EventBase* held) const override;
+  int32_t FilingKey(const EventBase& event) const override;
 
  protected:
   bool CanHold(const EventBase& event) const override;
