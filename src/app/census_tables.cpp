@@ -1,6 +1,7 @@
 #include "app/census_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -61,17 +62,44 @@ std::string Percent(int64_t part, int64_t whole) {
   return text;
 }
 
-// Whether the side won by holding both of the other side's leaders (victory mode 0).
-bool LeadersCaptured(const Tally& tally, int32_t side) {
+// The victory word's bits of the other side's two leaders that the side holds captive.
+std::array<int64_t, 2> EnemyLeaderBits(int32_t side) {
+  if (side == 1) return {VictoryBits::MajorChar35Captured, VictoryBits::MajorChar34Captured};
+  return {VictoryBits::TarvoCaptured, VictoryBits::MajorChar30Captured};
+}
+
+int64_t LeadersHeld(const Tally& tally, int32_t side) {
   const int64_t word = Get(tally, "victory_word");
-  const int64_t both = side == 1 ? VictoryBits::MajorChar35Captured | VictoryBits::MajorChar34Captured
-                                 : VictoryBits::TarvoCaptured | VictoryBits::MajorChar30Captured;
-  return (word & both) == both;
+  int64_t held = 0;
+  for (const int64_t bit : EnemyLeaderBits(side)) held += (word & bit) != 0 ? 1 : 0;
+  return held;
+}
+
+// Whether the side won by holding both of the other side's leaders (victory mode 0).
+bool LeadersCaptured(const Tally& tally, int32_t side) { return LeadersHeld(tally, side) == 2; }
+
+// An undecided game of victory mode 0 may stand halfway: a capital taken or a headquarters lost with the
+// leaders still free. Which half stands, and how many leaders each side holds, tells what the war lacks.
+std::string HowUndecided(const Tally& tally) {
+  std::string how = "undecided";
+  if (Get(tally, "victory_mode", -1) != 0) return how;
+  const int64_t word = Get(tally, "victory_word");
+  std::vector<std::string> halves;
+  if ((word & (VictoryBits::CapitalHeldBySide1 | VictoryBits::CapitalDestroyed)) != 0) {
+    halves.push_back("capital taken");
+  }
+  if ((word & VictoryBits::HeadquartersLost) != 0) halves.push_back("HQ lost");
+  for (int32_t side : {1, 2}) {
+    const int64_t held = LeadersHeld(tally, side);
+    if (held > 0) halves.push_back((side == 1 ? "A holds " : "E holds ") + Number(held) + " of 2 leaders");
+  }
+  for (size_t i = 0; i < halves.size(); ++i) how += (i == 0 ? ": " : ", ") + halves[i];
+  return how;
 }
 
 std::string HowDecided(const Tally& tally) {
   const int64_t winner = Get(tally, "winner");
-  if (winner == 0) return "undecided";
+  if (winner == 0) return HowUndecided(tally);
   std::string how = winner == 1 ? "Alliance" : "Empire";
   const int64_t capital = Get(tally, "capital.taken.day", -1);
   const int64_t hq = Get(tally, "headquarters.lost.day", -1);

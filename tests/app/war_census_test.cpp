@@ -262,6 +262,37 @@ TEST(WarCensusFormTest, AGameIsDecidedByTheWarWhenTheCapitalFallsTheEnemyDestroy
   for (const Case& c : cases) EXPECT_EQ(DecidedByTheWar(c.tally), c.by_war) << c.what;
 }
 
+TEST(WarCensusFormTest, AnUndecidedStandardGameSaysWhichHalfOfAVictoryStandsAndHowManyLeadersEachSideHolds) {
+  struct Case {
+    const char* what;
+    int64_t mode;
+    int64_t word;
+    const char* how;
+  };
+  const Case cases[] = {
+      {"nothing stands", 0, 0, "undecided "},
+      {"the Alliance holds the capital", 0, VictoryBits::CapitalHeldBySide1, "undecided: capital taken "},
+      {"the capital is destroyed", 0, VictoryBits::CapitalDestroyed, "undecided: capital taken "},
+      {"the headquarters is lost and the Empire holds the heir", 0,
+       VictoryBits::HeadquartersLost | VictoryBits::TarvoCaptured, "undecided: HQ lost, E holds 1 of 2 leaders "},
+      {"both halves stand, each side holds a leader", 0,
+       VictoryBits::HeadquartersLost | VictoryBits::CapitalHeldBySide1 | VictoryBits::MajorChar34Captured |
+           VictoryBits::MajorChar30Captured,
+       "undecided: capital taken, HQ lost, A holds 1 of 2 leaders, E holds 1 of 2 leaders "},
+      {"victory rule 1 knows no halves", 1, VictoryBits::TarvoCaptured, "undecided "},
+  };
+  for (const Case& c : cases) {
+    MatchRecord match{200, "quarn", "classic", 1, {}};
+    match.tally = {{"days", 7300}, {"winner", 0}, {"victory_mode", c.mode}, {"victory_word", c.word}};
+    const std::string tables = CensusTables({match});
+    const size_t row = tables.find("\n200 ");
+    ASSERT_NE(row, std::string::npos) << tables;
+    const std::string line = tables.substr(row + 1, tables.find('\n', row + 1) - row - 1);
+    EXPECT_NE(line.find(std::string(" ") + c.how), std::string::npos)
+        << c.what << "\n" << line;
+  }
+}
+
 TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissions) {
   MatchRecord match{40, "classic", "zorrin", 2, {}};
   match.tally = {{"days", 1200},         {"winner", 1},
