@@ -1,6 +1,6 @@
 # qor_synthetic_install DIR [SYSTEMS]: without a folder, with more arguments, or with SYSTEMS that is not a
 # whole number from 2 to 200 it says how it is used and exits 2, writing nothing; with DIR and a galaxy of
-# two systems it writes the installation and its saved game and prints the path of its config.ini.
+# two systems it writes the installation and its saved games and prints the path of its config.ini.
 # -DINSTALL_TOOL and -DWORK are given.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -33,6 +33,7 @@ foreach(folder a b)
 endforeach()
 
 run_tool(0 "${WORK}/c" 2)
-if(NOT out STREQUAL "${WORK}/c/config.ini\n" OR NOT EXISTS "${WORK}/c/RORUZU.EXE" OR NOT EXISTS "${WORK}/c/SAVE/ui.sav")
+if(NOT out STREQUAL "${WORK}/c/config.ini\n" OR NOT EXISTS "${WORK}/c/RORUZU.EXE" OR NOT EXISTS "${WORK}/c/SAVE/ui.sav"
+   OR NOT EXISTS "${WORK}/c/SAVE/repeat.sav")
   message(FATAL_ERROR "the installation of two systems was not written: ${out}${err}")
 endif()

@@ -19,8 +19,9 @@ namespace qor::install {
 
 namespace {
 
-// The side the saved game is played by.
-constexpr int32_t kSide = 1;
+// The sides the saved games are played by.
+constexpr int32_t kAllianceSide = 1;
+constexpr int32_t kEmpireSide = 2;
 
 // The human is the player bridge's with the program's own parts, so the save loads in the program.
 class SaveExtensions : public app::ShellExtensions {
@@ -38,10 +39,9 @@ bool Fail(std::string* failure, const char* why) {
   return false;
 }
 
-}  // namespace
-
-bool WriteSelfTestSave(const std::string& folder, std::string* failure) {
-  const std::filesystem::path root = std::filesystem::absolute(folder);
+// Starts the side's game on the installation in `root`, lets `prepare` arrange it and saves it as `name`.
+bool WriteSave(const std::filesystem::path& root, int32_t side, const char* name, const char* path,
+               bool (*prepare)(app::QorvessanApplication&, std::string*), std::string* failure) {
   // The settings in memory: the run leaves the installation's config.ini as it was written.
   program::InstalledPlatform platform(false, root.string());
   ui::StartupAssetStore assets;
@@ -59,17 +59,32 @@ bool WriteSelfTestSave(const std::string& folder, std::string* failure) {
     host.Initialize();
     app::QorvessanApplication* application =
         host.CreateApplication(minwin::GetModuleHandleA(nullptr), app::kStartAlways, "");
-    if (application == nullptr || !StartSinglePlayerGame(*application, kSide)) {
+    if (application == nullptr || !StartSinglePlayerGame(*application, side)) {
       return Fail(failure, "the new game did not start");
     }
-    if (!SendCharactersOnMissions(*application)) return Fail(failure, "the Alliance has no two characters to send");
+    if (prepare != nullptr && !prepare(*application, failure)) return false;
     app::SavedGameInfo info;
-    info.name = "Interface self-test";
-    saved = app::SaveGame(*application, info, (root / kSelfTestSavePath).string()) == 1;
+    info.name = name;
+    saved = app::SaveGame(*application, info, (root / path).string()) == 1;
     host.Shutdown();
   }
   platform.toolkit().startup_assets = nullptr;
   return saved || Fail(failure, "the saved game was not written");
+}
+
+}  // namespace
+
+bool WriteSelfTestSave(const std::string& folder, std::string* failure) {
+  const auto send = [](app::QorvessanApplication& application, std::string* why) {
+    return SendCharactersOnMissions(application) || Fail(why, "the Alliance has no two characters to send");
+  };
+  return WriteSave(std::filesystem::absolute(folder), kAllianceSide, "Interface self-test", kSelfTestSavePath, send,
+                   failure);
+}
+
+bool WriteMissionRepeatSave(const std::string& folder, std::string* failure) {
+  return WriteSave(std::filesystem::absolute(folder), kEmpireSide, "Mission-repeat self-test",
+                   kMissionRepeatSavePath, nullptr, failure);
 }
 
 }  // namespace qor::install
