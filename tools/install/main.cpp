@@ -1,8 +1,8 @@
 // qor_synthetic_install DIR [SYSTEMS]: writes the invented installation of the classic release into DIR
 // (install/installation.h), with DIR/config.ini naming it, the world the program is played and tested on,
-// and the saved games its interface and mission-repeat self-tests load (install/self_test_save.h). SYSTEMS (2 to 200, default
-// 60) sizes the generated galaxy of galaxy size 3, for benchmarks; sizes 1 and 2 take about a half and three
-// quarters of it.
+// and the saved games its self-tests load (install/self_test_save.h). SYSTEMS (2 to 200, default 60) sizes
+// the generated galaxy of galaxy size 3, for benchmarks; sizes 1 and 2 take about a half and three quarters
+// of it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
   ::setenv("SDL_VIDEO_DRIVER", "dummy", 0);
   ::setenv("SDL_AUDIO_DRIVER", "dummy", 0);
   std::string why;
-  if (!qor::install::WriteInstallation(argv[1], options, &why) || !qor::install::WriteSelfTestSave(argv[1], &why) ||
-      !qor::install::WriteMissionRepeatSave(argv[1], &why)) {
+  if (!qor::install::WriteInstallation(argv[1], options, &why) || !qor::install::WriteSelfTestSaves(argv[1], &why)) {
     std::fprintf(stderr, "qor_synthetic_install: %s\n", why.c_str());
     return 1;
   }

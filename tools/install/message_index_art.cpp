@@ -58,6 +58,16 @@ Canvas NoticePicture() {
   return picture;
 }
 
+// A mission report's main picture, each side's: a world in the side's hue with a lone craft leaving it.
+Canvas MissionReportPicture(int32_t side) {
+  Canvas picture(388, 198);
+  PaintSpace(picture, static_cast<uint32_t>(1041 + side), 5);
+  picture.Sphere(110, 120, 70, SideHue(side), 22);
+  picture.FillRect(250, 60, 18, 5, Shade(SideHue(side), 28));
+  picture.FillRect(244, 62, 6, 1, Shade(Hue::kAmber, 26));
+  return picture;
+}
+
 Canvas SubjectPicture() {
   Canvas picture(40, 30);
   picture.Bevel(0, 0, 40, 30, Hue::kGold, 12, Relief::kRaised);
@@ -130,6 +140,7 @@ void BuildMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) {
   }
   art.Bitmap(10914, SelectionTile(1).Dib()).Bitmap(10915, SelectionTile(2).Dib());
   art.Bitmap(1061, NoticePicture().Dib()).Bitmap(1062, SubjectPicture().Dib());
+  art.Bitmap(1042, MissionReportPicture(1).Dib()).Bitmap(1043, MissionReportPicture(2).Dib());
   // The categories' names, after the notices each holds: 1 systems, 4 disasters and finds, 8 research and
   // building, 16 characters and missions, 32 chat lines, 64 forces at systems, 128 fleets and ships, 256
   // battles and blockades, 512 the advisor's tips.

@@ -26,6 +26,7 @@
 #include "install/resource_library.h"
 #include "install/sector_window_art.h"
 #include "install/ship_name_lists.h"
+#include "install/sound_art.h"
 #include "install/strategy_screen_art.h"
 #include "ui/player/delta_frame.h"
 #include "ui/toolkit/hd_artwork.h"
@@ -404,9 +405,23 @@ void AddCharacterPictures(Installation& installation, const LibraryArt& art, Res
   }
 }
 
+// The voice-line lists (u16 count, then the lines' WAVE ids) of the Empire's two story leaders, 260 to 265
+// the regent's and 250 to 255 his warlord's: arriving, ordered, succeeding, failing and ordered again; each
+// names its leader's one line, a WAVE of the list's first id.
+void AddEmpireLeaderVoices(ResourceLibrary& sprites) {
+  for (const uint16_t first : {uint16_t{250}, uint16_t{260}}) {
+    sprites.Wave(first, SoundWave(SoundKind::kVoice, first));
+    for (const uint16_t offset : {0, 1, 2, 3, 5}) {
+      sprites.RcData(static_cast<uint16_t>(first + offset),
+                     {1, 0, static_cast<uint8_t>(first & 0xFF), static_cast<uint8_t>(first >> 8)});
+    }
+  }
+}
+
 ResourceLibrary SpriteLibrary(const QuillitArt& quillit, int32_t side) {
   ResourceLibrary sprites;
   AddFigureArt(sprites, side);
+  if (side == 2) AddEmpireLeaderVoices(sprites);
   sprites.Bitmap(2001, GreyDib(quillit.width, quillit.height, quillit.base))
       .Resource(player::DeltaFrame::kResourceType, 2002, DeltaFrameBytes(quillit.delta_width, quillit.delta_rows));
   return sprites;

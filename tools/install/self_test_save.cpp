@@ -19,9 +19,8 @@ namespace qor::install {
 
 namespace {
 
-// The sides the saved games are played by.
+// The side the saved game is started by.
 constexpr int32_t kAllianceSide = 1;
-constexpr int32_t kEmpireSide = 2;
 
 // The human is the player bridge's with the program's own parts, so the save loads in the program.
 class SaveExtensions : public app::ShellExtensions {
@@ -39,9 +38,17 @@ bool Fail(std::string* failure, const char* why) {
   return false;
 }
 
-// Starts the side's game on the installation in `root`, lets `prepare` arrange it and saves it as `name`.
-bool WriteSave(const std::filesystem::path& root, int32_t side, const char* name, const char* path,
-               bool (*prepare)(app::QorvessanApplication&, std::string*), std::string* failure) {
+bool Save(app::QorvessanApplication& application, const std::filesystem::path& root, const char* name,
+          const char* path) {
+  app::SavedGameInfo info;
+  info.name = name;
+  return app::SaveGame(application, info, (root / path).string()) == 1;
+}
+
+}  // namespace
+
+bool WriteSelfTestSaves(const std::string& folder, std::string* failure) {
+  const std::filesystem::path root = std::filesystem::absolute(folder);
   // The settings in memory: the run leaves the installation's config.ini as it was written.
   program::InstalledPlatform platform(false, root.string());
   ui::StartupAssetStore assets;
@@ -53,38 +60,27 @@ bool WriteSave(const std::filesystem::path& root, int32_t side, const char* name
   }
   platform.toolkit().startup_assets = &assets;
   SaveExtensions extensions;
-  bool saved = false;
+  const char* why = nullptr;
   {
     app::NativeHost host(&extensions);
     host.Initialize();
     app::QorvessanApplication* application =
         host.CreateApplication(minwin::GetModuleHandleA(nullptr), app::kStartAlways, "");
-    if (application == nullptr || !StartSinglePlayerGame(*application, side)) {
-      return Fail(failure, "the new game did not start");
+    if (application == nullptr || !StartSinglePlayerGame(*application, kAllianceSide)) {
+      why = "the new game did not start";
+    } else if (!SendCharactersOnMissions(*application)) {
+      why = "a side has no two characters to send";
+    } else if (!Save(*application, root, "Interface self-test", kSelfTestSavePath)) {
+      why = "the saved game was not written";
+    } else if (!SwitchSides(*application)) {
+      why = "the saved game's sides did not switch";
+    } else if (!Save(*application, root, "Mission-repeat self-test", kMissionRepeatSavePath)) {
+      why = "the saved game of the Empire was not written";
     }
-    if (prepare != nullptr && !prepare(*application, failure)) return false;
-    app::SavedGameInfo info;
-    info.name = name;
-    saved = app::SaveGame(*application, info, (root / path).string()) == 1;
     host.Shutdown();
   }
   platform.toolkit().startup_assets = nullptr;
-  return saved || Fail(failure, "the saved game was not written");
-}
-
-}  // namespace
-
-bool WriteSelfTestSave(const std::string& folder, std::string* failure) {
-  const auto send = [](app::QorvessanApplication& application, std::string* why) {
-    return SendCharactersOnMissions(application) || Fail(why, "the Alliance has no two characters to send");
-  };
-  return WriteSave(std::filesystem::absolute(folder), kAllianceSide, "Interface self-test", kSelfTestSavePath, send,
-                   failure);
-}
-
-bool WriteMissionRepeatSave(const std::string& folder, std::string* failure) {
-  return WriteSave(std::filesystem::absolute(folder), kEmpireSide, "Mission-repeat self-test",
-                   kMissionRepeatSavePath, nullptr, failure);
+  return why == nullptr || Fail(failure, why);
 }
 
 }  // namespace qor::install

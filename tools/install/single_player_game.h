@@ -1,5 +1,5 @@
-// A single-player game on the installation as the main menu starts one, and the characters of the interface
-// self-test's saved game on their missions (self_test_save.h).
+// A single-player game on the installation as the main menu starts one, the characters of the self-tests'
+// saved games on their missions, and its sides switched (self_test_save.h).
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,16 @@ namespace qor::install {
 // did.
 bool StartSinglePlayerGame(app::QorvessanApplication& application, int32_t side);
 
-// The first two roles of the Alliance standing at its systems given missions of the invented Diplomacy kind
-// through their masters: the first a hidden one, the second a visible one, which the self-test's mission
-// panel group finds. They are set on the roles themselves: a human's new game has taken no step yet, so no
-// order of theirs would have begun a mission before the save. False when the Alliance has fewer such roles.
+// Two roles of each side given missions of the invented Diplomacy kind through their masters: the first a
+// hidden one, the second a visible one, which the interface self-test's mission panel group finds, for the
+// side the human plays before and after a side switch. The Empire's are its regent and the first other role
+// standing at its systems, the Alliance's its first two. They are set on the roles themselves: a human's new
+// game has taken no step yet, so no order of theirs would have begun a mission before the save. False when a
+// side has fewer such roles.
 bool SendCharactersOnMissions(app::QorvessanApplication& application);
+
+// The human hands the side to the computer and takes the other one, as the galaxy screen's Switch sides
+// command asks: the request, then frames until the application has carried it out; false when it never did.
+bool SwitchSides(app::QorvessanApplication& application);
 
 }  // namespace qor::install
