@@ -1,8 +1,8 @@
 # The program's self-tests as a user starts them: the real program, QOR_SIM and each self-test's variable,
 # on the invented installation. Alone and one after another in one process: the live-battle,
-# stalemate-routing and LAN replica self-tests on a new game, and they and the switch-sides, interface and
-# save slots' self-tests on the installation's saved single-player game. -DPROGRAM, -DINSTALL_TOOL and -DWORK
-# are given.
+# stalemate-routing and LAN replica self-tests on a new game, and they and the switch-sides, mission-repeat,
+# interface and save slots' self-tests on the installation's saved single-player games, the Alliance's and
+# the same game played by the Empire. -DPROGRAM, -DINSTALL_TOOL and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -65,15 +65,31 @@ if(NOT errors MATCHES "${replica_passed}")
 endif()
 run_self_tests(loaded_switch "${loaded},save:${WORK}/loaded_switch" QOR_SWITCH_SIDES_SMOKE "Switch sides checks passed")
 
+# The mission repeat wants the Empire's agents, who see Alliance systems of two regiments: on the saved game
+# of the Empire alone, with the interface self-test after it, and after the self-tests that come before it.
+set(empire "load:${WORK}/install/SAVE/repeat.sav,ticks:2")
+set(repeat_passed "sabotage: agent 35000281 decoy 38000381 troop 10000657 at 92000121, 40 days away"
+  "Now repeating the Sabotage mission to Haven." "Mission repeat checks passed")
+run_self_tests(empire_repeat "${empire},save:${WORK}/empire_repeat" QOR_MISSION_REPEAT_SMOKE "${repeat_passed}")
+run_self_tests(empire_repeat_ui "${empire},save:${WORK}/empire_repeat_ui" "QOR_MISSION_REPEAT_SMOKE;QOR_UI_SMOKE"
+  "Mission repeat checks passed;UI visibility checks passed")
+run_self_tests(empire_chained "${empire},save:${WORK}/empire_chained"
+  "QOR_LIVE_BATTLE_SMOKE;QOR_STALEMATE_ROUTING_SMOKE;QOR_LAN_REPLICA_SMOKE;QOR_MISSION_REPEAT_SMOKE"
+  "Live battle smoke passed;Stalemate routing smoke passed;Mission repeat checks passed")
+if(NOT errors MATCHES "${replica_passed}")
+  message(FATAL_ERROR "empire_chained: the LAN replica self-test did not pass:\n${errors}")
+endif()
+
 # One after another in one process: the three on a new game; on the saved one the live battle and the side
-# switches (a battle question of the first game must not reach the second's screen), the routing with them,
-# and the interface self-test with the LAN replica.
+# switches (a battle question of the first game must not reach the second's screen), then the mission repeat
+# by the side the switches hand the human, the Empire; the routing with the switches, and the interface
+# self-test with the LAN replica.
 run_self_tests(chained "new:1,ticks:2,save:${WORK}/chained"
   "QOR_LIVE_BATTLE_SMOKE;QOR_STALEMATE_ROUTING_SMOKE;QOR_LAN_REPLICA_SMOKE"
   "Live battle smoke passed;Stalemate routing smoke passed")
 run_self_tests(loaded_live_switch "${loaded},save:${WORK}/loaded_live_switch"
-  "QOR_LIVE_BATTLE_SMOKE;QOR_LAN_REPLICA_SMOKE;QOR_SWITCH_SIDES_SMOKE"
-  "Live battle smoke passed;Switch sides checks passed")
+  "QOR_LIVE_BATTLE_SMOKE;QOR_LAN_REPLICA_SMOKE;QOR_SWITCH_SIDES_SMOKE;QOR_MISSION_REPEAT_SMOKE"
+  "Live battle smoke passed;Switch sides checks passed;Mission repeat checks passed")
 run_self_tests(loaded_routing_switch "${loaded},save:${WORK}/loaded_routing_switch"
   "QOR_STALEMATE_ROUTING_SMOKE;QOR_SWITCH_SIDES_SMOKE" "Stalemate routing smoke passed;Switch sides checks passed")
 run_self_tests(loaded_replica_ui "${loaded},save:${WORK}/loaded_replica_ui" "QOR_LAN_REPLICA_SMOKE;QOR_UI_SMOKE"
