@@ -101,3 +101,10 @@ endif()
 # The save slots' self-test on the installation as it was written, whose empty slots it fills with the
 # saves it needs first; last, as it leaves saves in slots 1, 2 and 6 behind.
 run_self_tests(loaded_slots "${loaded},save:${WORK}/loaded_slots" QOR_SAVE_SLOTS_SMOKE "Save slots checks passed")
+
+# Its slots emptied again, the same after the mission repeat on the Empire's game, whose campaign has run on
+# for months: the saves it makes first are of that campaign.
+file(GLOB slots "${WORK}/install/SAVE/GAME*")
+file(REMOVE ${slots})
+run_self_tests(empire_repeat_slots "${empire},save:${WORK}/empire_repeat_slots"
+  "QOR_MISSION_REPEAT_SMOKE;QOR_SAVE_SLOTS_SMOKE" "Mission repeat checks passed;Save slots checks passed")
