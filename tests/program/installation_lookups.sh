@@ -83,6 +83,14 @@ fi
 # (any text there says they do; the English texts do not).
 ALLOWED='^string 19872 of .*orbword\.dll$'
 
+# The message index looks for a notice's picture among the strategy screens' pictures first and then in the
+# encyclopedia, where a character's portrait is: a strategy picture that the strategy library lacks is
+# found when the encyclopedia's picture library names it (no miss of that string) and its file is there.
+found_in_encyclopedia() {
+  ! grep -q -i -x "string $1 of LOREPICT\.DLL" "$2" &&
+    [ -n "$(find "$WORK/install" -iname "$(printf 'E%04X.BMP' $((($1 & 4095) | 4096)))" | head -n 1)" ]
+}
+
 : >"$WORK/misses.txt"
 first=""
 for name in $runs; do
@@ -92,7 +100,17 @@ for name in $runs; do
     tail -n 5 "$WORK/$name.err"
     exit 1
   fi
-  grep "^QOR_MISS_TRACE: " "$WORK/$name.err" | sed "s|^QOR_MISS_TRACE: ||" | grep -v -i -E "$ALLOWED" >"$WORK/$name.misses"
+  grep "^QOR_MISS_TRACE: " "$WORK/$name.err" | sed "s|^QOR_MISS_TRACE: ||" | grep -v -i -E "$ALLOWED" >"$WORK/$name.traced"
+  : >"$WORK/$name.misses"
+  while IFS= read -r line; do
+    case $line in
+      "bitmap "*" of ORBVIEW.DLL")
+        id=${line#bitmap }
+        found_in_encyclopedia "${id%% *}" "$WORK/$name.traced" && continue
+        ;;
+    esac
+    echo "$line" >>"$WORK/$name.misses"
+  done <"$WORK/$name.traced"
   sed "s|^|$name: |" "$WORK/$name.misses" | sort -u >>"$WORK/misses.txt"
   if [ -z "$first" ] && [ -s "$WORK/$name.misses" ]; then
     first=$(head -n 1 "$WORK/$name.misses")
