@@ -6,12 +6,28 @@
 # with x11 the program runs in a window of the X server in DISPLAY (xvfb-run), else on SDL's offscreen driver.
 # With QOR_PLAY_STOPS_AT=N in the environment the script must fail at its line N: the program ends with the
 # self-test code 9 and names that row as not having happened.
+# With QOR_PLAY_TWICE=1 the play runs twice, each on its own installation (WORK/first, WORK/second), and its
+# rows must happen at the same pumps both times: the play clock makes a run the same on any machine.
 set -u
 PROGRAM=$1
 INSTALL_TOOL=$2
 WORK=$3
 SCRIPT=$4
 DRIVER=${5:-offscreen}
+if [ "${QOR_PLAY_TWICE:-}" = 1 ]; then
+  rm -rf "$WORK"
+  for run in first second; do
+    QOR_PLAY_TWICE= sh "$0" "$PROGRAM" "$INSTALL_TOOL" "$WORK/$run" "$SCRIPT" "$DRIVER" || exit 1
+    grep '^QOR_PLAY: line [0-9]*: .*, pump [0-9]*)$' "$WORK/$run/program.out" >"$WORK/$run.rows"
+  done
+  if ! cmp -s "$WORK/first.rows" "$WORK/second.rows"; then
+    echo "the second run's rows happened at other pumps:"
+    diff "$WORK/first.rows" "$WORK/second.rows" | head -n 10
+    exit 1
+  fi
+  echo "both runs: $(wc -l <"$WORK/first.rows") rows at the same pumps"
+  exit 0
+fi
 rm -rf "$WORK"
 mkdir -p "$WORK"
 if ! "$INSTALL_TOOL" "$WORK/install" >"$WORK/install.log" 2>&1; then

@@ -17,6 +17,7 @@ namespace qor::media {
 namespace {
 
 std::atomic<MovieClockFunction> g_movie_clock{nullptr};
+std::atomic<MovieClockPace> g_movie_clock_pace{MovieClockPace::kRunning};
 std::atomic<SmackerGetDcFunction> g_get_dc{nullptr};
 std::atomic<SmackerReleaseDcFunction> g_release_dc{nullptr};
 
@@ -85,7 +86,12 @@ double MovieClock() {
   return clock != nullptr ? clock() : minwin::MovieClockMs();
 }
 
-void SetMovieClock(MovieClockFunction clock) { g_movie_clock.store(clock, std::memory_order_release); }
+void SetMovieClock(MovieClockFunction clock, MovieClockPace pace) {
+  g_movie_clock_pace.store(clock != nullptr ? pace : MovieClockPace::kRunning, std::memory_order_release);
+  g_movie_clock.store(clock, std::memory_order_release);
+}
+
+MovieClockPace CurrentMovieClockPace() { return g_movie_clock_pace.load(std::memory_order_acquire); }
 
 void InstallSmackerDcHooks(SmackerGetDcFunction get_dc, SmackerReleaseDcFunction release_dc) {
   g_get_dc.store(get_dc, std::memory_order_release);

@@ -100,8 +100,13 @@ using SmackerReleaseDcFunction = minwin::INT (*)(minwin::HWND, minwin::HDC);
 
 // Milliseconds of the movie clock (the host's real clock unless replaced).
 double MovieClock();
+// How the movie clock moves: by itself, as the machine's time does, or only when its owner steps it, who then
+// lets each playing movie catch up with the new reading before anything else happens (a play's clock, by
+// which a movie lasts the same steps however fast the machine decodes).
+enum class MovieClockPace { kRunning, kStepped };
 // Replaces the movie clock; null restores the real one. Callable from any thread.
-void SetMovieClock(MovieClockFunction clock);
+void SetMovieClock(MovieClockFunction clock, MovieClockPace pace = MovieClockPace::kRunning);
+MovieClockPace CurrentMovieClockPace();
 void InstallSmackerDcHooks(SmackerGetDcFunction get_dc, SmackerReleaseDcFunction release_dc);
 
 SmackerMovie* OpenSmackerMovie(const char* path, uint32_t flags);

@@ -58,6 +58,8 @@
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/video/smacker_window.h"
+#include "ui/video/video_manager.h"
 
 namespace qor::smoke {
 
@@ -153,16 +155,15 @@ std::string KindsText(const std::map<std::string, int32_t>& kinds) {
   return text.empty() ? "none" : text;
 }
 
-// The movies' clock while a play runs: the play clock's, so that a movie lasts the same number of pumps.
-// It goes on from the movies' own clock's reading when the play clock took over, so a movie begun keeps its
-// frames' times.
+// The movies' clock while a play runs: the play clock's time since it took over, stepped, so that a movie
+// lasts the same number of pumps. It stands at 0 until then: the first movie opens before the first pump.
 std::atomic<PlayClock*> g_movie_play_clock{nullptr};
-std::atomic<double> g_movie_clock_offset{0.0};
+std::atomic<uint64_t> g_movie_clock_origin{0};
 
 double PlayMovieClock() {
   PlayClock* clock = g_movie_play_clock.load();
-  if (clock == nullptr) return minwin::MovieClockMs();
-  return static_cast<double>(clock->Nanoseconds()) / 1e6 + g_movie_clock_offset.load();
+  if (clock == nullptr) return 0.0;
+  return static_cast<double>(clock->Nanoseconds() - g_movie_clock_origin.load()) / 1e6;
 }
 
 native::space_battle::BattlePresentationHost* BattleHost(app::QorvessanApplication& application) {
@@ -288,11 +289,11 @@ PlayRunner::PlayRunner(app::QorvessanApplication& application, std::vector<PlayS
     : application_(application), steps_(std::move(steps)), output_(std::move(output)) {}
 
 void PlayRunner::ReleaseClock() {
+  media::SetMovieClock(nullptr);
+  g_movie_play_clock = nullptr;
   if (!clock_installed_) return;
   clock_installed_ = false;
   application_.SetClock(nullptr);
-  media::SetMovieClock(nullptr);
-  g_movie_play_clock = nullptr;
   if (auto* battle = BattleHost(application_)) battle->SetClock(&native::space_battle::PresentationClock);
   minwin::WindowManager* manager = minwin::CurrentWindowManager();
   if (manager != nullptr && manager->host_clock == &clock_) manager->host_clock = nullptr;
@@ -313,15 +314,18 @@ void PlayRunner::OnPump() {
     clock_.Start(minwin::CurrentHostClock().Nanoseconds());
     manager->host_clock = &clock_;
     application_.SetClock([this] { return static_cast<int64_t>(clock_.Nanoseconds()); });
-    g_movie_clock_offset = minwin::MovieClockMs() - static_cast<double>(clock_.Nanoseconds()) / 1e6;
+    g_movie_clock_origin = clock_.Nanoseconds();
     g_movie_play_clock = &clock_;
-    media::SetMovieClock(&PlayMovieClock);
     // The battle screen's frames take their time from the play clock too, so a battle lasts the same pumps.
     if (auto* battle = BattleHost(application_)) {
       battle->SetClock([this] { return static_cast<double>(clock_.Nanoseconds()) / 1e9; });
     }
   }
   clock_.Pump();
+  // A playing movie shows what is due by the new reading before anything else of this pump happens.
+  if (ui::VideoManager* videos = ui::CurrentVideoManager(); videos != nullptr && videos->smacker_window() != nullptr) {
+    videos->smacker_window()->CatchUp();
+  }
   if (current_ >= steps_.size()) {
     std::printf("QOR_PLAY: all %zu steps happened\n", steps_.size());
     End(0);
@@ -735,6 +739,8 @@ int32_t RunInteractiveWithPlayScript(app::QorvessanApplication& application, int
   const char* output = std::getenv("QOR_PLAY_OUTPUT");
   auto runner = std::make_shared<PlayRunner>(application, std::move(*steps),
                                              output != nullptr ? std::filesystem::path(output) : std::filesystem::path());
+  // The movies wait for the play clock from the start: the first plays before the first pump.
+  media::SetMovieClock(&PlayMovieClock, media::MovieClockPace::kStepped);
   minwin::SetHostPumpHook([runner] { runner->OnPump(); });
   const int32_t run_code = application.Run(show_mode);
   minwin::SetHostPumpHook({});

@@ -81,6 +81,12 @@ void SmackerWindow::Play(int32_t loop) {
   // The thread's own copy: the base still stores the handle once creation returns, after WM_CREATE has
   // started the thread.
   thread_window_ = Handle();
+  stepped_ = media::CurrentMovieClockPace() == media::MovieClockPace::kStepped;
+  {
+    std::lock_guard<std::mutex> lock(wake_lock_);
+    catch_ups_asked_ = 0;
+  }
+  catch_ups_done_.store(0, std::memory_order_release);
   stop_.store(false, std::memory_order_release);
   finished_.store(false, std::memory_order_release);
   thread_ = std::thread([this] {
@@ -91,7 +97,42 @@ void SmackerWindow::Play(int32_t loop) {
 
 void SmackerWindow::PlaybackLoop() {
   while (!stop_.load(std::memory_order_acquire)) {
-    if (Step() == 1) return;
+    if ((stepped_ ? CatchUpPass() : Step()) == 1) return;
+  }
+}
+
+int32_t SmackerWindow::CatchUpPass() {
+  uint64_t asked = 0;
+  {
+    std::unique_lock<std::mutex> lock(wake_lock_);
+    wake_.wait(lock, [this] {
+      return stop_.load(std::memory_order_acquire) ||
+             catch_ups_asked_ != catch_ups_done_.load(std::memory_order_acquire);
+    });
+    asked = catch_ups_asked_;
+  }
+  // The clock stands still until this pass is done: its owner waits in CatchUp.
+  for (;;) {
+    if (stop_.load(std::memory_order_acquire) || movie_ == nullptr || surface_ == nullptr) return 1;
+    if (media::SmackerFrameNotDue(movie_) != 0) break;
+    if (ShowDueFrame() == 1) return 1;
+  }
+  if (minwin::SendMessageA(thread_window_, kSmackerHandOffMessage, kPollKeys, 0) == 1) return 1;
+  catch_ups_done_.store(asked, std::memory_order_release);
+  return 0;
+}
+
+void SmackerWindow::CatchUp() {
+  if (!stepped_ || !thread_.joinable()) return;
+  uint64_t asked = 0;
+  {
+    std::lock_guard<std::mutex> lock(wake_lock_);
+    asked = ++catch_ups_asked_;
+  }
+  wake_.notify_all();
+  while (!finished_.load(std::memory_order_acquire) && catch_ups_done_.load(std::memory_order_acquire) < asked) {
+    minwin::RunPendingSends();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
 }
 
@@ -138,6 +179,10 @@ int32_t SmackerWindow::Step() {
     WaitForFrame();
     return 0;
   }
+  return ShowDueFrame();
+}
+
+int32_t SmackerWindow::ShowDueFrame() {
   {
     std::lock_guard<std::recursive_mutex> lock(surface_lock_);
     frame_new_palette_ = movie_->new_palette != 0;

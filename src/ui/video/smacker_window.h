@@ -3,6 +3,10 @@
 // due; everything that touches the window layer (the blit of the changed rectangle, the palette, the Esc
 // and left-button poll, the end and skip messages) is handed to the UI thread as a send to this window,
 // since the platform is UI-thread only. The surface is guarded by one lock between the two.
+// On a stepped movie clock (media::MovieClockPace::kStepped) the thread does nothing on its own: after each
+// step of the clock its owner calls CatchUp, which hands the thread the new reading and serves its hand-offs
+// until every frame due by then is shown and the keys are looked at once. So the frames come at the same
+// steps however long the decoding takes.
 #pragma once
 
 #include <atomic>
@@ -42,6 +46,9 @@ class SmackerWindow : public QorWindow {
   void Close();
   // One pass of the playback thread; 1 ends it.
   int32_t Step();
+  // UI thread, on a stepped clock after each of its steps: returns once the thread has done all it does at
+  // the clock's reading now (or has ended). Nothing on a running clock or without a thread.
+  void CatchUp();
   // Hundredths of a decibel, 0 full: the movie plays at three quarters of the attenuation.
   void SetVolume(int32_t level);
   // The track gain SetVolume gives a level (32768 full).
@@ -59,6 +66,11 @@ class SmackerWindow : public QorWindow {
 
  private:
   void PlaybackLoop();
+  // The current frame, due now: decoded and handed over, then the next one made current; 1 ends the run.
+  int32_t ShowDueFrame();
+  // On a stepped clock: waits for the next catch-up, then shows every frame due at its reading and looks at
+  // the keys; 1 ends the run.
+  int32_t CatchUpPass();
   LRESULT OnHandOff(WPARAM kind);
   // Sleeps until the current frame is due, at most kLongestSleepMs, or until stopped.
   void WaitForFrame();
@@ -79,6 +91,11 @@ class SmackerWindow : public QorWindow {
   int32_t volume_set_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> finished_{true};
+  // Set when the thread starts: the clock's pace then.
+  bool stepped_ = false;
+  // Catch-ups asked for (guarded by wake_lock_) and the last the thread has finished.
+  uint64_t catch_ups_asked_ = 0;
+  std::atomic<uint64_t> catch_ups_done_{0};
   std::mutex wake_lock_;
   std::condition_variable wake_;
   // The surface's pixels and palette, written by the decode and read by every blit and realization.

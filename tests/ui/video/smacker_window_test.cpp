@@ -187,6 +187,46 @@ TEST_F(SmackerWindowTest, ThePlaybackThreadSleepsUntilAFrameIsDueAndStopsWithinA
   EXPECT_EQ(window.movie(), nullptr);
 }
 
+// On a stepped clock the thread shows nothing of its own accord: each catch-up shows exactly the frames due by
+// the clock's reading, however long the UI thread pumps between them, and looks at the keys once.
+TEST_F(SmackerWindowTest, OnASteppedClockEachCatchUpShowsTheFramesDueThenAndNothingComesBetween) {
+  WriteMovie(101, PlainMovie(8));
+  media::SetMovieClock(&TestMovieClock, media::MovieClockPace::kStepped);
+  SmackerWindow window(dir_.File("M101.SMK").c_str(), nullptr, 0, 0, 64, 48, parent_.get(), 1, 0);
+  ASSERT_TRUE(window.Create(false));
+  ASSERT_TRUE(window.playback_running());
+  PumpFor(30);
+  EXPECT_EQ(window.frames_shown(), 0) << "the first frame is due, but waits for the first catch-up";
+  window.CatchUp();
+  EXPECT_EQ(window.frames_shown(), 1);
+  // Frames fall due at 0, 66, 133, 200 and 266 ms.
+  struct Case {
+    double now;
+    int64_t shown;
+  };
+  int64_t before = 1;
+  for (const Case& step : {Case{65, 1}, Case{66, 2}, Case{250, 4}, Case{250, 4}, Case{270, 5}}) {
+    SCOPED_TRACE(step.now);
+    g_clock_now = step.now;
+    PumpFor(20);
+    EXPECT_EQ(window.frames_shown(), before) << "the clock moved, but no catch-up came yet";
+    window.CatchUp();
+    before = step.shown;
+    EXPECT_EQ(window.frames_shown(), step.shown) << "on the catch-up's return, with no pump after it";
+    EXPECT_EQ(parent_->Count(0x402), 0);
+  }
+  // Esc held at a catch-up skips the movie there.
+  toolkit_.manager().input.key_down[static_cast<size_t>(minwin::VK_ESCAPE)] = 1;
+  PumpFor(20);
+  EXPECT_EQ(parent_->Count(0x404), 0) << "the keys are looked at only at a catch-up";
+  window.CatchUp();
+  toolkit_.manager().input.key_down[static_cast<size_t>(minwin::VK_ESCAPE)] = 0;
+  ASSERT_TRUE(PumpUntil([&] { return parent_->Count(0x404) == 1; }));
+  EXPECT_EQ(window.frames_shown(), 5);
+  window.CatchUp();  // an ended thread: nothing to wait for
+  window.DestroyHandle();
+}
+
 TEST_F(SmackerWindowTest, ALoopingMovieGoesBackToItsFirstFrameAfterReportingTheEnd) {
   const qor::install::SmackerMovieSpec spec = PlainMovie(3);
   WriteMovie(101, spec);
