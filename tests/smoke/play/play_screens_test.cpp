@@ -66,7 +66,8 @@ TEST(PlayScreensTest, DISABLED_TheAlliancesBattleScreensMatchTheirPictures) {
 
 TEST(PlayScreensTest, DISABLED_TheEmpiresBattleScreensMatchTheirPictures) {
   ExpectScreensMatchTheirPictures(
-      {"battle_empire_vote", "battle_empire_deployment", "battle_empire_decided", "battle_empire_result"});
+      {"battle_empire_vote", "battle_empire_deployment", "battle_empire_decided", "battle_empire_result",
+       "battle_empire_auto_result"});
 }
 
 // screens.play: every screen of the installation once.
