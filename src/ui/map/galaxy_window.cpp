@@ -533,8 +533,9 @@ void GalaxyWindow::CreateButtons() {
   const int32_t x = side_ == 1 ? 3 : ClientWidth() - 29;
   for (size_t i = 0; i < message_buttons_.size(); ++i) {
     const MessageButtonSpec& spec = kMessageButtons[i];
+    // One frame, the normal picture, which a lit button shows: without it a lit button drew nothing.
     auto* button = new ui::QorFrameButton(module, x, spec.y[s], 27, 22, this, spec.id, spec.normal[s], spec.normal[s],
-                                          0, Background(), 0, true);
+                                          1, Background(), 0, true);
     if (!Children().Insert(button)) {
       delete button;
       continue;

@@ -411,6 +411,14 @@ TEST_F(GalaxyScreenCallsTest, LightsSelectTheirMessageButtonsAndZeroDimsAllNine)
   EXPECT_EQ(dimmed(), "LLLLLLLLd");
   player::GalaxyStopStrobeButtons(0);
   EXPECT_EQ(dimmed(), "ddddddddd");
+  // Each has its normal picture, which it shows when lit.
+  for (int32_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const ui::QorFrameButton& button = *window.MessageButton(i);
+    ASSERT_NE(button.CurrentFrame(), nullptr);
+    EXPECT_TRUE(button.CurrentFrame()->IsLoaded());
+    EXPECT_EQ(button.FrameCount(), 1u);
+  }
 }
 
 TEST_F(GalaxyScreenCallsTest, TheGameEndWordGivesThePhaseOfTheSide) {
