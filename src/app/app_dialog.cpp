@@ -1,5 +1,6 @@
 #include "app/app_dialog.h"
 
+#include <string>
 #include <utility>
 
 #include "app/app_globals.h"
@@ -16,6 +17,7 @@
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::app {
@@ -40,6 +42,13 @@ AppDialogState* RunningState() {
 }
 
 int32_t CommandOf(minwin::WPARAM wParam) { return static_cast<int32_t>(wParam & 0xFFFF); }
+
+// An id's string as DrawStringResource draws it.
+std::string DialogString(uint32_t id) {
+  char text[255] = {};
+  ui::LoadDialogString(id, text, sizeof text);
+  return text;
+}
 
 // A text (not a string id) drawn into the bitmap as DrawStringResource draws an id's text.
 void DrawTextInto(ui::QorWindow& window, ui::DibBitmap& bitmap, const std::string& text, minwin::RECT rect,
@@ -118,11 +127,15 @@ void AppDialog::DrawStaticText() {
   if (!BeginOffscreenDraw(nullptr)) return;
   const bool titled = !title_text_.empty() || title_id_ != 0;
   const minwin::RECT body = titled ? kBodyUnderTitle : kBodyAlone;
+  shown_title_ = title_text_;
+  shown_body_ = body_text_;
   if (title_text_.empty() && title_id_ != 0) {
     DrawStringResource(static_cast<uint32_t>(title_id_), kTitleRect, kTextFont, kTextColour, kTitleFormat);
+    shown_title_ = DialogString(static_cast<uint32_t>(title_id_));
   }
   if (body_text_.empty() && body_id_ != 0) {
     DrawStringResource(static_cast<uint32_t>(body_id_), body, kTextFont, kTextColour, kBodyFormat);
+    shown_body_ = DialogString(static_cast<uint32_t>(body_id_));
   }
   EndOffscreenDraw();
   if (!title_text_.empty()) DrawTextInto(*this, *background, title_text_, kTitleRect, kTitleFormat);

@@ -55,6 +55,9 @@ class AppDialog : public ui::QorGameWindow {
   int32_t BodyId() const { return body_id_; }
   const std::string& TitleText() const { return title_text_; }
   const std::string& BodyText() const { return body_text_; }
+  // The title and body as drawn: the texts, or their ids' strings; empty before the first drawing.
+  const std::string& ShownTitle() const { return shown_title_; }
+  const std::string& ShownBody() const { return shown_body_; }
 
  protected:
   // Where the answer goes: the parent for a question.
@@ -68,6 +71,8 @@ class AppDialog : public ui::QorGameWindow {
   int32_t body_id_ = 0;
   std::string title_text_;
   std::string body_text_;
+  std::string shown_title_;
+  std::string shown_body_;
 };
 
 class AppNoticeDialog : public AppDialog {

@@ -189,19 +189,26 @@ TEST_F(AppDialogTest, OneDialogAtATimeANoticeReplacesAQuestionAndKeysAreIgnoredW
   EXPECT_EQ(CloseAppDialog(), 0);
 }
 
-TEST_F(AppDialogTest, ALoneBodyFillsTheWholeTextAreaAndATitleTakesTheTopAsCommitted) {
+// The dialog tells the texts it drew, an id's string as well as a text given.
+TEST_F(AppDialogTest, ALoneBodyFillsTheWholeTextAreaATitleTakesTheTopAndTheDialogTellsTheTextsItDrew) {
   struct Case {
     const char* picture;
     int32_t title_id;
     int32_t body_id;
     const char* title_text;
     const char* body_text;
+    const char* shown_title;
+    const char* shown_body;
   };
-  for (const Case& c : {Case{"question_body_alone", 0, 4610, "", ""},
-                        Case{"question_title_and_body", 4619, 4620, "", ""},
-                        Case{"question_texts", 0, 0, "Save over the old game?", "Slot 2"}}) {
+  for (const Case& c :
+       {Case{"question_body_alone", 0, 4610, "", "", "", "Leave the game?"},
+        Case{"question_title_and_body", 4619, 4620, "", "", "The starting data differs", "Start all the same?"},
+        Case{"question_texts", 0, 0, "Save over the old game?", "Slot 2", "Save over the old game?", "Slot 2"}}) {
+    SCOPED_TRACE(c.picture);
     ASSERT_EQ(ShowConfirmDialogTexts(710, owner_.get(), c.title_id, c.body_id, c.title_text, c.body_text), 1);
     fixture_.Pump();
+    EXPECT_EQ(CurrentAppDialog()->ShownTitle(), c.shown_title);
+    EXPECT_EQ(CurrentAppDialog()->ShownBody(), c.shown_body);
     const int32_t left = (640 - 412) / 2;
     const int32_t top = (480 - 176) / 2;
     EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(minwin::RECT{left, top, left + 412, top + 176}),

@@ -450,11 +450,11 @@ bool PlayRunner::Holds(const PlayStep& step, std::string* why) {
     case PlayVerb::kDialog:
     case PlayVerb::kNoDialog: {
       const app::AppDialog* dialog = app::CurrentAppDialog();
-      *why = dialog != nullptr ? "\"" + dialog->TitleText() + "\" (\"" + dialog->BodyText() + "\") is open"
+      *why = dialog != nullptr ? "\"" + dialog->ShownTitle() + "\" (\"" + dialog->ShownBody() + "\") is open"
                                : std::string("none is open");
       if (dialog != nullptr && !step.name.empty()) {
-        return dialog->TitleText().find(step.name) != std::string::npos ||
-               dialog->BodyText().find(step.name) != std::string::npos;
+        return dialog->ShownTitle().find(step.name) != std::string::npos ||
+               dialog->ShownBody().find(step.name) != std::string::npos;
       }
       return (dialog != nullptr) == (step.verb == PlayVerb::kDialog);
     }
