@@ -133,6 +133,8 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   // The pending switch may run: see PerformSideSwitch.
   bool SideSwitchCanRun() const;
   void RefreshStatusPanel() override;
+  // A new galaxy screen of a running game shows its day and speed at once, not from the game's next step.
+  void ShowDayAndSpeedOnScreen();
   ui::QorWindow* MainChild() const { return main_child_; }
   ui::QorWindow* MovieWindow() const { return movie_window_.get(); }
   ui::QorWindow* GalaxyScreen() const { return galaxy_screen_.get(); }

@@ -308,6 +308,7 @@ int32_t QorvessanApplication::RestoreMainWindowState(io::istream& in) {
   const uint8_t no_windows[4] = {static_cast<uint8_t>(map::kNoView), 0, 0, 0};
   io::MemoryReader empty(no_windows, sizeof no_windows);
   if (!screen->LoadScreenState(saved ? in : empty.Stream())) return 0;
+  ShowDayAndSpeedOnScreen();
   SessionAnswerVote(SessionLocalHumanSide());
   return 1;
 }

@@ -419,11 +419,16 @@ void QorvessanApplication::PerformSideSwitch() {
   local_side_ = session->LocalHumanSide();
   ShowGalaxyWindow();
   RefreshStatusPanel();
-  if (player::GalaxyScreen* screen = GalaxyScreenCalls()) {
-    const HumanSeat* seat = session->GetLocalSeat();
-    screen->SetDayAndSpeed(CurrentGameDay(), seat != nullptr ? seat->GetSpeedLevel() : 0);
-  }
+  ShowDayAndSpeedOnScreen();
   session->PokeAdvisor();
+}
+
+void QorvessanApplication::ShowDayAndSpeedOnScreen() {
+  player::GalaxyScreen* screen = GalaxyScreenCalls();
+  const GameSession* session = CurrentGameSession();
+  if (screen == nullptr || session == nullptr) return;
+  const HumanSeat* seat = session->GetLocalSeat();
+  screen->SetDayAndSpeed(CurrentGameDay(), seat != nullptr ? seat->GetSpeedLevel() : 0);
 }
 
 bool QorvessanApplication::SideSwitchCanRun() const {

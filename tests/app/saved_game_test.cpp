@@ -629,6 +629,7 @@ TEST(SaveSlots, AGameSavedWithItsWindowsOpenComesBackWithThemThroughTheRunLoop) 
   EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
   EXPECT_EQ(application.MainChild(), screen());
   EXPECT_EQ(CurrentGameDay(), day);
+  EXPECT_STREQ(screen()->DayLabel().Text(), std::to_string(day).c_str()) << "shown before the game steps again";
   EXPECT_EQ(OpenWindows(*screen()), before);
   EXPECT_NE(dynamic_cast<map::FleetWindow*>(screen()->Children().Find(fleets)), nullptr);
   EXPECT_NE(dynamic_cast<map::SystemForcesWindow*>(screen()->Children().Find(forces)), nullptr);
