@@ -65,6 +65,7 @@ class CapShip : public CombatUnit {
   int32_t IsShipOrFleet() const override { return 1; }
   int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name,
                           CheckResult* out) const override;
+  uint32_t CapacityAnswers() const override { return kAnswersRoom; }
   // Refuses (1, 0x24) another side, (1, 0x28) another second side, (1, 0x20) an unfinished ship,
   // (1, 0x22) a destroyed one, (1, 0x21) one en route.
   int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,

@@ -58,6 +58,7 @@ class Fleet : public GameObj {
   int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name,
                           CheckResult* out) const override;
   int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const override;
+  uint32_t CapacityAnswers() const override { return kAnswersRoom; }
   // The shared side and state check; a reserve fleet need not be Completed.
   int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
                        CheckResult* out) const override;

@@ -25,6 +25,7 @@ class RoleContainer : public GameObj {
   int32_t SetTypeRecord(const DatRecord* record) override;
   int32_t TakesRecordId() const override { return 1; }
   int32_t IsPermanent() const override { return 1; }
+  uint32_t CapacityAnswers() const override { return kAnswersRoom; }
   // The side-and-state room check; a mission order bringing roles is let in whatever it found.
   int32_t CheckRoomFor(int32_t side, int32_t owner_side, int32_t order_type, TypeCodeRange child_range,
                        CheckResult* out) const override;

@@ -306,6 +306,7 @@ class System : public GameObj {
   int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   // An unpopulated neutral system lets troop regiments of either side in.
   int32_t CheckMayEnter(const GameObj* other, CheckResult* out) const override;
+  uint32_t CapacityAnswers() const override { return kAnswersRoom | kAnswersNestedRoom; }
   int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
                        CheckResult* out) const override;
   // Facility slots and raw-material slots are limited (the free count may be negative); fleets, units,

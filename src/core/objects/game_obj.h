@@ -399,6 +399,12 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t CheckRename(const OrderOrigin& request, const std::string& name, CheckResult* out) const;
   virtual int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const;
   virtual int32_t CheckMove(const OrderOrigin& request, CheckResult* out) const;
+  // The capacity questions a class answers itself, as bits: a class answering neither pair keeps GameObj's
+  // answers, the same for every range, and a carrier's room is filled without asking them range by range
+  // (every order's check fills every carrier of a region). A class overriding a pair says so here.
+  static constexpr uint32_t kAnswersRoom = 1;        // CheckRoomFor and GetFreeCapacity
+  static constexpr uint32_t kAnswersNestedRoom = 2;  // CheckNestedRoomFor and GetNestedFreeCapacity
+  virtual uint32_t CapacityAnswers() const { return 0; }
   virtual int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
                                CheckResult* out) const;
   virtual int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,

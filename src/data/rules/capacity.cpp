@@ -44,35 +44,43 @@ void CountInto(UnitCountArray& counts, uint32_t type_code, int32_t amount) {
   }
 }
 
-using RoomCheck = int32_t (GameObj::*)(int32_t, int32_t, int32_t, TypeCodeRange, CheckResult*) const;
-using FreeCapacity = int32_t (GameObj::*)(TypeCodeRange, StateFilter, int32_t*, int32_t*, int32_t*,
-                                          CheckResult*) const;
-
-// The two questions are the template's own, so that each is a plain virtual call: every order's check
-// fills the slots of every carrier of a region.
-template <RoomCheck room, FreeCapacity capacity>
-int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, int32_t ordering_side, int32_t moving_side,
-                  int32_t order_type_id, StateFilter state_filter) {
-  for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
-    const TypeCodeRange range = kUnitCategoryRanges[i];
-    CapacitySlot& slot = array.slots[i];
-    slot.Reset();
-    CheckResult objection = CheckResult::Accepted();
-    if (!(carrier.*room)(ordering_side, moving_side, order_type_id, range, &objection)) return 0;
-    if (objection.IsRefused()) {
-      slot.roomCheck = objection;
-      continue;
-    }
-    int32_t applies = 0;
-    int32_t unlimited = 0;
-    int32_t free_count = 0;
-    CheckResult full = CheckResult::Accepted();
-    if (!(carrier.*capacity)(range, state_filter, &applies, &unlimited, &free_count, &full)) return 0;
-    slot.unlimited = unlimited;
-    slot.free = free_count;
-    slot.fullCheck = full;
-    if (!applies) slot.roomCheck = CheckResult::General(kReasonNoCapacity);
+// One category's slot from the carrier's two answers for its range; 0 when an answer failed.
+template <class Room, class Capacity>
+int32_t FillSlot(CapacitySlot& slot, TypeCodeRange range, StateFilter state_filter, Room room, Capacity capacity) {
+  slot.Reset();
+  CheckResult objection = CheckResult::Accepted();
+  if (!room(range, &objection)) return 0;
+  if (objection.IsRefused()) {
+    slot.roomCheck = objection;
+    return 1;
   }
+  int32_t applies = 0;
+  int32_t unlimited = 0;
+  int32_t free_count = 0;
+  CheckResult full = CheckResult::Accepted();
+  if (!capacity(range, state_filter, &applies, &unlimited, &free_count, &full)) return 0;
+  slot.unlimited = unlimited;
+  slot.free = free_count;
+  slot.fullCheck = full;
+  if (!applies) slot.roomCheck = CheckResult::General(kReasonNoCapacity);
+  return 1;
+}
+
+// The slots category by category, from the answers of a class that gives its own.
+template <class Room, class Capacity>
+int32_t FillSlots(CapacitySlotArray& array, StateFilter state_filter, Room room, Capacity capacity) {
+  for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
+    if (!FillSlot(array.slots[i], kUnitCategoryRanges[i], state_filter, room, capacity)) return 0;
+  }
+  return 1;
+}
+
+// The slots of a class keeping GameObj's answers, which are the same for every range: one answer fills them
+// all.
+template <class Room, class Capacity>
+int32_t FillSameSlots(CapacitySlotArray& array, StateFilter state_filter, Room room, Capacity capacity) {
+  if (!FillSlot(array.slots[0], kUnitCategoryRanges[0], state_filter, room, capacity)) return 0;
+  for (int32_t i = 1; i < kUnitCategoryCount; ++i) array.slots[i] = array.slots[0];
   return 1;
 }
 
@@ -211,12 +219,29 @@ int32_t CapacityLeg::Fill(int32_t ordering_side, int32_t moving_side, int32_t or
     if (parent == nullptr) return 0;
     parentKey = parent->GetKey();
   }
-  if (!FillSlots<&GameObj::CheckRoomFor, &GameObj::GetFreeCapacity>(table.direct, carrier, ordering_side,
-                                                                     moving_side, order_type_id, state_filter)) {
-    return 0;
-  }
-  return FillSlots<&GameObj::CheckNestedRoomFor, &GameObj::GetNestedFreeCapacity>(
-      table.nested, carrier, ordering_side, moving_side, order_type_id, state_filter);
+  // A class keeping GameObj's answers of a pair gives the same answer for every range: asked once.
+  const uint32_t answers = carrier.CapacityAnswers();
+  const auto room = [&](TypeCodeRange range, CheckResult* out) {
+    return carrier.CheckRoomFor(ordering_side, moving_side, order_type_id, range, out);
+  };
+  const auto capacity = [&](TypeCodeRange range, StateFilter filter, int32_t* applies, int32_t* unlimited,
+                            int32_t* free_count, CheckResult* out) {
+    return carrier.GetFreeCapacity(range, filter, applies, unlimited, free_count, out);
+  };
+  const int32_t direct = (answers & GameObj::kAnswersRoom) != 0
+                             ? FillSlots(table.direct, state_filter, room, capacity)
+                             : FillSameSlots(table.direct, state_filter, room, capacity);
+  if (!direct) return 0;
+  const auto nested_room = [&](TypeCodeRange range, CheckResult* out) {
+    return carrier.CheckNestedRoomFor(ordering_side, moving_side, order_type_id, range, out);
+  };
+  const auto nested_capacity = [&](TypeCodeRange range, StateFilter filter, int32_t* applies,
+                                   int32_t* unlimited, int32_t* free_count, CheckResult* out) {
+    return carrier.GetNestedFreeCapacity(range, filter, applies, unlimited, free_count, out);
+  };
+  return (answers & GameObj::kAnswersNestedRoom) != 0
+             ? FillSlots(table.nested, state_filter, nested_room, nested_capacity)
+             : FillSameSlots(table.nested, state_filter, nested_room, nested_capacity);
 }
 
 int32_t CapacityLeg::ApplyOwn(const UnitCountTable& counts, int32_t consume) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/objects/object_factory.h"
 #include "support/synthetic_forces.h"
 #include "support/test_notify_context.h"
 #include "world/cap_ship.h"
@@ -433,6 +434,61 @@ TEST_F(CapacityWithForcesTest, FillAsksTheCarrierPerCategory) {
   for (const CapacitySlot& slot : enemy.table.direct.slots) {
     ExpectSlot(slot, 1, 0, CheckResult::General(0x24), kAccepted);
   }
+}
+
+TEST_F(CapacityWithForcesTest, FillOfAUnitThatCarriesNothing) {
+  // A regiment keeps the base answers: no room of its own for anything, and unlimited nested room.
+  CapacityLeg leg;
+  ASSERT_EQ(leg.Fill(1, 1, 0x204, kFilterExisting, *regiment_), 1);
+  EXPECT_EQ(leg.parentKey, ship_->GetKey());
+  for (const CapacitySlot& slot : leg.table.direct.slots) {
+    ExpectSlot(slot, 1, 0, CheckResult::General(kReasonNoRoom), kAccepted);
+  }
+  for (const CapacitySlot& slot : leg.table.nested.slots) ExpectSlot(slot, 1, 0, kAccepted, kAccepted);
+}
+
+// A leg asks a class that keeps GameObj's answers of a pair only once, for every category: every class that
+// does not claim a pair as its own must answer it as GameObj does, whatever the range and the sides.
+TEST_F(CapacityWithForcesTest, EveryClassKeepingTheBaseAnswersGivesThem) {
+  int32_t classes = 0;
+  for (int32_t code = 0; code < 0x100; ++code) {
+    const std::unique_ptr<GameObj> object = CreateGameObj(code);
+    if (object == nullptr) continue;
+    ++classes;
+    const uint32_t answers = object->CapacityAnswers();
+    for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
+      const TypeCodeRange range = UnitTypeRange(i);
+      for (const auto& [side, moving] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{1, 2}}) {
+        CheckResult own;
+        CheckResult base;
+        int32_t own_words[3] = {-7, -7, -7};
+        int32_t base_words[3] = {-7, -7, -7};
+        if ((answers & GameObj::kAnswersRoom) == 0) {
+          EXPECT_EQ(object->CheckRoomFor(side, moving, 0x204, range, &own),
+                    object->GameObj::CheckRoomFor(side, moving, 0x204, range, &base));
+          EXPECT_EQ(own, base) << code << " room " << i;
+          EXPECT_EQ(object->GetFreeCapacity(range, kFilterExisting, &own_words[0], &own_words[1], &own_words[2], &own),
+                    object->GameObj::GetFreeCapacity(range, kFilterExisting, &base_words[0], &base_words[1],
+                                                     &base_words[2], &base));
+          EXPECT_EQ(own, base) << code << " capacity " << i;
+          for (int32_t w = 0; w < 3; ++w) EXPECT_EQ(own_words[w], base_words[w]) << code << " capacity " << i;
+        }
+        if ((answers & GameObj::kAnswersNestedRoom) == 0) {
+          EXPECT_EQ(object->CheckNestedRoomFor(side, moving, 0x204, range, &own),
+                    object->GameObj::CheckNestedRoomFor(side, moving, 0x204, range, &base));
+          EXPECT_EQ(own, base) << code << " nested room " << i;
+          EXPECT_EQ(object->GetNestedFreeCapacity(range, kFilterExisting, &own_words[0], &own_words[1],
+                                                  &own_words[2], &own),
+                    object->GameObj::GetNestedFreeCapacity(range, kFilterExisting, &base_words[0], &base_words[1],
+                                                           &base_words[2], &base));
+          EXPECT_EQ(own, base) << code << " nested capacity " << i;
+          for (int32_t w = 0; w < 3; ++w) EXPECT_EQ(own_words[w], base_words[w]) << code << " nested " << i;
+        }
+      }
+    }
+  }
+  // The world's classes are registered in this program: a scan that made none would show nothing.
+  EXPECT_GT(classes, 0);
 }
 
 TEST_F(CapacityWithForcesTest, FillOfTheGameRootAndOfAnOrphan) {
