@@ -7,6 +7,7 @@
 #include "install/dialog_art.h"
 #include "install/finder_art.h"
 #include "install/message_index_art.h"
+#include "install/object_window_art.h"
 #include "install/object_picture_art.h"
 #include "install/sector_window_art.h"
 #include "install/strategy_screen_art.h"
@@ -40,6 +41,7 @@ FinderFixture::FinderFixture() {
   install::AddFinderArt(art_, texts_);
   install::AddForcesAndMissionsArt(art_, texts_);
   install::AddDialogArt(art_, texts_);
+  install::AddScrollBarArt(art_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
   delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
   delete ui::GetResourceDllMap()->Remove(ui::kStrategyTextSlot);

@@ -486,6 +486,8 @@ void BuildFleetWindowFaces(ResourceLibrary& art) {
 
 void AddFleetWindowFaces(ResourceLibrary& art) { AddBuiltOnce<&BuildFleetWindowFaces>(art); }
 
+void AddScrollBarArt(ResourceLibrary& art) { AddBuiltOnce<&BuildScrollBarArt>(art); }
+
 void AddObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts) { AddBuiltOnce<&BuildObjectWindowArt>(art, texts); }
 
 }  // namespace qor::install

@@ -18,6 +18,9 @@ void AddObjectWindowArt(ResourceLibrary& art, ResourceLibrary& texts);
 // carried-kind icons and selection rims, laid over the plain greys of AddFleetWindowArt, AddFleetListArt
 // and AddObjectMarkArt (object_picture_art.h), which the windows' tests pin pixel by pixel.
 void AddFleetWindowFaces(ResourceLibrary& art);
+// The lists' scroll bars (records 10650, 10653, 10699, 10700 and 10748 and their pictures), which
+// AddObjectWindowArt holds too.
+void AddScrollBarArt(ResourceLibrary& art);
 
 // A message template as the strategy texts hold it: the literal text, a six-byte field (the escape byte 2,
 // the object's number, name form 1: its name) for each "{n}" (n 1 to 4), and the end byte 1.

@@ -87,7 +87,7 @@ ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, 
   }
   list->flags |= ui::kDragSingleSelection | ui::kDragDisabled | flags;
   list->Create(false);
-  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), &owner, ui::kStrategyScreenSlot, scroll_bar, height, 0,
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), list, ui::kStrategyScreenSlot, scroll_bar, height, 0,
                                 height, 0, nullptr);
   ShowForceList(list, false);
   list->SetCaptionFormat(minwin::DT_VCENTER);

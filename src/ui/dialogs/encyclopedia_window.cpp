@@ -368,7 +368,7 @@ void EncyclopediaWindow::CreateControls() {
     list->SetSelectedTextColour(0xFFFFFF);
     list->SetCaptionFormat(minwin::DT_SINGLELINE | minwin::DT_VCENTER);
     list->SetCaptionOffset(5, 0);
-    list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, 160, 0, 160,
+    list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), list, ui::kStrategyScreenSlot, kScrollBar, 160, 0, 160,
                                   0, nullptr);
     list->Hide();
     list_ = list;

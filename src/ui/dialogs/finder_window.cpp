@@ -417,7 +417,7 @@ void FinderWindow::CreateList(int32_t x, int32_t y, int32_t width, int32_t heigh
   list->SetSelectedTextColour(0xFFFFFF);
   list->SetCaptionFormat(minwin::DT_SINGLELINE | (centred ? minwin::DT_VCENTER : 0));
   list->SetCaptionOffset(5, 0);
-  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, height, 0,
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), list, ui::kStrategyScreenSlot, kScrollBar, height, 0,
                                 height, 0, nullptr);
   list_ = list;
 }

@@ -314,7 +314,7 @@ void MessageIndexWindow::CreateControls() {
     list->SetSelectedTextColour(0xFFFFFF);
     list->SetCaptionFormat(minwin::DT_LEFT | minwin::DT_SINGLELINE);
     list->SetCaptionOffset(32, 1);
-    list->AttachVerticalScrollBar(art_, this, ui::kStrategyScreenSlot, kScrollBar, kListHeight, 0, kListHeight, 0,
+    list->AttachVerticalScrollBar(art_, list, ui::kStrategyScreenSlot, kScrollBar, kListHeight, 0, kListHeight, 0,
                                   nullptr);
     list_ = list;
   } else {

@@ -155,7 +155,9 @@ ui::QorDragList* MissionSelectionWindow::AddTeamList(int32_t x, int32_t id, ui::
   }
   list->flags |= ui::kDragDisabled;
   list->Create(false);
-  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, 10748, 213, 0, 213, 0,
+  // The bar is the list's own child, at its right edge and as tall as it: as the window's it ran down the
+  // window's whole right edge over the close button.
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), list, ui::kStrategyScreenSlot, 10748, 213, 0, 213, 0,
                                 nullptr);
   ShowForceList(list, false);
   list->SetCaptionFormat(minwin::DT_CENTER | minwin::DT_WORDBREAK);

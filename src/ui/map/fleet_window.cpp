@@ -227,7 +227,7 @@ ui::QorDragList* FleetWindow::CreateList(int32_t id, int32_t x, int32_t y, int32
   list->SetItemTextColour(ui::kPaletteWhite);
   list->SetSelectedTextColour(ui::kPaletteWhite);
   list->UseExternalList(id == kFleetList ? &fleet_items_ : &contents_items_);
-  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollRecord, height, 0,
+  list->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), list, ui::kStrategyScreenSlot, kScrollRecord, height, 0,
                                 height, 0, nullptr);
   return list;
 }

@@ -209,7 +209,7 @@ void SystemForcesWindow::CreateControls() {
     list_->SetItemTextColour(0x2FFFFFF);
     if (galaxy_ != nullptr) list_->SetDragHostWindow(galaxy_->Handle());
     list_->UseExternalList(&items_);
-    list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, 210, 0, 210,
+    list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), list_, ui::kStrategyScreenSlot, kScrollBar, 210, 0, 210,
                                    0, nullptr);
   }
 

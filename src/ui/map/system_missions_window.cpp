@@ -159,7 +159,7 @@ void SystemMissionsWindow::CreateControls() {
     mission_list_->flags |= ui::kDragDisabled;
     mission_list_->Create(false);
     mission_list_->Show(minwin::SW_HIDE);
-    mission_list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar, 275,
+    mission_list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), mission_list_, ui::kStrategyScreenSlot, kScrollBar, 275,
                                            0, 275, 0, nullptr);
     mission_list_->SetItemTextColour(0xFFFFFF);
     mission_list_->SetCaptionFormat(minwin::DT_WORDBREAK);
@@ -176,7 +176,7 @@ void SystemMissionsWindow::CreateControls() {
     participant_list_->flags |= 0xA0000;
     participant_list_->Create(false);
     participant_list_->Show(minwin::SW_HIDE);
-    participant_list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), this, ui::kStrategyScreenSlot, kScrollBar,
+    participant_list_->AttachVerticalScrollBar(ui::StrategyScreenLibrary(), participant_list_, ui::kStrategyScreenSlot, kScrollBar,
                                                147, 0, 147, 0, nullptr);
     participant_list_->SetItemTextColour(0xFFFFFF);
     participant_list_->SetCaptionFormat(minwin::DT_CENTER);

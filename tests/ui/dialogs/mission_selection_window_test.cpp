@@ -127,6 +127,31 @@ TEST_F(MissionSelectionWindowTest, TheWindowOpensOnTheKindsWithTheMembersAndTheD
   EXPECT_EQ(minwin::IsWindowVisible(window.KindBox()->Handle()), 0);
 }
 
+// Each team list's scroll bar is the list's own: at its right edge, as tall as it, clear of the close button.
+TEST_F(MissionSelectionWindowTest, TheTeamListsScrollBarsLieAtTheListsRightEdgesClearOfTheCloseButton) {
+  MissionSelectionWindow& window = Open();
+  window.ShowPage(kMissionTeamPage);
+  f().Pump();
+  ui::RECT close{};
+  ASSERT_NE(window.FindControl(kMissionClose), nullptr);
+  minwin::GetWindowRect(window.FindControl(kMissionClose)->Handle(), &close);
+  for (ui::QorDragList* list : {window.MemberList(), window.DecoyList()}) {
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->VerticalBar(), nullptr);
+    const ui::HWND bar_handle = list->VerticalBar()->Handle();
+    EXPECT_EQ(minwin::GetParent(bar_handle), list->Handle());
+    ui::RECT bar{};
+    ui::RECT area{};
+    minwin::GetWindowRect(bar_handle, &bar);
+    minwin::GetWindowRect(list->Handle(), &area);
+    EXPECT_GT(bar.right - bar.left, 0);
+    EXPECT_EQ(bar.right, area.right);
+    EXPECT_EQ(bar.top, area.top);
+    EXPECT_EQ(bar.bottom, area.bottom);
+    EXPECT_FALSE(bar.left < close.right && close.left < bar.right && bar.top < close.bottom && close.top < bar.bottom);
+  }
+}
+
 TEST_F(MissionSelectionWindowTest, TheMoveButtonsCarryTheSelectedCharactersAcrossInTheOrderToo) {
   MissionSelectionWindow& window = Open();
   window.ShowPage(kMissionTeamPage);
