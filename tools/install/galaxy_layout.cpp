@@ -10,21 +10,23 @@ namespace qor::install {
 namespace {
 
 // A system's place from its sector's corner: rows 13 units apart (46 pixels of the sector window), the
-// outer columns on the even rows and the middle column on the odd ones, so neither the names (100 pixels
-// wide, centred under the picture) nor the indicators round a picture meet a neighbour's.
-constexpr MapPlace kSlots[] = {{15, 10}, {57, 10}, {36, 23}, {15, 36}, {57, 36}, {36, 49},
-                               {15, 62}, {57, 62}, {36, 75}, {15, 88}, {57, 88}};
+// outer columns on the even rows and the middle column on the odd ones, so that neither the names (100
+// pixels wide, centred 11 pixels under the 56 x 36 picture) nor the indicators round a picture meet a
+// neighbour's, and the outer columns' names reach the window's edges but not past them.
+constexpr MapPlace kSlots[] = {{8, 7},  {52, 7},  {30, 20}, {8, 33},  {52, 33}, {30, 46},
+                               {8, 58}, {52, 58}, {30, 71}, {8, 84},  {52, 84}};
 constexpr size_t kSlotCount = sizeof(kSlots) / sizeof(kSlots[0]);
 
-// A few units off the lattice, inward at the sector's edges, so a sector does not read as a grid.
+// A few units off the lattice, inward at the sector's edges and a unit either way across the middle
+// column (whose names reach over both outer ones'), so a sector does not read as a grid.
 MapPlace Nudge(MapPlace slot, uint32_t seed) {
   const uint32_t mixed = (seed * 2654435761u) >> 16;
   const auto within = [](uint32_t bits, int32_t low, int32_t high) {
     return low + static_cast<int32_t>(bits % static_cast<uint32_t>(high - low + 1));
   };
-  const int32_t dx = slot.x == kSystemOffsetMin.x   ? within(mixed, 0, 3)
-                     : slot.x == kSystemOffsetMax.x ? within(mixed, -3, 0)
-                                                    : within(mixed, -2, 2);
+  const int32_t dx = slot.x == kSystemOffsetMin.x   ? within(mixed, 0, 2)
+                     : slot.x == kSystemOffsetMax.x ? within(mixed, -2, 0)
+                                                    : within(mixed, -1, 1);
   const int32_t dy = slot.y == kSystemOffsetMin.y   ? within(mixed >> 4, 0, 2)
                      : slot.y == kSystemOffsetMax.y ? within(mixed >> 4, -2, 0)
                                                     : within(mixed >> 4, -2, 2);

@@ -35,8 +35,8 @@ GalaxyLayout LayOutGalaxy(const CampaignGalaxy& galaxy);
 // The bounds of a sector's systems from its corner, which the sector window shows whole; and those of the
 // sectors' corners, which keep every system icon inside the map both frames show (pixels 54 to 506 across
 // and 15 to 365 down of the galaxy picture).
-inline constexpr MapPlace kSystemOffsetMin{15, 10};
-inline constexpr MapPlace kSystemOffsetMax{57, 88};
+inline constexpr MapPlace kSystemOffsetMin{8, 7};
+inline constexpr MapPlace kSystemOffsetMax{52, 84};
 inline constexpr MapPlace kSectorCornerMin{80, 30};
 inline constexpr MapPlace kSectorCornerMax{762, 720};
 

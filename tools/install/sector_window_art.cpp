@@ -29,23 +29,32 @@ std::vector<uint8_t> CornerMark(uint8_t level) {
   return GreyDib(20, 16, pixels);
 }
 
-// System picture `n` (1 .. 26): a planet of one of eight hues and a few sizes, ringed or mooned by turns,
-// keyed round it; every picture is 20 x 16, the size the sector window lays its systems out by.
+// System picture `n` (1 .. 26): a planet of one of eight hues and three sizes in the picture's open middle,
+// where the four indicators round its centre leave room, ringed or mooned by turns (a second moon for the
+// pictures past the first 24), keyed round it. Every picture is 56 x 36: the indicators (cells of 28 x 19)
+// meet at its centre, and the status bars two pixels under it clear the lower two.
+constexpr int32_t kPictureWidth = 56;
+constexpr int32_t kPictureHeight = 36;
+
 Canvas SystemPicture(int32_t n) {
   constexpr Hue kHues[] = {Hue::kTeal, Hue::kAmber, Hue::kGreen, Hue::kCrimson,
                            Hue::kSteel, Hue::kGold, Hue::kViolet, Hue::kGrey};
-  Canvas picture(20, 16);
+  constexpr int32_t cx = kPictureWidth / 2;
+  constexpr int32_t cy = kPictureHeight / 2;
+  Canvas picture(kPictureWidth, kPictureHeight);
   const Hue hue = kHues[n % 8];
-  const int32_t radius = 4 + n % 3;
-  picture.Sphere(10, 8, radius, hue);
+  const int32_t radius = 7 + 2 * (n % 3);
+  picture.Sphere(cx, cy, radius, hue);
   if (n % 4 == 1) {
-    for (int32_t x = 1; x < 19; ++x) {
-      const int32_t y = 8 + (x - 10) / 4;
-      if (x < 10 - radius + 1 || x > 10 + radius - 1 || y > 8) picture.Set(x, y, Shade(Hue::kGold, 24));
+    // A ring tilted across the planet, hidden where it passes behind.
+    for (int32_t x = cx - radius - 8; x <= cx + radius + 8; ++x) {
+      const int32_t y = cy + (x - cx) / 5;
+      if (x < cx - radius + 1 || x > cx + radius - 1 || y > cy) picture.Set(x, y, Shade(Hue::kGold, 24));
     }
   } else if (n % 4 == 3) {
-    picture.Disc(17, 3, 1, Shade(Hue::kGrey, 24));
+    picture.Disc(cx + radius + 5, cy - radius + 1, 2, Shade(Hue::kGrey, 24));
   }
+  if (n > 24) picture.Disc(cx - radius - 4, cy + radius - 2, 1, Shade(Hue::kSteel, 26));
   return picture;
 }
 
@@ -88,7 +97,7 @@ void BuildSectorWindowArt(ResourceLibrary& art, ResourceLibrary& texts) {
     const int32_t id = n <= 23 ? 10211 + n : n == 24 ? 10239 : n == 25 ? 10237 : 10238;
     art.Bitmap(static_cast<uint16_t>(id), SystemPicture(n).Dib());
   }
-  art.Bitmap(10240, KeyedFace(20, 16, 60));
+  art.Bitmap(10240, KeyedFace(kPictureWidth, kPictureHeight, 60));
   for (uint16_t id = map::kFirstIndicatorIcon; id <= map::kLastIndicatorIcon; ++id) {
     art.Bitmap(id, IndicatorIcon(id).Dib());
   }

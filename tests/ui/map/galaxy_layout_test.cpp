@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/campaign_data.h"
 #include "install/resource_library.h"
+#include "install/sector_window_art.h"
 #include "install/strategy_screen_art.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/map/galaxy_window.h"
@@ -44,13 +47,11 @@ std::vector<NamedGalaxy> Galaxies() {
   return galaxies;
 }
 
-// The installation's system pictures (10212 ..) are 20 x 16; a name is a label 100 pixels wide centred under
-// its picture, 11 pixels below it, about 12 high; the indicators reach 11 pixels above the picture.
-constexpr int32_t kPictureWidth = 20;
-constexpr int32_t kPictureHeight = 16;
+// A name is a label 100 pixels wide centred under its picture, 11 pixels below it, about 12 high; the
+// window's title takes its top 22 pixels.
 constexpr int32_t kNameHalfWidth = 50;
-constexpr int32_t kNameBottom = kPictureHeight + 11 + 12;
-constexpr int32_t kIndicatorReach = 11;
+constexpr int32_t kNameGap = 11;
+constexpr int32_t kNameHeight = 12;
 constexpr int32_t kTitleBottom = 22;
 
 // The colour index at (x, y) of a packed 8-bit DIB, stored top down or bottom up.
@@ -64,6 +65,50 @@ uint8_t DibIndex(const std::vector<uint8_t>& dib, int32_t x, int32_t y) {
   const int32_t colours = word(32) != 0 ? word(32) : 256;
   const int32_t row = height < 0 ? y : height - 1 - y;
   return dib[static_cast<size_t>(word(0) + 4 * colours + row * ((width + 3) / 4 * 4) + x)];
+}
+
+// A packed DIB's width and height.
+std::pair<int32_t, int32_t> DibSize(const std::vector<uint8_t>& dib) {
+  const auto word = [&dib](size_t at) {
+    return static_cast<int32_t>(uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
+                                uint32_t{dib[at + 3]} << 24);
+  };
+  return {word(4), std::abs(word(8))};
+}
+
+// The sector window's measures on the installation's art: the system picture (bitmap 10212, every system
+// picture's size) and the indicator cell (bitmap 10771 and a pixel each way), whose four meet at the
+// picture's centre.
+struct SectorMeasures {
+  int32_t picture_width, picture_height, cell_width, cell_height;
+};
+
+install::ResourceLibrary SectorWindowArt() {
+  install::ResourceLibrary art;
+  install::ResourceLibrary texts;
+  install::AddSectorWindowArt(art, texts);
+  return art;
+}
+
+SectorMeasures InstalledSectorMeasures(const install::ResourceLibrary& art = SectorWindowArt()) {
+  const auto [picture_width, picture_height] = DibSize(*art.Bitmaps().at(10212));
+  const auto [icon_width, icon_height] = DibSize(*art.Bitmaps().at(10771));
+  return {picture_width, picture_height, icon_width + 1, icon_height + 1};
+}
+
+TEST(GalaxyLayout, TheSectorWindowsStatusBarsClearTheLowerIndicatorsAndEverySystemPictureIsOneSize) {
+  const install::ResourceLibrary art = SectorWindowArt();
+  const SectorMeasures measures = InstalledSectorMeasures(art);
+  for (int32_t n = 1; n <= 26; ++n) {
+    const uint16_t id = SystemPictureBitmapId(n);
+    EXPECT_EQ(DibSize(*art.Bitmaps().at(id)), std::make_pair(measures.picture_width, measures.picture_height))
+        << "picture " << n;
+  }
+  // The lower cells run from the centre's row + 1; the energy bar lies two pixels under the picture.
+  EXPECT_LE(measures.picture_height / 2 + 1 + measures.cell_height, measures.picture_height + 2);
+  // The four cells take the picture's width round its centre and no more than a pixel beyond it.
+  EXPECT_GE(measures.picture_width / 2, measures.cell_width);
+  EXPECT_LE(measures.picture_width / 2 + 1 + measures.cell_width, measures.picture_width + 1);
 }
 
 TEST(GalaxyLayout, EverySystemIconLiesInsideTheMapBothFramesLeaveOpenAndNoSectorsPatchMeetsAnother) {
@@ -108,7 +153,10 @@ TEST(GalaxyLayout, EverySystemIconLiesInsideTheMapBothFramesLeaveOpenAndNoSector
   }
 }
 
-TEST(GalaxyLayout, TheSectorWindowShowsEverySystemsPictureAndWholeNameApartFromItsNeighbours) {
+TEST(GalaxyLayout, TheSectorWindowShowsEverySystemsPictureIndicatorsAndWholeNameApartFromItsNeighbours) {
+  const SectorMeasures measures = InstalledSectorMeasures();
+  const int32_t half_width = measures.picture_width / 2;
+  const int32_t half_height = measures.picture_height / 2;
   for (const NamedGalaxy& named : Galaxies()) {
     const install::GalaxyLayout layout = install::LayOutGalaxy(named.galaxy);
     std::map<uint32_t, install::MapPlace> corners;
@@ -121,9 +169,12 @@ TEST(GalaxyLayout, TheSectorWindowShowsEverySystemsPictureAndWholeNameApartFromI
                                            static_cast<int16_t>(corner.x), kSectorWindowScaleX);
       const int32_t y = SectorWindowOffset(kSectorWindowHeight, static_cast<int16_t>(layout.systems[i].y),
                                            static_cast<int16_t>(corner.y), kSectorWindowScaleY);
-      const Box name{x + kPictureWidth / 2 - kNameHalfWidth, y + kPictureHeight + 11,
-                     x + kPictureWidth / 2 + kNameHalfWidth, y + kNameBottom};
-      EXPECT_TRUE(name.left >= 0 && name.right <= kSectorWindowWidth && y - kIndicatorReach >= kTitleBottom &&
+      const Box name{x + half_width - kNameHalfWidth, y + measures.picture_height + kNameGap,
+                     x + half_width + kNameHalfWidth, y + measures.picture_height + kNameGap + kNameHeight};
+      const Box cells{x + half_width - measures.cell_width, y + half_height - measures.cell_height,
+                      x + half_width + 1 + measures.cell_width, y + half_height + 1 + measures.cell_height};
+      EXPECT_TRUE(name.left >= 0 && name.right <= kSectorWindowWidth && cells.left >= 0 &&
+                  cells.right <= kSectorWindowWidth && cells.top >= kTitleBottom &&
                   name.bottom <= kSectorWindowHeight)
           << named.name << ", system " << system.id << " at " << x << ", " << y;
       for (const Box& other : names[system.sector_id]) {

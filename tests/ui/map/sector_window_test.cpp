@@ -15,6 +15,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
+#include "install/bmp_file_builder.h"
 #include "install/object_picture_art.h"
 #include "install/sector_window_art.h"
 #include "install/strategy_screen_art.h"
@@ -168,9 +169,9 @@ TEST_F(SectorWindowTest, SystemsSitAtTheirScaledMapPlacesWithBarsAndIndicatorsAr
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->x, 59) << "trunc(235 x (20 / 1024 x 13))";
   EXPECT_EQ(item->y, 35) << "trunc(360 x (10 / 1024 x 10))";
-  EXPECT_EQ(item->rect.right - item->rect.left, 20);
-  EXPECT_EQ(item->rect.bottom - item->rect.top, 16);
-  EXPECT_EQ(item->name_offset, 27);
+  EXPECT_EQ(item->rect.right - item->rect.left, 56);
+  EXPECT_EQ(item->rect.bottom - item->rect.top, 36);
+  EXPECT_EQ(item->name_offset, 47);
   EXPECT_NE(window.Watched().FindIds(Key100()), nullptr);
   for (int32_t which = 1; which <= 3; ++which) {
     const ui::BitmapStatusBar* bar = window.Bar(Key100(), which);
@@ -183,18 +184,21 @@ TEST_F(SectorWindowTest, SystemsSitAtTheirScaledMapPlacesWithBarsAndIndicatorsAr
   EXPECT_EQ(window.Bar(Key100(), 3)->FillColour(), 0x020000FFu) << "the player's colour over the other's";
   EXPECT_EQ(window.Bar(Key100(), 3)->BackColour(), 0x0200FF00u);
   EXPECT_EQ(ObjectWindowId(ObjectKey(0x90000400), 1), 1) << "child ids are cut to 16 bits";
-  // Cells are the indicator picture's size plus 1, around the picture's centre (69, 43).
+  // Cells are the indicator picture's size plus 1, around the picture's centre (87, 53); the lower two end
+  // where the energy bar begins, so the bars cover none of them.
   const SectorIndicatorItem* facilities = window.Indicator(Key100(), kFacilitiesIndicator);
   const SectorIndicatorItem* forces = window.Indicator(Key100(), kForcesIndicator);
   const SectorIndicatorItem* fleets = window.Indicator(Key100(), kFleetsIndicator);
   const SectorIndicatorItem* missions = window.Indicator(Key100(), kMissionsIndicator);
   ASSERT_TRUE(facilities && forces && fleets && missions);
-  EXPECT_EQ(facilities->rect.left, 69 - 28);
-  EXPECT_EQ(facilities->rect.top, 43 - 19);
-  EXPECT_EQ(forces->rect.top, 44);
-  EXPECT_EQ(fleets->rect.left, 70);
-  EXPECT_EQ(missions->rect.left, 70);
-  EXPECT_EQ(missions->rect.top, 44);
+  EXPECT_EQ(facilities->rect.left, 87 - 28);
+  EXPECT_EQ(facilities->rect.top, 53 - 19);
+  EXPECT_EQ(forces->rect.top, 54);
+  EXPECT_EQ(fleets->rect.left, 88);
+  EXPECT_EQ(missions->rect.left, 88);
+  EXPECT_EQ(missions->rect.top, 54);
+  EXPECT_EQ(missions->rect.right, item->rect.right + 1);
+  EXPECT_EQ(forces->rect.bottom, window.Bar(Key100(), 1)->Y());
   EXPECT_EQ(facilities->rect.right - facilities->rect.left, 28);
   EXPECT_EQ(facilities->item_id, static_cast<int32_t>((Key100().Value() & 0xFFFF) | kFacilitiesIndicator));
 }
@@ -246,7 +250,7 @@ TEST_F(SectorWindowTest, AnUprisingUnderTheAllianceLaysOverlay905OverThePicture)
   EXPECT_EQ(item->state_bits & 48u, 16u);
   ASSERT_NE(item->SelectedBitmap(), nullptr);
   EXPECT_EQ(item->SelectedBitmap()->PixelAt(2, 2), 205) << "overlay 905";
-  EXPECT_EQ(item->SelectedBitmap()->AbsHeight(), 20) << "the picture's height + 4";
+  EXPECT_EQ(item->SelectedBitmap()->AbsHeight(), 40) << "the picture's height + 4";
 }
 
 TEST_F(SectorWindowTest, TheMarkerComesWithTheFirstHeadquartersAndGoesWhenItIsDestroyed) {
@@ -462,9 +466,13 @@ TEST_F(SectorWindowTest, TheScreenOpensRealSectorWindowsRoutesTheBarsToThemAndOp
   EXPECT_EQ(window->OpenIndicatorWindowForKey(Key100(), 7), nullptr);
 }
 
-// A picture smaller than its indicators lays the status bars over the lower half of the forces and missions
-// indicators: a double click there, as the window layer delivers it, reached the bar and opened nothing.
+// A picture smaller than its indicators (20 x 16 here; the installation's are 56 x 36) lays the status bars
+// over the lower half of the forces and missions indicators: a double click there, as the window layer
+// delivers it, reached the bar and opened nothing.
 TEST_F(SectorWindowTest, ADoubleClickOnAnIndicatorUnderAStatusBarOpensTheIndicatorsWindow) {
+  art_.Bitmap(10212, install::GreyDib(20, 16, std::vector<uint8_t>(20 * 16, 0)));
+  delete ui::GetResourceDllMap()->Remove(ui::kStrategyScreenSlot);
+  ASSERT_NE(world_.windows().OpenArt(art_, "sector_small_pictures.dll", ui::kStrategyScreenSlot), nullptr);
   world_.Object(0x10, 1, 0x100);
   System100()->SetExplored(1, kCtx);
   SectorWindow& window = Open();
