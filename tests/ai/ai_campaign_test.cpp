@@ -55,11 +55,11 @@ constexpr int32_t kAiCampaignDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0xaf3c2ce2u, 409271, 0xf4553569u, 0x32183765u, 0x1b96f06cu};
+const CampaignDigest kPinned{101, 0, 0xd2f7abb5u, 406704, 0xda66569eu, 0x8eaad7f6u, 0xb30e83afu};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0x10, 0xa83022b5u, 780361, 0xe8be7386u, 0xc555cfd1u, 0x6e475f44u};
+const CampaignDigest kPinnedThreeYears{1096, 0x10, 0x67c5b4bbu, 746816, 0xf5f81572u, 0x2eafbe0au, 0x48e65b75u};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -236,9 +236,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x92c6cc7eu, 197493, 0xf938a866u, 0x0091125fu, 0x5d9735c3u}},
+                              CampaignDigest{201, 0, 0xaa64f890u, 188646, 0x05f10e8bu, 0x17fdc337u, 0x027715efu}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0xc8b8450bu, 197563, 0x4ce35062u, 0x18e6406au, 0x79136aabu}}),
+                              CampaignDigest{201, 1, 0xd3f6185du, 187650, 0xcff02630u, 0xf64daeebu, 0xfc998b5bu}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");

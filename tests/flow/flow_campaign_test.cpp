@@ -33,10 +33,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 10, 361, 2, 38, 0, 0, 0x0bc757dbu, 0x46e94073u, 0xde33133cu};
+const FlowCampaignDigest kPinnedShort{201, 5, 111, 1, 14, 0, 0, 0x4c04a9a5u, 0x31fe9d10u, 0x61842abau};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 38, 2765, 28, 1046, 0, 0x10, 0xd2c8ea17u, 0xebe117d9u, 0x3a557937u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 46, 2115, 17, 726, 0, 0x10, 0xad5d3267u, 0x92486827u, 0x68272698u};
 
 struct FlowRun {
   FlowCampaignDigest digest;
@@ -137,8 +137,10 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
     EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
     EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
-  // And they wage war: each side takes a system the other held, the Empire's after a battle there.
-  for (const size_t at : {size_t(0), size_t(1)}) EXPECT_GT(run.systems_taken[at], 0) << "side " << at + 1;
+  // And they wage war: the Empire takes systems the Alliance held, one after a battle there. (With the
+  // galaxy's systems as far apart as they now lie, the Alliance takes none of the Empire's in these three
+  // years.)
+  EXPECT_GT(run.systems_taken[1], 0);
   EXPECT_GT(run.taken_after_battle[1], 0);
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }

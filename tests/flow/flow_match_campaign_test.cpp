@@ -54,13 +54,13 @@ bool PlayDays(FlowCampaign& game, int32_t days) {
 }
 
 // Seed 4 of the match's settings: over three years the engine destroys ships and craft, and the sides take
-// a system of each other's within four days of a battle there. No holder changes in the battle's own
-// write-back, so the digest counts no system captured: a system passes to the other side after its battle.
-// The other eleven changes of hands come without such a battle, or long after one.
+// systems of each other's within four days of a battle there, six times. No holder changes in the battle's
+// own write-back, so the digest counts no system captured: a system passes to the other side after its
+// battle. The other nineteen changes of hands come without such a battle, or long after one.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 4;
-  const FlowCampaignDigest kPinned{1096, 37, 2097, 19, 780, 0, 0, 0xf035920au, 0x5abd2a95u, 0xc6e481bfu};
+  const FlowCampaignDigest kPinned{1096, 43, 2281, 28, 1210, 0, 0, 0x8925662du, 0x41899b6bu, 0xe300be96u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -70,8 +70,8 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 1);
-  EXPECT_EQ(game.SystemsChangedHands(), 12);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 6);
+  EXPECT_EQ(game.SystemsChangedHands(), 25);
   EXPECT_EQ(digest, kPinned);
 }
 
@@ -117,12 +117,12 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
 
 // The war decides a game: Quarn's Alliance against the classic Empire on the match's data, victory mode 1,
 // played to the side that wins (at most twenty years), every battle fought by the engine. Seed 6: Quarn's
-// main fleet takes the Empire's capital within its first five months; the game comes to its pinned day and
+// main fleet takes the Empire's capital within its first two months; the game comes to its pinned day and
 // digest.
 TEST_F(FlowMatchCampaignTest, QuarnAgainstClassicOnTheMatchDataPlaysToTheAlliancesCaptureOfTheCapital) {
   constexpr uint32_t kSeed = 6;
   constexpr int32_t kMaxDays = 20 * 365;
-  const FlowCampaignDigest kPinned{145, 6, 227, 5, 24, 0, 0x11000100, 0xc9bab0dfu, 0x650537f4u, 0x9e703895u};
+  const FlowCampaignDigest kPinned{61, 2, 137, 0, 24, 0, 0x11000100, 0x29d92a56u, 0x43b66fabu, 0x9de0d724u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kQuarnAiKind, PlayerController::kAiKind);

@@ -55,7 +55,8 @@ void ExpectScreensMatchTheirPictures(std::initializer_list<const char*> names,
 
 TEST(PlayScreensTest, DISABLED_TheScreensThePlayLookedAtMatchTheirPictures) {
   ExpectScreensMatchTheirPictures(
-      {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded", "alliance_windows", "empire_missions"});
+      {"menu", "alliance_galaxy", "alliance_saved_games", "alliance_loaded", "alliance_missions", "alliance_windows",
+       "empire_missions"});
 }
 
 TEST(PlayScreensTest, DISABLED_TheAlliancesBattleScreensMatchTheirPictures) {
