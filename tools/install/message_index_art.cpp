@@ -68,6 +68,19 @@ Canvas MissionReportPicture(int32_t side) {
   return picture;
 }
 
+// The main picture of a side's forces come to a system (a fleet's arrival, units deployed), each side's: a
+// world in the side's hue with three craft closing on it.
+Canvas ArrivalPicture(int32_t side) {
+  Canvas picture(388, 198);
+  PaintSpace(picture, static_cast<uint32_t>(1017 + side), 5);
+  picture.Sphere(280, 100, 66, SideHue(side), 22);
+  for (const auto& [x, y] : {std::pair<int32_t, int32_t>{60, 50}, {90, 80}, {50, 110}}) {
+    picture.FillRect(x, y, 22, 5, Shade(SideHue(side), 28));
+    picture.FillRect(x - 6, y + 2, 6, 1, Shade(Hue::kAmber, 26));
+  }
+  return picture;
+}
+
 Canvas SubjectPicture() {
   Canvas picture(40, 30);
   picture.Bevel(0, 0, 40, 30, Hue::kGold, 12, Relief::kRaised);
@@ -141,6 +154,7 @@ void BuildMessageIndexArt(ResourceLibrary& art, ResourceLibrary& texts) {
   art.Bitmap(10914, SelectionTile(1).Dib()).Bitmap(10915, SelectionTile(2).Dib());
   art.Bitmap(1061, NoticePicture().Dib()).Bitmap(1062, SubjectPicture().Dib());
   art.Bitmap(1042, MissionReportPicture(1).Dib()).Bitmap(1043, MissionReportPicture(2).Dib());
+  art.Bitmap(1018, ArrivalPicture(1).Dib()).Bitmap(1019, ArrivalPicture(2).Dib());
   // The categories' names, after the notices each holds: 1 systems, 4 disasters and finds, 8 research and
   // building, 16 characters and missions, 32 chat lines, 64 forces at systems, 128 fleets and ships, 256
   // battles and blockades, 512 the advisor's tips.
