@@ -25,7 +25,7 @@ window sector within 3600   # xdotool: a move onto sector 1, a move inside it an
 ROWS
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
 cd "$WORK" || exit 1
-# QOR_DETERMINISTIC: the same galaxy every run, whose sector 1 has its middle at (309, 118) of the surface
+# QOR_DETERMINISTIC: the same galaxy every run, whose sector 1 has its middle at (263, 116) of the surface
 # (where the play test's `click sector:1` aims); at scale 1 the window's points are the surface's.
 env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=x11 SDL_VIDEODRIVER=x11 SDL_AUDIO_DRIVER=dummy QOR_MINWIN_SCALE=1 \
   "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPPRESSIONS}" "QORVESSAN_CONFIG=$WORK/install/config.ini" \
@@ -54,8 +54,8 @@ if passed 2; then
   point_at 467 334
   xdotool click 1
   if passed 5; then
-    point_at 300 110
-    point_at 309 118
+    point_at 255 110
+    point_at 263 116
     xdotool click 1
   fi
 fi
