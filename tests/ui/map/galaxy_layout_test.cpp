@@ -54,26 +54,24 @@ constexpr int32_t kNameGap = 11;
 constexpr int32_t kNameHeight = 12;
 constexpr int32_t kTitleBottom = 22;
 
+// The little-endian 32-bit word at the byte offset of a packed DIB.
+int32_t DibWord(const std::vector<uint8_t>& dib, size_t at) {
+  return static_cast<int32_t>(uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
+                              uint32_t{dib[at + 3]} << 24);
+}
+
 // The colour index at (x, y) of a packed 8-bit DIB, stored top down or bottom up.
 uint8_t DibIndex(const std::vector<uint8_t>& dib, int32_t x, int32_t y) {
-  const auto word = [&dib](size_t at) {
-    return static_cast<int32_t>(uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
-                                uint32_t{dib[at + 3]} << 24);
-  };
-  const int32_t width = word(4);
-  const int32_t height = word(8);
-  const int32_t colours = word(32) != 0 ? word(32) : 256;
+  const int32_t width = DibWord(dib, 4);
+  const int32_t height = DibWord(dib, 8);
+  const int32_t colours = DibWord(dib, 32) != 0 ? DibWord(dib, 32) : 256;
   const int32_t row = height < 0 ? y : height - 1 - y;
-  return dib[static_cast<size_t>(word(0) + 4 * colours + row * ((width + 3) / 4 * 4) + x)];
+  return dib[static_cast<size_t>(DibWord(dib, 0) + 4 * colours + row * ((width + 3) / 4 * 4) + x)];
 }
 
 // A packed DIB's width and height.
 std::pair<int32_t, int32_t> DibSize(const std::vector<uint8_t>& dib) {
-  const auto word = [&dib](size_t at) {
-    return static_cast<int32_t>(uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
-                                uint32_t{dib[at + 3]} << 24);
-  };
-  return {word(4), std::abs(word(8))};
+  return {DibWord(dib, 4), std::abs(DibWord(dib, 8))};
 }
 
 // The sector window's measures on the installation's art: the system picture (bitmap 10212, every system
