@@ -12,7 +12,8 @@ if(NOT code EQUAL 0)
 endif()
 
 # Runs the program with the variables (NAME=1 each) under QOR_SIM = sim; it must exit 0, log each of the
-# passed lines in their order and end with the runner's normal teardown.
+# passed lines in their order and end with the runner's normal teardown. A run that hangs fails here, its
+# log shown, rather than the whole entry running out of time.
 function(run_self_tests name sim variables passed)
   set(environment)
   foreach(variable IN LISTS variables)
@@ -21,7 +22,7 @@ function(run_self_tests name sim variables passed)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=offscreen
       SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "QORVESSAN_CONFIG=${WORK}/install/config.ini"
       "QOR_SIM=${sim},log:${WORK}/${name}.log" ${environment} "${PROGRAM}"
-    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE errors)
+    WORKING_DIRECTORY "${WORK}" TIMEOUT 150 RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE errors)
   file(STRINGS "${WORK}/${name}.log" log)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "${name}: exit ${code}\n${log}\n${errors}")
@@ -108,3 +109,15 @@ file(GLOB slots "${WORK}/install/SAVE/GAME*")
 file(REMOVE ${slots})
 run_self_tests(empire_repeat_slots "${empire},save:${WORK}/empire_repeat_slots"
   "QOR_MISSION_REPEAT_SMOKE;QOR_SAVE_SLOTS_SMOKE" "Mission repeat checks passed;Save slots checks passed")
+
+# All seven in one process in the runner's order on the Alliance's game, its slots emptied again: each
+# leaves the game to the next as a player would, no vote window open for a battle the runner has answered, the
+# Saved Games screen left by its Back button and its pause taken back.
+file(GLOB slots "${WORK}/install/SAVE/GAME*")
+file(REMOVE ${slots})
+run_self_tests(loaded_all "${loaded},save:${WORK}/loaded_all"
+  "QOR_LIVE_BATTLE_SMOKE;QOR_STALEMATE_ROUTING_SMOKE;QOR_LAN_REPLICA_SMOKE;QOR_SWITCH_SIDES_SMOKE;QOR_MISSION_REPEAT_SMOKE;QOR_SAVE_SLOTS_SMOKE;QOR_UI_SMOKE"
+  "Live battle smoke passed;Stalemate routing smoke passed;Switch sides checks passed;Mission repeat checks passed;Save slots checks passed;UI visibility checks passed")
+if(NOT errors MATCHES "${replica_passed}")
+  message(FATAL_ERROR "loaded_all: the LAN replica self-test did not pass:\n${errors}")
+endif()

@@ -16,6 +16,9 @@
 #include "minwin/win32_messages.h"
 #include "minwin/message_delivery.h"
 #include "minwin/window.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "sim/player_controller.h"
 #include "smoke/review/screen_capture.h"
 #include "ui/toolkit/qor_slider.h"
 #include "ui/toolkit/qor_string_field.h"
@@ -102,8 +105,35 @@ void SaveIntoFreshSlots(app::QorvessanApplication& application) {
   }
 }
 
+// The pause the screen asks for when it opens, taken back when the visit ends: the vote the player would
+// answer on the galaxy screen at the next step, which no step reaches before a later self-test.
+class PauseOfTheVisit {
+ public:
+  PauseOfTheVisit() {
+    if (GameStepDriver* driver = CurrentStepDriver()) hold_ = driver->GetHoldStep();
+    for (int32_t side = 1; side <= 2; ++side) {
+      if (const PlayerController* controller = Controller(side)) holds_[side - 1] = controller->GetHoldValue();
+    }
+  }
+  void TakeBack() const {
+    if (GameStepDriver* driver = CurrentStepDriver()) driver->SetHoldStep(hold_);
+    for (int32_t side = 1; side <= 2; ++side) {
+      if (PlayerController* controller = Controller(side)) controller->SetHoldValue(holds_[side - 1]);
+    }
+  }
+
+ private:
+  static PlayerController* Controller(int32_t side) {
+    GameSession* session = CurrentGameSession();
+    return session != nullptr ? session->GetController(side) : nullptr;
+  }
+  uint32_t hold_ = 0;
+  int32_t holds_[2] = {};
+};
+
 void RunChecks(app::QorvessanApplication& application) {
   SaveIntoFreshSlots(application);
+  const PauseOfTheVisit pause;
   app::OverrideEnhancements(true);
   application.SetUiPhase(kPhaseGalaxy);
   application.QuitQorvessan(kPhaseOptions);
@@ -167,6 +197,13 @@ void RunChecks(app::QorvessanApplication& application) {
   Check(visit.Asked() == 0, "after saving this visit, loading does not warn about unsaved progress");
   application.SetPendingLoad(0);
   visit.Review("saved.bmp");
+
+  // The visit ends as the player ends it, by the screen's Back button: the game it paused goes on, and a
+  // self-test after this one finds the galaxy screen it left.
+  visit.Press(app::kOptionsBackButton);
+  Check(application.GetUiPhase() == kPhaseGalaxy && dynamic_cast<GameOptionsWindow*>(application.MainChild()) == nullptr,
+        "Back returns to the galaxy screen");
+  pause.TakeBack();
 }
 
 }  // namespace

@@ -22,7 +22,12 @@
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_lifetime.h"
+#include "flow/battle_flow.h"
+#include "flow/battle_flow_holder.h"
 #include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "sim/player_controller.h"
 #include "sim/order_base.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/resource_slots.h"
@@ -62,6 +67,14 @@ constexpr struct {
   uint32_t bit;
 } kLightBits[9] = {{317, 0x200}, {318, 0x20}, {316, 0x100}, {315, 0x40}, {311, 0x80},
                    {310, 0x1},   {314, 0x8},  {312, 0x10},  {313, 0x4}};
+
+// The battle waits for the local player's answer to its question (with no local player, for anyone's).
+bool BattleAwaitsLocalChoice() {
+  if (AppBattleFlowState() != kFlowWaitForTypeChoice) return false;
+  const GameSession* session = CurrentGameSession();
+  const PlayerController* human = session != nullptr ? session->GetLocalHuman() : nullptr;
+  return human == nullptr || human->GetChoiceCode() == PlayerController::kNoChoice;
+}
 
 }  // namespace
 
@@ -196,7 +209,10 @@ ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM da
     return notice != nullptr ? new dialogs::ReportWindow(nullptr, this, dialogs::kReportWindowId, notice) : nullptr;
   }
   if (code == player::kVoteDialogCode) {
-    // The question by its id; it stays the notice queue's.
+    // The question by its id; it stays the notice queue's. A question whose battle no longer waits for the
+    // local player's choice (the headless runner answers for him as the battle comes up) opens nothing:
+    // its window would wait, modal, for an answer the battle no longer takes.
+    if (!BattleAwaitsLocalChoice()) return nullptr;
     auto* notice = dynamic_cast<player::Notice2*>(player::HumanBattleNotice(static_cast<int32_t>(data)));
     return notice != nullptr ? new dialogs::VoteWindow(nullptr, this, dialogs::kVoteWindowId, notice) : nullptr;
   }
