@@ -43,6 +43,7 @@
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_window.h"
+#include "ui/player/player_host.h"
 #include "ui/map/sector_window.h"
 #include "ui/map/system_window.h"
 #include "ui/player/battle_notices.h"
@@ -68,9 +69,12 @@ constexpr struct {
 } kLightBits[9] = {{317, 0x200}, {318, 0x20}, {316, 0x100}, {315, 0x40}, {311, 0x80},
                    {310, 0x1},   {314, 0x8},  {312, 0x10},  {313, 0x4}};
 
-// The battle waits for the local player's answer to its question (with no local player, for anyone's).
+// The battle waits for the local player's answer to its question (with no local player, for anyone's). A
+// LAN game's question is the host's to time, and one with no flow stepping the battles opens as it comes.
 bool BattleAwaitsLocalChoice() {
-  if (AppBattleFlowState() != kFlowWaitForTypeChoice) return false;
+  const BattleFlow* flow = CurrentBattleFlow();
+  if (flow == nullptr || player::CurrentLanGame() != nullptr) return true;
+  if (flow->GetState() != kFlowWaitForTypeChoice) return false;
   const GameSession* session = CurrentGameSession();
   const PlayerController* human = session != nullptr ? session->GetLocalHuman() : nullptr;
   return human == nullptr || human->GetChoiceCode() == PlayerController::kNoChoice;

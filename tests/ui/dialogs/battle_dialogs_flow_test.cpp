@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/app_globals.h"
+#include "app/qor_sim_run.h"
 #include "app/qorvessan_application.h"
 #include "app/shell_extensions.h"
 #include "core/base/campaign.h"
@@ -71,11 +72,11 @@ class BattleDialogsFlowTest : public ::testing::Test {
     minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(3, 3));
   }
 
-  // A new game of side 1 run until a battle placed at once has been answered by the vote window's first
-  // choice and its result shows in the battle window; null (with a failure) when a step never came.
-  BattleWindow* RunToBattleWindow() {
+  // A new game of side 1 in strategic play on its shown screen, a battle placed at once; false (with a
+  // failure) when a step never came.
+  bool PlaceBattle() {
     EXPECT_TRUE(fixture_.ok()) << fixture_.failure();
-    if (!fixture_.ok() || !app().Create(false)) return nullptr;
+    if (!fixture_.ok() || !app().Create(false)) return false;
     app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
     app::AppQuitQorvessan(kPhaseNewGame);
     const auto in_play = [&] {
@@ -83,7 +84,7 @@ class BattleDialogsFlowTest : public ::testing::Test {
     };
     if (!FramesUntil(in_play)) {
       ADD_FAILURE() << "no strategic play: " << app().GetUiPhase() << " " << app::AppBattleFlowState();
-      return nullptr;
+      return false;
     }
     // The screen takes notices only past the game's first ticks, which it leaves by itself.
     const auto started = [&] {
@@ -94,17 +95,24 @@ class BattleDialogsFlowTest : public ::testing::Test {
     while (!started() && std::chrono::steady_clock::now() < deadline) Frame();
     if (!started()) {
       ADD_FAILURE() << "the game never left its first ticks";
-      return nullptr;
+      return false;
     }
     // The screen takes notices only while it shows.
     app().CancelFirstActivationPhase();
     minwin::ShowWindow(app().Handle(), minwin::SW_SHOWNA);
     if (!test::PlaceBattleIn(app().GetCampaign(), 1, nullptr)) {
       ADD_FAILURE() << "no battle";
-      return nullptr;
+      return false;
     }
     // A game whose tick interval is always over.
     app().SetClock([this] { return now_ += int64_t{1} << 40; });
+    return true;
+  }
+
+  // The placed battle answered by the vote window's first choice, until its result shows in the battle
+  // window; null (with a failure) when a step never came.
+  BattleWindow* RunToBattleWindow() {
+    if (!PlaceBattle()) return nullptr;
     if (!FramesUntil([&] { return Child(kVoteWindowId) != nullptr; })) {
       ADD_FAILURE() << "the question never reached the screen " << app::AppBattleFlowState();
       return nullptr;
@@ -170,6 +178,26 @@ TEST_F(BattleDialogsFlowTest, AHumansBattleIsAskedWaitedForShownAndAcknowledgedT
   EXPECT_TRUE(FramesUntil([&] { return app::AppBattleFlowState() != kFlowWaitForDoneChoice; }))
       << "the acknowledgement let the flow go on";
   EXPECT_EQ(Child(kBattleWindowId), nullptr);
+}
+
+// The headless runner answers the human's question itself as the battle asks it: the question it answered
+// opens no vote window, which would stand modal over the map for an answer the battle no longer takes, and
+// the battle goes back to strategic play.
+TEST_F(BattleDialogsFlowTest, AQuestionTheRunnerAnsweredOpensNoVoteWindow) {
+  ASSERT_TRUE(PlaceBattle());
+  PlayerController* human = Human();
+  ASSERT_NE(human, nullptr);
+  bool asked = false;
+  bool shown = false;
+  for (int32_t frame = 0; frame < 20000 && !(asked && app::AppBattleFlowState() == kFlowStrat); ++frame) {
+    asked = asked || app::AppBattleFlowState() == kFlowWaitForTypeChoice;
+    app::AnswerHumanBattleQuestions(app::AppBattleFlowState(), human);
+    Frame();
+    shown = shown || Child(kVoteWindowId) != nullptr;
+  }
+  EXPECT_TRUE(asked) << "the battle asked its question";
+  EXPECT_FALSE(shown) << "a vote window opened for the answered question";
+  EXPECT_EQ(app::AppBattleFlowState(), kFlowStrat) << "the battle went back to strategic play";
 }
 
 // The window's three buttons out answer the vote once too, each given twice before the screen destroys
