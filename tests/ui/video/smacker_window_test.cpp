@@ -235,7 +235,9 @@ TEST_F(SmackerWindowTest, ALoopingMovieGoesBackToItsFirstFrameAfterReportingTheE
   window.Play(1);
   for (int k = 0; k < 3; ++k) {
     g_clock_now = 66.0 * k;
-    ASSERT_TRUE(PumpUntil([&] { return window.frames_shown() == k + 1; }));
+    // The last frame and the jump back may both land in one pump, so the last is waited for as "at least".
+    ASSERT_TRUE(PumpUntil([&] { return window.frames_shown() >= k + 1; }));
+    if (k < 2) EXPECT_EQ(window.frames_shown(), k + 1) << "the next frame waits for the clock";
   }
   // The jump back makes the first frame due at once; the second waits for the clock.
   ASSERT_TRUE(PumpUntil([&] { return window.frames_shown() == 4; }));
