@@ -156,6 +156,36 @@ TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
   }
 }
 
+// Each side's voice library (slot 9) holds the voice-line lists its notices and order replies pick for its
+// story leaders and the story's moments, each one line (picked without a draw of the session's random
+// numbers) naming a WAVE of the same library; an id of the other side's leaders is not there.
+TEST(Installation, EachSidesVoiceListsAreOneLineNamingAWaveOfItsLibrary) {
+  const StartupValues values = InstallationStartupValues();
+  struct SideVoices {
+    const char* library;
+    std::vector<uint16_t> lists;  // some the side's notices pick: arriving, ordered, succeeding, captive, story
+    uint16_t other;               // one of the other side's
+  };
+  const SideVoices sides[] = {
+      {"leagpict-dll-name", {240, 241, 221, 202, 212, 231, 246, 208, 229, 305, 285, 309, 312}, 260},
+      {"dompict-dll-name", {260, 261, 252, 263, 257, 304, 310, 312}, 240},
+  };
+  for (const SideVoices& side : sides) {
+    const ResourceLibrary* voices = DefaultInstallation().Library(values.at(side.library));
+    ASSERT_NE(voices, nullptr) << side.library;
+    const auto& rcdata = voices->resources().rcdata;
+    for (const uint16_t list : side.lists) EXPECT_EQ(rcdata.count(list), 1u) << side.library << " list " << list;
+    EXPECT_EQ(rcdata.count(side.other), 0u) << side.library << " list " << side.other;
+    for (auto it = rcdata.lower_bound(200); it != rcdata.end() && it->first <= 313; ++it) {
+      const std::vector<uint8_t>& list = *it->second;
+      ASSERT_EQ(list.size(), 4u) << side.library << " list " << it->first;
+      EXPECT_EQ(list[0] | list[1] << 8, 1) << side.library << " list " << it->first;
+      const auto line = static_cast<uint16_t>(list[2] | list[3] << 8);
+      EXPECT_EQ(voices->resources().waves.count(line), 1u) << side.library << " list " << it->first << " line " << line;
+    }
+  }
+}
+
 // Each record's encyclopedia entry has its words, and its picture library names a picture file the
 // installation holds in the encyclopedia's folder, under the entry's number and 0x1000 above it (a
 // character's entry on the Empire's side).

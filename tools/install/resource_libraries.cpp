@@ -1,6 +1,8 @@
 #include "install/resource_libraries.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -405,23 +407,58 @@ void AddCharacterPictures(Installation& installation, const LibraryArt& art, Res
   }
 }
 
-// The voice-line lists (u16 count, then the lines' WAVE ids) of the Empire's two story leaders, 260 to 265
-// the regent's and 250 to 255 his warlord's: arriving, ordered, succeeding, failing and ordered again; each
-// names its leader's one line, a WAVE of the list's first id.
-void AddEmpireLeaderVoices(ResourceLibrary& sprites) {
-  for (const uint16_t first : {uint16_t{250}, uint16_t{260}}) {
-    sprites.Wave(first, SoundWave(SoundKind::kVoice, first));
-    for (const uint16_t offset : {0, 1, 2, 3, 5}) {
-      sprites.RcData(static_cast<uint16_t>(first + offset),
-                     {1, 0, static_cast<uint8_t>(first & 0xFF), static_cast<uint8_t>(first >> 8)});
+// A story leader's voice-line lists: a family of ids by what the line is about (arriving, ordered, a
+// mission succeeding, failing, a follow-up order, taken captive, healed), all naming the leader's one line,
+// a WAVE of the family's first id.
+struct LeaderVoice {
+  uint16_t first;
+  std::array<uint16_t, 3> more;  // the lists only this leader has, naming the same line; 0 for none
+};
+
+// Each side's leaders: the Alliance's commander (240), seer (220, and her meeting 228 and palace mission
+// 229), heir (200 before his training and 210 after, each with a meeting and a palace mission; 305 while he
+// is at Zelvoth) and smuggler (230); the Empire's regent (260) and warlord (250).
+const LeaderVoice kAllianceLeaders[] = {{240, {}}, {220, {228, 229}}, {200, {208, 209, 305}}, {210, {218, 219}}, {230, {}}};
+const LeaderVoice kEmpireLeaders[] = {{260, {}}, {250, {}}};
+
+// The lists of the story's moments, each naming a WAVE of its own id: those either side's notices pick
+// (the duels, the heritage, the final battle, the captured smuggler, the pickup) and each side's own.
+constexpr uint16_t kSharedStoryVoices[] = {280, 281, 282, 283, 284, 286, 287, 291, 303, 311, 312, 313};
+constexpr uint16_t kAllianceStoryVoices[] = {285, 288, 292, 293, 294, 295, 306, 307, 308, 309};
+constexpr uint16_t kEmpireStoryVoices[] = {296, 297, 304, 310};
+
+// One line a list (u16 count, then the line's WAVE id): a short invented voice has no variants to choose
+// among, and a list of one is picked without a draw of the session's random numbers.
+void AddVoiceList(ResourceLibrary& sprites, uint16_t list, uint16_t line) {
+  sprites.RcData(list, {1, 0, static_cast<uint8_t>(line & 0xFF), static_cast<uint8_t>(line >> 8)});
+}
+
+void AddSideVoices(ResourceLibrary& sprites, int32_t side) {
+  for (const LeaderVoice& leader : side == 1 ? std::span<const LeaderVoice>(kAllianceLeaders)
+                                             : std::span<const LeaderVoice>(kEmpireLeaders)) {
+    sprites.Wave(leader.first, SoundWave(SoundKind::kVoice, leader.first));
+    for (const uint16_t offset : {0, 1, 2, 3, 5, 6, 7}) {
+      AddVoiceList(sprites, static_cast<uint16_t>(leader.first + offset), leader.first);
     }
+    for (const uint16_t list : leader.more) {
+      if (list != 0) AddVoiceList(sprites, list, leader.first);
+    }
+  }
+  for (const uint16_t list : side == 1 ? std::span<const uint16_t>(kAllianceStoryVoices)
+                                       : std::span<const uint16_t>(kEmpireStoryVoices)) {
+    sprites.Wave(list, SoundWave(SoundKind::kVoice, list));
+    AddVoiceList(sprites, list, list);
+  }
+  for (const uint16_t list : kSharedStoryVoices) {
+    sprites.Wave(list, SoundWave(SoundKind::kVoice, list));
+    AddVoiceList(sprites, list, list);
   }
 }
 
 ResourceLibrary SpriteLibrary(const QuillitArt& quillit, int32_t side) {
   ResourceLibrary sprites;
   AddFigureArt(sprites, side);
-  if (side == 2) AddEmpireLeaderVoices(sprites);
+  AddSideVoices(sprites, side);
   sprites.Bitmap(2001, GreyDib(quillit.width, quillit.height, quillit.base))
       .Resource(player::DeltaFrame::kResourceType, 2002, DeltaFrameBytes(quillit.delta_width, quillit.delta_rows));
   return sprites;
