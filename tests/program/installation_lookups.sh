@@ -3,11 +3,10 @@
 # up no library, resource, string, sound, movie or file that the installation lacks. Fails on the first
 # miss, naming it and the self-test that looked for it; writes every miss of every run to WORK/misses.txt.
 # Whether a self-test passes is its own entry's concern: this one reads only what it looked up.
+# What a miss is: installation_misses.sh, which the plays (play_end_to_end.sh) read their own runs through.
 # usage: installation_lookups.sh local|lan PROGRAM INSTALL_TOOL WORK [FILE...]
 #   FILE: a file of the installation taken out before the runs (to see the check name what is gone);
-#   local: the interface, mission-repeat, save-slot, live-battle and switch-sides self-tests, and the play test
-#          (its campaign played from the main menu, play/campaign.play, and every screen opened from it,
-#          play/screens.play);
+#   local: the interface, mission-repeat, save-slot, live-battle and switch-sides self-tests;
 #   lan: the LAN lobby and the two-process LAN self-test (inside a private network namespace,
 #        run_in_network_namespace.sh).
 set -u
@@ -27,7 +26,7 @@ for file in "$@"; do
   rm -f "$WORK/install/$file"
 done
 SUPPRESSIONS=$(cd "$(dirname "$0")/../../scripts" && pwd)/lsan.supp
-PLAYS=$(cd "$(dirname "$0")/play" && pwd)
+MISSES=$(cd "$(dirname "$0")" && pwd)/installation_misses.sh
 CONFIG=$WORK/install/config.ini
 SAVE=$WORK/install/SAVE/ui.sav
 # The mission-repeat self-test's own saved game, played by the Empire, where the installation writes one;
@@ -55,9 +54,7 @@ if [ "$MODE" = local ]; then
   run save-slots "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/save-slots/game" QOR_SAVE_SLOTS_SMOKE=1
   run switch-sides "QOR_SIM=load:$SAVE,ticks:0,save:$WORK/switch-sides/game" QOR_SWITCH_SIDES_SMOKE=1
   run live-battle "QOR_SIM=new:1,ticks:10,save:$WORK/live-battle/game" QOR_LIVE_BATTLE_SMOKE=1
-  run play "QOR_PLAY=$PLAYS/campaign.play" "QOR_PLAY_OUTPUT=$WORK/play/screens" QOR_MINWIN_SCALE=1
-  run screens "QOR_PLAY=$PLAYS/screens.play" "QOR_PLAY_OUTPUT=$WORK/screens/screens" QOR_MINWIN_SCALE=1
-  runs="interface mission-repeat save-slots switch-sides live-battle play screens"
+  runs="interface mission-repeat save-slots switch-sides live-battle"
 elif [ "$MODE" = lan ]; then
   run lan-lobby "QOR_LAN_LOBBY_SMOKE=$WORK/lan-lobby/captures"
   mkdir -p "$WORK/report"
@@ -78,19 +75,6 @@ else
   exit 2
 fi
 
-# What the program may look for and not find by design of the installation: string 19872 of the strategy
-# texts, which the galaxy map asks for only to learn whether its sector labels put the word before the name
-# (any text there says they do; the English texts do not).
-ALLOWED='^string 19872 of .*orbword\.dll$'
-
-# The message index looks for a notice's picture among the strategy screens' pictures first and then in the
-# encyclopedia, where a character's portrait is: a strategy picture that the strategy library lacks is
-# found when the encyclopedia's picture library names it (no miss of that string) and its file is there.
-found_in_encyclopedia() {
-  ! grep -q -i -x "string $1 of LOREPICT\.DLL" "$2" &&
-    [ -n "$(find "$WORK/install" -iname "$(printf 'E%04X.BMP' $((($1 & 4095) | 4096)))" | head -n 1)" ]
-}
-
 : >"$WORK/misses.txt"
 first=""
 for name in $runs; do
@@ -100,17 +84,7 @@ for name in $runs; do
     tail -n 5 "$WORK/$name.err"
     exit 1
   fi
-  grep "^QOR_MISS_TRACE: " "$WORK/$name.err" | sed "s|^QOR_MISS_TRACE: ||" | grep -v -i -E "$ALLOWED" >"$WORK/$name.traced"
-  : >"$WORK/$name.misses"
-  while IFS= read -r line; do
-    case $line in
-      "bitmap "*" of ORBVIEW.DLL")
-        id=${line#bitmap }
-        found_in_encyclopedia "${id%% *}" "$WORK/$name.traced" && continue
-        ;;
-    esac
-    echo "$line" >>"$WORK/$name.misses"
-  done <"$WORK/$name.traced"
+  sh "$MISSES" "$WORK/install" "$WORK/$name.err" >"$WORK/$name.misses"
   sed "s|^|$name: |" "$WORK/$name.misses" | sort -u >>"$WORK/misses.txt"
   if [ -z "$first" ] && [ -s "$WORK/$name.misses" ]; then
     first=$(head -n 1 "$WORK/$name.misses")
