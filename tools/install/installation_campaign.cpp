@@ -331,18 +331,26 @@ struct Minor {
   uint32_t id;
   int32_t side;
   const Ratings* ratings;
+  // The invented name after the rank ("Officer" on side 1, "Agent" on side 2), so the lists and the
+  // encyclopedia tell the characters apart: short, as a mission team's list shows an officer's whole name
+  // in one cell, and in the order of the ids, so a list sorted by name keeps them in it.
+  const char* name;
   // Aware of a mystic potential from the start, with a first Vyre experience below the masters': a pupil
   // for a Vyre training.
   bool adept = false;
 };
 
 const Minor kMinors[] = {
-    {833, 1, &kLeader},   {835, 1, &kSpy},      {836, 1, &kDiplomat, true}, {837, 1, &kEngineer}, {838, 1, &kDiplomat},
-    {839, 1, &kSpy},      {840, 1, &kLeader},   {841, 1, &kVeteran},  {842, 1, &kEngineer}, {843, 1, &kDiplomat},
-    {844, 1, &kSpy},      {845, 1, &kLeader},   {898, 1, &kVeteran},  {899, 1, &kEngineer}, {908, 1, &kLeader},
-    {896, 2, &kLeader},   {897, 2, &kSpy, true},      {900, 2, &kDiplomat}, {901, 2, &kEngineer}, {902, 2, &kSpy},
-    {903, 2, &kLeader},   {904, 2, &kVeteran},  {905, 2, &kDiplomat}, {906, 2, &kEngineer}, {907, 2, &kSpy},
-    {909, 2, &kLeader},   {910, 2, &kDiplomat}, {911, 2, &kVeteran},
+    {833, 1, &kLeader, "Abrin"},   {835, 1, &kSpy, "Bessa"},      {836, 1, &kDiplomat, "Caddo", true},
+    {837, 1, &kEngineer, "Dorv"},   {838, 1, &kDiplomat, "Ebrel"}, {839, 1, &kSpy, "Falka"},
+    {840, 1, &kLeader, "Garo"},    {841, 1, &kVeteran, "Hess"},   {842, 1, &kEngineer, "Ivrel"},
+    {843, 1, &kDiplomat, "Jorra"}, {844, 1, &kSpy, "Kesk"},       {845, 1, &kLeader, "Lanne"},
+    {898, 1, &kVeteran, "Morv"},   {899, 1, &kEngineer, "Nessa"}, {908, 1, &kLeader, "Orrin"},
+    {896, 2, &kLeader, "Ashk"},    {897, 2, &kSpy, "Brevan", true}, {900, 2, &kDiplomat, "Corr"},
+    {901, 2, &kEngineer, "Drask"}, {902, 2, &kSpy, "Erro"},       {903, 2, &kLeader, "Fesk"},
+    {904, 2, &kVeteran, "Grull"},  {905, 2, &kDiplomat, "Harsk"}, {906, 2, &kEngineer, "Ithra"},
+    {907, 2, &kSpy, "Jesk"},       {909, 2, &kLeader, "Korv"},    {910, 2, &kDiplomat, "Lusk"},
+    {911, 2, &kVeteran, "Mord"},
 };
 
 // The record of a person: name text 2800 + its place in the cast (the unit pictures' numbers).
@@ -376,7 +384,8 @@ std::string MinorLines() {
     // theirs.
     const std::array<int32_t, 7> values =
         m.adept ? std::array<int32_t, 7>{100, 1, 5, 5, 1, 0, 0} : std::array<int32_t, 7>{10, 0, 10, 10, 1, 0, 0};
-    text += PersonLine(m.side == 1 ? "Officer" : "Agent", m.id, 0x38, m.side, *m.ratings, name++, values);
+    const std::string label = std::string(m.side == 1 ? "Officer " : "Agent ") + m.name;
+    text += PersonLine(label.c_str(), m.id, 0x38, m.side, *m.ratings, name++, values);
   }
   return text;
 }
