@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "ai/tasks/ai_naming_task.h"
 #include "app/game_folder_check.h"
 #include "install/bmp_file_builder.h"
+#include "install/campaign_data.h"
 #include "install/config_file.h"
 #include "install/resource_library.h"
 #include "install/startup_values.h"
@@ -154,6 +156,19 @@ TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
       }
     }
   }
+}
+
+// The encyclopedia's index lists each record under its name text: no two records' names read the same, so
+// each of the officers and agents, and every other entry, can be told from the others.
+TEST(Installation, NoTwoRecordsOfTheCampaignShareAName) {
+  const CampaignData data = AiCampaignData(200);
+  std::map<std::string, uint16_t> seen;
+  for (const auto& [text, name] : CampaignNameTexts(data)) {
+    const auto [at, added] = seen.emplace(name, text);
+    EXPECT_TRUE(added) << "\"" << name << "\" under texts " << at->second << " and " << text;
+  }
+  EXPECT_EQ(seen.count("Officer"), 0u);
+  EXPECT_EQ(seen.count("Agent"), 0u);
 }
 
 // Each side's voice library (slot 9) holds the voice-line lists its notices and order replies pick for its

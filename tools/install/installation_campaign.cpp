@@ -432,8 +432,14 @@ std::map<uint16_t, std::string> CampaignNameTexts(const CampaignData& data) {
     const uint32_t mixed = (number * 73u) % 200u;
     return std::string(kFirst[mixed % 20]) + kSecond[mixed / 20];
   };
+  // The capital and the Alliance's home have names of their own; a system whose invented name is one of
+  // them ("Ha" + "ven") takes the invented name that system leaves free, so no two systems read alike.
+  auto named = [](uint32_t id) -> const char* { return id == 265 ? "Ambrisse" : id == 289 ? "Haven" : nullptr; };
   for (const CampaignSystem& system : data.galaxy.systems) {
-    std::string name = system.id == 265 ? "Ambrisse" : system.id == 289 ? "Haven" : invented(system.id - 100);
+    std::string name = named(system.id) != nullptr ? named(system.id) : invented(system.id - 100);
+    for (const uint32_t holder : {265u, 289u}) {
+      if (named(system.id) == nullptr && name == named(holder)) name = invented(holder - 100);
+    }
     names.emplace(system.name_text, std::move(name));
   }
   int32_t number = 1;
