@@ -158,17 +158,28 @@ TEST(Installation, EveryShipNameTheAiTakesIsAnInventedNameOfItsOwn) {
   }
 }
 
-// The encyclopedia's index lists each record under its name text: no two records' names read the same, so
-// each of the officers and agents, and every other entry, can be told from the others.
-TEST(Installation, NoTwoRecordsOfTheCampaignShareAName) {
-  const CampaignData data = AiCampaignData(200);
-  std::map<std::string, uint16_t> seen;
-  for (const auto& [text, name] : CampaignNameTexts(data)) {
+// The encyclopedia's index lists each record under its name text: no two records' or systems' names read
+// the same, so each of the officers and agents, and every other entry, can be told from the others. Nor do
+// two characters' titles in command (their name texts raised by 26624, 27648 or 28672), which a character
+// of each command kind has for each of them.
+TEST(Installation, NoTwoRecordsOfTheCampaignShareANameNorTwoCommandersATitle) {
+  constexpr uint16_t kFirstTitle = 26624;
+  const std::map<uint16_t, std::string> texts = CampaignNameTexts(AiCampaignData(200));
+  std::map<std::string, uint16_t> names;
+  std::map<std::string, uint16_t> titles;
+  for (const auto& [text, name] : texts) {
+    auto& seen = text < kFirstTitle ? names : titles;
     const auto [at, added] = seen.emplace(name, text);
     EXPECT_TRUE(added) << "\"" << name << "\" under texts " << at->second << " and " << text;
   }
-  EXPECT_EQ(seen.count("Officer"), 0u);
-  EXPECT_EQ(seen.count("Agent"), 0u);
+  EXPECT_EQ(names.count("Officer"), 0u);
+  EXPECT_EQ(names.count("Agent"), 0u);
+  // Officer Abrin (text 2806) and the story's commander (2800).
+  for (const uint16_t offset : {26624, 27648, 28672}) {
+    for (const uint16_t name : {2800, 2806}) EXPECT_EQ(texts.count(static_cast<uint16_t>(name + offset)), 1u) << name + offset;
+  }
+  EXPECT_EQ(texts.at(2806 + 26624), "Admiral Abrin");
+  EXPECT_EQ(texts.at(2806 + 28672), "Commander Abrin");
 }
 
 // Each side's voice library (slot 9) holds the voice-line lists its notices and order replies pick for its

@@ -56,6 +56,9 @@ void BuildDialogLibraryArt(ResourceLibrary& art) {
       .Bitmap(10625, AnswerFace(true, false).Dib())
       .Bitmap(10626, AnswerFace(false, true).Dib())
       .Bitmap(10627, AnswerFace(false, false).Dib())
+      // The strip under an alert movie's caption: the movie window takes only its format (the palette's),
+      // and fills a strip of its own size with the first colour.
+      .Bitmap(11061, Canvas(580, 70).Dib())
       .String(4864, "Yes")
       .String(4865, "No")
       .String(4610, "Leave the game?")

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/campaign_data.h"
@@ -354,6 +355,7 @@ const Minor kMinors[] = {
 };
 
 // The record of a person: name text 2800 + its place in the cast (the unit pictures' numbers).
+constexpr uint32_t kFirstPersonName = 2800;
 std::string PersonLine(const char* label, uint32_t id, uint32_t code, int32_t side, const Ratings& ratings,
                        uint32_t name, const std::array<int32_t, 7>& values) {
   char line[256];
@@ -368,7 +370,7 @@ std::string PersonLine(const char* label, uint32_t id, uint32_t code, int32_t si
 
 std::string MajorLines() {
   std::string text;
-  uint32_t name = 2800;
+  uint32_t name = kFirstPersonName;
   for (const Person& p : kMajors) {
     text += PersonLine(p.label, p.id, p.code, p.side, p.ratings, name++,
                        {p.potential, p.aware, p.experience, p.experience_spread, p.commands, p.exempt, p.discovers});
@@ -378,7 +380,7 @@ std::string MajorLines() {
 
 std::string MinorLines() {
   std::string text;
-  uint32_t name = 2800 + static_cast<uint32_t>(std::size(kMajors));
+  uint32_t name = kFirstPersonName + static_cast<uint32_t>(std::size(kMajors));
   for (const Minor& m : kMinors) {
     // Officers of side 1, agents of side 2; one in ten of them with a mystic potential, the adepts aware of
     // theirs.
@@ -388,6 +390,23 @@ std::string MinorLines() {
     text += PersonLine(label.c_str(), m.id, 0x38, m.side, *m.ratings, name++, values);
   }
   return text;
+}
+
+// What a character is called while in command (CommandKind 1, 2, 3, as the order menus' "Make admiral",
+// "Make general" and "Make commander" give it): the title before its name (an officer's or agent's rank
+// gives way to it; a story character's name is its role), under its name text raised by the kind's offset,
+// in the same module.
+void AddCommandTitles(std::map<uint16_t, std::string>& names) {
+  const std::pair<uint32_t, const char*> titles[] = {{26624, "Admiral"}, {27648, "General"}, {28672, "Commander"}};
+  auto add = [&names, &titles](uint32_t name_text, const std::string& name) {
+    for (const auto& [offset, title] : titles) {
+      // The commander who is made commander keeps the one word.
+      names.emplace(static_cast<uint16_t>(name_text + offset), name == title ? name : std::string(title) + " " + name);
+    }
+  };
+  uint32_t name_text = kFirstPersonName;
+  for (const Person& p : kMajors) add(name_text++, p.label);
+  for (const Minor& m : kMinors) add(name_text++, m.name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,8 +466,10 @@ std::map<uint16_t, std::string> CampaignNameTexts(const CampaignData& data) {
     names.emplace(sector.name_text, std::string(sector.group == 1 ? "Core reach " : "Outer reach ") +
                                         std::to_string(number++));
   }
-  // Every record of the seed lists, its label under its name text; Tarvo's title after Zelvoth.
+  // Every record of the seed lists, its label under its name text; Tarvo's title after Zelvoth, and every
+  // character's in command.
   names.emplace(2128, "Vyre knight");
+  AddCommandTitles(names);
   for (const SyntheticDataFile& file : SyntheticCampaignFiles(data)) {
     if (!file.seed_list) continue;
     const size_t header_end = file.text.find("****\n");
