@@ -110,3 +110,16 @@ file(REMOVE ${slots})
 run_self_tests(empire_repeat_slots "${empire},save:${WORK}/empire_repeat_slots"
   "QOR_MISSION_REPEAT_SMOKE;QOR_SAVE_SLOTS_SMOKE" "Mission repeat checks passed;Save slots checks passed")
 
+
+# All seven in one process in the runner's order on the Alliance's game, its slots emptied again: each
+# leaves the game to the next as a player would, no vote window open for a battle the runner has answered, the
+# Saved Games screen left by its Back button and its pause taken back. The mission repeat meets a game that
+# has run on: a sabotage found out can send its agent home wounded, and another goes until one is repeated.
+file(GLOB slots "${WORK}/install/SAVE/GAME*")
+file(REMOVE ${slots})
+run_self_tests(loaded_all "${loaded},save:${WORK}/loaded_all"
+  "QOR_LIVE_BATTLE_SMOKE;QOR_STALEMATE_ROUTING_SMOKE;QOR_LAN_REPLICA_SMOKE;QOR_SWITCH_SIDES_SMOKE;QOR_MISSION_REPEAT_SMOKE;QOR_SAVE_SLOTS_SMOKE;QOR_UI_SMOKE"
+  "Live battle smoke passed;Stalemate routing smoke passed;Switch sides checks passed;Mission repeat checks passed;Save slots checks passed;UI visibility checks passed")
+if(NOT errors MATCHES "${replica_passed}")
+  message(FATAL_ERROR "loaded_all: the LAN replica self-test did not pass:\n${errors}")
+endif()

@@ -213,9 +213,18 @@ player::MissionOutcomeNotice* FindMissionReport(player::HumanPlayer& human, Obje
 void PlayMissionRepeatScenario(app::QorvessanApplication& application, const MissionRepeatSmokeHooks& hooks) {
   MissionRepeatState state;
   state.side = RequireHumanPlayer().GetSide();
-  state.scenario = StartSabotage(hooks, state.side);
-  if (!CheckRepeatOffer(application, hooks, state)) return;
-  CheckQueuedRepeat(hooks, state);
+  // A sabotage found out can send its agent home wounded: the queued repeat is given up on arrival, as the
+  // game must, and the scenario sends another agent, the wounded one no longer idle.
+  for (int32_t tried = 1;; ++tried) {
+    if (tried > 1) {
+      WaitFor(hooks, "an agent fit to sabotage again",
+              [&] { return !FindSabotageScenarios(state.side, RulesTravelDays()).empty(); });
+    }
+    state.scenario = StartSabotage(hooks, state.side);
+    if (!CheckRepeatOffer(application, hooks, state)) return;
+    if (CheckQueuedRepeat(hooks, state)) break;
+    RequireRepeatCheck(tried < kSabotageTries, "a queued repeat goes out once its team is back");
+  }
   CheckRepeatDropping(state.offer);
 }
 

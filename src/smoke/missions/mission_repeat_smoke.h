@@ -99,9 +99,14 @@ player::MissionOutcomeNotice* FindMissionReport(player::HumanPlayer& human, Obje
 bool SaysRepeatIsQueued(const std::string& text);
 
 // The phases after the fixture's order; each throws with its check's label. The offer phase answers false
-// when the agent did not come back, which ends the scenario there.
+// when the agent did not come back, which ends the scenario there. The queued-repeat phase answers false
+// when the repeat store gave the queued repeat up, its team back but unable to go again (an agent wounded
+// when the sabotage was found out): no repeat comes of that sabotage, and another is sent.
 bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepeatSmokeHooks& hooks,
                       MissionRepeatState& state);
-void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state);
+bool CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state);
+
+// Sabotages the scenario sends at most before it gives up on a repeat going out.
+inline constexpr int32_t kSabotageTries = 3;
 
 }  // namespace qor::smoke

@@ -30,6 +30,8 @@ constexpr int32_t kAllMessagesCategory = 121;
 constexpr const char kQueuedText[] = "The mission will be repeated as soon as the team is back.";
 constexpr size_t kQueuedLength = sizeof kQueuedText - 1;
 constexpr const char kRepeatingText[] = "\nNow repeating the ";
+// Ten evaluations are 200 steps.
+constexpr uint32_t kUnsentEvaluations = 10;
 
 player::MissionRepeater& Repeats() { return static_cast<player::MissionRepeater&>(RequireHumanPlayer().Repeats()); }
 
@@ -191,7 +193,7 @@ bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepea
   return true;
 }
 
-void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state) {
+bool CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state) {
   const SabotageScenario& scenario = state.scenario;
   const player::MissionRepeatPlan& plan = state.offer;
   RequireRepeatCheck(Repeats().Waiting().size() == 1, "the repeat waits for the team to come home");
@@ -208,11 +210,20 @@ void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
                      "a used offer stays used after loading");
 
   Arrival arrival;
+  // Evaluations in a row on which the queue stood empty with no new sabotage: a launch that went out
+  // starts its mission well within them, so past them the store gave the repeat up.
+  uint32_t unsent = 0;
   WaitFor(hooks, "the repeated mission", [&] {
     arrival.Look(plan);
     const ObjectKey mission = AgentMission(state.side, scenario.agent);
-    return mission.GetTypeCode() == kSabotageType && mission != state.mission;
+    if (mission.GetTypeCode() == kSabotageType && mission != state.mission) return true;
+    unsent = Repeats().Waiting().empty() ? unsent + 1 : 0;
+    return unsent > kUnsentEvaluations;
   });
+  if (unsent > kUnsentEvaluations) {
+    hooks.log("the repeat was given up: the team came back unable to go again");
+    return false;
+  }
   RequireRepeatCheck(Repeats().Waiting().empty(), "a sent repeat is no longer queued");
   // Only refreshes the text of one found during the wait.
   if (arrival.id != 0) arrival.Look(plan);
@@ -237,6 +248,7 @@ void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
   if (scenario.HasDecoy() && Survives(FindCharacterView(state.side, scenario.decoy))) {
     RequireRepeatCheck(InKeySet(mission->Decoys(), scenario.decoy), "the decoy goes again as a decoy");
   }
+  return true;
 }
 
 }  // namespace qor::smoke
