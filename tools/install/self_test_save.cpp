@@ -70,6 +70,8 @@ bool WriteSelfTestSaves(const std::string& folder, std::string* failure) {
       why = "the new game did not start";
     } else if (!SendCharactersOnMissions(*application)) {
       why = "a side has no two characters to send";
+    } else if (!StandCharactersAtSystems(*application)) {
+      why = "a side has no two free characters at one of its systems";
     } else if (!Save(*application, root, "Interface self-test", kSelfTestSavePath)) {
       why = "the saved game was not written";
     } else if (!SwitchSides(*application)) {

@@ -1,6 +1,7 @@
 #include "install/single_player_game.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "app/app_globals.h"
@@ -13,6 +14,7 @@
 #include "flow/battle_flow.h"
 #include "minwin/message_queue.h"
 #include "sim/ui_phases.h"
+#include "world/character.h"
 #include "world/role.h"
 
 namespace qor::install {
@@ -56,6 +58,46 @@ std::vector<Role*> RolesToSend(int32_t side) {
   return roles;
 }
 
+// A character of the side that a mission could take: on none, unhurt, free, commanding nothing.
+bool IsFree(const Character& character, int32_t side) {
+  return character.GetControlKind() == side && character.TestStateFlag(GameObjStateFlags::Destroyed) == 0 &&
+         character.IsCaptured() == 0 && !character.GetMissionKey().IsValid() && character.GetInjury() == 0 &&
+         character.GetCommandKind() == 0;
+}
+
+// The system the object rests at, itself and whatever carries it up to there under way on none; null when
+// something is under way or no system is above it.
+const GameObj* RestingSystem(const GameObj& object) {
+  for (const GameObj* at = &object; at != nullptr; at = at->GetParent()) {
+    if (at->TestStateFlag(GameObjStateFlags::Enroute) != 0) return nullptr;
+    if (at != &object && lookup_range::kSystem.Contains(at->GetTypeCode())) return at;
+  }
+  return nullptr;
+}
+
+// The side's free characters at each of its own systems: how many stand at it, and those aboard something
+// resting there, in key order.
+struct FreeAtSystem {
+  int32_t standing = 0;
+  std::vector<ObjectKey> aboard;
+};
+
+std::map<ObjectKey, FreeAtSystem> FreeCharactersBySystem(int32_t side) {
+  std::map<ObjectKey, FreeAtSystem> systems;
+  for (const Character* character = SideFirstInTypeRange<Character>(side, lookup_range::kCharacter, 0);
+       character != nullptr; character = NextObjectInTypeRange<Character>(character, lookup_range::kCharacter, 0)) {
+    const GameObj* system = IsFree(*character, side) ? RestingSystem(*character) : nullptr;
+    if (system == nullptr || system->GetControlKind() != side) continue;
+    FreeAtSystem& free = systems[system->GetKey()];
+    if (character->GetParent() == system) {
+      ++free.standing;
+    } else {
+      free.aboard.push_back(character->GetKey());
+    }
+  }
+  return systems;
+}
+
 }  // namespace
 
 bool StartSinglePlayerGame(app::QorvessanApplication& application, int32_t side) {
@@ -87,6 +129,29 @@ bool SendCharactersOnMissions(app::QorvessanApplication& application) {
         return false;
       }
       if (view == roles.front() && master->SetOnHiddenMission(1, context) != 1) return false;
+    }
+  }
+  return true;
+}
+
+bool StandCharactersAtSystems(app::QorvessanApplication& application) {
+  CampaignScope scope(application.GetCampaign());
+  const NotifyContext context{};
+  for (int32_t side : {kAllianceSide, kEmpireSide}) {
+    std::map<ObjectKey, FreeAtSystem> systems = FreeCharactersBySystem(side);
+    const auto has_two = [](const auto& entry) { return entry.second.standing >= 2; };
+    if (std::any_of(systems.begin(), systems.end(), has_two)) continue;
+    const auto can_have_two = [](const auto& entry) {
+      return entry.second.standing + static_cast<int32_t>(entry.second.aboard.size()) >= 2;
+    };
+    const auto first = std::find_if(systems.begin(), systems.end(), can_have_two);
+    if (first == systems.end()) return false;
+    auto& [system, free] = *first;
+    for (ObjectKey key : free.aboard) {
+      if (free.standing >= 2) break;
+      auto* master = FindGameObj<Character>(key);
+      if (master == nullptr || master->MoveTo(system, context) != 1) return false;
+      ++free.standing;
     }
   }
   return true;

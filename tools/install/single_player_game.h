@@ -23,6 +23,13 @@ bool StartSinglePlayerGame(app::QorvessanApplication& application, int32_t side)
 // side has fewer such roles.
 bool SendCharactersOnMissions(app::QorvessanApplication& application);
 
+// Each side left with two characters free for a mission standing at one of its own systems, the agent and
+// decoy the mission-repeat self-test sends from there: a new game can seat every free character of a side
+// aboard its ships, and then the first such characters aboard at one system (in key order) step onto it,
+// through their masters as the missions are set. A side that already has two standing at a system is left
+// as it is. False when no system of a side has two free characters at it.
+bool StandCharactersAtSystems(app::QorvessanApplication& application);
+
 // The human hands the side to the computer and takes the other one, as the galaxy screen's Switch sides
 // command asks: the request, then frames until the application has carried it out; false when it never did.
 bool SwitchSides(app::QorvessanApplication& application);
