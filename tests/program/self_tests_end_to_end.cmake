@@ -68,10 +68,16 @@ run_self_tests(loaded_switch "${loaded},save:${WORK}/loaded_switch" QOR_SWITCH_S
 
 # The mission repeat wants the Empire's agents, who see Alliance systems of two regiments: on the saved game
 # of the Empire alone, with the interface self-test after it, and after the self-tests that come before it.
+# Alone, an agent other than the regent goes with a decoy beside him (whichever the installation's game
+# seats there), and the sabotage is repeated.
 set(empire "load:${WORK}/install/SAVE/repeat.sav,ticks:2")
-set(repeat_passed "sabotage: agent 35000281 decoy 38000381 troop 10000657 at 92000121, 40 days away"
-  "Now repeating the Sabotage mission to Haven." "Mission repeat checks passed")
-run_self_tests(empire_repeat "${empire},save:${WORK}/empire_repeat" QOR_MISSION_REPEAT_SMOKE "${repeat_passed}")
+run_self_tests(empire_repeat "${empire},save:${WORK}/empire_repeat" QOR_MISSION_REPEAT_SMOKE
+  "Mission repeat checks passed")
+file(READ "${WORK}/empire_repeat.log" log)
+if(NOT log MATCHES "\nsabotage: agent 3[0-9ab][0-9a-f]+ decoy 3[0-9ab][0-9a-f]+ troop 10[0-9a-f]+ at 9[0-7][0-9a-f]+, [0-9]+ days away\n"
+   OR log MATCHES "sabotage: agent 34" OR NOT log MATCHES "\nNow repeating the Sabotage mission to [^\n]+[.]\n")
+  message(FATAL_ERROR "empire_repeat: no agent with a decoy beside him, or no repeat:\n${log}")
+endif()
 run_self_tests(empire_repeat_ui "${empire},save:${WORK}/empire_repeat_ui" "QOR_MISSION_REPEAT_SMOKE;QOR_UI_SMOKE"
   "Mission repeat checks passed;UI visibility checks passed")
 run_self_tests(empire_chained "${empire},save:${WORK}/empire_chained"
