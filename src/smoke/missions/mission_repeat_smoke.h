@@ -105,6 +105,11 @@ bool SaysRepeatIsQueued(const std::string& text);
 bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepeatSmokeHooks& hooks,
                       MissionRepeatState& state);
 bool CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state);
+// The queued-repeat phase's wait "the repeated mission", `look` run before each evaluation: true once the
+// agent is on a sabotage other than the first, false (the line logged) once the queue has stood empty ten
+// evaluations in a row without one, the repeat given up.
+bool AwaitRepeatedMission(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state,
+                          const std::function<void()>& look);
 
 // Sabotages the scenario sends at most before it gives up on a repeat going out.
 inline constexpr int32_t kSabotageTries = 3;

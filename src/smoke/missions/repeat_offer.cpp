@@ -193,6 +193,23 @@ bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepea
   return true;
 }
 
+bool AwaitRepeatedMission(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state,
+                          const std::function<void()>& look) {
+  // Evaluations in a row on which the queue stood empty with no new sabotage: a launch that went out
+  // starts its mission well within them, so past them the store gave the repeat up.
+  uint32_t unsent = 0;
+  WaitFor(hooks, "the repeated mission", [&] {
+    look();
+    const ObjectKey mission = AgentMission(state.side, state.scenario.agent);
+    if (mission.GetTypeCode() == kSabotageType && mission != state.mission) return true;
+    unsent = Repeats().Waiting().empty() ? unsent + 1 : 0;
+    return unsent > kUnsentEvaluations;
+  });
+  if (unsent <= kUnsentEvaluations) return true;
+  hooks.log("the repeat was given up: the team came back unable to go again");
+  return false;
+}
+
 bool CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeatState& state) {
   const SabotageScenario& scenario = state.scenario;
   const player::MissionRepeatPlan& plan = state.offer;
@@ -210,20 +227,7 @@ bool CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
                      "a used offer stays used after loading");
 
   Arrival arrival;
-  // Evaluations in a row on which the queue stood empty with no new sabotage: a launch that went out
-  // starts its mission well within them, so past them the store gave the repeat up.
-  uint32_t unsent = 0;
-  WaitFor(hooks, "the repeated mission", [&] {
-    arrival.Look(plan);
-    const ObjectKey mission = AgentMission(state.side, scenario.agent);
-    if (mission.GetTypeCode() == kSabotageType && mission != state.mission) return true;
-    unsent = Repeats().Waiting().empty() ? unsent + 1 : 0;
-    return unsent > kUnsentEvaluations;
-  });
-  if (unsent > kUnsentEvaluations) {
-    hooks.log("the repeat was given up: the team came back unable to go again");
-    return false;
-  }
+  if (!AwaitRepeatedMission(hooks, state, [&] { arrival.Look(plan); })) return false;
   RequireRepeatCheck(Repeats().Waiting().empty(), "a sent repeat is no longer queued");
   // Only refreshes the text of one found during the wait.
   if (arrival.id != 0) arrival.Look(plan);

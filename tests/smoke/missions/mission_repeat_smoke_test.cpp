@@ -25,6 +25,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/property_sync.h"
 #include "core/objects/typed_lookup.h"
+#include "install/single_player_game.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/message_base.h"
@@ -470,6 +471,108 @@ TEST_F(MissionRepeatPartsTest, AnAgentLostOnTheMissionEndsTheScenarioAfterTheNoO
       EXPECT_EQ(log_.back(), "the agent did not come back, so only the missing offer is checked");
     }
     EXPECT_EQ(state.mission, mission);
+  }
+}
+
+// A repeat queued for an agent at rest goes out on the human's next poll and the wait ends on its mission;
+// an agent home wounded cannot go, the store gives the repeat up, and the wait says so after ten more
+// evaluations instead of running to its limit.
+TEST_F(MissionRepeatPartsTest, TheRepeatsWaitEndsOnTheSentMissionOrOnTheRepeatGivenUpForAWoundedAgent) {
+  GameObj* system = ArmEnemySystem();
+  ASSERT_NE(system, nullptr);
+  ObjectKey troop;
+  for (const GameObj* child : ChildIterator::Usable(system, TypeCodeRange{0x10, 0x11})) {
+    if (child->GetControlKind() == 2 && !troop.IsValid()) troop = child->GetKey();
+  }
+  ASSERT_TRUE(troop.IsValid());
+  for (const bool wounded : {true, false}) {
+    SCOPED_TRACE(wounded);
+    advanced_.clear();
+    log_.clear();
+    MissionRepeatState state;
+    state.side = 1;
+    state.scenario = SabotageScenario{IdleAgents(1).front(), ObjectKey::Null(), system->GetKey(), troop, 0};
+    state.mission = ObjectKey::Make(0x69, 0x4260);
+    Character& view = *FindCharacterView(1, state.scenario.agent);
+    Character& master = *FindGameObj<Character>(state.scenario.agent);
+    const CharacterWords view_before = CharacterWords::Of(view);
+    const CharacterWords master_before = CharacterWords::Of(master);
+    if (wounded) {
+      PutInjury(view, 24);
+      PutInjury(master, 24);
+    }
+    auto& repeats = static_cast<player::MissionRepeater&>(RequireHumanPlayer().Repeats());
+    QueueRepeatThroughSavedForm(repeats, player::MissionRepeatPlan{state.mission, TypeKey::Make(0x69, 18), troop,
+                                                                    system->GetKey(), {state.scenario.agent}, {},
+                                                                    "Sabotage"});
+    MissionRepeatSmokeHooks hooks = CountingHooks();
+    hooks.advance = [&](uint32_t steps) {
+      advanced_.push_back(steps);
+      return test::RunAppFramesToTick(fixture_.application(), GameStepDriverCurrentTick() + steps);
+    };
+    int32_t looks = 0;
+    bool sent = false;
+    EXPECT_EQ(ThrownBy([&] { sent = AwaitRepeatedMission(hooks, state, [&] { ++looks; }); }), "");
+    const ObjectKey mission = view.GetMissionKey();
+    view_before.WriteInto(view);
+    master_before.WriteInto(master);
+    EXPECT_EQ(sent, !wounded);
+    EXPECT_EQ(static_cast<size_t>(looks), advanced_.size() + 1);
+    EXPECT_TRUE(repeats.Waiting().empty());
+    if (wounded) {
+      EXPECT_EQ(advanced_.size(), 11u);
+      EXPECT_EQ(log_, std::vector<std::string>{"the repeat was given up: the team came back unable to go again"});
+      EXPECT_FALSE(mission.IsValid());
+    } else {
+      EXPECT_LT(advanced_.size(), 11u);
+      EXPECT_TRUE(log_.empty());
+      EXPECT_EQ(mission.GetTypeCode(), 0x69u);
+      EXPECT_NE(mission, state.mission);
+    }
+  }
+}
+
+// The self-test saves' writer leaves a side two free characters standing at one of its systems, for the
+// agent and decoy: a side with two there already is left as it is; with every one aboard a fleet at rest,
+// two aboard it step onto its system, and the rest stay aboard.
+TEST_F(MissionRepeatPartsTest, TheSavesWriterStandsTwoCharactersAboardOntoTheirSystemOnlyWhenNoTwoStand) {
+  const auto parents = [] {
+    std::map<ObjectKey, ObjectKey> at;
+    for (const Character* character = SideFirstInTypeRange<Character>(1, lookup_range::kCharacter, 0);
+         character != nullptr; character = NextObjectInTypeRange<Character>(character, lookup_range::kCharacter, 0)) {
+      if (character->GetParent() != nullptr) at[character->GetKey()] = character->GetParent()->GetKey();
+    }
+    return at;
+  };
+  const std::vector<ObjectKey> idle = IdleAgents(1);
+  ASSERT_FALSE(PlacesOf(idle).paired.empty());
+  const std::map<ObjectKey, ObjectKey> before = parents();
+  ASSERT_TRUE(install::StandCharactersAtSystems(fixture_.application()));
+  EXPECT_EQ(parents(), before);
+
+  GameObj* fleet = nullptr;
+  for (GameObj* object = FirstInTypeRange(TypeCodeRange{0x08, 0x10}, kMasterView, 1);
+       object != nullptr && fleet == nullptr; object = NextInTypeRange(object, TypeCodeRange{0x08, 0x10}, 1)) {
+    if (object->GetControlKind() == 1 && object->GetParent() != nullptr && SystemAbove(object) == object->GetParent() &&
+        !HasState(object, GameObjStateFlags::Enroute)) {
+      fleet = object;
+    }
+  }
+  ASSERT_NE(fleet, nullptr);
+  const ObjectKey system = fleet->GetParent()->GetKey();
+  for (ObjectKey agent : idle) ASSERT_EQ(FindGameObj(agent)->MoveTo(fleet->GetKey(), NotifyContext{}), 1);
+  ASSERT_TRUE(IdleAgents(1).empty());
+  ASSERT_TRUE(install::StandCharactersAtSystems(fixture_.application()));
+  const std::vector<ObjectKey> standing = IdleAgents(1);
+  ASSERT_EQ(standing.size(), 2u);
+  for (ObjectKey agent : standing) {
+    EXPECT_EQ(FindCharacterView(1, agent)->GetParent()->GetKey(), system);
+    EXPECT_EQ(std::count(idle.begin(), idle.end(), agent), 1);
+  }
+  for (ObjectKey agent : idle) {
+    if (std::count(standing.begin(), standing.end(), agent) == 0) {
+      EXPECT_EQ(FindCharacterView(1, agent)->GetParent()->GetKey(), fleet->GetKey());
+    }
   }
 }
 
