@@ -474,10 +474,10 @@ TEST_F(MissionRepeatPartsTest, AnAgentLostOnTheMissionEndsTheScenarioAfterTheNoO
   }
 }
 
-// A repeat queued for an agent at rest goes out on the human's next poll and the wait ends on its mission;
-// an agent home wounded cannot go, the store gives the repeat up, and the wait says so after ten more
-// evaluations instead of running to its limit.
-TEST_F(MissionRepeatPartsTest, TheRepeatsWaitEndsOnTheSentMissionOrOnTheRepeatGivenUpForAWoundedAgent) {
+// A repeat queued for an agent at rest goes out on the human's next poll and the phase goes on past its wait
+// (here to the arrival no journey made); an agent home wounded cannot go, the store gives the repeat up, and
+// the phase answers so after ten more evaluations instead of running its wait to the limit.
+TEST_F(MissionRepeatPartsTest, TheQueuedRepeatPhaseGoesOnWithTheSentMissionAndEndsOnTheRepeatGivenUpForAWoundedAgent) {
   GameObj* system = ArmEnemySystem();
   ASSERT_NE(system, nullptr);
   ObjectKey troop;
@@ -485,6 +485,7 @@ TEST_F(MissionRepeatPartsTest, TheRepeatsWaitEndsOnTheSentMissionOrOnTheRepeatGi
     if (child->GetControlKind() == 2 && !troop.IsValid()) troop = child->GetKey();
   }
   ASSERT_TRUE(troop.IsValid());
+  player::HumanPlayer& human = RequireHumanPlayer();
   for (const bool wounded : {true, false}) {
     SCOPED_TRACE(wounded);
     advanced_.clear();
@@ -492,7 +493,15 @@ TEST_F(MissionRepeatPartsTest, TheRepeatsWaitEndsOnTheSentMissionOrOnTheRepeatGi
     MissionRepeatState state;
     state.side = 1;
     state.scenario = SabotageScenario{IdleAgents(1).front(), ObjectKey::Null(), system->GetKey(), troop, 0};
-    state.mission = ObjectKey::Make(0x69, 0x4260);
+    state.mission = ObjectKey::Make(0x69, wounded ? 0x4260 : 0x4261);
+    state.offer = player::MissionRepeatPlan{state.mission, TypeKey::Make(0x69, 18), troop, system->GetKey(),
+                                            {state.scenario.agent}, {}, "Sabotage"};
+    // The sabotage's report, its repeat queued as the Repeat mission button leaves it.
+    auto report = std::make_unique<player::Notice22>(test::GroupBuilder().Value(0x1F0, state.mission, 3).Close(), 1);
+    report->BodyText() += "\nThe mission will be repeated as soon as the team is back.";
+    state.report = human.MessageStore()->Insert(report.release());
+    auto& repeats = static_cast<player::MissionRepeater&>(human.Repeats());
+    QueueRepeatThroughSavedForm(repeats, state.offer);
     Character& view = *FindCharacterView(1, state.scenario.agent);
     Character& master = *FindGameObj<Character>(state.scenario.agent);
     const CharacterWords view_before = CharacterWords::Of(view);
@@ -501,29 +510,27 @@ TEST_F(MissionRepeatPartsTest, TheRepeatsWaitEndsOnTheSentMissionOrOnTheRepeatGi
       PutInjury(view, 24);
       PutInjury(master, 24);
     }
-    auto& repeats = static_cast<player::MissionRepeater&>(RequireHumanPlayer().Repeats());
-    QueueRepeatThroughSavedForm(repeats, player::MissionRepeatPlan{state.mission, TypeKey::Make(0x69, 18), troop,
-                                                                    system->GetKey(), {state.scenario.agent}, {},
-                                                                    "Sabotage"});
     MissionRepeatSmokeHooks hooks = CountingHooks();
     hooks.advance = [&](uint32_t steps) {
       advanced_.push_back(steps);
       return test::RunAppFramesToTick(fixture_.application(), GameStepDriverCurrentTick() + steps);
     };
-    int32_t looks = 0;
-    bool sent = false;
-    EXPECT_EQ(ThrownBy([&] { sent = AwaitRepeatedMission(hooks, state, [&] { ++looks; }); }), "");
+    // The game stays as it is: the save and reload have cases of their own.
+    hooks.save_and_reload = [] { return true; };
+    bool went_on = false;
+    const std::string thrown = ThrownBy([&] { went_on = CheckQueuedRepeat(hooks, state); });
     const ObjectKey mission = view.GetMissionKey();
     view_before.WriteInto(view);
     master_before.WriteInto(master);
-    EXPECT_EQ(sent, !wounded);
-    EXPECT_EQ(static_cast<size_t>(looks), advanced_.size() + 1);
     EXPECT_TRUE(repeats.Waiting().empty());
     if (wounded) {
+      EXPECT_EQ(thrown, "");
+      EXPECT_FALSE(went_on);
       EXPECT_EQ(advanced_.size(), 11u);
       EXPECT_EQ(log_, std::vector<std::string>{"the repeat was given up: the team came back unable to go again"});
       EXPECT_FALSE(mission.IsValid());
     } else {
+      EXPECT_EQ(thrown, "the team's arrival is reported");
       EXPECT_LT(advanced_.size(), 11u);
       EXPECT_TRUE(log_.empty());
       EXPECT_EQ(mission.GetTypeCode(), 0x69u);
