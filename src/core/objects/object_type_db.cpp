@@ -56,8 +56,18 @@ void ControlData::FormatText(std::string& out) const {
 
 int ObjectNameNode::SetFromRecord(const DatRecord& record) {
   key_ = TypeKey::Make(uint32_t(record.GetTypeCode()), uint32_t(record.GetId()));
-  name_ = LoadTextRef(record.GetNameText());
+  name_text_ = record.GetNameText();
+  name_.clear();
+  name_loaded_ = false;
   return 1;
+}
+
+const std::string& ObjectNameNode::GetName() const {
+  if (!name_loaded_) {
+    name_ = LoadTextRef(name_text_);
+    name_loaded_ = true;
+  }
+  return name_;
 }
 
 // ObjectTypeDb.

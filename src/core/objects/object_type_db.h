@@ -9,6 +9,7 @@
 
 #include "core/base/id_map.h"
 #include "core/base/object_key.h"
+#include "core/base/text_ref.h"
 
 namespace qor {
 
@@ -73,12 +74,16 @@ class ObjectNameNode : public IdNode {
 
   int32_t GetFlag() const { return flag_; }
   TypeKey GetTypeKey() const { return key_; }
-  const std::string& GetName() const { return name_; }
+  // The text is loaded when first asked for: the orders' checks and the AI list types by the thousand and
+  // read only their keys, and loading a text costs more than the rest of the listing.
+  const std::string& GetName() const;
 
  private:
   int32_t flag_ = 1;
   TypeKey key_;
-  std::string name_;
+  TextRef name_text_ = 0;
+  mutable bool name_loaded_ = true;
+  mutable std::string name_;
 };
 
 // The research families of the build lines: a record belongs to family f when its family range holds f.
