@@ -9,13 +9,15 @@
 
 #include "core/base/base_node.h"
 #include "core/base/object_key.h"
+#include "core/base/small_block_pool.h"
 
 namespace qor {
 
 class Crc32;
 
-// A set element carrying one key. Subclasses add one payload word.
-class ObjectKeyNode : public AvlNode {
+// A set element carrying one key. Subclasses add one payload word. An order's check fills a set of
+// capacity legs for every object of a region, so nodes and the set's own entries come from pooled blocks.
+class ObjectKeyNode : public AvlNode, public PooledObject {
  public:
   ObjectKeyNode() = default;
   explicit ObjectKeyNode(ObjectKey key) : key_(key) {}
@@ -102,7 +104,8 @@ class IntPairNode : public KeyValueNodeOf<IntPairNode> {
 // insertion order. Streams as a count and the nodes in set order.
 class ObjectKeySet {
  public:
-  using Items = std::multimap<ObjectKey, std::unique_ptr<ObjectKeyNode>>;
+  using Items = std::multimap<ObjectKey, std::unique_ptr<ObjectKeyNode>, std::less<ObjectKey>,
+                              PoolAllocator<std::pair<const ObjectKey, std::unique_ptr<ObjectKeyNode>>>>;
 
   // Reads refuse counts above this: far beyond any set of the game, and a
   // hostile count must not drive millions of allocations.

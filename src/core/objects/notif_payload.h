@@ -13,6 +13,7 @@
 #include "core/base/class_code.h"
 #include "core/base/factory_table.h"
 #include "core/base/object_key.h"
+#include "core/base/small_block_pool.h"
 
 namespace qor {
 
@@ -27,8 +28,9 @@ class ostream;
 }  // namespace io
 
 // A payload is identified by its 16-bit code alone: queues save the code in front of the body and
-// recreate the payload from it, so every class is also registered with the factory below.
-class NotifPayload {
+// recreate the payload from it, so every class is also registered with the factory below. The views'
+// changes post them by the hundred a day, so their blocks are pooled.
+class NotifPayload : public PooledObject {
  public:
   virtual ~NotifPayload() = default;
 

@@ -10,6 +10,7 @@
 #include "core/base/factory_table.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
+#include "core/base/small_block_pool.h"
 #include "core/base/timer_spec.h"
 
 namespace qor {
@@ -27,8 +28,9 @@ class ostream;
 }  // namespace io
 
 // An event waits in one of the game manager's queues until it runs. Every field is saved with the
-// queue and fed to the state checksum, so the forms below are fixed.
-class EventBase : public AvlNode {
+// queue and fed to the state checksum, so the forms below are fixed. Events are made and dropped by the
+// hundred a day, so their blocks are pooled.
+class EventBase : public AvlNode, public PooledObject {
  public:
   ~EventBase() override = default;
 
