@@ -73,6 +73,10 @@ CapacityLeg* RouteContext::FindLeg(ObjectKey key) const { return dynamic_cast<Ca
 
 int32_t RouteContext::AddLeg(const GameObj& carrier) {
   if (FindLeg(carrier.GetKey()) != nullptr) return 0;
+  return FileLeg(carrier);
+}
+
+int32_t RouteContext::FileLeg(const GameObj& carrier) {
   auto leg = std::make_unique<CapacityLeg>();
   if (!leg->Fill(ordering_side_, moving_side_, order_type_id_, state_filter_, carrier)) return 0;
   if (Insert(leg.get()) == 0) return 0;
@@ -81,12 +85,12 @@ int32_t RouteContext::AddLeg(const GameObj& carrier) {
 }
 
 int32_t RouteContext::LoadIfMissing(const GameObj& object) {
-  return FindLeg(object.GetKey()) != nullptr ? 1 : AddLeg(object);
+  return FindLeg(object.GetKey()) != nullptr ? 1 : FileLeg(object);
 }
 
 int32_t RouteContext::LoadWithParent(const GameObj& object) {
   if (FindLeg(object.GetKey()) != nullptr) return 1;
-  if (!AddLeg(object)) return 0;
+  if (!FileLeg(object)) return 0;
   const GameObj* parent = object.GetParent();
   if (parent == nullptr) return 0;
   return LoadIfMissing(*parent);
@@ -128,7 +132,7 @@ int32_t RouteContext::AddRegion(ObjectKey target_key) {
   GameObj* location = nullptr;
   if (CheckPlace(target_key, &location) == nullptr) return 1;
   if (FindLeg(location->GetKey()) != nullptr) return 1;
-  if (!AddLeg(*location)) return 0;
+  if (!FileLeg(*location)) return 0;
   const GameObj* parent = location->GetParent();
   if (parent == nullptr || !LoadIfMissing(*parent)) return 0;
   int32_t ok = 1;

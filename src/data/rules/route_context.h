@@ -128,6 +128,8 @@ class RouteContext : public ObjectKeySet {
   // Steps 1 to 3 of loading: the target and its location as the ordering side sees them; a refusal is
   // kept in the verdict. Null when refused.
   GameObj* CheckPlace(ObjectKey key, GameObj** location);
+  // AddLeg for a carrier already known not to be loaded: the region's loading looks each object up once.
+  int32_t FileLeg(const GameObj& carrier);
   // A leg for the object unless it is loaded.
   int32_t LoadIfMissing(const GameObj& object);
   // The object and its parent, unless loaded.
