@@ -18,24 +18,22 @@ EventQueue::EventQueue() = default;
 EventQueue::~EventQueue() { Clear(); }
 
 int32_t EventQueue::Insert(std::unique_ptr<EventBase>& event) {
-  if (event == nullptr || busy_ || !CanHold(*event) || index_.count(event.get()) != 0) return 0;
+  if (event == nullptr || busy_ || !CanHold(*event) || event->GetFiling().queue == this) return 0;
   EventBase* raw = event.get();
-  const Filed filed{FilingKey(*raw), raw};
-  // A multiset inserts at the end of the range of equal keys, a node as a value: equal events keep their
-  // filing order.
-  Tree::iterator placed;
+  // The numbers grow with every filing, so the event goes after the held ones of its key.
+  const Filed filed{FilingKey(*raw), ++filings_, raw};
   if (spare_.empty()) {
-    placed = tree_.insert(filed);
-    index_.emplace(raw, placed);
+    tree_.insert(filed);
   } else {
-    Slot slot = std::move(spare_.back());
+    Tree::node_type node = std::move(spare_.back());
     spare_.pop_back();
-    slot.place.value() = filed;
-    placed = tree_.insert(std::move(slot.place));
-    slot.entry.key() = raw;
-    slot.entry.mapped() = placed;
-    index_.insert(std::move(slot.entry));
+    node.value() = filed;
+    tree_.insert(std::move(node));
   }
+  EventBase::Filing& filing = raw->MutableFiling();
+  filing.queue = this;
+  filing.key = filed.key;
+  filing.number = filed.number;
   event.release();
   return 1;
 }
@@ -44,30 +42,28 @@ void EventQueue::Add(std::unique_ptr<EventBase> event) {
   if (event != nullptr) Insert(event);
 }
 
-EventQueue::Slot EventQueue::TakeSlot(const EventBase* event) {
-  Slot slot;
-  slot.entry = index_.extract(event);
-  if (!slot.entry.empty()) slot.place = tree_.extract(slot.entry.mapped());
-  return slot;
+EventQueue::Tree::node_type EventQueue::TakeNode(const EventBase* event) {
+  if (event == nullptr || event->GetFiling().queue != this) return {};
+  const EventBase::Filing& filing = event->GetFiling();
+  const auto at = tree_.find(Filed{filing.key, filing.number, nullptr});
+  if (at == tree_.end() || at->event != event) return {};
+  return tree_.extract(at);
 }
 
-void EventQueue::KeepSpare(Slot slot) {
-  if (slot.entry.empty() || slot.place.empty() || spare_.size() >= kMaxSpareSlots) return;
-  spare_.push_back(std::move(slot));
-}
-
-std::unique_ptr<EventBase> EventQueue::Unlink(const EventBase* event) {
-  Slot slot = TakeSlot(event);
-  if (slot.place.empty()) return nullptr;
-  std::unique_ptr<EventBase> taken(slot.place.value().event);
-  KeepSpare(std::move(slot));
+std::unique_ptr<EventBase> EventQueue::Release(Tree::node_type node) {
+  if (node.empty()) return nullptr;
+  std::unique_ptr<EventBase> taken(node.value().event);
+  taken->MutableFiling().queue = nullptr;
+  if (spare_.size() < kMaxSpareNodes) spare_.push_back(std::move(node));
   return taken;
 }
+
+std::unique_ptr<EventBase> EventQueue::Unlink(const EventBase* event) { return Release(TakeNode(event)); }
 
 int32_t EventQueue::PopIfDue() {
   const EventBase* due = PeekDue();
   if (due == nullptr || tree_.empty()) return 0;
-  std::unique_ptr<EventBase> event = Unlink(tree_.begin()->event);
+  std::unique_ptr<EventBase> event = Release(tree_.extract(tree_.begin()));
   if (ExecuteEvent(*event) != 0) Insert(event);
   // Whatever was not filed again is deleted here.
   return 1;
@@ -76,7 +72,6 @@ int32_t EventQueue::PopIfDue() {
 void EventQueue::Clear() {
   if (busy_) return;
   busy_ = true;
-  index_.clear();
   spare_.clear();
   Tree old;
   old.swap(tree_);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace qor {
@@ -56,7 +55,8 @@ class EventQueue {
   int32_t Insert(std::unique_ptr<EventBase>& event);
   // The posting entry point: Insert; a refused event is deleted.
   void Add(std::unique_ptr<EventBase> event);
-  // Takes the event out without deleting it (the caller owns it then); null when it is not held.
+  // Takes the event out without deleting it (the caller owns it then); null when it is not held. The
+  // event must be alive: the queue finds it by the filing it carries.
   std::unique_ptr<EventBase> Unlink(const EventBase* event);
   // Runs the first event when the queue offers one: it is taken out and executed; one that asks to be
   // kept (a timer that set its next due day) is filed again, any other is deleted. 1 when one ran.
@@ -84,34 +84,33 @@ class EventQueue {
   virtual const char* KindName() const = 0;
 
  private:
-  // A held event with the key it was filed under.
+  // A held event with the key it was filed under and the number of its filing: equal keys go in filing
+  // order. The event carries both (EventBase::Filing), so that it is found again by them, without an
+  // index of the held events.
   struct Filed {
     int32_t key;
+    uint64_t number;
     EventBase* event;
   };
   struct ByKey {
-    bool operator()(const Filed& a, const Filed& b) const { return a.key < b.key; }
+    bool operator()(const Filed& a, const Filed& b) const {
+      return a.key != b.key ? a.key < b.key : a.number < b.number;
+    }
   };
-  using Tree = std::multiset<Filed, ByKey>;
-  using Index = std::unordered_map<const EventBase*, Tree::iterator>;
-  // A held event's two nodes, kept once it leaves for the next event filed: most events are filed, run
-  // and let go within a step (and a timer filed again at once), and the nodes cost an allocation each.
-  struct Slot {
-    Tree::node_type place;
-    Index::node_type entry;
-  };
-  // Spare nodes kept at most: what a step's busiest run of events in flight needs.
-  static constexpr std::size_t kMaxSpareSlots = 64;
+  using Tree = std::set<Filed, ByKey>;
+  // Spare nodes kept at most: what a step's busiest run of events in flight needs. Most events are filed,
+  // run and let go within a step (and a timer filed again at once), and a node costs an allocation.
+  static constexpr std::size_t kMaxSpareNodes = 64;
 
-  // Takes the event's nodes out of the tree and the index; empty nodes when it is not held.
-  Slot TakeSlot(const EventBase* event);
-  void KeepSpare(Slot slot);
+  // Takes the event's node out of the tree; an empty node when it is not held.
+  Tree::node_type TakeNode(const EventBase* event);
+  // The node's event, no longer filed; the node is kept for the next filing.
+  std::unique_ptr<EventBase> Release(Tree::node_type node);
 
   uint32_t status_ = 1;
   Tree tree_;
-  // Where each held event sits, so that one can be unlinked without a search.
-  Index index_;
-  std::vector<Slot> spare_;
+  uint64_t filings_ = 0;
+  std::vector<Tree::node_type> spare_;
   bool busy_ = false;
 };
 

@@ -172,6 +172,29 @@ TEST_F(EventQueueTest, EventsFiledInThePlaceOfOnesThatLeftKeepTheOrderAndAreFoun
   EXPECT_EQ(RunAll(queue), (std::vector<int32_t>{0x310, 0x314, 0x303, 0x305, 0x313}));
 }
 
+// A held event carries where it is filed; a copy of it carries nothing, and another queue does not take
+// it for one of its own.
+TEST_F(EventQueueTest, ACopyOfAHeldEventIsNotHeldAndAnotherQueueDoesNotFindAHeldOne) {
+  TypeQueue queue;
+  std::unique_ptr<EventBase> plain = Plain(0x300, 16);
+  EventBase* held = plain.get();
+  ASSERT_EQ(queue.Insert(plain), 1);
+  std::unique_ptr<EventBase> copy = held->Clone();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(queue.Unlink(copy.get()), nullptr);
+  EXPECT_EQ(queue.Insert(copy), 1) << "a copy is filed beside the original";
+  EXPECT_EQ(queue.Size(), 2u);
+  TypeQueue other;
+  EXPECT_EQ(other.Unlink(held), nullptr);
+  EXPECT_EQ(queue.Size(), 2u);
+  std::unique_ptr<EventBase> taken = queue.Unlink(held);
+  EXPECT_EQ(taken.get(), held);
+  EXPECT_EQ(queue.Size(), 1u);
+  // Let go, it may be filed in another queue.
+  ASSERT_EQ(other.Insert(taken), 1);
+  EXPECT_EQ(other.Size(), 1u);
+}
+
 TEST_F(EventQueueTest, InsertRefusesAndLeavesTheEventWithTheCaller) {
   TypeQueue queue;
   std::unique_ptr<EventBase> none;

@@ -67,6 +67,21 @@ class EventBase : public AvlNode, public PooledObject {
   ObjectKey GetTarget() const { return target_; }
   void SetTarget(ObjectKey key) { target_ = key; }
 
+  // Where a queue filed the event while it holds it: the queue (null when none does), the key it went by
+  // and the queue's number for the filing, which orders events of equal keys. Neither saved nor summed,
+  // and a copy starts unfiled.
+  struct Filing {
+    const void* queue = nullptr;
+    int32_t key = 0;
+    uint64_t number = 0;
+
+    Filing() = default;
+    Filing(const Filing&) {}
+    Filing& operator=(const Filing&) { return *this; }
+  };
+  const Filing& GetFiling() const { return filing_; }
+  Filing& MutableFiling() { return filing_; }
+
  protected:
   EventBase() = default;
   EventBase(const EventBase&) = default;
@@ -82,6 +97,7 @@ class EventBase : public AvlNode, public PooledObject {
   uint32_t spare_ = 0;
   NotifyContext context_;
   ObjectKey target_;
+  Filing filing_;
 };
 
 // An event that runs on its due day from the timer queue.
