@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -28,6 +29,29 @@ TEST(SmallBlockPool, AFreedBlockIsHandedOutAgainForAnyObjectOfItsRoundedSize) {
   ReleaseSmallBlock(again, 48);
   ReleaseSmallBlock(other_size, 32);
   ReleaseSmallBlock(nullptr, 48);
+}
+
+// A block serves sizes up to the end of its grain of 16 bytes and no further: one size more takes the
+// next list, whose blocks hold it.
+TEST(SmallBlockPool, ASizeOneByteIntoTheNextGrainTakesTheNextList) {
+  struct Case {
+    std::size_t size;
+    std::size_t same;
+    std::size_t next;
+  };
+  for (const Case& c : {Case{1, 16, 17}, Case{16, 1, 17}, Case{17, 32, 33}, Case{497, 512, 513}}) {
+    SCOPED_TRACE(c.size);
+    void* block = AllocateSmallBlock(c.size);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, c.same > c.size ? c.same : c.size);
+    const std::size_t same = KeptSmallBlocks(c.same);
+    const std::size_t next = KeptSmallBlocks(c.next);
+    ReleaseSmallBlock(block, c.size);
+    EXPECT_EQ(KeptSmallBlocks(c.same), same + 1);
+    if (c.next <= kLargestPooledBlock) EXPECT_EQ(KeptSmallBlocks(c.next), next);
+    EXPECT_EQ(AllocateSmallBlock(c.same), block);
+    ReleaseSmallBlock(block, c.same);
+  }
 }
 
 TEST(SmallBlockPool, LargeBlocksAndBlocksPastTheBoundAreNotKept) {
