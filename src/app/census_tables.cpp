@@ -296,6 +296,27 @@ std::string CensusTables(const std::vector<MatchRecord>& matches) {
           " carrier move; a maker is a classic task or the admiral's step; dropped: made, but unsent as it would"
           " change nothing; refused: made, but refused by the game's check)\n" + orders.Text() + "\n";
 
+  TextTable leaders({"systems", "pairing", "seed", "side", "1st taken/days", "2nd taken/days", "both held days",
+                      "both first day"});
+  for (const MatchRecord& match : matches) {
+    const Tally& t = match.tally;
+    for (int32_t side : {1, 2}) {
+      std::vector<std::string> row = MatchCells(match);
+      row.push_back(side == 1 ? "A" : "E");
+      for (const char* leader : side == 1 ? std::array{"35", "34"} : std::array{"32", "30"}) {
+        const std::string name = S(side) + "leader." + leader + ".";
+        row.push_back(Number(Get(t, name + "captured")) + "/" + Number(Get(t, name + "held_days")));
+      }
+      row.push_back(Number(Get(t, S(side) + "leaders.both_held_days")));
+      const int64_t first = Get(t, S(side) + "leaders.both_held.day", -1);
+      row.push_back(first >= 0 ? Number(first) : "-");
+      leaders.Add(row);
+    }
+  }
+  text += "Leaders held (the other side's two leaders, the Empire's Warlord and Regent for A, the Alliance's Heir and"
+          " Commander for E: times taken captive and days held, the days both were held at once and the first)\n" +
+          leaders.Text() + "\n";
+
   // Missions by kind over every match: the kinds the data lets either side order, and what each AI did.
   std::set<std::string> kinds;
   std::map<std::string, std::map<std::string, std::pair<int64_t, int64_t>>> by_ai;  // kind -> ai -> sent, won

@@ -16,6 +16,7 @@
 #include "missions/mission.h"
 #include "sim/game_manager.h"
 #include "sim/order_base.h"
+#include "world/character.h"
 #include "world/fleet.h"
 #include "world/side.h"
 #include "world/system.h"
@@ -248,6 +249,7 @@ void WarCensus::NoteDay(int32_t day) {
   const GameRoot* root = GetGameRoot();
   const int32_t word = root != nullptr ? root->GetVictoryWord() : 0;
   if ((word & (VictoryBits::Side1Won | VictoryBits::Side2Won)) != 0) Once("decided.day", days);
+  NoteLeaders(days);
   for (int32_t side : {1, 2}) {
     const qor::Side* object = SideObject(side);
     if (object == nullptr) continue;
@@ -268,6 +270,44 @@ void WarCensus::NoteDay(int32_t day) {
     Max(name + "maint.longest_short_with_means", upkeep.short_days_with_means);
   }
   if (days % kSampleDays == 0) NoteSample(days);
+}
+
+void WarCensus::NoteLeaders(int32_t days) {
+  // Each side's captives among the other side's two leaders, read from the persons themselves (the victory
+  // word follows a capture only at its next evaluation): how often each was taken, the days held, and the
+  // days both were held at once, which the standard victory asks besides the war.
+  struct Leader {
+    int32_t holder;
+    ObjectKey key;
+    int32_t bit;
+    const char* name;
+  };
+  static const Leader kLeaders[] = {{1, kMajorChar35Key, VictoryBits::MajorChar35Captured, "35"},
+                                    {1, kMajorChar34Key, VictoryBits::MajorChar34Captured, "34"},
+                                    {2, kTarvoKey, VictoryBits::TarvoCaptured, "32"},
+                                    {2, kMajorChar30Key, VictoryBits::MajorChar30Captured, "30"}};
+  int32_t word = 0;
+  for (int32_t holder : {1, 2}) {
+    int32_t held = 0;
+    for (const Leader& leader : kLeaders) {
+      const Character* person = FindCharacter(leader.key);
+      if (leader.holder != holder || person == nullptr || person->GetCaptured() == 0) continue;
+      word |= leader.bit;
+      ++held;
+      const std::string name = Side(holder) + "leader." + leader.name + ".";
+      if ((leaders_word_ & leader.bit) == 0) {
+        Add(name + "captured");
+        Once(name + "first_day", days);
+      }
+      if (days != leaders_day_) Add(name + "held_days");
+    }
+    if (held == 2) {
+      if (days != leaders_day_) Add(Side(holder) + "leaders.both_held_days");
+      Once(Side(holder) + "leaders.both_held.day", days);
+    }
+  }
+  leaders_word_ = word;
+  leaders_day_ = days;
 }
 
 void WarCensus::NoteSample(int32_t days) {
@@ -307,6 +347,7 @@ void WarCensus::Finished(QorvessanApplication&, int32_t winner) {
   NoteMissions();
   const int32_t days = CurrentGameDay() - first_day_;
   counts_["days"] = days;
+  NoteLeaders(days);
   // A sample day's sample was taken as its first tick began; the run that ends on that day counts the state
   // its last tick left.
   if (days % kSampleDays == 0) NoteSample(days);

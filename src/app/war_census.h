@@ -88,6 +88,7 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   void NoteMissions();
   void NoteSystems(bool at_start);
   void NoteDay(int32_t day);
+  void NoteLeaders(int32_t days);
   // The year's sample of the galaxy's slots and each side's upkeep, stores and systems.
   void NoteSample(int32_t days);
 
@@ -102,6 +103,11 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   // The usable construction yards and the refined material each side had at the last pass: the means to
   // build mines and refineries.
   std::array<int32_t, 2> yards_{};
+  // The other side's leaders each side held at the last day, as victory-word bits: a new capture from one
+  // still held.
+  int32_t leaders_word_ = 0;
+  // The day they were last looked at: the end of a run looks again on its last day.
+  int32_t leaders_day_ = -1;
   Tally counts_;
 };
 

@@ -17,8 +17,10 @@
 #include "core/objects/typed_lookup.h"
 #include "data/rules/victory.h"
 #include "install/campaign_data.h"
+#include "sim/game_manager.h"
 #include "sim/orders/fleet_orders.h"
 #include "support/sim_install_fixture.h"
+#include "world/character.h"
 #include "world/side.h"
 #include "world/system.h"
 
@@ -183,12 +185,32 @@ TEST_F(WarCensusTest, EachLossIsCountedByItsSideKindAndTheReasonTheGameGave) {
   }
 }
 
-// The census, and the capital handed to the Alliance in the first tick after the census's pass: the game is
-// decided in that tick, and no pass of the runner's comes after it.
-class CapitalFallsInTheFirstTick final : public ShellExtensions, public SimRunWatch {
+// The census watching a run, with a step of the case's own at each new tick.
+class CensusWithATickStep : public ShellExtensions, public SimRunWatch {
  public:
   SimRunWatch* SimWatch() override { return this; }
   void Started(QorvessanApplication& application) override { census.Started(application); }
+  void Finished(QorvessanApplication& application, int32_t winner) override { census.Finished(application, winner); }
+  WarCensus census;
+};
+
+// The runner's exit code for the run on an invented installation of its own, with the extensions; -1 when
+// the installation could not be made. What went wrong, in `output`.
+int32_t RunWithCensus(ShellExtensions* extensions, const std::string& run, std::string* output) {
+  test::SimInstallFixture fixture(extensions);
+  if (!fixture.ok()) {
+    *output = fixture.failure();
+    return -1;
+  }
+  const int32_t code = fixture.RunSim(run + ",save:" + fixture.Path("census"));
+  *output = fixture.error_output;
+  return code;
+}
+
+// The capital handed to the Alliance in the first tick after the census's pass: the game is decided in that
+// tick, and no pass of the runner's comes after it.
+class CapitalFallsInTheFirstTick final : public CensusWithATickStep {
+ public:
   void NewTick(QorvessanApplication& application, uint32_t tick, const SimRunStats& stats) override {
     census.NewTick(application, tick, stats);
     if (handed) return;
@@ -198,23 +220,63 @@ class CapitalFallsInTheFirstTick final : public ShellExtensions, public SimRunWa
     capital->SetControlKind(1, NotifyContext());
     GetGameRoot()->SetVictoryWord(VictoryBits::Side1Won | VictoryBits::CapitalHeldBySide1 | VictoryBits::Decided);
   }
-  void Finished(QorvessanApplication& application, int32_t winner) override { census.Finished(application, winner); }
-  WarCensus census;
   bool handed = false;
 };
 
 TEST(WarCensusEndTest, WhatTheDecidingTickChangedIsCountedAtTheRunsEnd) {
   CapitalFallsInTheFirstTick extensions;
-  test::SimInstallFixture fixture(&extensions);
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  ASSERT_EQ(fixture.RunSim("new:1,ticks:40,ai1:classic,ai2:classic,until:win,save:" + fixture.Path("won")), 0)
-      << fixture.error_output;
+  std::string output;
+  ASSERT_EQ(RunWithCensus(&extensions, "new:1,ticks:40,ai1:classic,ai2:classic,until:win", &output), 0) << output;
   const Tally& t = extensions.census.Counts();
   EXPECT_EQ(Count(t, "winner"), 1);
   EXPECT_EQ(Count(t, "s1.taken.loyalty") + Count(t, "s1.taken.force") + Count(t, "s1.taken.uprising"), 1);
   ASSERT_TRUE(t.contains("capital.taken.day"));
   EXPECT_EQ(Count(t, "capital.taken.day"), Count(t, "decided.day"));
   EXPECT_TRUE(DecidedByTheWar(t));
+}
+
+// The Empire's two leaders held captive from the run's fifth tick, the Regent until its twenty-first: the
+// Alliance holds the Warlord from then on, and both for the days between. (The rules free a captive held at
+// its own side's system; the captivity is renewed before each of the census's passes.)
+class EmpireLeadersHeld final : public CensusWithATickStep {
+ public:
+  void NewTick(QorvessanApplication& application, uint32_t tick, const SimRunStats& stats) override {
+    ++ticks;
+    Character* warlord = FindCharacter(kMajorChar35Key);
+    Character* regent = FindCharacter(kMajorChar34Key);
+    ASSERT_NE(warlord, nullptr);
+    ASSERT_NE(regent, nullptr);
+    if (ticks == 5) taken_day = CurrentGameDay();
+    if (ticks == 21) freed_day = CurrentGameDay();
+    if (ticks >= 5 && warlord->GetCaptured() == 0) warlord->SetState(kStateCaptured, NotifyContext());
+    if (ticks >= 5 && ticks < 21 && regent->GetCaptured() == 0) regent->SetState(kStateCaptured, NotifyContext());
+    if (ticks == 21) regent->SetState(kStateFreed, NotifyContext());
+    census.NewTick(application, tick, stats);
+  }
+  int32_t ticks = 0;
+  int32_t taken_day = -1;
+  int32_t freed_day = -1;
+};
+
+TEST(WarCensusLeadersTest, EachLeaderTakenIsCountedWithTheDaysHeldAndTheDaysBothOfASidesLeadersWereHeld) {
+  EmpireLeadersHeld extensions;
+  std::string output;
+  ASSERT_EQ(RunWithCensus(&extensions, "new:1,ticks:60,ai1:classic,ai2:classic,victory:1,until:win", &output), 7)
+      << output;
+  const Tally& t = extensions.census.Counts();
+  ASSERT_GT(extensions.freed_day, extensions.taken_day);
+  const int64_t first_day = Count(t, "s1.leader.35.first_day");
+  const int64_t both = Count(t, "s1.leaders.both_held_days");
+  EXPECT_EQ(Count(t, "s1.leader.35.captured"), 1);
+  EXPECT_EQ(Count(t, "s1.leader.34.captured"), 1);
+  EXPECT_EQ(Count(t, "s1.leader.34.first_day"), first_day);
+  EXPECT_EQ(Count(t, "s1.leaders.both_held.day"), first_day);
+  // Held from the first day the census saw it to the run's end, the Regent until it went free.
+  EXPECT_EQ(Count(t, "s1.leader.35.held_days"), Count(t, "days") - first_day + 1);
+  EXPECT_EQ(both, extensions.freed_day - extensions.taken_day);
+  EXPECT_EQ(Count(t, "s1.leader.34.held_days"), both);
+  EXPECT_FALSE(t.contains("s2.leader.32.captured"));
+  EXPECT_FALSE(t.contains("s2.leaders.both_held_days"));
 }
 
 TEST(WarCensusFormTest, TheTallyReadsBackAsWrittenAndALineThatIsNoCountIsRefused) {
@@ -306,7 +368,13 @@ TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissi
                  {"s2.mission.won.52", 1},
                  {"data.mission.52.s1", 1},
                  {"s1.capital.assaults", 7},
-                 {"s1.capital.bombards", 3}};
+                 {"s1.capital.bombards", 3},
+                 {"s1.leader.35.captured", 2},
+                 {"s1.leader.35.held_days", 410},
+                 {"s1.leader.34.captured", 1},
+                 {"s1.leader.34.held_days", 95},
+                 {"s1.leaders.both_held_days", 61},
+                 {"s1.leaders.both_held.day", 1139}};
   const std::string tables = CensusTables({match});
   // The mission kinds' rows: each kind by its code, with the sides the data lets order it.
   const size_t row = tables.find("\n52 ");
@@ -314,7 +382,8 @@ TEST(WarCensusFormTest, TheTablesShowEachMatchsOutcomeForcesUpkeepOrdersAndMissi
   const std::string line = tables.substr(row + 1, tables.find('\n', row + 1) - row - 1);
   EXPECT_NE(line.find(" s1 "), std::string::npos) << line;
   for (const char* part : {"classic/zorrin", "day 1200", "Alliance, capital taken day 1200", "yes", "4/0/0", "9/3",
-                           "21:2 11:1", "40", "2 (5.0%)", "7/3", "task11.201 30", "zorrin (E) sent/won", "3/1",
+                           "21:2 11:1", "40", "2 (5.0%)", "7/3", "task11.201 30", "zorrin (E) sent/won", "3/1", "2/410",
+                           "1/95", " 61 ", "1139",
                            "Decided by the war: 1 of 1 (days 1200)"}) {
     EXPECT_NE(tables.find(part), std::string::npos) << part << "\n" << tables;
   }
