@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/qorvessan_application.h"
+#include "app/upkeep_means.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "core/objects/master_walk.h"
@@ -257,17 +258,24 @@ void WarCensus::NoteDay(int32_t day) {
     const int64_t capacity = object->GetMaintState().capacity;
     const int64_t required = object->GetMaintRequired();
     Upkeep& upkeep = upkeep_[size_t(side - 1)];
-    const bool means = yards_[size_t(side - 1)] > 0 && object->GetRefinedMaterial() > 0;
     if (capacity < required) {
       ++upkeep.short_days;
-      upkeep.short_days_with_means = means ? upkeep.short_days_with_means + 1 : 0;
+      const char* missing = MissingMeansToBuild(side, *object);
+      if (missing != nullptr) Add(name + "maint.short_lacking." + missing);
+      if (missing == nullptr && upkeep.short_days_with_means == 0) upkeep.with_means_from = days;
+      upkeep.short_days_with_means = missing == nullptr ? upkeep.short_days_with_means + 1 : 0;
       Add(name + "maint.short_days");
     } else {
       upkeep.short_days = 0;
       upkeep.short_days_with_means = 0;
     }
     Max(name + "maint.longest_short", upkeep.short_days);
-    Max(name + "maint.longest_short_with_means", upkeep.short_days_with_means);
+    // The longest run short with the means to build, and the day it began.
+    int64_t& longest = counts_[name + "maint.longest_short_with_means"];
+    if (upkeep.short_days_with_means > longest) {
+      longest = upkeep.short_days_with_means;
+      counts_[name + "maint.longest_short_with_means.from"] = upkeep.with_means_from;
+    }
   }
   if (days % kSampleDays == 0) NoteSample(days);
 }

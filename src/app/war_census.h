@@ -73,6 +73,7 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   struct Upkeep {
     int32_t short_days = 0;
     int32_t short_days_with_means = 0;
+    int32_t with_means_from = 0;
   };
 
   void Add(const std::string& name, int64_t value = 1) { counts_[name] += value; }
@@ -100,8 +101,7 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   std::map<uint32_t, Mission> missions_;
   std::map<uint32_t, Holding> systems_;
   std::array<Upkeep, 2> upkeep_{};
-  // The usable construction yards and the refined material each side had at the last pass: the means to
-  // build mines and refineries.
+  // The usable construction yards each side had at the last pass.
   std::array<int32_t, 2> yards_{};
   // The other side's leaders each side held at the last day, as victory-word bits: a new capture from one
   // still held.

@@ -27,24 +27,28 @@ TypeKey ShipOf(int32_t side) { return side == 2 ? kEmpireShip : kAllianceShip; }
 TypeKey RegimentOf(int32_t side) { return side == 2 ? kEmpireRegiment : kAllianceRegiment; }
 }  // namespace ai_galaxy
 
+install::CampaignData AiGalaxyCampaign(int32_t sectors) {
+  install::CampaignData campaign;
+  campaign.galaxy = install::GeneratedCampaignGalaxy(10 * std::clamp(sectors, 1, 20));
+  // The sides spend no share of their maintenance at galaxy population, so no forces are dealt at
+  // random: a scenario places its own.
+  for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};
+  return campaign;
+}
+
 std::shared_ptr<const StaticData> AiGalaxyData(int32_t sectors) {
   static std::map<int32_t, std::shared_ptr<const StaticData>> loaded;
   const int32_t count = std::clamp(sectors, 1, 20);
   std::shared_ptr<const StaticData>& data = loaded[count];
-  if (data == nullptr) {
-    install::CampaignData campaign;
-    campaign.galaxy = install::GeneratedCampaignGalaxy(10 * count);
-    // The sides spend no share of their maintenance at galaxy population, so no forces are dealt at
-    // random: a scenario places its own.
-    for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};
-    data = LoadSyntheticStaticData(campaign);
-  }
+  if (data == nullptr) data = LoadSyntheticStaticData(AiGalaxyCampaign(count));
   return data;
 }
 
-AiGalaxyBuilder::AiGalaxyBuilder(int32_t sectors, int32_t local_side, int32_t seed) {
+AiGalaxyBuilder::AiGalaxyBuilder(int32_t sectors, int32_t local_side, int32_t seed)
+    : AiGalaxyBuilder(AiGalaxyData(sectors), local_side, seed) {}
+
+AiGalaxyBuilder::AiGalaxyBuilder(std::shared_ptr<const StaticData> data, int32_t local_side, int32_t seed) {
   RegisterTestClasses();
-  std::shared_ptr<const StaticData> data = AiGalaxyData(sectors);
   if (data == nullptr) return;
   game_ = std::make_unique<DriverGame>(data);
   ok_ = game_->NewGame(kLocalGameKind, local_side, GameSettings(1, 0, 7, seed));

@@ -51,8 +51,10 @@ TypeKey ShipOf(int32_t side);
 TypeKey RegimentOf(int32_t side);
 }  // namespace ai_galaxy
 
-// The campaign data of a galaxy of `sectors` sectors of ten systems (1 to 20): the capital opens the first
-// sector and side 1's home the second; no forces are dealt at galaxy population. Loaded once per size.
+// The campaign of a galaxy of `sectors` sectors of ten systems (1 to 20): the capital opens the first
+// sector and side 1's home the second; no forces are dealt at galaxy population.
+install::CampaignData AiGalaxyCampaign(int32_t sectors);
+// Its data, loaded once per size.
 std::shared_ptr<const StaticData> AiGalaxyData(int32_t sectors);
 
 class AiGalaxyBuilder {
@@ -60,6 +62,8 @@ class AiGalaxyBuilder {
   // A new game of the size for side `local_side` (the AI's side in most tests), seeded with `seed`, its
   // campaign entered until the builder goes.
   explicit AiGalaxyBuilder(int32_t sectors = 3, int32_t local_side = 1, int32_t seed = 4242);
+  // The same over other data (AiGalaxyData's galaxy with some tables changed, say).
+  AiGalaxyBuilder(std::shared_ptr<const StaticData> data, int32_t local_side, int32_t seed = 4242);
   ~AiGalaxyBuilder();
   AiGalaxyBuilder(const AiGalaxyBuilder&) = delete;
   AiGalaxyBuilder& operator=(const AiGalaxyBuilder&) = delete;
