@@ -1,5 +1,7 @@
 #include "app/upkeep_means.h"
 
+#include <algorithm>
+
 #include "core/base/check_result.h"
 #include "core/base/id_map.h"
 #include "core/base/object_key.h"
@@ -98,6 +100,25 @@ const char* MissingMeansToBuild(int32_t side, const Side& object) {
                         (object.GetRawMaterial() > 0 || object.GetMineMaintState().capacity > 0);
   if (object.GetRefinedMaterial() <= 0 && !refining) return "material";
   return nullptr;
+}
+
+void ShortfallRuns::Day(int32_t day, bool short_of_upkeep, bool with_means) {
+  if (!short_of_upkeep) {
+    short_days_ = 0;
+    with_means_ = 0;
+    return;
+  }
+  ++short_days_;
+  if (!with_means) {
+    with_means_ = 0;
+  } else if (with_means_++ == 0) {
+    with_means_from_ = day;
+  }
+  longest_ = std::max(longest_, short_days_);
+  if (with_means_ > longest_with_means_) {
+    longest_with_means_ = with_means_;
+    longest_with_means_from_ = with_means_from_;
+  }
 }
 
 }  // namespace qor::app

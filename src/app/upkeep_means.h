@@ -20,4 +20,23 @@ namespace qor::app {
 // means for every kind it is short of, or is short of none. `side` is 1 or 2 and `object` its Side.
 const char* MissingMeansToBuild(int32_t side, const Side& object);
 
+// A side's runs of days short of maintenance, told one game day at a time: the longest run short, the
+// longest run short with the means to build on every day of it, and the day that run began (the first of
+// equal runs).
+class ShortfallRuns {
+ public:
+  void Day(int32_t day, bool short_of_upkeep, bool with_means);
+  int32_t Longest() const { return longest_; }
+  int32_t LongestWithMeans() const { return longest_with_means_; }
+  int32_t LongestWithMeansFrom() const { return longest_with_means_from_; }
+
+ private:
+  int32_t short_days_ = 0;
+  int32_t with_means_ = 0;
+  int32_t with_means_from_ = 0;
+  int32_t longest_ = 0;
+  int32_t longest_with_means_ = 0;
+  int32_t longest_with_means_from_ = 0;
+};
+
 }  // namespace qor::app

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/qorvessan_application.h"
-#include "app/upkeep_means.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "core/objects/master_walk.h"
@@ -257,25 +256,17 @@ void WarCensus::NoteDay(int32_t day) {
     const std::string name = Side(side);
     const int64_t capacity = object->GetMaintState().capacity;
     const int64_t required = object->GetMaintRequired();
-    Upkeep& upkeep = upkeep_[size_t(side - 1)];
-    if (capacity < required) {
-      ++upkeep.short_days;
-      const char* missing = MissingMeansToBuild(side, *object);
-      if (missing != nullptr) Add(name + "maint.short_lacking." + missing);
-      if (missing == nullptr && upkeep.short_days_with_means == 0) upkeep.with_means_from = days;
-      upkeep.short_days_with_means = missing == nullptr ? upkeep.short_days_with_means + 1 : 0;
+    const bool short_of_upkeep = capacity < required;
+    const char* missing = short_of_upkeep ? MissingMeansToBuild(side, *object) : nullptr;
+    if (short_of_upkeep) {
       Add(name + "maint.short_days");
-    } else {
-      upkeep.short_days = 0;
-      upkeep.short_days_with_means = 0;
+      if (missing != nullptr) Add(name + "maint.short_lacking." + missing);
     }
-    Max(name + "maint.longest_short", upkeep.short_days);
-    // The longest run short with the means to build, and the day it began.
-    int64_t& longest = counts_[name + "maint.longest_short_with_means"];
-    if (upkeep.short_days_with_means > longest) {
-      longest = upkeep.short_days_with_means;
-      counts_[name + "maint.longest_short_with_means.from"] = upkeep.with_means_from;
-    }
+    ShortfallRuns& runs = shortfalls_[size_t(side - 1)];
+    runs.Day(days, short_of_upkeep, missing == nullptr);
+    counts_[name + "maint.longest_short"] = runs.Longest();
+    counts_[name + "maint.longest_short_with_means"] = runs.LongestWithMeans();
+    if (runs.LongestWithMeans() > 0) counts_[name + "maint.longest_short_with_means.from"] = runs.LongestWithMeansFrom();
   }
   if (days % kSampleDays == 0) NoteSample(days);
 }

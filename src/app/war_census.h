@@ -12,6 +12,7 @@
 
 #include "ai/ai_order_watch.h"
 #include "app/qor_sim_run.h"
+#include "app/upkeep_means.h"
 #include "core/base/object_key.h"
 #include "core/objects/destruction_watch.h"
 
@@ -70,11 +71,6 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
     int32_t controller = 0;
     bool uprising = false;
   };
-  struct Upkeep {
-    int32_t short_days = 0;
-    int32_t short_days_with_means = 0;
-    int32_t with_means_from = 0;
-  };
 
   void Add(const std::string& name, int64_t value = 1) { counts_[name] += value; }
   void Max(const std::string& name, int64_t value);
@@ -100,7 +96,7 @@ class WarCensus final : public SimRunWatch, public AiOrderWatch, public Destruct
   std::map<uint32_t, Unit> units_;
   std::map<uint32_t, Mission> missions_;
   std::map<uint32_t, Holding> systems_;
-  std::array<Upkeep, 2> upkeep_{};
+  std::array<ShortfallRuns, 2> shortfalls_{};
   // The usable construction yards each side had at the last pass.
   std::array<int32_t, 2> yards_{};
   // The other side's leaders each side held at the last day, as victory-word bits: a new capture from one

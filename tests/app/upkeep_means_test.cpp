@@ -107,6 +107,9 @@ TEST_F(UpkeepMeansTest, ASideShortOfRefineriesHasTheMeansOnlyWithAYardASiteAndMa
   ASSERT_LT(side_->GetRefineryMaintState().capacity, side_->GetRefineryMaintRequired());
   ASSERT_GE(side_->GetMineMaintState().capacity, side_->GetMaintRequired());
   ASSERT_EQ(side_->SetRefinedMaterial(0, test::kCtx), 1);
+  // The construction line open as far as refineries, but no yard to build them.
+  ASSERT_EQ(side_->GetConstructionYardRdOrder(), 0);
+  ASSERT_EQ(side_->SetConstructionYardRdOrder(1, test::kCtx), 1);
   EXPECT_EQ(Missing(), "yard");
 
   // A yard under construction builds nothing.
@@ -116,8 +119,8 @@ TEST_F(UpkeepMeansTest, ASideShortOfRefineriesHasTheMeansOnlyWithAYardASiteAndMa
   EXPECT_EQ(Missing(), "yard");
   OpenSlots(builder);
   ASSERT_NE(galaxy_->AddFacility(builder, test::ai_galaxy::kConstructionYard, 1), nullptr);
-  // The yard's line not yet researched as far as refineries.
-  ASSERT_EQ(side_->GetConstructionYardRdOrder(), 0);
+  // A yard whose line is not yet researched as far as refineries builds none either.
+  ASSERT_EQ(side_->SetConstructionYardRdOrder(0, test::kCtx), 1);
   EXPECT_EQ(Missing(), "yard");
   ASSERT_EQ(side_->SetConstructionYardRdOrder(1, test::kCtx), 1);
   // No refinery left to make material, and none in store.
@@ -172,6 +175,33 @@ TEST_F(UpkeepMeansTest, WhileShortASideCannotBuildAFacilityThatCostsMaintenance)
   ASSERT_EQ(side_->SetRefinedMaterial(3, test::kCtx), 1);
   // A shortfall allocates all the capacity there is: no room is free for a refinery's upkeep.
   EXPECT_EQ(Missing(), "maintenance");
+}
+
+TEST(ShortfallRunsTest, TheLongestRunWithTheMeansCountsOnlyDaysShortWithThemAndKeepsTheDayItBegan) {
+  struct Day {
+    bool short_of_upkeep;
+    bool with_means;
+  };
+  constexpr Day kCarried{false, true};
+  constexpr Day kWith{true, true};
+  constexpr Day kWithout{true, false};
+  // Days 0-1 carried; 2-4 short with the means, 5 without, 6-10 with, then carried, then an equal run of five
+  // (16-20) that does not displace the first, and a shorter one.
+  const std::vector<Day> days = {kCarried, kCarried, kWith,    kWith,    kWith,    kWithout, kWith,
+                                 kWith,    kWith,    kWith,    kWith,    kCarried, kWithout, kWithout,
+                                 kCarried, kCarried, kWith,    kWith,    kWith,    kWith,    kWith,
+                                 kCarried, kWith,    kWith};
+  ShortfallRuns runs;
+  for (size_t day = 0; day < days.size(); ++day) runs.Day(int32_t(day), days[day].short_of_upkeep, days[day].with_means);
+  EXPECT_EQ(runs.Longest(), 9);
+  EXPECT_EQ(runs.LongestWithMeans(), 5);
+  EXPECT_EQ(runs.LongestWithMeansFrom(), 6);
+
+  ShortfallRuns never;
+  never.Day(0, false, true);
+  never.Day(1, true, false);
+  EXPECT_EQ(never.Longest(), 1);
+  EXPECT_EQ(never.LongestWithMeans(), 0);
 }
 
 }  // namespace
