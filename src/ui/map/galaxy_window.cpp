@@ -625,6 +625,8 @@ void GalaxyWindow::CreateSpriteStages() {
     if (filter == "sharp") stage->EnableSharpBuffer();
     stage->Release();
     stage->AdvanceFrame();
+    // The figures from the screen's first paint, a loaded game's as a new one's.
+    stage->Present();
   }
 }
 

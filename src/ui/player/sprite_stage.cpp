@@ -181,8 +181,6 @@ int32_t SpriteStage::Poll() {
 
 void SpriteStage::Advance(int32_t frame) {
   if (!alive_) return;
-  ui::DibBitmap* back = buffers_[1 - front_].get();
-  ui::DibBitmap::FillRect(back, 0, 0, width_, height_, 0);
   restart_ = false;
   bool changed = false;
   for (auto& [id, animator] : animators_) {
@@ -200,6 +198,12 @@ void SpriteStage::Advance(int32_t frame) {
   }
   if (!restart_) last_frame_ = frame;
   restart_ = false;
+  DrawSprites(buffers_[1 - front_].get());
+  if (changed) front_ = 1 - front_;
+}
+
+void SpriteStage::DrawSprites(ui::DibBitmap* back) {
+  ui::DibBitmap::FillRect(back, 0, 0, width_, height_, 0);
   const bool upscale = cube_ != nullptr && minwin::mwgdi::GetScreenScale() > 1;
   for (const auto& sprite : sprites_) {
     if (upscale && sprite->DrawMode() == 1 && sprite->Bitmap() != nullptr &&
@@ -208,7 +212,13 @@ void SpriteStage::Advance(int32_t frame) {
     }
     sprite->DrawOnto(back, scroll_x_, scroll_y_);
   }
-  if (changed) front_ = 1 - front_;
+}
+
+void SpriteStage::Present() {
+  if (!alive_) return;
+  DrawSprites(buffers_[1 - front_].get());
+  front_ = 1 - front_;
+  InvalidateStage();
 }
 
 void SpriteStage::Resume() {

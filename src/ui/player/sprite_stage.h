@@ -139,6 +139,11 @@ class SpriteStage {
   virtual void Hold() { held_ = true; }
   virtual void Release() { held_ = false; }
   virtual void RestartClock();
+  // The sprites as they stand drawn into the front buffer at once, nothing ticked: a stage just set up
+  // shows its steps' first pictures from its owner's first paint. (The first step's start resets the frame
+  // clock, so the set-up poll finds no frame to advance to and the figures came only a frame period later,
+  // which under the deterministic clock is as many readings of it.)
+  void Present();
   // An id of 0 takes the next free one; a duplicate id leaves the animator with the caller (answers 0).
   virtual int32_t AddAnimator(std::unique_ptr<SpriteAnimator>& animator);
   int32_t AddAnimator(std::unique_ptr<SpriteAnimator>&& animator) { return AddAnimator(animator); }
@@ -184,6 +189,8 @@ class SpriteStage {
 
  private:
   int32_t ClockFrame() const;
+  // The back buffer cleared and every sprite drawn onto it in layer order.
+  void DrawSprites(ui::DibBitmap* back);
   void InvalidateStage() const;
 
   std::unique_ptr<ui::DibBitmap> buffers_[2];

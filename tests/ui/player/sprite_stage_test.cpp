@@ -590,5 +590,31 @@ TEST_F(StepTest, AStageFrameShowsItsSpritesOverIndexZero) {
   EXPECT_EQ(target->PixelAt(2, 1), 50);
 }
 
+TEST_F(StepTest, APresentedStageShowsItsStartedStepsPictureBeforeItsFirstFrameWithoutTickingIt) {
+  SpriteAnimator& advisor = AddAnimator(57005, Stage());
+  Stage().Release();
+  // Started at once with the stage: its start resets the clock, so a poll in the same frame finds none to do.
+  advisor.QueueStep(AnimationStep05::kKind, Ref(kTimed), &Stage(), 5, 0, 0);
+  const auto* step = static_cast<const TimedStep*>(advisor.CurrentStep());
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(Stage().Poll(), 0);
+  auto shown = [this] {
+    int32_t opaque = 0;
+    for (int32_t y = 0; y < Stage().Front()->AbsHeight(); ++y) {
+      for (uint8_t pixel : Row(*Stage().Front(), y)) opaque += pixel != 0 ? 1 : 0;
+    }
+    return opaque;
+  };
+  EXPECT_EQ(shown(), 0) << "nothing shows before the first frame";
+  Stage().Present();
+  EXPECT_GT(shown(), 0) << "the figure from the first paint";
+  EXPECT_EQ(step->Delay(), 5) << "presenting ticks nothing";
+  EXPECT_EQ(Stage().LastFrame(), 0);
+  now_ = 10;
+  EXPECT_EQ(Stage().Poll(), 1) << "the frames come as before";
+  EXPECT_EQ(step->Delay(), 4);
+  EXPECT_GT(shown(), 0);
+}
+
 }  // namespace
 }  // namespace qor::player
