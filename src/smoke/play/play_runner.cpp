@@ -22,6 +22,7 @@
 #include "flow/battle_presentation.h"
 #include "flow/live_battle_session.h"
 #include "core/objects/child_iterator.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/hit_test.h"
 #include "minwin/host_events.h"
@@ -45,6 +46,7 @@
 #include "ui/dialogs/battle_window.h"
 #include "world/manu_mgr.h"
 #include "world/role.h"
+#include "world/system.h"
 #include "ui/dialogs/manufacture_order_window.h"
 #include "ui/dialogs/mission_selection_window.h"
 #include "ui/dialogs/report_window.h"
@@ -56,7 +58,9 @@
 #include "ui/map/system_missions_window.h"
 #include "ui/map/system_window.h"
 #include "ui/toolkit/popup_menu_window.h"
+#include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item_list.h"
+#include "ui/toolkit/qor_selection_box.h"
 #include "ui/toolkit/qor_window.h"
 #include "ui/video/smacker_window.h"
 #include "ui/video/video_manager.h"
@@ -227,9 +231,9 @@ int32_t CountAt(PlayVerb verb, const GameObj& system, int32_t side) {
 
 // The place of a system's picture or indicator in its sector window, in the window's client area; false
 // with the reason when the window cannot be pointed there.
-bool SectorWindowPlace(const map::SectorWindow& sector, ObjectKey key, const PlayTarget& target, minwin::POINT* point,
-                       std::string* why) {
-  const std::string system = "system " + std::to_string(target.x);
+bool SectorWindowPlace(const map::SectorWindow& sector, ObjectKey key, int32_t rank, const PlayTarget& target,
+                       minwin::POINT* point, std::string* why) {
+  const std::string system = "system " + std::to_string(rank);
   const map::SectorIndicatorItem* indicator = nullptr;
   if (target.kind == PlayTarget::Kind::kPicture) {
     const auto* picture = static_cast<const map::SectorSystemItem*>(
@@ -258,6 +262,91 @@ bool SectorWindowPlace(const map::SectorWindow& sector, ObjectKey key, const Pla
   // The window takes the first indicator in its order that holds the point.
   if (indicator != nullptr && map::FindIndicatorItemAt(sector.IndicatorItems(), point->x, point->y) != indicator) {
     *why = what + " indicator lies under another";
+    return false;
+  }
+  return true;
+}
+
+// Whether the system fits a pick row's rule for the side; `picked` the ranks chosen before.
+bool FitsPickRule(const std::string& rule, const GameObj& system, int32_t rank, int32_t side,
+                  const std::map<std::string, int32_t>& picked) {
+  if (rule.starts_with("no") && rule != "nobody") return !FitsPickRule(rule.substr(2), system, rank, side, picked);
+  if (rule == "own") return system.GetControlKind() == side;
+  if (rule == "enemy") return system.GetControlKind() == 3 - side;
+  if (rule == "nobody") return system.GetControlKind() != 1 && system.GetControlKind() != 2;
+  if (rule == "fleet") return FleetIterator::Usable(&system).Controlled(side).Count() > 0;
+  if (rule == "yard") {
+    const auto* held = dynamic_cast<const System*>(&system);
+    return held != nullptr && held->CountManufacturingFacility28(side, kFilterUsable) > 0;
+  }
+  if (rule == "explored") {
+    // As the side's map knows it: its view of the system.
+    const auto* seen = dynamic_cast<const System*>(FindObjectView(system.GetKey(), side));
+    return seen != nullptr && seen->GetExplored() != 0;
+  }
+  if (rule == "people") {
+    for (Role* role : RoleIterator::Usable(&system).As<Role>()) {
+      if (role->GetControlKind() == side && !role->GetMissionKey().IsValid()) return true;
+    }
+    return false;
+  }
+  for (const auto& [name, chosen] : picked) {
+    if (chosen == rank) return false;
+  }
+  return true;
+}
+
+// The centre of the open drop-down list's first row whose caption begins with the text, in screen points.
+bool ChoicePlace(minwin::HWND root, const std::string& text, minwin::POINT* point, std::string* why) {
+  ui::QorSelectionDropDown* drop_down = nullptr;
+  std::vector<minwin::HWND> walk{root};
+  while (!walk.empty() && drop_down == nullptr) {
+    const minwin::HWND window = walk.back();
+    walk.pop_back();
+    for (minwin::HWND child = minwin::GetWindow(window, minwin::GW_CHILD); child != 0;
+         child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
+      if (minwin::IsWindowVisible(child) == 0) continue;
+      drop_down = dynamic_cast<ui::QorSelectionDropDown*>(ui::QorWindow::FromHandle(child));
+      if (drop_down != nullptr) break;
+      walk.push_back(child);
+    }
+  }
+  ui::QorDragList* list = drop_down != nullptr ? drop_down->List() : nullptr;
+  if (list == nullptr || list->Handle() == 0 || list->Items() == nullptr) {
+    *why = "no drop-down list is open";
+    return false;
+  }
+  const ui::QorListItem* wanted = nullptr;
+  std::string captions;
+  for (const ui::QorListItem* item : list->Items()->AllItems()) {
+    if (!item->IsVisible()) continue;
+    captions += (captions.empty() ? "" : ", ") + item->name;
+    if (wanted == nullptr && item->name.starts_with(text)) wanted = item;
+  }
+  if (wanted == nullptr) {
+    *why = "the open list has no row \"" + text + "\" (its rows are " + (captions.empty() ? "none" : captions) + ")";
+    return false;
+  }
+  // The row is where the list answers it, down its middle: the list lays its cells out itself.
+  ui::RECT inside{};
+  minwin::GetClientRect(list->Handle(), &inside);
+  const int32_t x = (inside.left + inside.right) / 2;
+  int32_t first = -1;
+  int32_t last = -1;
+  for (int32_t y = inside.top; y < inside.bottom; ++y) {
+    const minwin::LPARAM client = static_cast<minwin::LPARAM>((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x));
+    if (list->ItemAtPoint(list->ToContentPoint(client)) != wanted) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0) {
+    *why = "the row \"" + wanted->name + "\" is out of the open list's view";
+    return false;
+  }
+  *point = {x, (first + last) / 2};
+  minwin::ClientToScreen(list->Handle(), point);
+  if (minwin::WindowFromPoint(*point) != list->Handle()) {
+    *why = "the row \"" + wanted->name + "\" lies under another window";
     return false;
   }
   return true;
@@ -385,11 +474,21 @@ bool PlayRunner::Act(const PlayStep& step, std::string* why) {
     case PlayVerb::kFrames:
       pumps_left_ = step.number;
       return true;
-    case PlayVerb::kRemember:
+    case PlayVerb::kPick:
+      return Pick(step, why);
+    case PlayVerb::kRemember: {
       remembered_day_ = CurrentGameDay();
       remembered_windows_ = OpenWindowKinds();
+      remembered_counts_.clear();
+      int32_t rank = 0;
+      for (const GameObj* system = SystemOfRank(++rank); system != nullptr; system = SystemOfRank(++rank)) {
+        for (PlayVerb verb : {PlayVerb::kFleets, PlayVerb::kQueue, PlayVerb::kUnits, PlayVerb::kMissions}) {
+          remembered_counts_[{verb, rank}] = CountAt(verb, *system, application_.GetPlayerSide());
+        }
+      }
       std::printf("QOR_PLAY: remembered day %d, windows %s\n", remembered_day_, KindsText(remembered_windows_).c_str());
       return true;
+    }
     case PlayVerb::kSee: {
       std::error_code ignored;
       if (!output_.empty()) std::filesystem::create_directories(output_, ignored);
@@ -462,14 +561,21 @@ bool PlayRunner::Holds(const PlayStep& step, std::string* why) {
     case PlayVerb::kQueue:
     case PlayVerb::kUnits:
     case PlayVerb::kMissions: {
-      const GameObj* system = SystemOfRank(step.targets.front().x);
+      const GameObj* system = SystemOfRank(RankOf(step.targets.front()));
       if (system == nullptr) {
-        *why = "the galaxy screen shows no system " + std::to_string(step.targets.front().x);
+        *why = "the galaxy screen shows no system " + std::to_string(RankOf(step.targets.front()));
         return false;
       }
       const int32_t count = CountAt(step.verb, *system, application_.GetPlayerSide());
       *why = "the count is " + std::to_string(count);
-      return count == step.number;
+      if (!step.more) return count == step.number;
+      const auto kept = remembered_counts_.find({step.verb, RankOf(step.targets.front())});
+      if (kept == remembered_counts_.end()) {
+        *why = "no remember row before it kept the count";
+        return false;
+      }
+      *why += ", " + std::to_string(kept->second) + " when remembered";
+      return count == kept->second + step.number;
     }
     case PlayVerb::kSame: {
       const std::map<std::string, int32_t> kinds = OpenWindowKinds();
@@ -491,6 +597,34 @@ bool PlayRunner::Holds(const PlayStep& step, std::string* why) {
     default:
       return true;
   }
+}
+
+int32_t PlayRunner::RankOf(const PlayTarget& target) const {
+  if (target.pick.empty()) return target.x;
+  const auto found = picks_.find(target.pick);
+  return found != picks_.end() ? found->second : 0;
+}
+
+bool PlayRunner::Pick(const PlayStep& step, std::string* why) {
+  auto* sector = application_.Handle() != 0
+                     ? dynamic_cast<map::SectorWindow*>(TopWindowOfKind(application_.Handle(), "sector"))
+                     : nullptr;
+  const int32_t side = application_.GetPlayerSide();
+  int32_t rank = 0;
+  for (const GameObj* system = SystemOfRank(++rank); system != nullptr; system = SystemOfRank(++rank)) {
+    if (sector != nullptr &&
+        sector->SystemItems().FindById(static_cast<int32_t>(system->GetKey().GetInstance())) == nullptr) {
+      continue;
+    }
+    bool fits = true;
+    for (const std::string& rule : step.rules) fits = fits && FitsPickRule(rule, *system, rank, side, picks_);
+    if (!fits) continue;
+    picks_[step.name] = rank;
+    std::printf("QOR_PLAY: line %d picks system %d as %s\n", step.line, rank, step.name.c_str());
+    return true;
+  }
+  *why = sector != nullptr ? "no system of the open sector window fits" : "no system of the galaxy fits";
+  return false;
 }
 
 bool PlayRunner::PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::string* why) const {
@@ -515,6 +649,11 @@ bool PlayRunner::PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::
              commands + ")";
       return false;
     }
+  } else if (target.kind == PlayTarget::Kind::kChoice) {
+    if (application_.Handle() == 0 || !ChoicePlace(application_.Handle(), target.name, &point, why)) {
+      if (why->empty()) *why = "no drop-down list is open";
+      return false;
+    }
   } else if (target.kind == PlayTarget::Kind::kWindowPoint) {
     ui::QorWindow* window = application_.Handle() != 0 ? TopWindowOfKind(application_.Handle(), target.name) : nullptr;
     if (window == nullptr) {
@@ -537,36 +676,45 @@ bool PlayRunner::PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::
     }
     minwin::HWND client = galaxy->Handle();
     if (target.kind == PlayTarget::Kind::kSector) {
-      const map::SectorItem* item = RankedItem(galaxy->SectorItems(), target.x);
+      const map::SectorItem* item = nullptr;
+      if (target.pick.empty()) {
+        item = RankedItem(galaxy->SectorItems(), target.x);
+      } else if (const GameObj* system = SystemOfRank(RankOf(target)); system != nullptr && system->GetParent()) {
+        for (const auto& [id, sector] : galaxy->SectorItems()) {
+          if (sector->key == system->GetParent()->GetKey()) item = sector.get();
+        }
+      }
       if (item == nullptr) {
-        *why = "the galaxy screen shows " + std::to_string(galaxy->SectorItems().size()) + " sectors";
+        *why = target.pick.empty() ? "the galaxy screen shows " + std::to_string(galaxy->SectorItems().size()) + " sectors"
+                                   : "the galaxy screen shows no sector of " + target.pick;
         return false;
       }
       const bool boxed = item->rect.right > item->rect.left && item->rect.bottom > item->rect.top;
       point = boxed ? minwin::POINT{(item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2}
                     : minwin::POINT{item->x, item->y};
     } else {
-      const GameObj* system = SystemOfRank(target.x);
+      const int32_t rank = RankOf(target);
+      const GameObj* system = SystemOfRank(rank);
       if (system == nullptr) {
-        *why = "the game has no system " + std::to_string(target.x);
+        *why = "the game has no system " + std::to_string(rank);
         return false;
       }
       const ObjectKey key = system->GetKey();
       if (target.kind == PlayTarget::Kind::kSystem) {
         const map::SystemItem* item = galaxy->FindSystemItem(key.GetInstance());
         if (item == nullptr) {
-          *why = "the galaxy screen shows no icon of system " + std::to_string(target.x);
+          *why = "the galaxy screen shows no icon of system " + std::to_string(rank);
           return false;
         }
         point = {item->x + map::kSystemIconSize / 2, item->y + map::kSystemIconSize / 2};
       } else {
         map::SectorWindow* sector = map::SectorWindowOfSystem(*galaxy, key);
         if (sector == nullptr || sector->Handle() == 0) {
-          *why = "no sector window shows system " + std::to_string(target.x);
+          *why = "no sector window shows system " + std::to_string(rank);
           return false;
         }
         client = sector->Handle();
-        if (!SectorWindowPlace(*sector, key, target, &point, why)) return false;
+        if (!SectorWindowPlace(*sector, key, rank, target, &point, why)) return false;
       }
     }
     minwin::ClientToScreen(client, &point);

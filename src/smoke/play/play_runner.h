@@ -87,6 +87,9 @@ class PlayRunner {
   bool QueuePointer(const PlayStep& step, std::string* why);
   void QueueKey(const std::string& name, std::string* why);
   bool PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::string* why) const;
+  // The rank of the system a target names: its own, or the one its pick row chose.
+  int32_t RankOf(const PlayTarget& target) const;
+  bool Pick(const PlayStep& step, std::string* why);
   void Pass(const PlayStep& step);
   void Fail(const PlayStep& step, const std::string& why);
   void End(int32_t code);
@@ -107,6 +110,9 @@ class PlayRunner {
   std::deque<Scheduled> events_;
   int32_t remembered_day_ = -1;
   std::map<std::string, int32_t> remembered_windows_;
+  std::map<std::string, int32_t> picks_;  // the systems' ranks, by the pick rows' names
+  // What the count rows would have counted at each system (by verb and rank) when the play remembered.
+  std::map<std::pair<PlayVerb, int32_t>, int32_t> remembered_counts_;
 };
 
 // With QOR_PLAY naming a script file: the application's interactive run driven by it (QOR_PLAY_OUTPUT names

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace qor::smoke {
@@ -13,7 +15,7 @@ struct VerbRow {
   PlayVerb verb;
 };
 
-constexpr std::array<VerbRow, 24> kVerbs = {{{"click", PlayVerb::kClick},
+constexpr std::array<VerbRow, 25> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"rclick", PlayVerb::kRightClick},
                                              {"dclick", PlayVerb::kDoubleClick},
                                              {"drag", PlayVerb::kDrag},
@@ -36,7 +38,8 @@ constexpr std::array<VerbRow, 24> kVerbs = {{{"click", PlayVerb::kClick},
                                              {"fleets", PlayVerb::kFleets},
                                              {"queue", PlayVerb::kQueue},
                                              {"units", PlayVerb::kUnits},
-                                             {"missions", PlayVerb::kMissions}}};
+                                             {"missions", PlayVerb::kMissions},
+                                             {"pick", PlayVerb::kPick}}};
 
 constexpr std::array<std::string_view, 6> kPhaseNames = {"menu", "galaxy", "battle", "saved", "options", "newgame"};
 constexpr std::array<std::string_view, 4> kIndicatorNames = {"facilities", "forces", "fleets", "missions"};
@@ -76,12 +79,22 @@ constexpr int32_t kMaxCoordinate = 4096;
 constexpr int32_t kMaxRank = 0xFFFF;  // a menu's command too
 constexpr int32_t kMaxCount = 1000000;
 
-// One word of the form PREFIX:NUMBER (the number within 1..limit); false when it is not.
-bool ReadNamedNumber(std::string_view word, std::string_view* prefix, int32_t* number, int32_t limit) {
-  const size_t colon = word.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  *prefix = word.substr(0, colon);
-  return ReadNumber(word.substr(colon + 1), limit, number) && *number >= 1;
+// A pick's name: lower-case letters, so that it is never read as a rank.
+bool IsPickName(std::string_view word) {
+  if (word.empty() || word.size() > 32) return false;
+  for (char c : word) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}
+
+// A system's place of the form PREFIX:RANK or PREFIX:NAME (a pick's).
+bool ReadSystemOf(std::string_view rest, PlayTarget* target) {
+  if (IsPickName(rest)) {
+    target->pick.assign(rest);
+    return true;
+  }
+  return ReadNumber(rest, kMaxRank, &target->x) && target->x >= 1;
 }
 
 // KIND@X,Y: a point of an open window of a kind the rows name.
@@ -108,24 +121,34 @@ size_t ReadTarget(const std::vector<std::string_view>& words, size_t at, PlayTar
   if (at >= words.size()) return 0;
   const std::string_view word = words[at];
   if (word.find('@') != std::string_view::npos) return ReadWindowPoint(word, target) ? 1 : 0;
-  if (word.find(':') != std::string_view::npos) {
-    std::string_view prefix;
-    if (!ReadNamedNumber(word, &prefix, &target->x, kMaxRank)) return 0;
+  if (const size_t colon = word.find(':'); colon != std::string_view::npos) {
+    const std::string_view prefix = word.substr(0, colon);
+    const std::string_view rest = word.substr(colon + 1);
+    auto rank = [&] { return ReadNumber(rest, kMaxRank, &target->x) && target->x >= 1; };
     if (prefix == "sector") {
       target->kind = PlayTarget::Kind::kSector;
-    } else if (prefix == "system") {
+      return ReadSystemOf(rest, target) ? 1 : 0;
+    }
+    if (prefix == "menu") {
+      target->kind = PlayTarget::Kind::kMenuEntry;
+      return rank() ? 1 : 0;
+    }
+    if (prefix == "choice") {
+      target->kind = PlayTarget::Kind::kChoice;
+      for (char c : rest) target->name += c == '_' ? ' ' : c;
+      return target->name.empty() ? 0 : 1;
+    }
+    if (prefix == "system") {
       target->kind = PlayTarget::Kind::kSystem;
     } else if (prefix == "picture") {
       target->kind = PlayTarget::Kind::kPicture;
-    } else if (prefix == "menu") {
-      target->kind = PlayTarget::Kind::kMenuEntry;
     } else if (OneOf(prefix, kIndicatorNames)) {
       target->kind = PlayTarget::Kind::kIndicator;
       target->name.assign(prefix);
     } else {
       return 0;
     }
-    return 1;
+    return ReadSystemOf(rest, target) ? 1 : 0;
   }
   if (at + 1 >= words.size()) return 0;
   target->kind = PlayTarget::Kind::kPoint;
@@ -189,8 +212,9 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
     case PlayVerb::kUnits:
     case PlayVerb::kMissions: {
       PlayTarget system;
+      step.more = count == 2 && words[2].starts_with('+');
       if (count != 2 || ReadTarget(words, 1, &system) != 1 || system.kind != PlayTarget::Kind::kSystem ||
-          !ReadNumber(words[2], kMaxCount, &step.number)) {
+          !ReadNumber(step.more ? words[2].substr(1) : words[2], kMaxCount, &step.number)) {
         *why = "expected system:N and a count";
         return false;
       }
@@ -210,6 +234,20 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
             return true;
           },
           "expected a picture name of a-z, 0-9, '_', '-' and '.'");
+    case PlayVerb::kPick:
+      if (count < 2 || !IsPickName(words[1])) {
+        *why = "expected a name of a-z and the rules a system must fit";
+        return false;
+      }
+      step.name.assign(words[1]);
+      for (size_t i = 2; i < words.size(); ++i) {
+        if (!OneOf(words[i], kPlayPickRules)) {
+          *why = "no rule \"" + std::string(words[i]) + "\" (expected own, enemy, nobody, fleet, people, yard, explored, other, or no before fleet, people, yard or explored)";
+          return false;
+        }
+        step.rules.emplace_back(words[i]);
+      }
+      return true;
     case PlayVerb::kDialog:
       // The words its title or text shows, when any are given.
       for (size_t i = 1; i < words.size(); ++i) step.name += std::string(i > 1 ? " " : "") + std::string(words[i]);
@@ -231,6 +269,7 @@ bool ReadArguments(PlayStep& step, const std::vector<std::string_view>& words, s
 
 std::optional<std::vector<PlayStep>> ParsePlayScript(std::string_view text, std::string* error) {
   std::vector<PlayStep> steps;
+  std::set<std::string, std::less<>> picked;
   int32_t line_number = 0;
   size_t at = 0;
   while (at <= text.size()) {
@@ -263,10 +302,19 @@ std::optional<std::vector<PlayStep>> ParsePlayScript(std::string_view text, std:
       known = true;
     }
     std::string why = "unknown verb";
-    if (!known || !ReadArguments(step, words, &why)) {
+    bool read = known && ReadArguments(step, words, &why);
+    // A pick's name is known only after its row: a mistyped one is refused before the play starts.
+    for (const PlayTarget& target : step.targets) {
+      if (read && !target.pick.empty() && !picked.contains(target.pick)) {
+        why = "no pick row before it names \"" + target.pick + "\"";
+        read = false;
+      }
+    }
+    if (!read) {
       *error = "line " + std::to_string(line_number) + ": \"" + step.text + "\": " + why;
       return std::nullopt;
     }
+    if (step.verb == PlayVerb::kPick) picked.insert(step.name);
     steps.push_back(std::move(step));
   }
   return steps;

@@ -191,6 +191,70 @@ TEST(PlayScript, CountRowsNameASystemAndACount) {
   EXPECT_EQ((*steps)[2].number, 12);
 }
 
+// A pick row names a system by what the game shows there; the rows after it aim at it and count there by
+// that name, a sector's label included, and a count of +K counts from the last remember row.
+TEST(PlayScript, APickRowsNameStandsForItsSystemInTheRowsAfterIt) {
+  std::string error;
+  const auto steps = ParsePlayScript(
+      "pick yard own yard nofleet\n"
+      "click sector:yard\n"
+      "dclick facilities:yard\n"
+      "drag fleets:yard picture:yard\n"
+      "queue system:yard 1\n"
+      "units system:yard +1\n"
+      "click choice:Fighter_squadron\n",
+      &error);
+  ASSERT_TRUE(steps.has_value()) << error;
+  ASSERT_EQ(steps->size(), 7u);
+  const PlayStep& pick = (*steps)[0];
+  EXPECT_EQ(pick.verb, PlayVerb::kPick);
+  EXPECT_EQ(pick.name, "yard");
+  EXPECT_EQ(pick.rules, (std::vector<std::string>{"own", "yard", "nofleet"}));
+  const PlayTarget::Kind kinds[] = {PlayTarget::Kind::kSector, PlayTarget::Kind::kIndicator,
+                                    PlayTarget::Kind::kIndicator, PlayTarget::Kind::kSystem};
+  for (size_t i = 1; i <= 4; ++i) {
+    ASSERT_FALSE((*steps)[i].targets.empty());
+    EXPECT_EQ((*steps)[i].targets[0].kind, kinds[i - 1]) << i;
+    EXPECT_EQ((*steps)[i].targets[0].pick, "yard") << i;
+    EXPECT_EQ((*steps)[i].targets[0].x, 0) << "no rank";
+  }
+  EXPECT_EQ((*steps)[3].targets[1].kind, PlayTarget::Kind::kPicture);
+  EXPECT_EQ((*steps)[3].targets[1].pick, "yard");
+  EXPECT_FALSE((*steps)[4].more);
+  EXPECT_EQ((*steps)[4].number, 1);
+  EXPECT_TRUE((*steps)[5].more);
+  EXPECT_EQ((*steps)[5].number, 1);
+  ASSERT_EQ((*steps)[6].targets.size(), 1u);
+  EXPECT_EQ((*steps)[6].targets[0].kind, PlayTarget::Kind::kChoice);
+  EXPECT_EQ((*steps)[6].targets[0].name, "Fighter squadron") << "'_' reads as a space";
+}
+
+TEST(PlayScript, APickOrItsNameThatCannotBeReadIsRefusedBeforeThePlay) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"pick yard\n", "line 1: \"pick yard\": expected a name of a-z and the rules"},
+      {"pick Yard own\n", "expected a name of a-z"},
+      {"pick 3 own\n", "expected a name of a-z"},
+      {"pick yard own shiny\n", "line 1: \"pick yard own shiny\": no rule \"shiny\""},
+      {"pick yard nonobody\n", "no rule \"nonobody\""},
+      {"click picture:yard\n", "line 1: \"click picture:yard\": no pick row before it names \"yard\""},
+      {"queue system:home 1\npick home own\n", "line 1: \"queue system:home 1\": no pick row before it names"},
+      {"pick home own\nclick menu:home\n", "line 2: \"click menu:home\": expected a place"},
+      {"pick home own\nclick system:Home\n", "expected a place"},
+      {"click choice:\n", "expected a place"},
+      {"pick home own\nunits system:home +\n", "expected system:N and a count"},
+      {"pick home own\nunits system:home -1\n", "expected system:N and a count"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParsePlayScript(c.text, &error).has_value()) << c.text;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
 TEST(PlayScript, AnEmptyScriptHasNoSteps) {
   std::string error;
   const auto steps = ParsePlayScript("# nothing\n\n   \n", &error);
