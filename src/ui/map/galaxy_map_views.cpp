@@ -207,7 +207,9 @@ void GalaxyWindow::HoverSectorAt(int32_t x, int32_t y) {
     if (item->hovered && !inside) {
       item->hovered = false;
       minwin::InvalidateRect(Handle(), &widened, 0);
-      hovered_sector_ = nullptr;
+      // A stale mark (the moves went to a window over the map) must not take the hover from the sector
+      // under the pointer, found earlier in this walk: its click would open nothing.
+      if (hovered_sector_ == item.get()) hovered_sector_ = nullptr;
       continue;
     }
     if (inside && item.get() != hovered_sector_) {

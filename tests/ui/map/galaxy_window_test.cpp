@@ -70,6 +70,7 @@
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/role.h"
+#include "ui/map/sector_window.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -950,6 +951,34 @@ TEST_F(GalaxySectorTest, TheMouseOverASectorHoversItAndLeavingItEndsTheHover) {
   EXPECT_FALSE(window.SectorItems().at(11)->hovered);
   move(sector.rect.right + 30, sector.rect.bottom + 30);
   EXPECT_FALSE(sector.hovered);
+}
+
+// A sector hovered before the moves went elsewhere (over a window on the map) stays marked; a click on
+// another sector's label must still open that one's window, not lose its hover to the stale one.
+TEST_F(GalaxySectorTest, AClickOnASectorOpensItsWindowThoughAnotherStillStandsHovered) {
+  GameManager manager;
+  GameOf(CurrentCampaign()).SetGameManager(&manager, false);
+  manager.MutableCounters().step = 5;
+  GalaxyWindow& window = Open(1, 640);
+  const SectorItem& first = *window.SectorItems().at(11);
+  const SectorItem& stale = *window.SectorItems().at(12);
+  const auto post = [&](uint32_t message, int32_t x, int32_t y) {
+    minwin::PostMessageA(window.Handle(), message, 0,
+                         static_cast<ui::LPARAM>((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x)));
+    fixture_.Pump();
+  };
+  post(minwin::WM_MOUSEMOVE, stale.rect.left + 2, stale.rect.top + 2);
+  ASSERT_TRUE(stale.hovered);
+  const int32_t x = first.rect.left + 2;
+  const int32_t y = first.rect.top + 2;
+  post(minwin::WM_MOUSEMOVE, x, y);
+  post(minwin::WM_LBUTTONDOWN, x, y);
+  post(minwin::WM_LBUTTONUP, x, y);
+  EXPECT_NE(SectorWindowOfSystem(window, ObjectKey(0x90000064u)), nullptr) << "the clicked sector's window";
+  EXPECT_EQ(SectorWindowOfSystem(window, ObjectKey(0x92000065u)), nullptr);
+  EXPECT_FALSE(stale.hovered);
+  Close();
+  GameOf(CurrentCampaign()).SetGameManager(nullptr, false);
 }
 
 // ---- sound, music, libraries and cursors over the screen's life ----
