@@ -189,18 +189,23 @@ const Item* RankedItem(const std::map<int32_t, std::unique_ptr<Item>>& items, in
   return nullptr;
 }
 
-// The game's system (the master's) of the rank (from 1) among the systems in the order of their ids, which
-// is the galaxy screen's order of its system icons; null past them.
-const GameObj* SystemOfRank(int32_t rank) {
-  std::map<int32_t, GameObj*> systems;
+// The game's systems (the masters) in the order of their ids, which is the galaxy screen's order of its
+// system icons: a system's rank is its place here, from 1.
+std::vector<const GameObj*> SystemsByRank() {
+  std::map<int32_t, const GameObj*> systems;
   for (GameObj* system = FirstMasterInTypeRange(lookup_range::kSystem); system != nullptr;
        system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
     systems[system->GetId()] = system;
   }
-  for (const auto& [id, system] : systems) {
-    if (--rank == 0) return system;
-  }
-  return nullptr;
+  std::vector<const GameObj*> ranked;
+  for (const auto& [id, system] : systems) ranked.push_back(system);
+  return ranked;
+}
+
+// The system of the rank; null past them.
+const GameObj* SystemOfRank(int32_t rank) {
+  const std::vector<const GameObj*> ranked = SystemsByRank();
+  return rank >= 1 && static_cast<size_t>(rank) <= ranked.size() ? ranked[static_cast<size_t>(rank) - 1] : nullptr;
 }
 
 // What a count row counts at a system of the game (the master's objects), for the side.
@@ -290,6 +295,7 @@ bool FitsPickRule(const std::string& rule, const GameObj& system, int32_t rank, 
     }
     return false;
   }
+  // "other"
   for (const auto& [name, chosen] : picked) {
     if (chosen == rank) return false;
   }
@@ -481,7 +487,8 @@ bool PlayRunner::Act(const PlayStep& step, std::string* why) {
       remembered_windows_ = OpenWindowKinds();
       remembered_counts_.clear();
       int32_t rank = 0;
-      for (const GameObj* system = SystemOfRank(++rank); system != nullptr; system = SystemOfRank(++rank)) {
+      for (const GameObj* system : SystemsByRank()) {
+        ++rank;
         for (PlayVerb verb : {PlayVerb::kFleets, PlayVerb::kQueue, PlayVerb::kUnits, PlayVerb::kMissions}) {
           remembered_counts_[{verb, rank}] = CountAt(verb, *system, application_.GetPlayerSide());
         }
@@ -611,7 +618,8 @@ bool PlayRunner::Pick(const PlayStep& step, std::string* why) {
                      : nullptr;
   const int32_t side = application_.GetPlayerSide();
   int32_t rank = 0;
-  for (const GameObj* system = SystemOfRank(++rank); system != nullptr; system = SystemOfRank(++rank)) {
+  for (const GameObj* system : SystemsByRank()) {
+    ++rank;
     if (sector != nullptr &&
         sector->SystemItems().FindById(static_cast<int32_t>(system->GetKey().GetInstance())) == nullptr) {
       continue;
@@ -650,10 +658,11 @@ bool PlayRunner::PlaceOf(const PlayTarget& target, int32_t* x, int32_t* y, std::
       return false;
     }
   } else if (target.kind == PlayTarget::Kind::kChoice) {
-    if (application_.Handle() == 0 || !ChoicePlace(application_.Handle(), target.name, &point, why)) {
-      if (why->empty()) *why = "no drop-down list is open";
+    if (application_.Handle() == 0) {
+      *why = "no drop-down list is open";
       return false;
     }
+    if (!ChoicePlace(application_.Handle(), target.name, &point, why)) return false;
   } else if (target.kind == PlayTarget::Kind::kWindowPoint) {
     ui::QorWindow* window = application_.Handle() != 0 ? TopWindowOfKind(application_.Handle(), target.name) : nullptr;
     if (window == nullptr) {
