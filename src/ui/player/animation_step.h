@@ -14,10 +14,8 @@
 
 #include "media/sound_request.h"
 #include "ui/player/delta_frame.h"
-
-namespace qor::ui {
-class DibBitmap;
-}
+// Whole: the steps own their bitmaps, and their prototypes are made inline.
+#include "ui/toolkit/dib_bitmap.h"
 
 namespace qor::player {
 
