@@ -88,6 +88,19 @@ TEST(PlayScript, ARefusedRowNamesItsLineAndWhy) {
       {"queue system:4\n", "expected system:N and a count"},
       {"units system:4 few\n", "expected system:N and a count"},
       {"window planet\n", "expected sector, system, fleet, forces, missions, options, vote, inprogress, battle, build, mission, menu or report"},
+      // A pick and the names it gives: a name used before its pick row is refused as a typo would be.
+      {"pick yard\n", "line 1: \"pick yard\": expected a name of a-z and the rules"},
+      {"pick Yard own\n", "expected a name of a-z"},
+      {"pick 3 own\n", "expected a name of a-z"},
+      {"pick yard own shiny\n", "line 1: \"pick yard own shiny\": no rule \"shiny\""},
+      {"pick yard nonobody\n", "no rule \"nonobody\""},
+      {"click picture:yard\n", "line 1: \"click picture:yard\": no pick row before it names \"yard\""},
+      {"queue system:home 1\npick home own\n", "line 1: \"queue system:home 1\": no pick row before it names"},
+      {"pick home own\nclick menu:home\n", "line 2: \"click menu:home\": expected a place"},
+      {"pick home own\nclick system:Home\n", "expected a place"},
+      {"click choice:\n", "expected a place"},
+      {"pick home own\nunits system:home +\n", "expected system:N and a count"},
+      {"pick home own\nunits system:home -1\n", "expected system:N and a count"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -227,32 +240,6 @@ TEST(PlayScript, APickRowsNameStandsForItsSystemInTheRowsAfterIt) {
   ASSERT_EQ((*steps)[6].targets.size(), 1u);
   EXPECT_EQ((*steps)[6].targets[0].kind, PlayTarget::Kind::kChoice);
   EXPECT_EQ((*steps)[6].targets[0].name, "Fighter squadron") << "'_' reads as a space";
-}
-
-TEST(PlayScript, APickOrItsNameThatCannotBeReadIsRefusedBeforeThePlay) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"pick yard\n", "line 1: \"pick yard\": expected a name of a-z and the rules"},
-      {"pick Yard own\n", "expected a name of a-z"},
-      {"pick 3 own\n", "expected a name of a-z"},
-      {"pick yard own shiny\n", "line 1: \"pick yard own shiny\": no rule \"shiny\""},
-      {"pick yard nonobody\n", "no rule \"nonobody\""},
-      {"click picture:yard\n", "line 1: \"click picture:yard\": no pick row before it names \"yard\""},
-      {"queue system:home 1\npick home own\n", "line 1: \"queue system:home 1\": no pick row before it names"},
-      {"pick home own\nclick menu:home\n", "line 2: \"click menu:home\": expected a place"},
-      {"pick home own\nclick system:Home\n", "expected a place"},
-      {"click choice:\n", "expected a place"},
-      {"pick home own\nunits system:home +\n", "expected system:N and a count"},
-      {"pick home own\nunits system:home -1\n", "expected system:N and a count"},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParsePlayScript(c.text, &error).has_value()) << c.text;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " gave: " << error;
-  }
 }
 
 TEST(PlayScript, AnEmptyScriptHasNoSteps) {
