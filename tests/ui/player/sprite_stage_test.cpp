@@ -614,6 +614,12 @@ TEST_F(StepTest, APresentedStageShowsItsStartedStepsPictureBeforeItsFirstFrameWi
   EXPECT_EQ(Stage().Poll(), 1) << "the frames come as before";
   EXPECT_EQ(step->Delay(), 4);
   EXPECT_GT(shown(), 0);
+  // Each picture starts from a cleared buffer, its first row too: what the figure left in the other
+  // buffer is gone once it is.
+  Stage().Present();
+  while (!Stage().Sprites().empty()) Stage().RemoveSprite(Stage().Sprites().front()->GetId());
+  Stage().Present();
+  EXPECT_EQ(shown(), 0);
 }
 
 }  // namespace
