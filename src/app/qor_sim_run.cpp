@@ -34,6 +34,7 @@
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
+#include "ui/map/galaxy_window.h"
 #include "world/system.h"
 
 namespace qor::app {
@@ -671,6 +672,9 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
     application.OpenTickLatch();
     GameSession* session = CurrentGameSession();
     AnswerHumanBattleQuestions(flow->GetState(), session != nullptr ? session->GetLocalHuman() : nullptr);
+    // Nobody watches an alert's movie here, and the runner pumps no window messages that would play it: an
+    // alert that a self-test's galaxy window holds is answered as its movie's end would answer it.
+    if (auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen())) galaxy->AcknowledgeAlertNotice();
     int32_t stepped = 0;
     application.Tick(&stepped);
     ++stats.frames;

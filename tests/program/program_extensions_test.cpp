@@ -18,6 +18,10 @@
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
 #include "core/base/campaign.h"
+#include "core/base/notify_context.h"
+#include "core/objects/typed_lookup.h"
+#include "data/rules/rules_mgr.h"
+#include "data/rules/victory.h"
 #include "flow/battle_flow.h"
 #include "flow/battle_presentation.h"
 #include "install/introduction_art.h"
@@ -50,6 +54,8 @@
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/video/movie_window.h"
 #include "ui/video/video_manager.h"
+#include "world/side.h"
+#include "world/system.h"
 
 namespace qor::program {
 namespace {
@@ -426,9 +432,50 @@ TEST_F(NewGameStart, TheRunnerPlaysAGameSavedBeforeItsIntroduction) {
   ASSERT_EQ(app::SaveGame(app(), app::SavedGameInfo(), saved), 1);
   const std::string run = fixture_.Path("run.sav");
   EXPECT_EQ(fixture_.RunSim("load:" + saved + ",ticks:6,save:" + run), 0) << fixture_.error_output;
+  if (const char* keep = std::getenv("QOR_KEEP_ALERT_SAVE")) std::filesystem::copy_file(saved, keep, std::filesystem::copy_options::overwrite_existing);
   const std::vector<std::string> log = test::ReadLines(run + ".log");
   EXPECT_NE(std::find(log.begin(), log.end(), "returning for normal teardown"), log.end());
   EXPECT_GE(Tick(), 7);
+}
+
+// The runner plays the person's side of a saved game: the capital taken raises its movie alert, which the
+// galaxy window takes but nobody watches, and the runner pumps no messages that would play it. The runner
+// answers it, and the run reaches its last tick instead of waiting in the step's alert state for good.
+TEST_F(NewGameStart, TheRunnerAnswersAnAlertThatNobodyWatches) {
+  Start({});
+  ASSERT_TRUE(RunUntil([&] { return app().GetUiPhase() == kPhaseGalaxy && app::AppFlowState() == kFlowStrat; }));
+  {
+    CampaignScope scope(app().GetCampaign());
+    System* capital = FindSystem(kCapitalSystemKey);
+    ASSERT_NE(capital, nullptr);
+    ASSERT_NE(capital->GetControlKind(), 1);
+    ASSERT_EQ(capital->SetControlKind(1, NotifyContext()), 1);
+  }
+  const std::string saved = fixture_.Path("taken.sav");
+  ASSERT_EQ(app::SaveGame(app(), app::SavedGameInfo(), saved), 1);
+  app::AppQuitQorvessan(kPhaseMainMenu);
+  ASSERT_TRUE(RunUntil([&] { return app().GalaxyScreen() == nullptr; }));
+  const std::string run = fixture_.Path("run.sav");
+  EXPECT_EQ(fixture_.RunSim("load:" + saved + ",ticks:6,save:" + run), 0) << fixture_.error_output;
+  const std::vector<std::string> log = test::ReadLines(run + ".log");
+  EXPECT_NE(std::find(log.begin(), log.end(), "returning for normal teardown"), log.end());
+  CampaignScope scope(app().GetCampaign());
+  Side* alliance = nullptr;
+  ASSERT_EQ(FindSideObject(1, &alliance), 1);
+  EXPECT_NE(alliance->GetVictoryConditions() & VictoryBits::CapitalHeldBySide1, 0) << "the Alliance was told";
+  auto* human = dynamic_cast<player::HumanPlayer*>(CurrentGameSession()->GetLocalHuman());
+  ASSERT_NE(human, nullptr);
+  auto* desk = dynamic_cast<player::NoticeDesk*>(&human->Queue());
+  ASSERT_NE(desk, nullptr);
+  EXPECT_TRUE(desk->Alerts().Empty());
+  EXPECT_EQ(desk->IsIdle(), 1);
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(app().GalaxyScreen());
+  ASSERT_NE(screen, nullptr) << "the loaded game has its galaxy window";
+  EXPECT_EQ(screen->PendingAlert(), nullptr);
+  // Its message, still in the queue, names the answered alert and plays nothing when it comes.
+  for (int32_t frame = 0; frame < 5; ++frame) fixture_.Frame();
+  EXPECT_EQ(screen->PendingAlert(), nullptr);
+  EXPECT_EQ(app().GalaxyScreen(), screen);
 }
 
 // An introduction that plays holds the game while it speaks: its script's own action opens the tick gate,

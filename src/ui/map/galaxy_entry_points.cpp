@@ -310,6 +310,12 @@ class PostedOrderNotice {
 
 void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
   PostedOrderNotice posted(message, wParam, lParam);
+  // Only the alert still waiting plays: one answered before its message came (the headless runner answers
+  // alerts itself) is gone, and the message names freed memory.
+  if (message == player::kAlertMessage && wParam == player::kAlertMovieCode &&
+      (pending_alert_ == nullptr || lParam != reinterpret_cast<intptr_t>(pending_alert_))) {
+    return;
+  }
   if (CurrentGameTick() <= 1) return;
   PostMessage(ui::kClosePopupMessage, 0, 0);
   HideViewMenu();

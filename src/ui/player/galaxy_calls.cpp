@@ -179,11 +179,14 @@ void GalaxyPostKeyNotice(ObjectKey key) {
   });
 }
 
-void GalaxyPostAlertNotice(UiNotice* alert) {
+bool GalaxyPostAlertNotice(UiNotice* alert) {
+  bool taken = false;
   OnWindow([&](GalaxyScreen& window) {
     window.KeepAlertNotice(alert);
     window.PostMessage(kAlertMessage, kAlertMovieCode, reinterpret_cast<intptr_t>(alert));
+    taken = true;
   });
+  return taken;
 }
 
 void GalaxyRefreshMessageIndex() {

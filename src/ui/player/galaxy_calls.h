@@ -59,7 +59,8 @@ void GalaxyPostOrderNotice(UiNotice* order_notice);
 void GalaxyPostTextNotice(UiNotice* notice);
 // The key's object status window; the key travels in the message itself.
 void GalaxyPostKeyNotice(ObjectKey key);
-void GalaxyPostAlertNotice(UiNotice* alert);
+// False when there is no galaxy window to play the alert's movie (the headless runner's game).
+bool GalaxyPostAlertNotice(UiNotice* alert);
 void GalaxyRefreshMessageIndex();
 
 // ---- the map's commands and category buttons ----

@@ -309,8 +309,11 @@ void NoticeDesk::TakeGroup(AiNoticeGroup& group) {
 void NoticeDesk::ShowNext() {
   if (!alerts_.Empty()) {
     if ((queue_flags_ & kAlertShown) == 0) {
-      GalaxyPostAlertNotice(static_cast<UiNotice*>(alerts_.GetItems().begin()->second.get()));
+      auto* alert = static_cast<UiNotice*>(alerts_.GetItems().begin()->second.get());
       queue_flags_ |= kAlertShown;
+      // With no galaxy screen (a headless run's game) no movie plays and nothing would ever answer the
+      // alert: it passes as one whose movie ended at once, or the step would wait for it for good.
+      if (!GalaxyPostAlertNotice(alert)) OnAnswered(alert);
     }
     queue_flags_ &= ~kAlertWaits;
     return;

@@ -48,6 +48,7 @@ TEST_F(GalaxyCallsTest, EveryCallDoesNothingWithoutTheWindow) {
   GalaxySendMapCommandWithValue(146, 1, 2);
   EXPECT_EQ(GalaxyIsReady(), 0);
   EXPECT_EQ(OpenManufactureOrderWindow(nullptr), 0);
+  EXPECT_FALSE(GalaxyPostAlertNotice(nullptr)) << "no window took the alert";
   EXPECT_TRUE(window_.log().empty());
   host_.window = &window_;
   EXPECT_EQ(GalaxyIsReady(), 1);
@@ -121,7 +122,7 @@ TEST_F(GalaxyCallsTest, NoticesCloseThePopupMenuFirstAndCarryTheirCode) {
   GalaxyPostKeyNotice(key);
   GalaxyPostBattleNotice(&question);
   GalaxyOpenBattleWindow(notice);
-  GalaxyPostAlertNotice(notice);
+  EXPECT_TRUE(GalaxyPostAlertNotice(notice));
   EXPECT_EQ(window_.log(), (std::vector<std::string>{
                                LogLine("Post", {1033, 0, 0}), LogLine("Post", {1128, 16, value}),
                                LogLine("Post", {1033, 0, 0}), LogLine("Post", {1128, 28, value}),

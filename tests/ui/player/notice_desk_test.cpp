@@ -425,6 +425,24 @@ TEST_F(NoticeDeskTest, AnAlertHoldsTheStepUntilAnsweredAndASecondWaitsItsTurn) {
   EXPECT_EQ(desk_->IsIdle(), 1);
 }
 
+// No galaxy screen (a headless run): nothing could play an alert's movie or answer it, so each passes in
+// its turn as shown and answered, and the step is not held.
+TEST_F(NoticeDeskTest, WithNoScreenEachAlertPassesInItsTurn) {
+  host_->window = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    desk_->FileNotice(std::make_unique<Notice31>(GroupBuilder().Value(0x128, ObjectKey(), 0x101).Close(), 1));
+  }
+  ASSERT_EQ(desk_->IsIdle(), 0);
+  desk_->ShowNext();
+  EXPECT_EQ(desk_->Alerts().Size(), 1u) << "one at a time";
+  EXPECT_EQ(desk_->IsIdle(), 0) << "the second alert waits its turn";
+  desk_->ShowNext();
+  EXPECT_TRUE(desk_->Alerts().Empty());
+  EXPECT_EQ(desk_->IsIdle(), 1);
+  EXPECT_EQ(desk_->GetQueueFlags(), 0u);
+  EXPECT_TRUE(window_.log().empty());
+}
+
 TEST_F(NoticeDeskTest, TheRecordComesBackWholeWithoutItsAlerts) {
   Chat("one");
   Chat("two");
