@@ -22,14 +22,7 @@ int32_t EventQueue::Insert(std::unique_ptr<EventBase>& event) {
   EventBase* raw = event.get();
   // The numbers grow with every filing, so the event goes after the held ones of its key.
   const Filed filed{FilingKey(*raw), ++filings_, raw};
-  if (spare_.empty()) {
-    tree_.insert(filed);
-  } else {
-    Tree::node_type node = std::move(spare_.back());
-    spare_.pop_back();
-    node.value() = filed;
-    tree_.insert(std::move(node));
-  }
+  tree_.insert(filed);
   EventBase::Filing& filing = raw->MutableFiling();
   filing.queue = this;
   filing.key = filed.key;
@@ -54,7 +47,6 @@ std::unique_ptr<EventBase> EventQueue::Release(Tree::node_type node) {
   if (node.empty()) return nullptr;
   std::unique_ptr<EventBase> taken(node.value().event);
   taken->MutableFiling().queue = nullptr;
-  if (spare_.size() < kMaxSpareNodes) spare_.push_back(std::move(node));
   return taken;
 }
 
@@ -72,7 +64,6 @@ int32_t EventQueue::PopIfDue() {
 void EventQueue::Clear() {
   if (busy_) return;
   busy_ = true;
-  spare_.clear();
   Tree old;
   old.swap(tree_);
   for (const Filed& filed : old) delete filed.event;

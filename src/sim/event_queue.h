@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 #include <set>
-#include <vector>
+
+#include "core/base/small_block_pool.h"
 
 namespace qor {
 
@@ -97,20 +98,18 @@ class EventQueue {
       return a.key != b.key ? a.key < b.key : a.number < b.number;
     }
   };
-  using Tree = std::set<Filed, ByKey>;
-  // Spare nodes kept at most: what a step's busiest run of events in flight needs. Most events are filed,
-  // run and let go within a step (and a timer filed again at once), and a node costs an allocation.
-  static constexpr std::size_t kMaxSpareNodes = 64;
+  // Most events are filed, run and let go within a step (and a timer filed again at once): the tree's
+  // nodes come from the small-block pool rather than an allocation each.
+  using Tree = std::set<Filed, ByKey, PoolAllocator<Filed>>;
 
   // Takes the event's node out of the tree; an empty node when it is not held.
   Tree::node_type TakeNode(const EventBase* event);
-  // The node's event, no longer filed; the node is kept for the next filing.
+  // The node's event, no longer filed.
   std::unique_ptr<EventBase> Release(Tree::node_type node);
 
   uint32_t status_ = 1;
   Tree tree_;
   uint64_t filings_ = 0;
-  std::vector<Tree::node_type> spare_;
   bool busy_ = false;
 };
 
